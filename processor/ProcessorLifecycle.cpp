@@ -1,0 +1,117 @@
+#include "processor/VortisaneAudioProcessor.h"
+
+#include "editor/VortisaneAudioProcessorEditor.h"
+
+#include <cmath>
+
+VortisaneAudioProcessor::VortisaneAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "VORTISANE_STATE", createParameterLayout())
+{
+    for (size_t i = 0; i < parameterIdTable.size(); ++i)
+        rawParameterValues[i] = parameters.getRawParameterValue (parameterIdTable[i]);
+
+    // Registered last, so that building the initial state is not mistaken for a user change.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.addParameterListener (ranged->getParameterID(), this);
+}
+
+VortisaneAudioProcessor::~VortisaneAudioProcessor()
+{
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameters.removeParameterListener (ranged->getParameterID(), this);
+}
+
+//==============================================================================
+const juce::String VortisaneAudioProcessor::getName() const { return "Vortisane"; }
+double VortisaneAudioProcessor::getTailLengthSeconds() const { return 4.0; }
+bool VortisaneAudioProcessor::acceptsMidi() const { return false; }
+bool VortisaneAudioProcessor::producesMidi() const { return false; }
+bool VortisaneAudioProcessor::isMidiEffect() const { return false; }
+bool VortisaneAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* VortisaneAudioProcessor::createEditor()
+{
+    return new VortisaneAudioProcessorEditor (*this);
+}
+
+bool VortisaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+bool VortisaneAudioProcessor::isStandalone() const
+{
+    return wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+bool VortisaneAudioProcessor::isStateDirty() const { return stateDirty.load(); }
+
+void VortisaneAudioProcessor::markStateDirty()
+{
+    if (! suppressDirtyMarking.load())
+        stateDirty.store (true);
+}
+
+void VortisaneAudioProcessor::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    if (parameterId == "standaloneTempo" && isStandalone())
+    {
+        const auto valid = std::isfinite (newValue) && newValue >= 30.0f && newValue <= 300.0f;
+        currentTempo.store (valid ? (double) newValue : 120.0, std::memory_order_relaxed);
+        tempoIsValid.store (valid, std::memory_order_relaxed);
+    }
+
+    markStateDirty();
+}
+
+//==============================================================================
+void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    currentSampleRate.store (juce::jmax (sampleRate, 8000.0));
+
+    const auto channels = juce::jmax (1, getTotalNumOutputChannels());
+    const auto block = juce::jmax (1, maximumBlockSize);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != block)
+        dryBuffer.setSize (channels, block);
+
+    dryBuffer.clear();
+
+    resizeKeepThatRings();
+
+    transport.clear();
+}
+
+void VortisaneAudioProcessor::releaseResources()
+{
+    transport.clear();
+}
+
+void VortisaneAudioProcessor::reset()
+{
+    transport.resetRequested.store (true);
+}
+
+//==============================================================================
+int VortisaneAudioProcessor::getNumPrograms() { return 1; }
+int VortisaneAudioProcessor::getCurrentProgram() { return currentProgram; }
+void VortisaneAudioProcessor::setCurrentProgram (int) {}
+const juce::String VortisaneAudioProcessor::getProgramName (int) { return {}; }
+void VortisaneAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VortisaneAudioProcessor();
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/EngineActivity.h"
+#include "processor/EngineParameters.h"
+#include "processor/Parameters.h"
+
+#include <array>
+#include <atomic>
+
+// Turns a host-state blob (JUCE's binary XML) back into a tree of the expected type, or an invalid tree.
+juce::ValueTree restoreStateFromBinary (const void* data, int sizeInBytes, const juce::Identifier& expectedType);
+
+// The audio processor that JUCE's standalone holder or VST3 wrapper creates. Its implementation is
+// split by concern over the Processor*.cpp files next to this header.
+class VortisaneAudioProcessor : public juce::AudioProcessor,
+                                public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    VortisaneAudioProcessor();
+    ~VortisaneAudioProcessor() override;
+
+    //==============================================================================
+    // Host-facing answers
+    const juce::String getName() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void reset() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Run-time identity and the unsaved-changes flag
+    bool isStandalone() const;
+    bool isStateDirty() const;
+    void markStateDirty();
+
+    //==============================================================================
+    // Parameters and the lock word
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    uint64_t getMacroLocks() const;
+    void setMacroLocks (const juce::StringArray& lockedParameterIds);
+    static uint64_t lockBitForParameter (const char* parameterId);
+    bool isParameterLocked (const juce::String& parameterId) const;
+    bool isPresetLevelLocked() const;
+
+    // Fills p from the raw parameter values with the macros and locks applied; safe on the audio thread.
+    EngineParameters& snapshotEngineParameters (EngineParameters& p) const;
+
+    //==============================================================================
+    // What the editor's timer reads
+    double getCurrentTempo() const noexcept { return currentTempo.load (std::memory_order_relaxed); }
+    bool isTempoValid() const noexcept { return tempoIsValid.load (std::memory_order_relaxed); }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load (std::memory_order_relaxed); }
+    float getOutputRms() const noexcept { return outputRms.load (std::memory_order_relaxed); }
+    float getOutputPeak() const noexcept { return outputPeak.load (std::memory_order_relaxed); }
+    float getOutputRoughness() const noexcept { return outputRoughness.load (std::memory_order_relaxed); }
+    bool isHostPlaying() const noexcept { return hostPlaying.load (std::memory_order_relaxed); }
+    EngineActivity getEngineActivity() const;
+
+    //==============================================================================
+    // Keep That history
+    void allocateKeepThatHistory();
+    bool isKeepThatAllocated() const noexcept { return keepThatAllocated.load (std::memory_order_acquire); }
+
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+private:
+
+    // The host transport as the audio callback last saw it (see ProcessorAudioCallback.cpp).
+    struct HostTransportTracker
+    {
+        int64_t expectedPosition = 0;
+        bool hasExpectedPosition = false;
+        bool wasPlaying = false;
+        bool lastNonRealtime = false;
+        std::atomic<bool> resetRequested { false };
+
+        void clear() noexcept
+        {
+            expectedPosition = 0;
+            hasExpectedPosition = false;
+            wasPlaying = false;
+            lastNonRealtime = false;
+            resetRequested.store (false);
+        }
+    };
+
+    bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept;
+    double resolveBlockTempo (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+    void publishActivity (const EngineActivity& activity) noexcept;
+    void publishMeters (const juce::AudioBuffer<float>& block) noexcept;
+    void zeroMetersAndActivity() noexcept;
+    void resizeKeepThatRings();
+    float rawValue (int tableIndex) const noexcept { return rawParameterValues[(size_t) tableIndex]->load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Members, in construction order.
+    std::atomic<bool> tempoIsValid { true };
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<float> outputRms { 0.0f }, outputPeak { 0.0f }, outputRoughness { 0.0f };
+    std::atomic<double> currentTempo { 120.0 };
+    std::array<std::atomic<float>*, numParameters> rawParameterValues {};
+
+    std::atomic<double> currentSampleRate { 44100.0 };
+    int currentProgram = 0;
+    std::atomic<uint64_t> macroLockMask { 0 };
+
+    // The published copy of the engine's activity, one atomic per field so the editor never tears a value.
+    std::array<std::atomic<float>, 10> engineActivity {};
+    std::atomic<uint64_t> engineFractureCount { 0 };
+
+    std::atomic<bool> stateDirty { false };
+    std::atomic<bool> suppressDirtyMarking { false };
+
+    juce::AudioBuffer<float> dryBuffer;
+    HostTransportTracker transport;
+    std::atomic<bool> hostPlaying { false };
+
+    // Keep That rings: the last 64 seconds of dry and processed audio.
+    juce::AudioBuffer<float> keepThatDryHistory, keepThatWetHistory;
+    int keepThatWritePosition = 0;
+    int keepThatFilled = 0;
+    int keepThatLength = 0;
+    std::atomic<bool> keepThatAllocated { false };
+
+    friend class ProcessorTestAccess;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)
+};

@@ -1,0 +1,242 @@
+#include "tests/support/HeapAndLockCounter.h"
+
+#include <cstddef>
+
+#if VORTISANE_COUNTING_AVAILABLE
+
+#include <atomic>
+#include <dlfcn.h>
+#include <pthread.h>
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void __libc_free (void*);
+void* __libc_memalign (size_t, size_t);
+void* __libc_valloc (size_t);
+void* __libc_pvalloc (size_t);
+}
+
+namespace
+{
+// Initial-exec TLS: reading these never allocates, not even on a thread's first heap call.
+__thread bool countingThisThread __attribute__ ((tls_model ("initial-exec"))) = false;
+__thread uint64_t heapCallsThisThread __attribute__ ((tls_model ("initial-exec"))) = 0;
+__thread uint64_t mutexLocksThisThread __attribute__ ((tls_model ("initial-exec"))) = 0;
+
+constexpr int maxRecordedCallers = 16;
+__thread void* recordedCallerAddresses[maxRecordedCallers] __attribute__ ((tls_model ("initial-exec")));
+__thread bool recordedCallerIsHeap[maxRecordedCallers] __attribute__ ((tls_model ("initial-exec")));
+__thread int recordedCallers __attribute__ ((tls_model ("initial-exec"))) = 0;
+
+inline void recordCaller (void* caller, bool isHeap) noexcept
+{
+    if (recordedCallers < maxRecordedCallers)
+    {
+        recordedCallerIsHeap[recordedCallers] = isHeap;
+        recordedCallerAddresses[recordedCallers++] = caller;
+    }
+}
+
+#define NOTE_HEAP_CALL()                                  \
+    if (countingThisThread)                               \
+    {                                                     \
+        ++heapCallsThisThread;                            \
+        recordCaller (__builtin_return_address (0), true);\
+    }
+
+#define NOTE_MUTEX_LOCK()                                 \
+    if (countingThisThread)                               \
+    {                                                     \
+        ++mutexLocksThisThread;                           \
+        recordCaller (__builtin_return_address (0), false);\
+    }
+
+// Looked up on first use; no function-local static, whose guard could itself take a lock.
+template <typename Function>
+Function nextSymbol (std::atomic<Function>& slot, const char* name) noexcept
+{
+    auto function = slot.load (std::memory_order_acquire);
+
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+        slot.store (function, std::memory_order_release);
+    }
+
+    return function;
+}
+
+using MutexFunction = int (*) (pthread_mutex_t*);
+using RwLockFunction = int (*) (pthread_rwlock_t*);
+} // namespace
+
+extern "C"
+{
+void* malloc (size_t size)
+{
+    NOTE_HEAP_CALL();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    NOTE_HEAP_CALL();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* pointer, size_t size)
+{
+    NOTE_HEAP_CALL();
+    return __libc_realloc (pointer, size);
+}
+
+void free (void* pointer)
+{
+    if (pointer != nullptr)
+        NOTE_HEAP_CALL();
+
+    __libc_free (pointer);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    NOTE_HEAP_CALL();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    NOTE_HEAP_CALL();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    NOTE_HEAP_CALL();
+
+    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return 22; // EINVAL
+
+    *result = __libc_memalign (alignment, size);
+    return *result == nullptr && size != 0 ? 12 /* ENOMEM */ : 0;
+}
+
+void* valloc (size_t size)
+{
+    NOTE_HEAP_CALL();
+    return __libc_valloc (size);
+}
+
+void* pvalloc (size_t size)
+{
+    NOTE_HEAP_CALL();
+    return __libc_pvalloc (size);
+}
+
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    static std::atomic<MutexFunction> slot { nullptr };
+    const auto next = nextSymbol (slot, "pthread_mutex_lock");
+    NOTE_MUTEX_LOCK();
+    return next (mutex);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    static std::atomic<MutexFunction> slot { nullptr };
+    const auto next = nextSymbol (slot, "pthread_mutex_trylock");
+    NOTE_MUTEX_LOCK();
+    return next (mutex);
+}
+
+int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
+{
+    static std::atomic<RwLockFunction> slot { nullptr };
+    const auto next = nextSymbol (slot, "pthread_rwlock_rdlock");
+    NOTE_MUTEX_LOCK();
+    return next (lock);
+}
+
+int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
+{
+    static std::atomic<RwLockFunction> slot { nullptr };
+    const auto next = nextSymbol (slot, "pthread_rwlock_wrlock");
+    NOTE_MUTEX_LOCK();
+    return next (lock);
+}
+}
+
+namespace vortisane::testing
+{
+bool countingAvailable() { return true; }
+
+std::vector<RecordedCaller> recentCallers()
+{
+    std::vector<RecordedCaller> callers;
+    const auto count = recordedCallers;
+
+    for (int i = 0; i < count; ++i)
+    {
+        RecordedCaller caller;
+        caller.isHeapCall = recordedCallerIsHeap[i];
+        Dl_info info {};
+
+        if (dladdr (recordedCallerAddresses[i], &info) != 0)
+        {
+            caller.library = info.dli_fname != nullptr ? info.dli_fname : "";
+            caller.symbol = info.dli_sname != nullptr ? info.dli_sname : "";
+        }
+
+        callers.push_back (caller);
+    }
+
+    return callers;
+}
+
+ScopedCount::ScopedCount()
+    : start { heapCallsThisThread, mutexLocksThisThread }, wasCounting (countingThisThread)
+{
+    recordedCallers = 0;
+    countingThisThread = true;
+}
+
+ScopedCount::~ScopedCount()
+{
+    countingThisThread = wasCounting;
+}
+
+HeapAndLockCounts ScopedCount::counts() const
+{
+    return { heapCallsThisThread - start.heapCalls, mutexLocksThisThread - start.mutexLocks };
+}
+} // namespace vortisane::testing
+
+#else
+
+namespace vortisane::testing
+{
+bool countingAvailable() { return false; }
+std::vector<RecordedCaller> recentCallers() { return {}; }
+ScopedCount::ScopedCount() : wasCounting (false) {}
+ScopedCount::~ScopedCount() = default;
+HeapAndLockCounts ScopedCount::counts() const { return {}; }
+} // namespace vortisane::testing
+
+#endif
+
+namespace vortisane::testing
+{
+std::string describe (const std::vector<RecordedCaller>& callers)
+{
+    std::string text;
+
+    for (const auto& caller : callers)
+        text += (caller.isHeapCall ? "heap call from " : "mutex lock from ") + caller.library + ": "
+                + (caller.symbol.empty() ? "?" : caller.symbol) + "\n";
+
+    return text;
+}
+} // namespace vortisane::testing

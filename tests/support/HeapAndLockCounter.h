@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Counts heap calls (malloc, calloc, realloc, free and the aligned variants, so operator new and
+// delete too) and mutex acquisitions made by the calling thread while a ScopedCount is alive. The
+// test executables replace the C library's entry points, so calls made from inside a dlopen'ed
+// plug-in are counted as well.
+namespace vortisane::testing
+{
+struct HeapAndLockCounts
+{
+    uint64_t heapCalls = 0;
+    uint64_t mutexLocks = 0;
+};
+
+// Where the counted calls of this thread's most recent ScopedCount came from (at most the first 16):
+// the file of the library or executable that made each call, and its symbol when known.
+struct RecordedCaller
+{
+    bool isHeapCall = false;
+    std::string library, symbol;
+};
+
+std::vector<RecordedCaller> recentCallers();
+std::string describe (const std::vector<RecordedCaller>& callers);
+
+// False in sanitizer builds, where the sanitizer owns the allocator and nothing is counted.
+bool countingAvailable();
+
+class ScopedCount
+{
+public:
+    ScopedCount();
+    ~ScopedCount();
+
+    HeapAndLockCounts counts() const;
+
+    ScopedCount (const ScopedCount&) = delete;
+    ScopedCount& operator= (const ScopedCount&) = delete;
+
+private:
+    HeapAndLockCounts start;
+    bool wasCounting;
+};
+} // namespace vortisane::testing

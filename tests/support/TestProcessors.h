@@ -1,0 +1,37 @@
+#pragma once
+
+#include "processor/VortisaneAudioProcessor.h"
+
+#include <memory>
+
+namespace vortisane::testing
+{
+// A processor as JUCE's VST3 wrapper creates it.
+std::unique_ptr<VortisaneAudioProcessor> makePluginProcessor();
+
+// A processor as JUCE's standalone holder creates it (isStandalone() is true).
+std::unique_ptr<VortisaneAudioProcessor> makeStandaloneProcessor();
+
+// Sets a parameter by its plain value, as the editor or a host would.
+void setPlainValue (VortisaneAudioProcessor& processor, const char* parameterId, float plainValue);
+
+// Lets pumping JUCE's message loop for a moment (parameter-state timers, async updates).
+void pumpMessages (int milliseconds = 20);
+} // namespace vortisane::testing
+
+// Reaches the processor's private state for tests that check it directly.
+class ProcessorTestAccess
+{
+public:
+    explicit ProcessorTestAccess (VortisaneAudioProcessor& p) : processor (p) {}
+
+    const juce::AudioBuffer<float>& dryBuffer() const { return processor.dryBuffer; }
+    int keepThatLength() const { return processor.keepThatLength; }
+    void setSuppressDirtyMarking (bool suppress) { processor.suppressDirtyMarking.store (suppress); }
+    void setTempoIsValid (bool valid) { processor.tempoIsValid.store (valid); }
+    void clearDirty() { processor.stateDirty.store (false); }
+    void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
+
+private:
+    VortisaneAudioProcessor& processor;
+};
