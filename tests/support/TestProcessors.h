@@ -15,6 +15,15 @@ std::unique_ptr<VortisaneAudioProcessor> makeStandaloneProcessor();
 // Sets a parameter by its plain value, as the editor or a host would.
 void setPlainValue (VortisaneAudioProcessor& processor, const char* parameterId, float plainValue);
 
+// A play head whose answer a test sets block by block.
+class ScriptedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> position;
+
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+};
+
 // Lets pumping JUCE's message loop for a moment (parameter-state timers, async updates).
 void pumpMessages (int milliseconds = 20);
 } // namespace vortisane::testing
@@ -29,6 +38,11 @@ public:
     int keepThatLength() const { return processor.keepThatLength; }
     void setSuppressDirtyMarking (bool suppress) { processor.suppressDirtyMarking.store (suppress); }
     void setTempoIsValid (bool valid) { processor.tempoIsValid.store (valid); }
+    bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples)
+    {
+        return processor.decideTransportReset (position, numSamples);
+    }
+
     void clearDirty() { processor.stateDirty.store (false); }
     void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
 

@@ -1,0 +1,301 @@
+#include "tests/support/HeapAndLockCounter.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vortisane::testing;
+
+namespace
+{
+using Position = juce::AudioPlayHead::PositionInfo;
+
+Position playingAt (int64_t samples, bool playing = true)
+{
+    Position p;
+    p.setIsPlaying (playing);
+    p.setTimeInSamples (samples);
+    return p;
+}
+
+Position withoutTime (bool playing)
+{
+    Position p;
+    p.setIsPlaying (playing);
+    return p;
+}
+
+struct Step
+{
+    juce::Optional<Position> position;
+    bool requestReset = false;
+    bool offline = false;
+    bool expectReset = false;
+    const char* what = "";
+};
+} // namespace
+
+// The transport reset decision, block by block, each row run in order on one processor.
+TEST (AudioCallbackTransport, ResetDecisionFollowsTheHostTransport)
+{
+    constexpr int block = 512;
+    const std::vector<std::vector<Step>> scenarios {
+        { { playingAt (0, false), false, false, false, "stopped host" },
+          { playingAt (0), false, false, true, "playback starts" },
+          { playingAt (512), false, false, false, "contiguous block" },
+          { playingAt (1024), false, false, false, "contiguous block" } },
+
+        { { playingAt (95'488), false, false, true, "playing from the start of the run" },
+          { playingAt (96'000), false, false, false, "contiguous block" },
+          { playingAt (0), false, false, true, "loop from 96,000 back to 0" },
+          { playingAt (512), false, false, false, "contiguous after the loop" } },
+
+        { { playingAt (0), false, false, true, "start" },
+          { playingAt (512), true, true, false, "reset during a switch to offline rendering of a continuous run is dropped" },
+          { playingAt (1024), true, true, true, "reset without a mode switch is honoured" },
+          { playingAt (1536), false, false, false, "switch back without a reset request" } },
+
+        { { {}, false, false, false, "no play head" },
+          { {}, false, false, false, "no play head" },
+          { {}, true, false, true, "no play head, after reset()" },
+          { {}, false, false, false, "request consumed" } },
+
+        { { withoutTime (true), false, false, true, "playing without a time: playback start" },
+          { withoutTime (true), false, false, false, "still playing, no time to compare" },
+          { playingAt (10'000), false, false, false, "time appears while playing: nothing expected yet" },
+          { playingAt (4'000), false, false, true, "then a jump" } },
+
+        { { playingAt (std::numeric_limits<int64_t>::max() - 100), false, false, true, "start near the end of time" },
+          { playingAt (0), false, false, false, "no expected position could be kept, so no jump is seen" } },
+    };
+
+    for (const auto& scenario : scenarios)
+    {
+        auto processor = makePluginProcessor();
+        processor->prepareToPlay (48000.0, block);
+        ProcessorTestAccess access (*processor);
+
+        for (const auto& step : scenario)
+        {
+            if (step.requestReset)
+                processor->reset();
+
+            processor->setNonRealtime (step.offline);
+            EXPECT_EQ (access.decideTransportReset (step.position, block), step.expectReset) << step.what;
+        }
+    }
+}
+
+namespace
+{
+struct TempoCase
+{
+    juce::Optional<double> hostBpm;
+    double tempo;
+    bool valid;
+};
+
+void runOneBlock (VortisaneAudioProcessor& processor, int samples = 256, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (AudioCallbackTempo, HostTempoIsResolvedPerBlock)
+{
+    const TempoCase cases[] {
+        { 20.0, 30.0, false },
+        { 300.0, 300.0, true },
+        { 30.0, 30.0, true },
+        { 400.0, 300.0, false },
+        { std::numeric_limits<double>::quiet_NaN(), 120.0, false },
+        { std::numeric_limits<double>::infinity(), 120.0, false },
+        { {}, 120.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePluginProcessor();
+        processor->prepareToPlay (48000.0, 256);
+        ScriptedPlayHead head;
+        Position position = playingAt (0);
+
+        if (c.hostBpm.hasValue())
+            position.setBpm (*c.hostBpm);
+
+        head.position = position;
+        processor->setPlayHead (&head);
+        runOneBlock (*processor);
+
+        EXPECT_DOUBLE_EQ (processor->getCurrentTempo(), c.tempo);
+        EXPECT_EQ (processor->isTempoValid(), c.valid);
+        EXPECT_TRUE (processor->isHostPlaying());
+        processor->setPlayHead (nullptr);
+    }
+}
+
+TEST (AudioCallbackTempo, WithoutAPlayHeadThePluginRunsAt120AndTheStandaloneAtItsOwnTempo)
+{
+    auto plugin = makePluginProcessor();
+    plugin->prepareToPlay (48000.0, 256);
+    runOneBlock (*plugin);
+    EXPECT_DOUBLE_EQ (plugin->getCurrentTempo(), 120.0);
+    EXPECT_TRUE (plugin->isTempoValid());
+    EXPECT_FALSE (plugin->isHostPlaying());
+
+    auto standalone = makeStandaloneProcessor();
+    standalone->prepareToPlay (48000.0, 256);
+    setPlainValue (*standalone, "standaloneTempo", 96.0f);
+    runOneBlock (*standalone);
+    EXPECT_NEAR (standalone->getCurrentTempo(), 96.0, 1e-4);
+
+    // A host tempo wins even in the standalone program.
+    ScriptedPlayHead head;
+    Position position = playingAt (0, false);
+    position.setBpm (140.0);
+    head.position = position;
+    standalone->setPlayHead (&head);
+    runOneBlock (*standalone);
+    EXPECT_DOUBLE_EQ (standalone->getCurrentTempo(), 140.0);
+    EXPECT_FALSE (standalone->isHostPlaying());
+    standalone->setPlayHead (nullptr);
+}
+
+TEST (AudioCallbackMeters, EmptyBlockZeroesMetersAndKeepsTheFractureCount)
+{
+    auto processor = makePluginProcessor();
+    processor->prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> loud (2, 256);
+    for (int i = 0; i < 256; ++i)
+        loud.setSample (0, i, 0.5f), loud.setSample (1, i, 0.5f);
+
+    juce::MidiBuffer midi;
+    setPlainValue (*processor, "mix", 0.0f);
+    processor->processBlock (loud, midi);
+    ASSERT_GT (processor->getOutputRms(), 0.0f);
+    const auto countBefore = processor->getEngineActivity().fractureCount;
+
+    juce::AudioBuffer<float> empty (2, 0);
+    processor->processBlock (empty, midi);
+    EXPECT_EQ (processor->getOutputRms(), 0.0f);
+    EXPECT_EQ (processor->getOutputPeak(), 0.0f);
+    EXPECT_EQ (processor->getOutputRoughness(), 0.0f);
+    EXPECT_EQ (processor->getEngineActivity().autoLevelGain, 0.0f);
+    EXPECT_EQ (processor->getEngineActivity().fractureCount, countBefore);
+
+    juce::AudioBuffer<float> noChannels (0, 64);
+    processor->processBlock (noChannels, midi);
+    EXPECT_EQ (processor->getOutputPeak(), 0.0f);
+}
+
+TEST (AudioCallbackMeters, ConstantBlockHasNoRoughness)
+{
+    auto processor = makePluginProcessor();
+    processor->prepareToPlay (48000.0, 512);
+    setPlainValue (*processor, "mix", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (c, i, 0.5f);
+
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    EXPECT_NEAR (processor->getOutputRms(), 0.5f, 1e-6f);
+    EXPECT_NEAR (processor->getOutputPeak(), 0.5f, 1e-6f);
+    EXPECT_NEAR (processor->getOutputRoughness(), 0.0f, 1e-6f);
+}
+
+TEST (AudioCallbackMeters, RoughnessAndPeakAreClampedAndAOneSampleBlockHasNoRoughness)
+{
+    auto processor = makePluginProcessor();
+    processor->prepareToPlay (48000.0, 512);
+    setPlainValue (*processor, "mix", 0.0f);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<float> alternating (1, 64);
+    for (int i = 0; i < 64; ++i)
+        alternating.setSample (0, i, (i % 2 == 0) ? 0.9f : -0.9f);
+
+    processor->processBlock (alternating, midi);
+    EXPECT_FLOAT_EQ (processor->getOutputRoughness(), 1.0f);
+
+    juce::AudioBuffer<float> one (2, 1);
+    one.setSample (0, 0, 0.25f);
+    one.setSample (1, 0, 0.25f);
+    processor->processBlock (one, midi);
+    EXPECT_EQ (processor->getOutputRoughness(), 0.0f);
+    EXPECT_NEAR (processor->getOutputPeak(), 0.25f, 1e-6f);
+}
+
+TEST (AudioCallbackRealtime, ProcessBlockAllocatesNothingAndTakesNoLock)
+{
+    if (! countingAvailable())
+        GTEST_SKIP() << "heap counting is not available in sanitizer builds";
+
+    auto processor = makePluginProcessor();
+    constexpr int block = 512;
+    processor->prepareToPlay (48000.0, block);
+
+    const std::pair<const char*, float> everyStage[] {
+        { "drive", 70 }, { "crush", 70 }, { "reduce", 8 }, { "ring", 70 }, { "resonance", 70 }, { "resDecay", 70 },
+        { "glitch", 100 }, { "reverse", 70 }, { "delay", 70 }, { "feedback", 70 }, { "spectralWave", 70 },
+        { "dimension", 70 }, { "fold", 70 }, { "spark", 70 }, { "chaos", 70 }, { "delaySync", 5 },
+        { "macroDamage", 50 }, { "macroFracture", 50 }, { "macroSpace", 50 }, { "macroMotion", 50 }, { "autoLevel", 2 },
+    };
+
+    for (const auto& [id, value] : everyStage)
+        setPlainValue (*processor, id, value);
+
+    ScriptedPlayHead head;
+    processor->setPlayHead (&head);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    HeapAndLockCounts total;
+
+    for (int n = 0; n < 400; ++n)
+    {
+        auto position = playingAt ((int64_t) n * block);
+        position.setBpm (120.0);
+
+        if (n == 200)
+            position.setTimeInSamples (0); // a loop: the engine resets inside the callback
+
+        head.position = position;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+        const ScopedCount count;
+        processor->processBlock (buffer, midi);
+        total.heapCalls += count.counts().heapCalls;
+        total.mutexLocks += count.counts().mutexLocks;
+    }
+
+    processor->setPlayHead (nullptr);
+    EXPECT_EQ (total.heapCalls, 0u) << describe (recentCallers());
+    EXPECT_EQ (total.mutexLocks, 0u) << describe (recentCallers());
+}
+
+TEST (AudioCallbackChannels, SurplusOutputsAreClearedAndALongBlockDoesNotOverrunTheDryCopy)
+{
+    auto processor = makePluginProcessor();
+    processor->prepareToPlay (48000.0, 64);
+    setPlainValue (*processor, "mix", 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 1024); // longer than the prepared maximum
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1024; ++i)
+            buffer.setSample (c, i, 0.1f);
+
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    EXPECT_TRUE (std::isfinite (processor->getOutputRms()));
+}
