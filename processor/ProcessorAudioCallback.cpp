@@ -20,6 +20,19 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
+    if (isStandalone() && (publishedSample.load() != nullptr || sampleFadingOut.load() != nullptr))
+    {
+        if (captureLoopHasEnded())
+        {
+            buffer.clear();
+        }
+        else
+        {
+            renderSourcePlayback (buffer);
+            silenceBeyondCaptureLoop (buffer);
+        }
+    }
+
     double tempo = isStandalone() ? (double) rawValue (ParameterIndex::standaloneTempo) : 120.0;
 
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
@@ -69,10 +82,10 @@ bool VortisaneAudioProcessor::decideTransportReset (const juce::Optional<juce::A
 
     if (position.hasValue())
     {
-        const auto playing = position->getIsPlaying();
+        const auto hostIsPlaying = position->getIsPlaying();
         const auto time = position->getTimeInSamples();
         const auto hasTime = time.hasValue();
-        const auto continuous = playing && transport.wasPlaying && hasTime && transport.hasExpectedPosition
+        const auto continuous = hostIsPlaying && transport.wasPlaying && hasTime && transport.hasExpectedPosition
                                 && *time == transport.expectedPosition;
 
         if (continuous)
@@ -83,18 +96,18 @@ bool VortisaneAudioProcessor::decideTransportReset (const juce::Optional<juce::A
         }
         else
         {
-            reset = requested || (playing && (! transport.wasPlaying || (hasTime && transport.hasExpectedPosition)));
+            reset = requested || (hostIsPlaying && (! transport.wasPlaying || (hasTime && transport.hasExpectedPosition)));
         }
 
         transport.hasExpectedPosition = false;
 
-        if (playing && hasTime && *time <= std::numeric_limits<int64_t>::max() - numSamples)
+        if (hostIsPlaying && hasTime && *time <= std::numeric_limits<int64_t>::max() - numSamples)
         {
             transport.expectedPosition = *time + numSamples;
             transport.hasExpectedPosition = true;
         }
 
-        transport.wasPlaying = playing;
+        transport.wasPlaying = hostIsPlaying;
     }
     else
     {

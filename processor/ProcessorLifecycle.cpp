@@ -1,6 +1,8 @@
 #include "processor/VortisaneAudioProcessor.h"
 
 #include "editor/VortisaneAudioProcessorEditor.h"
+#include "processor/ProjectPublication.h"
+#include "processor/SourceLoadJob.h"
 
 #include <cmath>
 
@@ -13,6 +15,9 @@ VortisaneAudioProcessor::VortisaneAudioProcessor()
     for (size_t i = 0; i < parameterIdTable.size(); ++i)
         rawParameterValues[i] = parameters.getRawParameterValue (parameterIdTable[i]);
 
+    formatManager.registerBasicFormats();
+    publicationUpdater = std::make_unique<ProjectPublicationUpdater> (*this);
+
     // Registered last, so that building the initial state is not mistaken for a user change.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -24,6 +29,18 @@ VortisaneAudioProcessor::~VortisaneAudioProcessor()
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             parameters.removeParameterListener (ranged->getParameterID(), this);
+
+    // Preparation threads use this processor until they end, so they go before any member does.
+    cancelSourceJobs();
+    {
+        const std::lock_guard<std::mutex> jobsLock (sourceJobsMutex);
+        sourceJobs.clear();
+    }
+
+    publicationUpdater->cancelPendingUpdate();
+
+    const std::lock_guard<std::mutex> lock (publicationMutex);
+    pendingPublication.reset();
 }
 
 //==============================================================================
@@ -79,6 +96,8 @@ void VortisaneAudioProcessor::parameterChanged (const juce::String& parameterId,
 void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     currentSampleRate.store (juce::jmax (sampleRate, 8000.0));
+
+    resetPlaybackState();
 
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
     const auto block = juce::jmax (1, maximumBlockSize);

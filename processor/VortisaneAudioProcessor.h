@@ -1,13 +1,25 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/DecodedSourceBudget.h"
 #include "processor/EngineActivity.h"
 #include "processor/EngineParameters.h"
 #include "processor/Parameters.h"
+#include "processor/SourceAnalysisTypes.h"
+#include "processor/SourcePreparationStatus.h"
+#include "processor/SourceRangeState.h"
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+struct ProjectPublication;
 
 // Turns a host-state blob (JUCE's binary XML) back into a tree of the expected type, or an invalid tree.
 juce::ValueTree restoreStateFromBinary (const void* data, int sizeInBytes, const juce::Identifier& expectedType);
@@ -84,6 +96,60 @@ public:
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
+    //==============================================================================
+    // Sources: background preparation and publication
+
+    // One decoded source. Never changed once it has been handed to the publication; the processor,
+    // the audio thread and the exports share it.
+    struct LoadedSample
+    {
+        juce::AudioBuffer<float> samples; // 1 channel for a mono file, else the file's first two
+        double sampleRate = 44100.0;
+        juce::String fileName;
+        juce::String filePath;
+        juce::String sourceFingerprint;
+        SourceAnalysis analysis;
+        std::vector<RankedMoment> moments;
+    };
+
+    class SourceLoadJob;
+    class ProjectPublicationUpdater;
+
+    bool startSourcePreparation (const juce::File& file, juce::String& error, bool keepSourceRange);
+    bool startProjectPreparation (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error);
+    void cancelSourceJobs();
+    SourcePreparationStatus getSourcePreparationStatus();
+    DecodeEstimate probeSampleFile (const juce::File& file, juce::String& error);
+    LoadedSampleInfo loadedSampleInfo();
+
+    void publishLoadedSample (std::shared_ptr<LoadedSample> sample);
+    void cancelSourcePreparation();
+    void clearSource();
+
+    //==============================================================================
+    // Standalone source playback, transport and range
+    void play();
+    void pause();
+    void stop();
+    void seekSource (double position);
+    double getPlaybackPosition();
+    SourceRangeState getSourceRange();
+    bool isSourcePlaying() const noexcept { return playing.load(); }
+    bool isSourcePaused() const noexcept { return ! playing.load() && playbackPosition.load() > 0.0; }
+    void setPlaybackFadeMs (float milliseconds);
+    float getPlaybackFadeMs() const noexcept { return playbackFadeMs.load(); }
+    bool setSourceRange (double start, double end, bool loop, bool snap, juce::String& error);
+    void resetSourceRange();
+    double getSelectedSourceSeconds();
+
+    // The range in whole frames of a source of n frames: start rounded and kept inside the source,
+    // end at least one frame after it.
+    static std::pair<int, int> sourceRangeSamples (int n, double start, double end);
+
+    // The index in low..high nearest to target where channel 0 changes sign (a sample of exactly 0
+    // counts), searched 2048 frames either side; target itself (clamped) when there is none.
+    static int nearestZeroCrossing (const juce::AudioBuffer<float>& samples, int target, int low, int high);
+
 private:
 
     // The host transport as the audio callback last saw it (see ProcessorAudioCallback.cpp).
@@ -113,6 +179,32 @@ private:
     void resizeKeepThatRings();
     float rawValue (int tableIndex) const noexcept { return rawParameterValues[(size_t) tableIndex]->load (std::memory_order_relaxed); }
 
+    // Publication (ProcessorPublication.cpp)
+    void queueProjectPublication (ProjectPublication&& publication);
+    void drainPendingPublication();
+    void publishPreparedProject (ProjectPublication&& publication);
+    void applyPreparedProjectRecord (ProjectPublication& publication);
+    int releaseRetiredSamples();
+    void stopSourcePlaybackForNewSource();
+    void resetSourceRangeFields() noexcept;
+
+    // Preparation (ProcessorSourcePreparation.cpp)
+    bool launchPreparationJob (std::unique_ptr<SourceLoadJob> job, juce::String& error, const char* failureText);
+    int64_t countNewRequest();
+    void registerAudioFormats (juce::AudioFormatManager& manager) const;
+
+    // Playback on the audio thread (ProcessorSourcePlayback.cpp)
+    void renderSourcePlayback (juce::AudioBuffer<float>& block) noexcept;
+    void applyPendingPlaybackChanges (LoadedSample* published) noexcept;
+    void fadePlaybackTo (float gain, int fadeSamples) noexcept;
+    void resetPlaybackState() noexcept;
+
+    // Where playback, publication and range changes meet capture and Keep That (ProcessorCaptureHooks.cpp)
+    bool captureLoopHasEnded() const noexcept;
+    void silenceBeyondCaptureLoop (juce::AudioBuffer<float>& block) const noexcept;
+    void endCaptureAndKeepThatWork();
+    double keepThatWindowSeconds();
+
     //==============================================================================
     // Members, in construction order.
     std::atomic<bool> tempoIsValid { true };
@@ -120,6 +212,53 @@ private:
     std::atomic<float> outputRms { 0.0f }, outputPeak { 0.0f }, outputRoughness { 0.0f };
     std::atomic<double> currentTempo { 120.0 };
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
+
+    juce::AudioFormatManager formatManager;
+
+    // Sample publication: the audio thread only ever touches the three atomic pointers.
+    std::shared_ptr<LoadedSample> loadedSample;
+    std::vector<std::shared_ptr<LoadedSample>> retiredSamples;
+    std::mutex sampleMutex;
+    std::atomic<LoadedSample*> publishedSample { nullptr };
+    std::atomic<LoadedSample*> sampleInUse { nullptr };
+    std::atomic<LoadedSample*> sampleFadingOut { nullptr };
+
+    // Preparation jobs. A request counts itself under sourceRequestMutex, and a job re-checks the
+    // count and publishes under the same mutex, so no job can publish after a newer request.
+    std::vector<std::unique_ptr<SourceLoadJob>> sourceJobs;
+    std::mutex sourceJobsMutex;
+    std::atomic<int64_t> requestGeneration { 0 };
+    std::mutex sourceRequestMutex;
+
+    std::unique_ptr<ProjectPublicationUpdater> publicationUpdater;
+    std::unique_ptr<ProjectPublication> pendingPublication;
+    std::mutex publicationMutex;
+
+    // Transport and range, written on the message thread (playing and playbackPosition also by the
+    // audio thread).
+    std::atomic<bool> playing { false };
+    std::atomic<double> playbackPosition { 0.0 }; // in frames of the sample being played
+    std::atomic<double> rangeStart { 0.0 }, rangeEnd { 1.0 };
+    std::atomic<bool> rangeLoop { true };
+    std::atomic<bool> rangeSnap { false };
+    std::atomic<bool> rewindRequested { false };
+    std::atomic<float> playbackFadeMs { 12.0f };
+    std::atomic<double> seekTarget { 0.0 };
+    std::atomic<int64_t> seekCount { 0 };
+
+    // Playback state of the audio thread (reset by prepareToPlay).
+    LoadedSample* playSample = nullptr;
+    double readPosition = 0.0;
+    int64_t lastSeekCount = 0;
+    float fadeGain = 0.0f, fadeTarget = 0.0f, fadeStep = 0.0f;
+    int fadeCountdown = 0;
+    bool swapPending = false, seekPending = false, audible = false;
+
+    // Test seams, empty in the program: formats added to every format manager the processor builds,
+    // and an observer that preparation jobs call at fixed points of their work.
+    enum class PreparationPoint { decodingBlock, analysed, publishing };
+    std::function<void (juce::AudioFormatManager&)> extraAudioFormats;
+    std::function<void (PreparationPoint, int64_t)> preparationObserver;
 
     std::atomic<double> currentSampleRate { 44100.0 };
     int currentProgram = 0;
@@ -139,7 +278,7 @@ private:
     // Keep That rings: the last 64 seconds of dry and processed audio.
     juce::AudioBuffer<float> keepThatDryHistory, keepThatWetHistory;
     int keepThatWritePosition = 0;
-    int keepThatFilled = 0;
+    std::atomic<int> keepThatFilled { 0 };
     int keepThatLength = 0;
     std::atomic<bool> keepThatAllocated { false };
 

@@ -2,6 +2,7 @@
 
 #include "processor/VortisaneAudioProcessor.h"
 
+#include <functional>
 #include <memory>
 
 namespace vortisane::testing
@@ -45,6 +46,60 @@ public:
 
     void clearDirty() { processor.stateDirty.store (false); }
     void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
+
+    // Sources and publication
+    using LoadedSample = VortisaneAudioProcessor::LoadedSample;
+    using PreparationPoint = VortisaneAudioProcessor::PreparationPoint;
+
+    // Formats a test adds to the processor's own format manager and to every job's.
+    void addAudioFormats (std::function<void (juce::AudioFormatManager&)> add)
+    {
+        add (processor.formatManager);
+        processor.extraAudioFormats = std::move (add);
+    }
+
+    // Called by preparation jobs, on their threads, at fixed points of their work.
+    void observePreparation (std::function<void (PreparationPoint, int64_t)> observer)
+    {
+        processor.preparationObserver = std::move (observer);
+    }
+
+    LoadedSample* publishedSample() const { return processor.publishedSample.load(); }
+    LoadedSample* sampleInUse() const { return processor.sampleInUse.load(); }
+    LoadedSample* sampleFadingOut() const { return processor.sampleFadingOut.load(); }
+    LoadedSample* playSample() const { return processor.playSample; }
+    void announceInUse (LoadedSample* sample) { processor.sampleInUse.store (sample); }
+    void announceFadingOut (LoadedSample* sample) { processor.sampleFadingOut.store (sample); }
+    std::shared_ptr<LoadedSample> loadedSample()
+    {
+        const std::lock_guard<std::mutex> lock (processor.sampleMutex);
+        return processor.loadedSample;
+    }
+    size_t retiredCount()
+    {
+        const std::lock_guard<std::mutex> lock (processor.sampleMutex);
+        return processor.retiredSamples.size();
+    }
+    int releaseRetiredSamples()
+    {
+        const std::lock_guard<std::mutex> lock (processor.sampleMutex);
+        return processor.releaseRetiredSamples();
+    }
+    int64_t requestGeneration() const { return processor.requestGeneration.load(); }
+    size_t jobCount()
+    {
+        const std::lock_guard<std::mutex> lock (processor.sourceJobsMutex);
+        return processor.sourceJobs.size();
+    }
+    void queueProjectPublication (ProjectPublication&& publication) { processor.queueProjectPublication (std::move (publication)); }
+    bool hasPendingPublication()
+    {
+        const std::lock_guard<std::mutex> lock (processor.publicationMutex);
+        return processor.pendingPublication != nullptr;
+    }
+    double readPosition() const { return processor.readPosition; }
+    double rangeStart() const { return processor.rangeStart.load(); }
+    double rangeEnd() const { return processor.rangeEnd.load(); }
 
 private:
     VortisaneAudioProcessor& processor;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "processor/VortisaneAudioProcessor.h"
+
+// A prepared project on its way from its job to the message thread. Moved, never copied.
+//
+// The project record itself (parameters, locks, range, session ...) travels here as well once the
+// project file can be read; until then a publication carries the source side only.
+struct ProjectPublication
+{
+    juce::File projectFile; // the file it was read from
+    juce::File sourceFile;  // empty for a project without a source
+    std::shared_ptr<VortisaneAudioProcessor::LoadedSample> sample;
+    int64_t generation = 0;
+    VortisaneAudioProcessor::SourceLoadJob* job = nullptr; // finished when applied or dropped; not owned
+
+    ProjectPublication() = default;
+    ProjectPublication (ProjectPublication&&) = default;
+    ProjectPublication& operator= (ProjectPublication&&) = default;
+    ProjectPublication (const ProjectPublication&) = delete;
+    ProjectPublication& operator= (const ProjectPublication&) = delete;
+};
+
+// Delivers a queued project publication as a message of its own on the message thread.
+class VortisaneAudioProcessor::ProjectPublicationUpdater : public juce::AsyncUpdater
+{
+public:
+    explicit ProjectPublicationUpdater (VortisaneAudioProcessor& owner) : processor (owner) {}
+    ~ProjectPublicationUpdater() override { cancelPendingUpdate(); }
+
+    void handleAsyncUpdate() override { processor.drainPendingPublication(); }
+
+private:
+    VortisaneAudioProcessor& processor;
+};
