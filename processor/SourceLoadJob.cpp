@@ -252,6 +252,7 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample>
     }
 
     reader.reset();
+    observe (PreparationPoint::decoded);
 
     setStatusMessage ("Analysing bounded source traits and honest moment suggestions outside callbacks.");
     sample->analysis = analysePreparedSource (sample->samples, sample->sampleRate, &cancelRequested);

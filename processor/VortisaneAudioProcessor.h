@@ -256,7 +256,7 @@ private:
 
     // Test seams, empty in the program: formats added to every format manager the processor builds,
     // and an observer that preparation jobs call at fixed points of their work.
-    enum class PreparationPoint { decodingBlock, analysed, publishing };
+    enum class PreparationPoint { decodingBlock, decoded, analysed, publishing };
     std::function<void (juce::AudioFormatManager&)> extraAudioFormats;
     std::function<void (PreparationPoint, int64_t)> preparationObserver;
 

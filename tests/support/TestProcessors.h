@@ -86,6 +86,8 @@ public:
         return processor.releaseRetiredSamples();
     }
     int64_t requestGeneration() const { return processor.requestGeneration.load(); }
+    // A newer request as it is counted, before it sends its cancel requests.
+    void countRequestWithoutCancelling() { processor.countNewRequest(); }
     size_t jobCount()
     {
         const std::lock_guard<std::mutex> lock (processor.sourceJobsMutex);
@@ -98,6 +100,8 @@ public:
         return processor.pendingPublication != nullptr;
     }
     double readPosition() const { return processor.readPosition; }
+    double seekTarget() const { return processor.seekTarget.load(); }
+    int64_t seekCount() const { return processor.seekCount.load(); }
     double rangeStart() const { return processor.rangeStart.load(); }
     double rangeEnd() const { return processor.rangeEnd.load(); }
 
