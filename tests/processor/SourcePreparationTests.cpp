@@ -139,6 +139,7 @@ TEST_F (SourcePreparation, AProjectOfExactlyTwoMegabytesIsAcceptedAndAnUnreadabl
 
 TEST_F (SourcePreparation, FilesOfEveryReadableFormatArePreparedAndPublished)
 {
+    juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
 
@@ -155,6 +156,7 @@ TEST_F (SourcePreparation, FilesOfEveryReadableFormatArePreparedAndPublished)
     const Row rows[] {
         { "mono 16-bit WAV at 44.1 kHz", writeWav ("mono.wav", 1, 44100.0, 44100), 1, 44100.0, 44100, 1.0f / 16384.0f },
         { "six-channel 24-bit WAV at 48 kHz", writeWav ("six.wav", 6, 48000.0, 96000, 24), 2, 48000.0, 96000, 1.0e-5f },
+        { "stereo 16-bit AIFF at 44.1 kHz", writeAudioFile (aiff, "stereo.aiff", 2, 44100.0, 16, 30000), 2, 44100.0, 30000, 1.0f / 16384.0f },
         { "stereo FLAC at 48 kHz", writeAudioFile (flac, "stereo.flac", 2, 48000.0, 16, 70000), 2, 48000.0, 70000, 1.0f / 16384.0f },
         { "stereo Ogg Vorbis at 44.1 kHz", writeAudioFile (ogg, "stereo.ogg", 2, 44100.0, 16, 44100, 5), 2, 44100.0, 44100, 0.05f },
     };

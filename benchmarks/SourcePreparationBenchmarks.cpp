@@ -1,0 +1,107 @@
+#include "processor/VortisaneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+// Ten minutes of 48 kHz stereo 24-bit audio. VORTISANE_BENCHMARK_SOURCE names an existing file to
+// prepare instead (for comparing with other tools on the very same file); otherwise one is written
+// to the temporary folder for the run and deleted afterwards.
+class TenMinuteSource
+{
+public:
+    TenMinuteSource()
+    {
+        if (const auto* given = std::getenv ("VORTISANE_BENCHMARK_SOURCE"))
+        {
+            file = juce::File (given);
+            return;
+        }
+
+        file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vortisane-benchmark-source", ".wav");
+        owned = true;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+
+        if (writer == nullptr)
+            return;
+
+        stream.release();
+        constexpr int chunk = 48000;
+        juce::AudioBuffer<float> buffer (2, chunk);
+
+        for (int second = 0; second < 600; ++second)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < chunk; ++i)
+                    buffer.setSample (c, i, 0.5f * std::sin (0.0576f * (float) (c + 1) * (float) i));
+
+            writer->writeFromAudioSampleBuffer (buffer, 0, chunk);
+        }
+    }
+
+    ~TenMinuteSource()
+    {
+        if (owned)
+            file.deleteFile();
+    }
+
+    juce::File file;
+
+private:
+    bool owned = false;
+};
+
+TenMinuteSource& tenMinuteSource()
+{
+    static TenMinuteSource source;
+    return source;
+}
+} // namespace
+
+// A whole preparation job on a ten-minute source: header check, budget, fingerprint, decode in
+// blocks and publication, measured from the request to the published sample.
+static void prepareTenMinuteSource (benchmark::State& state)
+{
+    const auto& file = tenMinuteSource().file;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    VortisaneAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    for (auto _ : state)
+    {
+        juce::String error;
+
+        if (! processor.startSourcePreparation (file, error, false))
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+
+        auto status = processor.getSourcePreparationStatus();
+
+        while (! isFinalPreparationState (status.state))
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            status = processor.getSourcePreparationStatus();
+        }
+
+        if (status.state != (int) SourcePreparationState::done)
+        {
+            state.SkipWithError (status.message.toRawUTF8());
+            return;
+        }
+    }
+
+    const auto info = processor.loadedSampleInfo();
+    state.counters["seconds"] = info.lengthSeconds;
+    state.counters["decodedMB"] = (double) info.bytes / 1048576.0;
+}
+BENCHMARK (prepareTenMinuteSource)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
