@@ -13,6 +13,9 @@ VortisaneAudioProcessor::VortisaneAudioProcessor()
     for (size_t i = 0; i < parameterIdTable.size(); ++i)
         rawParameterValues[i] = parameters.getRawParameterValue (parameterIdTable[i]);
 
+    // The initial sound is the first undo entry.
+    pushStateHistory (captureStateSnapshot());
+
     // Registered last, so that building the initial state is not mistaken for a user change.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
