@@ -1,5 +1,7 @@
 #include "processor/SourceAnalysis.h"
 
+#include "creator/QuarnPersonality.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -74,17 +76,24 @@ juce::String sourceFamilyName (SourceFamily family)
 
 juce::uint32 suggestedPersonalityForFamily (SourceFamily family)
 {
-    switch (family)
+    using vortisane::QuarnPersonality;
+
+    const auto personality = [family]
     {
-        case SourceFamily::Drums:   return 1; // BROKEN
-        case SourceFamily::Bass:    return 2; // MACHINE
-        case SourceFamily::Vocal:   return 3; // GHOST
-        case SourceFamily::Pad:     return 4; // MELT
-        case SourceFamily::Guitar:  return 7; // GLASS
-        case SourceFamily::FullMix: return 9; // CORRUPT
-        case SourceFamily::Uncertain:
-        default:                    return 0; // AUTO
-    }
+        switch (family)
+        {
+            case SourceFamily::Drums:   return QuarnPersonality::Broken;
+            case SourceFamily::Bass:    return QuarnPersonality::Machine;
+            case SourceFamily::Vocal:   return QuarnPersonality::Ghost;
+            case SourceFamily::Pad:     return QuarnPersonality::Melt;
+            case SourceFamily::Guitar:  return QuarnPersonality::Glass;
+            case SourceFamily::FullMix: return QuarnPersonality::Corrupt;
+            case SourceFamily::Uncertain:
+            default:                    return QuarnPersonality::Auto;
+        }
+    }();
+
+    return static_cast<juce::uint32> (personality);
 }
 
 void classifySourceTraits (SourceAnalysis& a)

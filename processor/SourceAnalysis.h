@@ -47,7 +47,7 @@ SourceAnalysis analyseSource (const juce::AudioBuffer<float>& samples, double sa
 // "UNCERTAIN" for any value outside DRUMS..FULL MIX.
 juce::String sourceFamilyName (SourceFamily family);
 
-// The Quarn personality code AUTO uses for a family: DRUMS 1 (BROKEN), BASS 2 (MACHINE),
+// The vortisane::QuarnPersonality code AUTO uses for a family: DRUMS 1 (BROKEN), BASS 2 (MACHINE),
 // VOCAL 3 (GHOST), PAD 4 (MELT), GUITAR 7 (GLASS), FULL MIX 9 (CORRUPT), anything else 0 (AUTO).
 juce::uint32 suggestedPersonalityForFamily (SourceFamily family);
 
