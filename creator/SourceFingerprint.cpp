@@ -6,8 +6,6 @@
 
 namespace
 {
-// The offset basis the product's stored fingerprints were made with.
-constexpr uint64_t fingerprintOffsetBasis = 0x14650FB0739D0383ull;
 constexpr int64_t edgeBytes = 65'536;
 
 void absorb (uint64_t& hash, juce::FileInputStream& in, int64_t bytesWanted)
@@ -25,11 +23,6 @@ void absorb (uint64_t& hash, juce::FileInputStream& in, int64_t bytesWanted)
         bytesWanted -= got;
     }
 }
-
-juce::String hex16 (uint64_t value)
-{
-    return juce::String::toHexString ((juce::uint64) value).paddedLeft ('0', 16);
-}
 } // namespace
 
 juce::String fingerprintSourceFile (const juce::File& file)
@@ -43,7 +36,7 @@ juce::String fingerprintSourceFile (const juce::File& file)
         return {};
 
     const auto size = (int64_t) file.getSize();
-    auto hash = fingerprintOffsetBasis;
+    auto hash = contentHashOffsetBasis;
 
     std::array<uint8_t, 8> sizeBytes {};
 

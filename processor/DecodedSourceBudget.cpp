@@ -3,6 +3,21 @@
 #include "creator/ContentHash.h"
 
 #include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int64_t maximumFrames = 2147483647;
+constexpr double maximumSeconds = 7200.0;
+constexpr int64_t maximumDecodedBytes = 536870912;
+constexpr double warningSeconds = 600.0;
+constexpr int64_t warningDecodedBytes = 268435456;
+
+juce::String minutesText (double seconds)
+{
+    return juce::String (seconds / 60.0, 1);
+}
+} // namespace
 
 DecodeEstimate estimateDecodedSource (int64_t frames, double sampleRate, int64_t channels)
 {
@@ -14,40 +29,40 @@ DecodeEstimate estimateDecodedSource (int64_t frames, double sampleRate, int64_t
         return estimate;
     }
 
-    estimate.channels = (int) juce::jmin<int64_t> (channels, 2);
-    estimate.durationSeconds = (double) frames / sampleRate;
+    // Anything beyond stereo is folded down to two channels while decoding.
+    estimate.channels = static_cast<int> (juce::jmin (channels, int64_t { 2 }));
+    estimate.durationSeconds = static_cast<double> (frames) / sampleRate;
 
-    // Keeps decodedBytes + 2 MiB of job overhead inside the signed 64-bit range.
-    constexpr int64_t largestDividend = 9'223'372'036'852'678'655;
+    // Keeps peakJobBytes, the largest figure computed below, inside a signed 64-bit value.
+    constexpr auto largestDecodedBytes = std::numeric_limits<int64_t>::max() - decodeJobOverheadBytes;
 
-    if (frames > largestDividend / ((int64_t) estimate.channels * 4))
+    if (frames > largestDecodedBytes / (static_cast<int64_t> (estimate.channels) * 4))
     {
         estimate.message = "The decoded-memory estimate overflowed the supported range.";
         return estimate;
     }
 
     estimate.decodedBytes = frames * estimate.channels * 4;
-    estimate.peakJobBytes = estimate.decodedBytes + 2'097'152;
+    estimate.peakJobBytes = estimate.decodedBytes + decodeJobOverheadBytes;
 
-    const auto minutes = juce::String (estimate.durationSeconds / 60.0, 1);
-
-    if (frames > 2'147'483'647 || estimate.durationSeconds > 7200.0 || estimate.decodedBytes > 536'870'912)
+    if (frames > maximumFrames || estimate.durationSeconds > maximumSeconds || estimate.decodedBytes > maximumDecodedBytes)
     {
-        estimate.message = "The source would decode to " + formatMegabytes (estimate.decodedBytes) + " for " + minutes
+        estimate.message = "The source would decode to " + formatMegabytes (estimate.decodedBytes) + " for "
+                           + minutesText (estimate.durationSeconds)
                            + " minutes, exceeding Vortisane's 2-hour / 512 MB in-memory limit.";
         return estimate;
     }
 
-    if (estimate.durationSeconds >= 600.0 || estimate.decodedBytes >= 268'435'456)
+    if (estimate.durationSeconds >= warningSeconds || estimate.decodedBytes >= warningDecodedBytes)
     {
-        estimate.verdict = 1;
+        estimate.verdict = DecodeEstimate::acceptWithWarning;
         estimate.message = "This source will decode to approximately " + formatMegabytes (estimate.decodedBytes)
                            + " with a bounded peak job estimate of " + formatMegabytes (estimate.peakJobBytes)
-                           + " and remain in memory (" + minutes + " minutes).";
+                           + " and remain in memory (" + minutesText (estimate.durationSeconds) + " minutes).";
         return estimate;
     }
 
-    estimate.verdict = 0;
+    estimate.verdict = DecodeEstimate::accept;
     estimate.message = "Decoded-memory estimate: " + formatMegabytes (estimate.decodedBytes)
                        + "; bounded peak job estimate: " + formatMegabytes (estimate.peakJobBytes) + ".";
     return estimate;

@@ -42,6 +42,12 @@ void VortisaneAudioProcessor::setStateInformation (const void* data, int sizeInB
     ensureExtraParameterNodes (tree);
     parameters.replaceState (tree);
 
+    // After a restore the Quarn session is fresh and the undo history holds just the restored sound.
+    quarnSessionStore.reset();
+    stateHistory.clear();
+    historyIndex = 0;
+    pushStateHistory (captureStateSnapshot());
+
     suppressDirtyMarking.store (false);
     stateDirty.store (false);
 }

@@ -18,6 +18,9 @@ VortisaneAudioProcessor::VortisaneAudioProcessor()
     formatManager.registerBasicFormats();
     publicationUpdater = std::make_unique<ProjectPublicationUpdater> (*this);
 
+    // The initial sound is the first undo entry.
+    pushStateHistory (captureStateSnapshot());
+
     // Registered last, so that building the initial state is not mistaken for a user change.
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))

@@ -2,7 +2,6 @@
 
 #include "creator/SourceFingerprint.h"
 #include "processor/ProjectPublication.h"
-#include "processor/SourceAnalysisStep.h"
 
 #include <new>
 
@@ -255,7 +254,7 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample>
     observe (PreparationPoint::decoded);
 
     setStatusMessage ("Analysing bounded source traits and honest moment suggestions outside callbacks.");
-    sample->analysis = analysePreparedSource (sample->samples, sample->sampleRate, &cancelRequested);
+    sample->analysis = analyseSource (sample->samples, sample->sampleRate, &cancelRequested);
 
     if (shouldStop())
     {
@@ -264,7 +263,7 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample>
     }
 
     progress.store (0.9f);
-    sample->moments = rankPreparedSourceMoments (sample->samples, sample->sampleRate, &cancelRequested);
+    sample->moments = rankSourceMoments (sample->samples, sample->sampleRate, &cancelRequested);
 
     observe (PreparationPoint::analysed);
     return sample;

@@ -3,11 +3,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "creator/QuarnSessionStore.h"
 #include "processor/DecodedSourceBudget.h"
 #include "processor/EngineActivity.h"
 #include "processor/EngineParameters.h"
 #include "processor/Parameters.h"
-#include "processor/SourceAnalysisTypes.h"
+#include "processor/SourceAnalysis.h"
+#include "processor/SourceMoments.h"
 #include "processor/SourcePreparationStatus.h"
 #include "processor/SourceRangeState.h"
 
@@ -77,6 +79,27 @@ public:
 
     // Fills p from the raw parameter values with the macros and locks applied; safe on the audio thread.
     EngineParameters& snapshotEngineParameters (EngineParameters& p) const;
+
+    //==============================================================================
+    // State snapshots and undo history. Pushing never applies and applying never pushes; every
+    // stored snapshot is a deep copy that shares nothing with the live state.
+    juce::ValueTree captureStateSnapshot();
+    void applyStateSnapshot (const juce::ValueTree& snapshot);
+    void pushStateHistory (const juce::ValueTree& snapshot);
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    // Brings the Quarn session's stored variant back in step when a marked workflow-restore
+    // snapshot is applied.
+    void reconcileWorkflowRestoreMarks (const juce::ValueTree& appliedTree);
+
+    //==============================================================================
+    // Quarn session
+    QuarnSessionStore& getQuarnSessionStore() noexcept { return quarnSessionStore; }
+    const QuarnSessionStore& getQuarnSessionStore() const noexcept { return quarnSessionStore; }
+    QuarnSession getQuarnSession() const { return quarnSessionStore.get(); }
 
     //==============================================================================
     // What the editor's timer reads
@@ -267,6 +290,14 @@ private:
     // The published copy of the engine's activity, one atomic per field so the editor never tears a value.
     std::array<std::atomic<float>, 10> engineActivity {};
     std::atomic<uint64_t> engineFractureCount { 0 };
+
+    // Undo history: snapshots oldest first, at most maximumHistorySize; historyIndex is the entry
+    // that stands for the current sound (0 while the list is empty).
+    static constexpr size_t maximumHistorySize = 64;
+    std::vector<juce::ValueTree> stateHistory;
+    uint64_t historyIndex = 0;
+
+    QuarnSessionStore quarnSessionStore;
 
     std::atomic<bool> stateDirty { false };
     std::atomic<bool> suppressDirtyMarking { false };

@@ -200,7 +200,9 @@ TEST_F (SourcePreparation, FilesOfEveryReadableFormatArePreparedAndPublished)
         EXPECT_EQ (sample->sourceFingerprint, fingerprintSourceFile (row.file));
         EXPECT_TRUE (sample->sourceFingerprint.endsWith (":" + juce::String (row.file.getSize())));
         EXPECT_EQ (sample->analysis.version, 1u);
-        EXPECT_TRUE (sample->moments.empty());
+        EXPECT_GT (sample->analysis.analysedFrames, 0); // the analysis ran on the decoded source
+        EXPECT_FALSE (sample->analysis.explanation.isEmpty());
+        EXPECT_TRUE (sample->moments.empty()); // too short for suggested moments
 
         // The first two channels of the file, frame for frame (Ogg Vorbis is lossy: a loose check).
         auto worst = 0.0f;

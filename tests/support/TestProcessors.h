@@ -46,6 +46,11 @@ public:
 
     void clearDirty() { processor.stateDirty.store (false); }
     void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
+    void setCurrentProgramIndex (int index) { processor.currentProgram = index; }
+    size_t historySize() const { return processor.stateHistory.size(); }
+    uint64_t historyIndex() const { return processor.historyIndex; }
+    juce::ValueTree historyEntry (size_t index) const { return processor.stateHistory.at (index); }
+    void clearHistory() { processor.stateHistory.clear(); processor.historyIndex = 0; }
 
     // Sources and publication
     using LoadedSample = VortisaneAudioProcessor::LoadedSample;
