@@ -149,6 +149,14 @@ public:
     void cancelSourcePreparation();
     void clearSource();
 
+    // Read accessors of the loaded sample (message thread). getLoadedSampleName also frees the
+    // replaced samples the audio thread has let go of; the editor calls it on every tick.
+    SourceAnalysis getSourceAnalysis();
+    juce::String getLoadedSampleName();
+    bool hasLoadedSample() const noexcept { return publishedSample.load() != nullptr; }
+    std::vector<RankedMoment> getRankedMoments();
+    bool selectRankedMoment (int index, juce::String& error);
+
     //==============================================================================
     // Standalone source playback, transport and range
     void play();
@@ -159,6 +167,8 @@ public:
     SourceRangeState getSourceRange();
     bool isSourcePlaying() const noexcept { return playing.load(); }
     bool isSourcePaused() const noexcept { return ! playing.load() && playbackPosition.load() > 0.0; }
+    bool isPlaying() const noexcept { return isSourcePlaying(); }
+    bool canResumePlayback() const noexcept { return isSourcePaused(); }
     void setPlaybackFadeMs (float milliseconds);
     float getPlaybackFadeMs() const noexcept { return playbackFadeMs.load(); }
     bool setSourceRange (double start, double end, bool loop, bool snap, juce::String& error);
