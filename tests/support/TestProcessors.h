@@ -26,6 +26,12 @@ public:
 
 // Lets pumping JUCE's message loop for a moment (parameter-state timers, async updates).
 void pumpMessages (int milliseconds = 20);
+
+// The "value" of a parameter's node in a parameter-state tree (0 when the node is missing).
+inline double nodeValue (const juce::ValueTree& tree, const juce::String& parameterId)
+{
+    return static_cast<double> (tree.getChildWithProperty ("id", parameterId).getProperty ("value"));
+}
 } // namespace vortisane::testing
 
 // Reaches the processor's private state for tests that check it directly.
@@ -50,6 +56,16 @@ public:
     uint64_t historyIndex() const { return processor.historyIndex; }
     juce::ValueTree historyEntry (size_t index) const { return processor.stateHistory.at (index); }
     void clearHistory() { processor.stateHistory.clear(); processor.historyIndex = 0; }
+
+    juce::ValueTree mutationBaseline() const { return processor.mutationBaseline; }
+    std::vector<juce::ValueTree> mutationVariants() const { return processor.mutationVariants; }
+    uint32_t mutationSeed() const { return processor.mutationSeed; }
+
+    // The analysis of the loaded source as AUTO reads it.
+    void supplySourceAnalysis (uint32_t family, float confidence, int suggestedPersonality)
+    {
+        processor.suppliedSourceAnalysis = VortisaneAudioProcessor::QuarnSourceSuggestion { family, confidence, suggestedPersonality };
+    }
 
 private:
     VortisaneAudioProcessor& processor;
