@@ -19,9 +19,9 @@ constexpr uint32_t focusSequenceMask = 0xA53C9E17u;
 const std::pair<const char*, float> mysteryCeilings[] { { "feedback", 0.92f }, { "output", 0.625f } };
 } // namespace
 
-VortisaneAudioProcessor::QuarnSourceSuggestion VortisaneAudioProcessor::currentSourceAnalysisForQuarn() const
+SourceAnalysis VortisaneAudioProcessor::currentSourceAnalysisForQuarn() const
 {
-    return suppliedSourceAnalysis.value_or (QuarnSourceSuggestion {});
+    return suppliedSourceAnalysis.value_or (SourceAnalysis {});
 }
 
 void VortisaneAudioProcessor::generateQuarn (uint32_t seed, QuarnPersonality personality, float chaosPercent,
@@ -37,7 +37,7 @@ void VortisaneAudioProcessor::generateQuarn (uint32_t seed, QuarnPersonality per
     {
         const auto analysis = currentSourceAnalysisForQuarn();
 
-        if (analysis.family != 0 && analysis.confidence >= confidentSourceAnalysis)
+        if (analysis.family != SourceFamily::Uncertain && analysis.confidence >= confidentSourceAnalysis)
             chosen = static_cast<QuarnPersonality> (analysis.suggestedPersonality);
     }
 

@@ -6,6 +6,7 @@
 #include "processor/EngineActivity.h"
 #include "processor/EngineParameters.h"
 #include "processor/Parameters.h"
+#include "processor/SourceAnalysis.h"
 
 #include <array>
 #include <atomic>
@@ -131,16 +132,9 @@ public:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
 private:
-    // What AUTO takes from the loaded source's analysis: a family other than 0 suggests a
-    // personality once the classifier is confident enough.
-    struct QuarnSourceSuggestion
-    {
-        uint32_t family = 0;
-        float confidence = 0.0f;
-        int suggestedPersonality = 0;
-    };
-
-    QuarnSourceSuggestion currentSourceAnalysisForQuarn() const;
+    // The analysis of the loaded source that AUTO follows; the default record (uncertain) while
+    // no source is loaded.
+    SourceAnalysis currentSourceAnalysisForQuarn() const;
 
     // The caller's locks written into the lock word, then the effective locked ids it stands for.
     juce::StringArray takeLockedIds (const juce::StringArray& lockedIds);
@@ -220,8 +214,9 @@ private:
     int keepThatLength = 0;
     std::atomic<bool> keepThatAllocated { false };
 
-    // Until this processor analyses its sources, the analysis AUTO reads can only be supplied here.
-    std::optional<QuarnSourceSuggestion> suppliedSourceAnalysis;
+    // Until this processor loads and analyses sources itself, the analysis AUTO reads can only be
+    // supplied here.
+    std::optional<SourceAnalysis> suppliedSourceAnalysis;
 
     friend class ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)

@@ -266,25 +266,30 @@ TEST (QuarnGeneration, EveryPersonalityUsesItsRecipe)
 
 TEST (QuarnGeneration, AutoFollowsAConfidentSourceAnalysis)
 {
-    struct Case { uint32_t family; float confidence; int suggested; QuarnPersonality stored; };
+    struct Case { SourceFamily family; float confidence; QuarnPersonality stored; };
 
     const Case cases[] {
-        { 1, 0.60f, 1, QuarnPersonality::Broken },   // DRUMS
-        { 1, 0.52f, 1, QuarnPersonality::Broken },
-        { 1, 0.51f, 1, QuarnPersonality::Auto },     // not sure enough: blind AUTO
-        { 0, 0.90f, 0, QuarnPersonality::Auto },     // UNCERTAIN
-        { 2, 0.94f, 2, QuarnPersonality::Machine },  // BASS
+        { SourceFamily::Drums, 0.60f, QuarnPersonality::Broken },
+        { SourceFamily::Drums, 0.52f, QuarnPersonality::Broken },
+        { SourceFamily::Drums, 0.51f, QuarnPersonality::Auto },      // not sure enough: blind AUTO
+        { SourceFamily::Uncertain, 0.90f, QuarnPersonality::Auto },
+        { SourceFamily::Bass, 0.94f, QuarnPersonality::Machine },
+        { SourceFamily::Guitar, 0.70f, QuarnPersonality::Glass },
     };
 
     for (const auto& c : cases)
     {
         auto processor = makePluginProcessor();
-        ProcessorTestAccess (*processor).supplySourceAnalysis (c.family, c.confidence, c.suggested);
+        SourceAnalysis analysis;
+        analysis.family = c.family;
+        analysis.confidence = c.confidence;
+        analysis.suggestedPersonality = suggestedPersonalityForFamily (c.family);
+        ProcessorTestAccess (*processor).supplySourceAnalysis (analysis);
         const auto base = processor->captureStateSnapshot();
 
         processor->generateQuarn (0u, QuarnPersonality::Auto, 35.0f, {}, false, false);
         const auto session = processor->getQuarnSession();
-        EXPECT_EQ (session.personality, c.stored) << c.family << " at " << c.confidence;
+        EXPECT_EQ (session.personality, c.stored) << sourceFamilyName (c.family) << " at " << c.confidence;
 
         // The variants come from the resolved personality's recipe, seeds and range.
         const auto resolved = resolveQuarnPersonality (c.stored, 0u);

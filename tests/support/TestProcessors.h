@@ -62,10 +62,7 @@ public:
     uint32_t mutationSeed() const { return processor.mutationSeed; }
 
     // The analysis of the loaded source as AUTO reads it.
-    void supplySourceAnalysis (uint32_t family, float confidence, int suggestedPersonality)
-    {
-        processor.suppliedSourceAnalysis = VortisaneAudioProcessor::QuarnSourceSuggestion { family, confidence, suggestedPersonality };
-    }
+    void supplySourceAnalysis (const SourceAnalysis& analysis) { processor.suppliedSourceAnalysis = analysis; }
 
 private:
     VortisaneAudioProcessor& processor;
