@@ -96,7 +96,29 @@ public:
     void reconcileWorkflowRestoreMarks (const juce::ValueTree& appliedTree);
 
     //==============================================================================
-    // Quarn session
+    // Variation and mutation. GENERATE 4 keeps the current sound as baseline A and offers four
+    // seeded variants of it without changing the sound; MUTATE replaces the sound by one variant.
+    // The caller's locked ids become the lock word's per-parameter bits; group locks and the
+    // mutation focus shield their parameters as well.
+    void generateVariants (uint32_t seed, float amount, const juce::StringArray& lockedIds);
+    void mutate (uint32_t seed, float amount, const juce::StringArray& lockedIds);
+
+    // A seeded jitter of every unlocked creative parameter of base, then one to three stronger
+    // pushes of the character stages. The same inputs always give the same tree.
+    juce::ValueTree buildVariant (const juce::ValueTree& base, uint32_t seed, float amount, const juce::StringArray& locked) const;
+
+    bool restoreBaseline();
+    bool selectVariant (int index);
+    int getVariantCount() const noexcept { return static_cast<int> (mutationVariants.size()); }
+
+    //==============================================================================
+    // Quarn: four variants of one personality, auditioned, kept or left for the Before.
+    void generateQuarn (uint32_t seed, vortisane::QuarnPersonality personality, float chaosPercent,
+                        const juce::StringArray& lockedIds, bool reducedMotion, bool fromSessionBaseline);
+    bool auditionQuarnVariant (int index);
+    bool keepQuarnVariant();
+    bool restoreQuarnBaseline();
+
     QuarnSessionStore& getQuarnSessionStore() noexcept { return quarnSessionStore; }
     const QuarnSessionStore& getQuarnSessionStore() const noexcept { return quarnSessionStore; }
     QuarnSession getQuarnSession() const { return quarnSessionStore.get(); }
@@ -184,6 +206,16 @@ public:
     static int nearestZeroCrossing (const juce::AudioBuffer<float>& samples, int target, int low, int high);
 
 private:
+    // The analysis of the loaded source that AUTO follows; the default record (uncertain) while
+    // no source is loaded.
+    SourceAnalysis currentSourceAnalysisForQuarn();
+
+    // The caller's locks written into the lock word, then the effective locked ids it stands for.
+    juce::StringArray takeLockedIds (const juce::StringArray& lockedIds);
+
+    juce::ValueTree buildQuarnVariant (const juce::ValueTree& baseline, uint32_t variantSeed, float amount,
+                                       const juce::StringArray& lockedIds, const juce::StringArray& focusIds,
+                                       int resolvedPersonality, int requestedPersonality) const;
 
     // The host transport as the audio callback last saw it (see ProcessorAudioCallback.cpp).
     struct HostTransportTracker
@@ -306,6 +338,12 @@ private:
     static constexpr size_t maximumHistorySize = 64;
     std::vector<juce::ValueTree> stateHistory;
     uint64_t historyIndex = 0;
+
+    // Variation: baseline A (invalid when there is none), the offered variants B1..B4 and the seed
+    // of the last generation or mutation.
+    juce::ValueTree mutationBaseline;
+    std::vector<juce::ValueTree> mutationVariants;
+    uint32_t mutationSeed = 0;
 
     QuarnSessionStore quarnSessionStore;
 

@@ -27,6 +27,12 @@ public:
 
 // Lets pumping JUCE's message loop for a moment (parameter-state timers, async updates).
 void pumpMessages (int milliseconds = 20);
+
+// The "value" of a parameter's node in a parameter-state tree (0 when the node is missing).
+inline double nodeValue (const juce::ValueTree& tree, const juce::String& parameterId)
+{
+    return static_cast<double> (tree.getChildWithProperty ("id", parameterId).getProperty ("value"));
+}
 } // namespace vortisane::testing
 
 // Reaches the processor's private state for tests that check it directly.
@@ -109,6 +115,20 @@ public:
     int64_t seekCount() const { return processor.seekCount.load(); }
     double rangeStart() const { return processor.rangeStart.load(); }
     double rangeEnd() const { return processor.rangeEnd.load(); }
+
+    juce::ValueTree mutationBaseline() const { return processor.mutationBaseline; }
+    std::vector<juce::ValueTree> mutationVariants() const { return processor.mutationVariants; }
+    uint32_t mutationSeed() const { return processor.mutationSeed; }
+
+    // Loads a short silent source that carries the given analysis, as AUTO reads it.
+    void supplySourceAnalysis (const SourceAnalysis& analysis)
+    {
+        auto sample = std::make_shared<LoadedSample>();
+        sample->samples.setSize (1, 64);
+        sample->samples.clear();
+        sample->analysis = analysis;
+        processor.publishLoadedSample (std::move (sample));
+    }
 
 private:
     VortisaneAudioProcessor& processor;
