@@ -1,4 +1,5 @@
 #include "tests/support/AudioFileFixtures.h"
+#include "tests/support/HeapAndLockCounter.h"
 #include "tests/support/TestProcessors.h"
 
 #include "creator/SourceFingerprint.h"
@@ -7,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vortisane::testing;
 
@@ -575,4 +580,45 @@ TEST (SourceFingerprint, HashesTheSizeAndBothEndsOfTheFile)
 
     EXPECT_TRUE (fingerprintSourceFile (fixtureFolder().getChildFile ("missing")).isEmpty());
     EXPECT_TRUE (fingerprintSourceFile (fixtureFolder()).isEmpty());
+}
+
+// A source whose buffer cannot be had fails with its sentence and keeps the loaded source. Run in a
+// child process whose address space is capped just above what it already uses.
+TEST_F (SourcePreparation, ASourceThatDoesNotFitInMemoryFailsCleanly)
+{
+    if (! countingAvailable())
+        GTEST_SKIP() << "the sanitizers need more address space than the cap leaves";
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            auto processor = makeStandaloneProcessor();
+            ProcessorTestAccess access (*processor);
+            addScriptedFormat (access);
+            processor->publishLoadedSample (std::make_shared<ProcessorTestAccess::LoadedSample>());
+
+            // 60,000,000 mono frames at 48 kHz: 240 MB of floats, within the budget.
+            const auto file = writeScripted ("large", 60'000'000, 1, 48000.0, "plain");
+
+            rlimit limit {};
+            getrlimit (RLIMIT_AS, &limit);
+            juce::String statm;
+            statm = juce::File ("/proc/self/statm").loadFileAsString();
+            const auto pages = (rlim_t) statm.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+            limit.rlim_cur = pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t) 96 * 1024 * 1024;
+            setrlimit (RLIMIT_AS, &limit);
+
+            juce::String error;
+            const auto started = processor->startSourcePreparation (file, error, false);
+            const auto status = waitForPreparation (*processor);
+            const auto kept = access.loadedSample() != nullptr && access.loadedSample()->samples.getNumSamples() == 0;
+
+            std::_Exit (started && status.state == (int) SourcePreparationState::failed
+                                && status.message == "Not enough memory to decode this source; the current source was preserved."
+                                && kept
+                            ? 0
+                            : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
