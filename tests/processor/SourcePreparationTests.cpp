@@ -598,15 +598,14 @@ TEST_F (SourcePreparation, ASourceThatDoesNotFitInMemoryFailsCleanly)
             addScriptedFormat (access);
             processor->publishLoadedSample (std::make_shared<ProcessorTestAccess::LoadedSample>());
 
-            // 60,000,000 mono frames at 48 kHz: 240 MB of floats, within the budget.
-            const auto file = writeScripted ("large", 60'000'000, 1, 48000.0, "plain");
+            // 120,000,000 mono frames at 48 kHz: 458 MB of floats, within the budget.
+            const auto file = writeScripted ("large", 120'000'000, 1, 48000.0, "plain");
 
             rlimit limit {};
             getrlimit (RLIMIT_AS, &limit);
-            juce::String statm;
-            statm = juce::File ("/proc/self/statm").loadFileAsString();
+            const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
             const auto pages = (rlim_t) statm.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
-            limit.rlim_cur = pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t) 96 * 1024 * 1024;
+            limit.rlim_cur = pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t) 200 * 1024 * 1024;
             setrlimit (RLIMIT_AS, &limit);
 
             juce::String error;
