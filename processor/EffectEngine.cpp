@@ -158,27 +158,6 @@ float EffectEngine::drawUniform() noexcept
     return low + (high - low) * u;
 }
 
-float EffectEngine::readInterpolated (const Line& line, float position) const noexcept
-{
-    const auto length = static_cast<int> (line.size());
-    const auto span = static_cast<float> (length);
-
-    if (position < 0.0f)
-        position += span;
-
-    if (position >= span)
-        position -= span;
-
-    if (! (position >= 0.0f && position < span))
-        return 0.0f;
-
-    const auto i = static_cast<int> (position);
-    const int j = i + 1 < length ? i + 1 : 0;
-    const float si = i < writtenSamples ? line[static_cast<size_t> (i)] : 0.0f;
-    const float sj = j < writtenSamples ? line[static_cast<size_t> (j)] : 0.0f;
-    return si + (position - static_cast<float> (i)) * (sj - si);
-}
-
 float EffectEngine::gainOfDecibels (float decibels) noexcept
 {
     return decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels * 0.05f);
@@ -211,16 +190,8 @@ void EffectEngine::startFractureSlice (float reverseAmount, double tempoBpm, int
     const float u3 = drawUniform();
     sliceReverse = reverseAmount > u3;
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto size = static_cast<int> (sliceLine[static_cast<size_t> (c)].size());
-        int start = sliceWrite[c] - length;
-
-        while (start < 0)
-            start += size;
-
-        sliceStart[c] = start % size;
-    }
+    // Where the slice begins in the recording is settled by the fracture stage on the slice's first
+    // sample: the last `length` samples recorded before it.
 }
 
 void EffectEngine::updateBlockCoefficients (const Controls& c)

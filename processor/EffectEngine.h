@@ -44,9 +44,9 @@ public:
     // others untouched; `activity` holds the block's meters afterwards. Must be prepared first.
     void process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
-    // The same processing with every sine and tanh of the per-sample chain taken from the C library
-    // one value at a time; process() uses faster approximations of the same functions. Kept so that
-    // the two can be compared.
+    // The same processing with the sines and tanh of the per-sample chain taken from the C library
+    // one value at a time (all but the two LFO sines that steer line read positions); process() uses
+    // faster approximations of the same functions. Kept so that the two can be compared.
     void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
     // What the last process() call left behind; read after it returns, on the same thread.
@@ -96,26 +96,46 @@ private:
         float driveGain = 1, wobble = 0;
     };
 
-    // Values of one sample that are the same for every channel.
+    // Everything the chain needs to know about one sample besides the audio: the control values and
+    // the state of the fades, the oscillators, the fracture and the block coefficients at that sample.
+    // The control runs ahead of the chain for a few samples at a time (it never depends on the audio),
+    // and the chain then takes each stage through those samples before the next stage.
     struct SampleContext
     {
         Controls ctl;
         float decimateFade = 0, delayFade = 0;
         float carrier = 0;
-        alignas (16) float dimensionSine[4] {};
-        alignas (16) float delayLfoSine[4] {};
-        bool playing = false;
-        int channels = 0;
+        float dimensionAngle = 0, motionAngle = 0;
+        float driveMakeup = 1, crushLevels = 32768, toneCoefficient = 1, resonatorWobble = 1;
+        float spectralA1 = 1, spectralA2 = 0, spectralA3 = 0, spectralDamping = 1, spectralMorph = 0.5f;
+        int reduceCurrent = 1, reduceNext = 1;
+        float delayTimeCurrent = 180, delayTimeNext = 180;
+        float fractureEnvelope = 0;
+        int slicePosition = 0, sliceLength = 0;
+        int written = 0; // lines written before this sample
+        bool decimateFading = false, decimateFadeStarts = false, decimateFadeEnds = false;
+        bool delayFading = false;
+        bool playing = false, sliceReverse = false, sliceStarts = false;
     };
 
-    // One sample of both channel slots moving through the chain.
-    struct Frame
+    static constexpr int maxRun = 32;
+
+    // A run of up to maxRun samples of both channel slots moving through the chain.
+    struct Run
     {
-        alignas (16) float dry[4] {};
-        alignas (16) float x[4] {};
-        alignas (16) float high[4] {}; // the spectral filter's high-pass output, which excites the spark
-        alignas (16) float y[4] {};
-        alignas (16) float out[4] {};
+        int length = 0;
+        int channels = 0;
+        alignas (16) float dry[2][maxRun] {};
+        alignas (16) float x[2][maxRun] {};
+        alignas (16) float shaped[4][maxRun] {};
+        alignas (16) float high[2][maxRun] {}; // the spark's excitation, from the spectral high-pass
+        alignas (16) float y[2][maxRun] {};
+        alignas (16) float out[2][maxRun] {};
+        alignas (16) float dimensionSine[2][maxRun] {}; // the dimension LFO of each channel
+        alignas (16) float delayLfoSine[2][maxRun] {};  // the delay-tap LFO of each channel
+        alignas (16) float tap[2][maxRun] {};
+        alignas (16) float position[2][maxRun] {};
+        alignas (16) float nextPosition[2][maxRun] {};
     };
 
     // How the level stage steers the gain during this block.
@@ -139,39 +159,41 @@ private:
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 
     // Per-sample control, in the order the sample runs through it.
-    void startFades();
+    template <typename Maths> void runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio);
+    void startFades (SampleContext& s);
     void takeFadePositions (SampleContext& s) const;
     void advanceSmoothers (Controls& c);
     void advanceWander (Controls& c);
     void updateBlockCoefficients (const Controls& c);
-    template <typename Maths> void advanceOscillators (SampleContext& s, double tempoRatio);
-    void advanceFractureGrid (const Controls& c, const EngineParameters& params, double tempoBpm);
+    void advanceOscillators (SampleContext& s, double tempoRatio);
+    void advanceFractureGrid (SampleContext& s, const EngineParameters& params, double tempoBpm);
     void advanceFractureEnvelope (SampleContext& s);
-    float referencePower (const Frame& f, const SampleContext& s, bool matchSource) const;
-    void finishSample (const SampleContext& s);
-
-    // The chain, both channel slots at once, in signal order.
-    void applyInputGain (Frame& f, const SampleContext& s) const;
-    template <typename Maths> void applyDrive (Frame& f, const SampleContext& s) const;
-    void applyCrush (Frame& f, const SampleContext& s);
-    void applyRing (Frame& f, const SampleContext& s) const;
-    template <typename Maths> void applyResonator (Frame& f, const SampleContext& s);
-    template <typename Maths> void applySpectralWave (Frame& f, const SampleContext& s);
-    template <typename Maths> void applySpark (Frame& f, const SampleContext& s);
-    void applyDimension (Frame& f, const SampleContext& s);
-    template <typename Maths> void applyFold (Frame& f, const SampleContext& s);
-    void applyFracture (Frame& f, const SampleContext& s);
-    template <typename Maths> void applyDelay (Frame& f, const SampleContext& s);
-    void applyTone (Frame& f);
-    template <typename Maths> void applyOutputAndMix (Frame& f, const SampleContext& s) const;
-
-    void applyLevelStage (Frame& f, const SampleContext& s, float reference);
+    void takeChainState (SampleContext& s);
     template <typename Maths> void accumulateMeters (const SampleContext& s);
+    void finishSample (SampleContext& s);
+
+    // The chain, both channel slots at once, stage after stage, in signal order.
+    template <typename Maths> void runChain (Run& r);
+    void applyInputGain (Run& r) const;
+    template <typename Maths> void applyDrive (Run& r) const;
+    void applyCrush (Run& r);
+    template <typename Maths> void applyRing (Run& r) const;
+    template <typename Maths> void applyResonator (Run& r);
+    template <typename Maths> void applySpectralWave (Run& r);
+    template <typename Maths> void applySpark (Run& r);
+    void applyDimension (Run& r);
+    template <typename Maths> void applyFold (Run& r);
+    void applyFracture (Run& r);
+    template <typename Maths> void applyDelay (Run& r);
+    void applyTone (Run& r);
+    template <typename Maths> void applyOutputAndMix (Run& r) const;
+
+    void applyLevelStage (Run& r, bool matchSource);
     void finishBlock (bool hadSamples);
 
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
     float drawUniform() noexcept;
-    float readInterpolated (const Line& line, float position) const noexcept;
+    static float readInterpolated (const Line& line, float position, int written) noexcept;
 
     static float gainOfDecibels (float decibels) noexcept;
     static double beatsOfDivision (int division) noexcept;
@@ -246,4 +268,6 @@ private:
     float sampleRateFloat = 44100.0f;
     BlockMeters meters;
     LevelMode levelMode;
+    SampleContext contexts[maxRun];
+    Run run;
 };

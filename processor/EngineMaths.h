@@ -18,6 +18,8 @@
 // yardstick for the fast flavour. FastMaths evaluates the four lanes together with polynomial
 // approximations (within a few units in the last place of the library results for the argument
 // ranges the chain produces) and falls back to the library for arguments it does not cover.
+// The two LFO sines that steer the delay and dimension read positions always use FastMaths (see
+// EffectEngine::runControl), so both flavours read the lines at the same positions.
 namespace vortisane::engine
 {
 struct LibraryMaths
@@ -39,12 +41,39 @@ struct LibraryMaths
     {
         return std::sin (2.0 * 3.141592653589793238 * cycles);
     }
+
+    // A row of n values in place.
+    static void tanhRow (float* v, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            v[i] = std::tanh (v[i]);
+    }
+
+    static void sinRow (float* v, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            v[i] = std::sin (v[i]);
+    }
 };
 
 struct FastMaths
 {
     static void tanh4 (float* v) noexcept;
     static void sin4 (float* v) noexcept;
+
+    // A row of n values in place, four at a time: the row must be 16-byte aligned and its storage
+    // must extend to the next multiple of four (the lanes beyond n are computed and ignored).
+    static void tanhRow (float* v, int n) noexcept
+    {
+        for (int i = 0; i < n; i += 4)
+            tanh4 (v + i);
+    }
+
+    static void sinRow (float* v, int n) noexcept
+    {
+        for (int i = 0; i < n; i += 4)
+            sin4 (v + i);
+    }
 
     // sin (2 pi cycles) for cycles in [0, 1), the oscillator phases. The reduction to a quarter
     // turn is exact on the phase itself, so no multiple of pi has to be subtracted.
