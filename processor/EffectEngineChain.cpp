@@ -81,6 +81,12 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
 
     setUpBlock (params, sync);
 
+    // Taking the write pointers marks the processed channels as not clear.
+    float* channelData[2] {};
+
+    for (int c = 0; c < channels; ++c)
+        channelData[c] = buffer.getWritePointer (c);
+
     if (numSamples <= 0)
     {
         finishBlock (false);
@@ -89,11 +95,6 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
 
     const double tempoBpm = std::clamp (bpm, 30.0, 300.0);
     const double tempoRatio = std::clamp (tempoBpm / 120.0, 0.25, 2.5);
-
-    float* channelData[2] {};
-
-    for (int c = 0; c < channels; ++c)
-        channelData[c] = buffer.getWritePointer (c);
 
     // The control never depends on the audio, so it runs ahead for a short run of samples; the chain
     // then takes every stage through the run before the next stage. Each stage's state still moves

@@ -81,6 +81,21 @@ TEST (EffectEngine, MonoEngineLeavesTheSecondChannelOfAStereoBufferAlone)
     EXPECT_GT (maxAbsDifference ({ output[0] }, { input[0] }), 0.01f);
 }
 
+TEST (EffectEngine, ProcessedBufferIsNoLongerMarkedClear)
+{
+    EffectEngine engine;
+    engine.prepare (48000.0, 2);
+
+    for (const int numSamples : { 64, 0 })
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        ASSERT_TRUE (buffer.hasBeenCleared());
+        engine.process (buffer, quietParameters(), 120.0);
+        EXPECT_FALSE (buffer.hasBeenCleared()) << numSamples << " samples";
+    }
+}
+
 TEST (EffectEngine, MonoEngineProcessesChannelZeroLikeAStereoEngineDoes)
 {
     // Channel 0 never depends on channel 1: the chain is per channel and the level stage is off.
