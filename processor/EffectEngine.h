@@ -162,6 +162,7 @@ private:
     template <typename Maths> void runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio);
     void startFades (SampleContext& s);
     void takeFadePositions (SampleContext& s) const;
+    bool anySmootherRamping() const noexcept;
     void advanceSmoothers (Controls& c);
     void advanceWander (Controls& c);
     void updateBlockCoefficients (const Controls& c);

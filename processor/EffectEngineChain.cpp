@@ -196,13 +196,25 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
 {
     const int length = r.length;
 
+    // While no smoother ramps, stepping them changes nothing and gives their targets every time.
+    const bool steady = ! anySmootherRamping();
+    Controls steadyControls;
+
+    if (steady)
+        advanceSmoothers (steadyControls);
+
     for (int n = 0; n < length; ++n)
     {
         auto& s = contexts[n];
 
         startFades (s);
         takeFadePositions (s);
-        advanceSmoothers (s.ctl);
+
+        if (steady)
+            s.ctl = steadyControls;
+        else
+            advanceSmoothers (s.ctl);
+
         advanceWander (s.ctl);
 
         if (coefficientCountdown <= 0)
@@ -264,6 +276,18 @@ void EffectEngine::takeFadePositions (SampleContext& s) const
     s.delayFade = delayFadeCountdown > 0
                       ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
                       : 0.0f;
+}
+
+bool EffectEngine::anySmootherRamping() const noexcept
+{
+    return smoothedInputGain.isSmoothing() || smoothedOutputGain.isSmoothing() || smoothedMix.isSmoothing()
+        || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
+        || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing()
+        || smoothedDrive.isSmoothing() || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing()
+        || smoothedResFreq.isSmoothing() || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing()
+        || smoothedReverse.isSmoothing() || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing()
+        || smoothedSpectralWave.isSmoothing() || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing()
+        || smoothedQuality.isSmoothing() || smoothedResultGain.isSmoothing();
 }
 
 void EffectEngine::advanceSmoothers (Controls& c)
@@ -608,20 +632,24 @@ template <typename Maths>
 void EffectEngine::applySpectralWave (Run& r)
 {
     // Rows 0 and 1 take the morphed filter output of each channel, rows 2 and 3 the spark's
-    // excitation from the high-pass output, which the spark stage uses next.
-    for (int c = 0; c < 2; ++c)
-    {
-        float s1 = spectralState1[c], s2 = spectralState2[c];
+    // excitation from the high-pass output, which the spark stage uses next. The two channels'
+    // filters step side by side, so that neither waits for the other's recursion.
+    float s1[2] { spectralState1[0], spectralState1[1] };
+    float s2[2] { spectralState2[0], spectralState2[1] };
 
-        for (int n = 0; n < r.length; ++n)
+    for (int n = 0; n < r.length; ++n)
+    {
+        const auto& s = contexts[n];
+        const float excitationGain = 5.0f * s.ctl.spark + 1.4f;
+
+        for (int c = 0; c < 2; ++c)
         {
-            const auto& s = contexts[n];
             const float x = r.x[c][n];
-            const float t = x - s2;
-            const float band = s.spectralA1 * s1 + s.spectralA2 * t;
-            const float low = s2 + s.spectralA2 * s1 + s.spectralA3 * t;
-            s1 = 2.0f * band - s1;
-            s2 = 2.0f * low - s2;
+            const float t = x - s2[c];
+            const float band = s.spectralA1 * s1[c] + s.spectralA2 * t;
+            const float low = s2[c] + s.spectralA2 * s1[c] + s.spectralA3 * t;
+            s1[c] = 2.0f * band - s1[c];
+            s2[c] = 2.0f * low - s2[c];
             const float high = x - s.spectralDamping * band - low;
 
             float morphed;
@@ -637,11 +665,14 @@ void EffectEngine::applySpectralWave (Run& r)
             }
 
             r.shaped[c][n] = morphed;
-            r.shaped[2 + c][n] = high * (5.0f * s.ctl.spark + 1.4f);
+            r.shaped[2 + c][n] = high * excitationGain;
         }
+    }
 
-        spectralState1[c] = s1;
-        spectralState2[c] = s2;
+    for (int c = 0; c < 2; ++c)
+    {
+        spectralState1[c] = s1[c];
+        spectralState2[c] = s2[c];
     }
 
     for (int row = 0; row < 4; ++row)
@@ -875,18 +906,19 @@ void EffectEngine::applyDelay (Run& r)
 void EffectEngine::applyTone (Run& r)
 {
     // Leaves the filter's output of every sample in y.
-    for (int c = 0; c < 2; ++c)
+    float state[2] { toneState[0], toneState[1] };
+
+    for (int n = 0; n < r.length; ++n)
     {
-        float state = toneState[c];
-
-        for (int n = 0; n < r.length; ++n)
+        for (int c = 0; c < 2; ++c)
         {
-            state += (r.y[c][n] - state) * contexts[n].toneCoefficient;
-            r.y[c][n] = state;
+            state[c] += (r.y[c][n] - state[c]) * contexts[n].toneCoefficient;
+            r.y[c][n] = state[c];
         }
-
-        toneState[c] = state;
     }
+
+    toneState[0] = state[0];
+    toneState[1] = state[1];
 }
 
 template <typename Maths>
