@@ -1,0 +1,274 @@
+#pragma once
+
+#include "processor/EngineActivity.h"
+#include "processor/EngineParameters.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+// The echo time a "delaySync" choice gives at a tempo: the time in milliseconds, and whether the
+// echo may sound at it.
+struct SyncedDelay
+{
+    double milliseconds = 180.0;
+    bool valid = false;
+};
+
+// delaySync 0 uses the manual time; 1..18 are the straight, dotted and triplet divisions from 1/64
+// to 1/2 of the given tempo. A manual time outside 2..1800 ms is replaced by 180 ms.
+SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs);
+
+// The real-time effect: input level, drive, bit damage with decimation, ring modulation, a tuned
+// resonator, the spectral wave, spark, stereo dimension, the wave folder, the tempo-synced fracture
+// grid, the echo, the tone filter, output level and Total Effect, then the level stage.
+//
+// One thread at a time. prepare() is the only call that allocates; reset() and process() take no
+// lock, allocate nothing and never wait. After every reset the random generator restarts from the
+// same seed, so equal input, parameters and reset points always give equal output.
+class EffectEngine
+{
+public:
+    EffectEngine();
+
+    // Sizes the lines for the rate (at least 8000 Hz) and for one or two channels, then resets.
+    void prepare (double sampleRate, int numChannels);
+
+    // A fresh start without touching the line storage: old audio is hidden, not cleared.
+    void reset();
+
+    // Processes the first min(buffer channels, prepared channels) channels in place and leaves the
+    // others untouched; `activity` holds the block's meters afterwards. Must be prepared first.
+    void process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+
+    // The same processing with the sines and tanh of the per-sample chain taken from the C library
+    // one value at a time (all but the two LFO sines that steer line read positions); process() uses
+    // faster approximations of the same functions. Kept so that the two can be compared.
+    void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+
+    // What the last process() call left behind; read after it returns, on the same thread.
+    EngineActivity activity;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+
+    struct LineLengths
+    {
+        int resonator = 0, delay = 0, slice = 0, dimension = 0;
+    };
+    LineLengths getLineLengths (int slot) const noexcept;
+
+    int getDecimateFadeLength() const noexcept { return decimateFadeLength; }
+    int getDelayFadeLength() const noexcept { return delayFadeLength; }
+    int getSmoothingRampLength() const noexcept { return smoothingRampLength; }
+
+    struct FractureState
+    {
+        int gridCountdown = 0;
+        int sliceRemaining = 0;
+        int sliceLength = 0;
+        int slicePosition = 0;
+        bool sliceReverse = false;
+    };
+    FractureState getFractureState() const noexcept;
+
+    int getDecimateFadeCountdown() const noexcept { return decimateFadeCountdown; }
+    int getCurrentReduce() const noexcept { return reduceCurrent; }
+    int getDelayFadeCountdown() const noexcept { return delayFadeCountdown; }
+    float getCurrentDelayTime() const noexcept { return delayTimeCurrent; }
+
+private:
+    using Line = std::vector<float>;
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using MultiplicativeSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    // Per-sample control values, taken once after every smoother has stepped.
+    struct Controls
+    {
+        float inGain = 0, outGain = 0, resultGain = 0;
+        float mix = 0, delayMix = 0, resonance = 0, ring = 0, dimension = 0, fold = 0, spark = 0, quality = 0;
+        float drive = 0, crush = 0, glitch = 0, reverse = 0, spectralWave = 0, chaos = 0;
+        float feedback = 0, resDecay = 0;
+        float ringFreq = 0, resFreq = 0, tone = 0, spectralRate = 0;
+        float driveGain = 1, wobble = 0;
+    };
+
+    // Everything the chain needs to know about one sample besides the audio: the control values and
+    // the state of the fades, the oscillators, the fracture and the block coefficients at that sample.
+    // The control runs ahead of the chain for a few samples at a time (it never depends on the audio),
+    // and the chain then takes each stage through those samples before the next stage.
+    struct SampleContext
+    {
+        Controls ctl;
+        float decimateFade = 0, delayFade = 0;
+        float carrier = 0;
+        float dimensionAngle = 0, motionAngle = 0;
+        float driveMakeup = 1, crushLevels = 32768, toneCoefficient = 1, resonatorWobble = 1;
+        float spectralA1 = 1, spectralA2 = 0, spectralA3 = 0, spectralDamping = 1, spectralMorph = 0.5f;
+        int reduceCurrent = 1, reduceNext = 1;
+        float delayTimeCurrent = 180, delayTimeNext = 180;
+        float fractureEnvelope = 0;
+        int slicePosition = 0, sliceLength = 0;
+        int written = 0; // lines written before this sample
+        bool decimateFading = false, decimateFadeStarts = false, decimateFadeEnds = false;
+        bool delayFading = false;
+        bool playing = false, sliceReverse = false, sliceStarts = false;
+    };
+
+    static constexpr int maxRun = 32;
+
+    // A run of up to maxRun samples of both channel slots moving through the chain.
+    struct Run
+    {
+        int length = 0;
+        int channels = 0;
+        alignas (16) float dry[2][maxRun] {};
+        alignas (16) float x[2][maxRun] {};
+        alignas (16) float shaped[4][maxRun] {};
+        alignas (16) float high[2][maxRun] {}; // the spark's excitation, from the spectral high-pass
+        alignas (16) float y[2][maxRun] {};
+        alignas (16) float out[2][maxRun] {};
+        alignas (16) float dimensionSine[2][maxRun] {}; // the dimension LFO of each channel
+        alignas (16) float delayLfoSine[2][maxRun] {};  // the delay-tap LFO of each channel
+        alignas (16) float tap[2][maxRun] {};
+        alignas (16) float position[2][maxRun] {};
+        alignas (16) float nextPosition[2][maxRun] {};
+    };
+
+    // How the level stage steers the gain during this block.
+    struct LevelMode
+    {
+        bool matchSource = true;
+        int autoLevel = 0;
+        float lowestGain = 1, highestGain = 1, exponent = 1;
+    };
+
+    // Block-wide maxima of the meters.
+    struct BlockMeters
+    {
+        float peak = 0, spark = 0, instability = 0, delayMotion = 0, dimensionMotion = 0, reverse = 0;
+        float spectralRate = 0, resonatorFrequency = 30.0f;
+        bool sliceStarted = false;
+    };
+
+    template <typename Maths> void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
+    void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
+
+    // Per-sample control, in the order the sample runs through it.
+    template <typename Maths> void runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio);
+    void startFades (SampleContext& s);
+    void takeFadePositions (SampleContext& s) const;
+    bool anySmootherRamping() const noexcept;
+    void advanceSmoothers (Controls& c);
+    void advanceWander (Controls& c);
+    void updateBlockCoefficients (const Controls& c);
+    void advanceOscillators (SampleContext& s, double tempoRatio);
+    void advanceFractureGrid (SampleContext& s, const EngineParameters& params, double tempoBpm);
+    void advanceFractureEnvelope (SampleContext& s);
+    void takeChainState (SampleContext& s);
+    template <typename Maths> void accumulateMeters (const SampleContext& s);
+    void finishSample (SampleContext& s);
+
+    // The chain, both channel slots at once, stage after stage, in signal order.
+    template <typename Maths> void runChain (Run& r);
+    void applyInputGain (Run& r) const;
+    template <typename Maths> void applyDrive (Run& r) const;
+    void applyCrush (Run& r);
+    template <typename Maths> void applyRing (Run& r) const;
+    template <typename Maths> void applyResonator (Run& r);
+    template <typename Maths> void applySpectralWave (Run& r);
+    template <typename Maths> void applySpark (Run& r);
+    void applyDimension (Run& r);
+    template <typename Maths> void applyFold (Run& r);
+    void applyFracture (Run& r);
+    template <typename Maths> void applyDelay (Run& r);
+    void applyTone (Run& r);
+    template <typename Maths> void applyOutputAndMix (Run& r) const;
+
+    void applyLevelStage (Run& r, bool matchSource);
+    void finishBlock (bool hadSamples);
+
+    void startFractureSlice (float reverseAmount, double tempoBpm, int division);
+    float drawUniform() noexcept;
+    static float readInterpolated (const Line& line, float position, int written) noexcept;
+
+    static float gainOfDecibels (float decibels) noexcept;
+    static double beatsOfDivision (int division) noexcept;
+
+    //==============================================================================================
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    int writtenSamples = 0;
+
+    std::array<Line, 2> resonatorLine, delayLine, sliceLine, dimensionLine;
+    float resonatorDetune[2] { 1.0f, 1.0f };
+    int resonatorWrite[2] {}, delayWrite[2] {}, sliceWrite[2] {}, dimensionWrite[2] {};
+    int holdCountdown[2] {}, holdCountdownNext[2] {};
+    float heldSample[2] {}, heldSampleNext[2] {};
+    float toneState[2] {};
+    float spectralState1[2] {}, spectralState2[2] {};
+
+    double ringPhase = 0, motionPhase = 0, spectralPhase = 0, dimensionPhase = 0;
+
+    int wanderCountdown = 0;
+    float wanderValue = 0, wanderTarget = 0;
+
+    int gridCountdown = 0;
+    int sliceRemaining = 0, sliceLength = 0, slicePosition = 0;
+    int sliceStart[2] {};
+    bool sliceReverse = false;
+    float fractureEnvelope = 0;
+
+    LinearSmoother smoothedInputGain, smoothedOutputGain, smoothedMix, smoothedDelayMix, smoothedResonance,
+        smoothedRing, smoothedDimension, smoothedFold, smoothedSpark, smoothedDrive, smoothedCrush;
+    MultiplicativeSmoother smoothedRingFreq, smoothedResFreq;
+    LinearSmoother smoothedResDecay, smoothedGlitch, smoothedReverse, smoothedFeedback;
+    MultiplicativeSmoother smoothedTone;
+    LinearSmoother smoothedSpectralWave;
+    MultiplicativeSmoother smoothedSpectralRate;
+    LinearSmoother smoothedChaos, smoothedQuality, smoothedResultGain;
+
+    int reduceCurrent = 1, reduceNext = 1, reduceTarget = 1;
+    int decimateFadeLength = 1;
+    int decimateFadeCountdown = 0;
+
+    float delayTimeCurrent = 180.0f, delayTimeNext = 180.0f, delayTimeTarget = 180.0f;
+    int delayFadeLength = 1;
+    int delayFadeCountdown = 0;
+
+    float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0,
+          levelDetectCoefficient = 0, gainFallCoefficient = 0, gainRiseCoefficient = 0;
+
+    float inputPower = 0, outputPower = 0;
+    float autoGain = 1.0f;
+
+    // The ten block coefficients and their per-sample steps, in this order: driveMakeup,
+    // crushLevels, toneCoefficient, spectralA1, spectralA2, spectralA3, spectralDamping,
+    // spectralMorph, ringWobble, resonatorWobble.
+    enum Coefficient
+    {
+        driveMakeup, crushLevels, toneCoefficient, spectralA1, spectralA2, spectralA3,
+        spectralDamping, spectralMorph, ringWobble, resonatorWobble, numCoefficients
+    };
+    float coefficients[numCoefficients] {};
+    float coefficientSteps[numCoefficients] {};
+    int coefficientCountdown = 0;
+    uint64_t coefficientUpdates = 0;
+
+    float foldPrevious[2] {};
+
+    bool initialised = false;
+    std::mt19937 random;
+
+    // Not among the engine's state proper: cached per prepare or per block.
+    int smoothingRampLength = 0;
+    float sampleRateFloat = 44100.0f;
+    BlockMeters meters;
+    LevelMode levelMode;
+    SampleContext contexts[maxRun];
+    Run run;
+};
