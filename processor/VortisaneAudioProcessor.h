@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "creator/QuarnSessionStore.h"
+#include "processor/EffectEngine.h"
 #include "processor/EngineActivity.h"
 #include "processor/EngineParameters.h"
 #include "processor/Parameters.h"
@@ -177,6 +178,7 @@ private:
     std::atomic<float> outputRms { 0.0f }, outputPeak { 0.0f }, outputRoughness { 0.0f };
     std::atomic<double> currentTempo { 120.0 };
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
+    EffectEngine engine;
 
     std::atomic<double> currentSampleRate { 44100.0 };
     int currentProgram = 0;
