@@ -40,8 +40,8 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (auto* head = getPlayHead())
         position = head->getPosition();
 
-    const auto shouldReset = decideTransportReset (position, numSamples);
-    juce::ignoreUnused (shouldReset);
+    if (decideTransportReset (position, numSamples))
+        engine.reset();
 
     if (position.hasValue())
         if (const auto bpm = position->getBpm())
@@ -65,9 +65,8 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     }
 
     EngineParameters engineParameters;
-    snapshotEngineParameters (engineParameters);
-    juce::ignoreUnused (engineParameters);
-
+    engine.process (buffer, snapshotEngineParameters (engineParameters), resolvedTempo);
+    publishActivity (engine.activity);
     publishMeters (buffer);
 }
 

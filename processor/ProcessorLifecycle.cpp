@@ -112,11 +112,13 @@ void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 
     resizeKeepThatRings();
 
+    engine.prepare (currentSampleRate.load(), getTotalNumOutputChannels());
     transport.clear();
 }
 
 void VortisaneAudioProcessor::releaseResources()
 {
+    engine.reset();
     transport.clear();
 }
 

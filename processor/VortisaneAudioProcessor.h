@@ -5,6 +5,7 @@
 
 #include "creator/QuarnSessionStore.h"
 #include "processor/DecodedSourceBudget.h"
+#include "processor/EffectEngine.h"
 #include "processor/EngineActivity.h"
 #include "processor/EngineParameters.h"
 #include "processor/Parameters.h"
@@ -277,6 +278,7 @@ private:
     std::atomic<float> outputRms { 0.0f }, outputPeak { 0.0f }, outputRoughness { 0.0f };
     std::atomic<double> currentTempo { 120.0 };
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
+    EffectEngine engine;
 
     juce::AudioFormatManager formatManager;
 
