@@ -124,6 +124,16 @@ TEST_F (BuiltPlugin, ProcessCallsMakeNoHeapCallAndTakeOnlyTheWrappersOwnLock)
     juce::Random random (7);
     const auto pluginBinary = juce::File (VORTISANE_VST3_BINARY).getFullPathName().toStdString();
 
+    // Every stage engaged, Fracture and Reverse included, with a synced echo.
+    for (const auto* name : { "Drive", "Crush", "Ring mix", "Resonator mix", "Resonator decay", "Fracture", "Reverse chance",
+                              "Delay mix", "Feedback", "Spectral wave", "Stereo dimension", "Wave fold", "Spark exciter",
+                              "Instability", "Damage Macro", "Motion Macro" })
+        setHostedParameterText (plugin(), name, "70");
+
+    setHostedParameterText (plugin(), "Decimate", "8");
+    setHostedParameterText (plugin(), "Delay sync", "1/8 dotted");
+    setHostedParameterText (plugin(), "Auto Level", "Strong");
+
     const auto fillNoise = [&]
     {
         for (int c = 0; c < 2; ++c)

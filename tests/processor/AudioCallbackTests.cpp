@@ -299,3 +299,53 @@ TEST (AudioCallbackChannels, SurplusOutputsAreClearedAndALongBlockDoesNotOverrun
     processor->processBlock (buffer, midi);
     EXPECT_TRUE (std::isfinite (processor->getOutputRms()));
 }
+
+namespace
+{
+// Energy of the output between 400 and 600 ms after an impulse, with a "1/4" synced echo.
+double echoEnergyAtTempo (double bpm)
+{
+    auto processor = makePluginProcessor();
+    constexpr int block = 480;
+    processor->prepareToPlay (48000.0, block);
+
+    for (const auto& [id, value] : { std::pair<const char*, float> { "delaySync", 5 }, { "delay", 100 }, { "feedback", 0 },
+                                     { "matchSourceLevel", 0 }, { "resonance", 0 }, { "dimension", 0 }, { "spectralWave", 0 },
+                                     { "chaos", 0 }, { "spark", 0 }, { "drive", 0 }, { "crush", 0 } })
+        setPlainValue (*processor, id, value);
+
+    ScriptedPlayHead head;
+    processor->setPlayHead (&head);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+
+    for (int b = 0; b < 100; ++b) // one second
+    {
+        auto position = playingAt ((int64_t) b * block);
+        position.setBpm (bpm);
+        head.position = position;
+
+        buffer.clear();
+        if (b == 10)
+            buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+
+        processor->processBlock (buffer, midi);
+
+        const auto msAfterImpulse = (b - 10) * 10;
+        if (msAfterImpulse >= 400 && msAfterImpulse < 600)
+            for (int i = 0; i < block; ++i)
+                energy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+    }
+
+    processor->setPlayHead (nullptr);
+    return energy;
+}
+} // namespace
+
+TEST (AudioCallbackTempo, AnInvalidTempoMutesASyncedEcho)
+{
+    EXPECT_GT (echoEnergyAtTempo (120.0), 1.0e-3);
+    EXPECT_LT (echoEnergyAtTempo (20.0), 1.0e-9);
+    EXPECT_LT (echoEnergyAtTempo (400.0), 1.0e-9);
+}
