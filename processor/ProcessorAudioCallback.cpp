@@ -68,6 +68,9 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     engine.process (buffer, snapshotEngineParameters (engineParameters), resolvedTempo);
     publishActivity (engine.activity);
     publishMeters (buffer);
+
+    recordKeepThatHistory (dryBuffer, buffer);
+    recordCapture (buffer);
 }
 
 // Decides whether this block starts a new run of the host transport (playback started, or the

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "creator/QuarnSessionStore.h"
+#include "processor/BeforeAfterWindow.h"
 #include "processor/DecodedSourceBudget.h"
 #include "processor/EffectEngine.h"
 #include "processor/EngineActivity.h"
@@ -136,9 +137,49 @@ public:
     EngineActivity getEngineActivity() const;
 
     //==============================================================================
-    // Keep That history
+    // Capture: a number of bars of the standalone program's processed output from the start of the
+    // source range, optionally with a four-second effect tail. The recorder runs in the audio
+    // callback; everything else runs on the message thread. Refusals return false with the
+    // sentence in message.
+    bool startCapture (int bars, bool includeTail, juce::String& message);
+    float getCaptureProgress() const noexcept;
+    bool isCapturing() const noexcept { return capturing.load (std::memory_order_acquire); }
+    bool isCaptureComplete() const noexcept { return captureComplete.load (std::memory_order_acquire); }
+    void cancelCapture();
+
+    // A copy of the finished capture (loop and tail) with the loudness match applied; an empty buffer
+    // (no channels, no samples) while there is none or a capture is recording. Export jobs are handed
+    // this copy: they never read the processor's capture buffer themselves.
+    juce::AudioBuffer<float> buildMatchedCapture();
+
+    // Writes the matched capture as a 24-bit WAV file at once. The file is written beside the
+    // target and replaces it only when complete, so a failed export leaves an existing file as it was.
+    bool exportCaptureWav (const juce::File& target, juce::String& message);
+
+    // The comment an exported capture carries: its source range with nine decimals and its mode.
+    static juce::String sourceRangeMetadataText (double start, double end, bool loop);
+
+    // What the last started capture was recorded from (the export's rate and comment).
+    double getCaptureSampleRate() const noexcept { return captureSampleRate; }
+    juce::String getCaptureMetadataText() const { return sourceRangeMetadataText (captureRangeStart, captureRangeEnd, captureLoopEnabled); }
+    int getCaptureBars() const noexcept { return captureBars; }
+    bool getCaptureIncludesTail() const noexcept { return captureIncludeTail; }
+
+    //==============================================================================
+    // Keep That: the last 64 seconds of dry and processed audio, from which a request cuts the last 4
+    // or 8 bars into the stored before/after window.
     void allocateKeepThatHistory();
     bool isKeepThatAllocated() const noexcept { return keepThatAllocated.load (std::memory_order_acquire); }
+    bool requestKeepThat (int bars, juce::String& message);
+    bool isKeepThatPending() const noexcept { return keepThatRequested.load (std::memory_order_acquire); }
+
+    // Cuts the window once the audio thread has frozen the history, and lets recording resume. False
+    // while the freeze has not happened yet, and false (with the request dropped and the stored window
+    // kept) when the history was emptied under the request, as a device restart does.
+    bool finishKeepThat();
+
+    bool hasBeforeAfterWindow();
+    BeforeAfterWindow getBeforeAfterWindow();
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
@@ -243,6 +284,16 @@ private:
     void publishMeters (const juce::AudioBuffer<float>& block) noexcept;
     void zeroMetersAndActivity() noexcept;
     void resizeKeepThatRings();
+
+    // Capture and Keep That on the audio thread, called at the end of processBlock.
+    void recordKeepThatHistory (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed) noexcept;
+    void recordCapture (const juce::AudioBuffer<float>& processed) noexcept;
+    void recordCaptureBlock (const juce::AudioBuffer<float>& processed) noexcept;
+
+    // Stops the recorder and waits (briefly, never on the audio thread) until the audio thread has
+    // left it, so the caller may reset or resize what it writes. False when it did not leave in time.
+    bool haltCaptureRecorder();
+
     float rawValue (int tableIndex) const noexcept { return rawParameterValues[(size_t) tableIndex]->load (std::memory_order_relaxed); }
 
     // Publication (ProcessorPublication.cpp)
@@ -352,16 +403,51 @@ private:
     std::atomic<bool> stateDirty { false };
     std::atomic<bool> suppressDirtyMarking { false };
 
+    // Capture. The flags hand the buffer over between the threads: the message thread sets
+    // everything up and sets capturing last; the recorder clears it last when the buffer is full.
+    // captureRecorderBusy is raised by the audio thread while it is inside the recorder, so the
+    // message thread can wait for it to leave before it resizes the buffer or resets the state.
+    // captureBufferMutex orders the non-audio threads that resize or copy the buffer.
+    juce::AudioBuffer<float> captureBuffer;
+    std::atomic<bool> capturing { false };
+    std::atomic<bool> captureComplete { false };
+    std::atomic<int> captureWritePosition { 0 };
+    double captureDryEnergy = 0.0, captureWetEnergy = 0.0;
+    bool captureMatchSourceLevel = true;
+    float captureResultLevel = 0.0f;
+    std::atomic<int> captureLoopLength { 0 };
+    std::atomic<int> captureTotalLength { 0 };
+    double captureSampleRate = 44100.0;
+    double captureTempo = 120.0;
+    int captureBars = 4;
+    bool captureIncludeTail = true;
+    double captureRangeStart = 0.0, captureRangeEnd = 1.0;
+    bool captureLoopEnabled = true;
+    std::atomic<bool> captureRecorderBusy { false };
+    std::mutex captureBufferMutex;
+
     juce::AudioBuffer<float> dryBuffer;
     HostTransportTracker transport;
     std::atomic<bool> hostPlaying { false };
 
-    // Keep That rings: the last 64 seconds of dry and processed audio.
+    // Keep That: rings of the last 64 seconds of dry and processed audio. The audio thread writes
+    // them while no request is pending; a request (set by exchange) makes it stop and answer with
+    // keepThatFrozen, and only then does the message thread read them. keepThatMutex guards the
+    // stored window and keeps a reset from another thread out of a running finishKeepThat.
     juce::AudioBuffer<float> keepThatDryHistory, keepThatWetHistory;
     int keepThatWritePosition = 0;
     std::atomic<int> keepThatFilled { 0 };
+    std::atomic<bool> keepThatRequested { false };
+    std::atomic<bool> keepThatFrozen { false };
     int keepThatLength = 0;
     std::atomic<bool> keepThatAllocated { false };
+    int keepThatBars = 4;
+    double keepThatTempo = 120.0;
+    juce::ValueTree keepThatState;
+    double keepThatRangeStart = 0.0, keepThatRangeEnd = 1.0;
+    bool keepThatLoopEnabled = true;
+    BeforeAfterWindow beforeAfterWindow;
+    std::mutex keepThatMutex;
 
     friend class ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)

@@ -120,6 +120,30 @@ public:
     std::vector<juce::ValueTree> mutationVariants() const { return processor.mutationVariants; }
     uint32_t mutationSeed() const { return processor.mutationSeed; }
 
+    // Capture and Keep That
+    int captureLoopLength() const { return processor.captureLoopLength.load(); }
+    int captureTotalLength() const { return processor.captureTotalLength.load(); }
+    int captureWritePosition() const { return processor.captureWritePosition.load(); }
+    const juce::AudioBuffer<float>& captureBuffer() const { return processor.captureBuffer; }
+
+    // Records one block into the running capture as the audio callback does, with dry standing for
+    // the block's dry copy.
+    void recordCaptureBlock (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed)
+    {
+        const auto samples = juce::jmin (dry.getNumSamples(), processor.dryBuffer.getNumSamples());
+
+        for (int c = 0; c < juce::jmin (dry.getNumChannels(), processor.dryBuffer.getNumChannels()); ++c)
+            processor.dryBuffer.copyFrom (c, 0, dry, c, 0, samples);
+
+        processor.recordCapture (processed);
+    }
+
+    // Stands for the audio thread being inside the capture recorder.
+    void setCaptureRecorderBusy (bool busy) { processor.captureRecorderBusy.store (busy); }
+
+    int keepThatFilled() const { return processor.keepThatFilled.load(); }
+    bool keepThatFrozen() const { return processor.keepThatFrozen.load(); }
+
     // Loads a short silent source that carries the given analysis, as AUTO reads it.
     void supplySourceAnalysis (const SourceAnalysis& analysis)
     {
