@@ -279,7 +279,6 @@ private:
     };
 
     bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept;
-    double resolveBlockTempo (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
     void publishActivity (const EngineActivity& activity) noexcept;
     void publishMeters (const juce::AudioBuffer<float>& block) noexcept;
     void zeroMetersAndActivity() noexcept;
