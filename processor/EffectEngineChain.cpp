@@ -1,5 +1,6 @@
 #include "processor/EffectEngine.h"
 #include "processor/EngineMaths.h"
+#include "processor/EngineRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,22 +8,7 @@
 
 namespace
 {
-constexpr float twoPi = 6.283185307179586477f;
 constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposite directions
-
-float clamp01 (float v) noexcept
-{
-    return std::clamp (v, 0.0f, 1.0f);
-}
-
-double frac (double v) noexcept
-{
-    // A phase plus one increment is almost always below 2, where floor is 0 or 1.
-    if (v < 1.0 && v >= 0.0)
-        return v;
-
-    return v < 2.0 && v >= 1.0 ? v - 1.0 : v - std::floor (v);
-}
 
 int wrapIndex (int index, int length) noexcept
 {
@@ -31,6 +17,68 @@ int wrapIndex (int index, int length) noexcept
 
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
+
+// The largest and the smallest of a start value and a row of values, exactly as std::max and
+// std::min give them taking one value at a time (a NaN value is passed over), provided that equal
+// values beyond the start value are equal to the last bit, which holds as long as none is zero. The
+// engine's rows only hold such values: meter readings above zero and line distances.
+float largestOf (float largest, const float* v, int n) noexcept
+{
+    int i = 0;
+#if VORTISANE_ENGINE_SSE2
+    if (n >= 4)
+    {
+        __m128 lanes = _mm_set1_ps (largest);
+
+        for (; i + 4 <= n; i += 4)
+            lanes = _mm_max_ps (_mm_loadu_ps (v + i), lanes); // keeps the lane where the value is NaN
+
+        alignas (16) float lane[4];
+        _mm_store_ps (lane, lanes);
+
+        for (const float l : lane)
+            largest = std::max (largest, l);
+    }
+#endif
+    for (; i < n; ++i)
+        largest = std::max (largest, v[i]);
+
+    return largest;
+}
+
+float smallestOf (float smallest, const float* v, int n) noexcept
+{
+    int i = 0;
+#if VORTISANE_ENGINE_SSE2
+    if (n >= 4)
+    {
+        __m128 lanes = _mm_set1_ps (smallest);
+
+        for (; i + 4 <= n; i += 4)
+            lanes = _mm_min_ps (_mm_loadu_ps (v + i), lanes);
+
+        alignas (16) float lane[4];
+        _mm_store_ps (lane, lanes);
+
+        for (const float l : lane)
+            smallest = std::min (smallest, l);
+    }
+#endif
+    for (; i < n; ++i)
+        smallest = std::min (smallest, v[i]);
+
+    return smallest;
+}
+
+// Writes a row of values into a line from a write position on and returns the next position.
+int writeRow (std::vector<float>& line, int write, const float* values, int count) noexcept
+{
+    const auto length = static_cast<int> (line.size());
+    const int first = std::min (count, length - write);
+    std::copy (values, values + first, line.data() + write);
+    std::copy (values + first, values + count, line.data());
+    return wrapIndex (write + count, length);
+}
 } // namespace
 
 // Defined here, next to the stages, so that the three reads of every channel and sample inline.
@@ -53,6 +101,12 @@ inline float EffectEngine::readInterpolated (const Line& line, float position, i
     const float si = i < written ? line[static_cast<size_t> (i)] : 0.0f;
     const float sj = j < written ? line[static_cast<size_t> (j)] : 0.0f;
     return si + (position - static_cast<float> (i)) * (sj - si);
+}
+
+void EffectEngine::readInterpolatedRow (const Line& line, const float* position, const int* written, float* out,
+                                        int count) noexcept
+{
+    vortisane::engine::readLineRow (line.data(), static_cast<int> (line.size()), position, written, out, count);
 }
 
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
@@ -189,266 +243,6 @@ void EffectEngine::setSmootherTargets (const EngineParameters& p, bool delayVali
 }
 
 //==================================================================================================
-// Per-sample control
-
-template <typename Maths>
-void EffectEngine::runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio)
-{
-    const int length = r.length;
-
-    // While no smoother ramps, stepping them changes nothing and gives their targets every time.
-    const bool steady = ! anySmootherRamping();
-    Controls steadyControls;
-
-    if (steady)
-        advanceSmoothers (steadyControls);
-
-    for (int n = 0; n < length; ++n)
-    {
-        auto& s = contexts[n];
-
-        startFades (s);
-        takeFadePositions (s);
-
-        if (steady)
-            s.ctl = steadyControls;
-        else
-            advanceSmoothers (s.ctl);
-
-        advanceWander (s.ctl);
-
-        if (coefficientCountdown <= 0)
-            updateBlockCoefficients (s.ctl);
-
-        advanceOscillators (s, tempoRatio);
-        advanceFractureGrid (s, params, tempoBpm);
-        advanceFractureEnvelope (s);
-        takeChainState (s);
-
-        // The chain of this sample reads the lines with the count from before it; the level stage
-        // and everything after it see the new count.
-        if (writtenSamples < static_cast<int> (sliceLine[0].size()))
-            ++writtenSamples;
-
-        accumulateMeters<Maths> (s);
-        finishSample (s);
-    }
-
-    // The LFO sines steer the read positions of the dimension and delay lines. A position is a float
-    // sample index whose rounding turns a difference in a sine's last bit into an audible difference
-    // in the interpolated tap, so both maths flavours take these sines from the same function.
-    for (int c = 0; c < 2; ++c)
-    {
-        for (int n = 0; n < length; ++n)
-        {
-            r.dimensionSine[c][n] = contexts[n].dimensionAngle + 0.85f * sign[c];
-            r.delayLfoSine[c][n] = contexts[n].motionAngle + 0.7f * sign[c];
-        }
-
-        vortisane::engine::FastMaths::sinRow (r.dimensionSine[c], length);
-        vortisane::engine::FastMaths::sinRow (r.delayLfoSine[c], length);
-    }
-}
-
-void EffectEngine::startFades (SampleContext& s)
-{
-    s.decimateFadeStarts = decimateFadeCountdown <= 0 && reduceTarget != reduceCurrent;
-
-    // The crush stage copies the hold set into the incoming decimator on this sample.
-    if (s.decimateFadeStarts)
-    {
-        reduceNext = reduceTarget;
-        decimateFadeCountdown = decimateFadeLength;
-    }
-
-    if (delayFadeCountdown <= 0 && std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f)
-    {
-        delayTimeNext = delayTimeTarget;
-        delayFadeCountdown = delayFadeLength;
-    }
-}
-
-void EffectEngine::takeFadePositions (SampleContext& s) const
-{
-    s.decimateFade = decimateFadeCountdown > 0
-                         ? 1.0f - static_cast<float> (decimateFadeCountdown) / static_cast<float> (decimateFadeLength)
-                         : 0.0f;
-    s.delayFade = delayFadeCountdown > 0
-                      ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
-                      : 0.0f;
-}
-
-bool EffectEngine::anySmootherRamping() const noexcept
-{
-    return smoothedInputGain.isSmoothing() || smoothedOutputGain.isSmoothing() || smoothedMix.isSmoothing()
-        || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
-        || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing()
-        || smoothedDrive.isSmoothing() || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing()
-        || smoothedResFreq.isSmoothing() || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing()
-        || smoothedReverse.isSmoothing() || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing()
-        || smoothedSpectralWave.isSmoothing() || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing()
-        || smoothedQuality.isSmoothing() || smoothedResultGain.isSmoothing();
-}
-
-void EffectEngine::advanceSmoothers (Controls& c)
-{
-    c.inGain = smoothedInputGain.getNextValue();
-    c.outGain = smoothedOutputGain.getNextValue();
-    c.resultGain = smoothedResultGain.getNextValue();
-    c.mix = smoothedMix.getNextValue();
-    c.delayMix = smoothedDelayMix.getNextValue();
-    c.resonance = smoothedResonance.getNextValue();
-    c.ring = smoothedRing.getNextValue();
-    c.dimension = smoothedDimension.getNextValue();
-    c.fold = smoothedFold.getNextValue();
-    c.spark = smoothedSpark.getNextValue();
-    c.quality = smoothedQuality.getNextValue();
-    c.drive = clamp01 (smoothedDrive.getNextValue());
-    c.crush = clamp01 (smoothedCrush.getNextValue());
-    c.glitch = clamp01 (smoothedGlitch.getNextValue());
-    c.reverse = clamp01 (smoothedReverse.getNextValue());
-    c.spectralWave = clamp01 (smoothedSpectralWave.getNextValue());
-    c.chaos = clamp01 (smoothedChaos.getNextValue());
-    c.feedback = std::clamp (smoothedFeedback.getNextValue(), 0.0f, 0.985f);
-    c.resDecay = std::clamp (smoothedResDecay.getNextValue(), 0.0f, 0.985f);
-    c.ringFreq = smoothedRingFreq.getNextValue();
-    c.resFreq = smoothedResFreq.getNextValue();
-    c.tone = smoothedTone.getNextValue();
-    c.spectralRate = smoothedSpectralRate.getNextValue();
-    c.driveGain = 1.0f + 12.0f * c.drive;
-}
-
-void EffectEngine::advanceWander (Controls& c)
-{
-    if (--wanderCountdown <= 0)
-    {
-        // Two draws, always in this order: the new target, then the time until the next one.
-        wanderTarget = 2.0f * drawUniform() - 1.0f;
-        const float u = drawUniform();
-        wanderCountdown = static_cast<int> (static_cast<double> (0.035f + 0.22f * u) * sampleRate);
-    }
-
-    wanderValue += (wanderTarget - wanderValue) * wanderCoefficient;
-    c.wobble = wanderValue * c.chaos;
-}
-
-void EffectEngine::advanceOscillators (SampleContext& s, double tempoRatio)
-{
-    const auto& c = s.ctl;
-
-    const float ringFrequency = std::clamp (c.ringFreq * coefficients[ringWobble], 8.0f, 9000.0f);
-    ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
-    s.carrier = static_cast<float> (ringPhase) * twoPi; // the ring stage takes its sine
-
-    motionPhase = frac (motionPhase + static_cast<double> (0.45f * c.chaos + 0.08f) * tempoRatio / sampleRate);
-    spectralPhase = frac (spectralPhase + static_cast<double> (std::clamp (c.spectralRate, 0.02f, 16.0f)) * tempoRatio / sampleRate);
-    // The dimension drifts at its own pace, whatever the tempo.
-    dimensionPhase = frac (dimensionPhase + static_cast<double> (0.012f * c.spectralRate + 0.08f + 0.18f * c.chaos) / sampleRate);
-
-    s.dimensionAngle = static_cast<float> (dimensionPhase) * twoPi;
-    s.motionAngle = static_cast<float> (motionPhase) * twoPi;
-}
-
-void EffectEngine::advanceFractureGrid (SampleContext& s, const EngineParameters& params, double tempoBpm)
-{
-    s.sliceStarts = false;
-
-    if (--gridCountdown > 0)
-        return;
-
-    gridCountdown = std::max (32, static_cast<int> (sampleRate * 60.0 / tempoBpm * beatsOfDivision (params.division)));
-    const float probability = std::clamp ((0.38f * s.ctl.chaos + 0.56f) * s.ctl.glitch, 0.0f, 0.98f);
-
-    // A tick during a slice only restarts the count. While idle the draw is taken even when no
-    // slice can start, so that the glitch amount never shifts the random sequence.
-    if (sliceRemaining > 0)
-        return;
-
-    if (probability > drawUniform())
-    {
-        startFractureSlice (s.ctl.reverse, tempoBpm, params.division);
-        ++activity.fractureCount;
-        meters.sliceStarted = true;
-        s.sliceStarts = true;
-    }
-}
-
-void EffectEngine::advanceFractureEnvelope (SampleContext& s)
-{
-    s.playing = sliceRemaining > 0;
-    fractureEnvelope += ((s.playing ? 1.0f : 0.0f) - fractureEnvelope)
-                        * (s.playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
-}
-
-void EffectEngine::takeChainState (SampleContext& s)
-{
-    s.driveMakeup = coefficients[driveMakeup];
-    s.crushLevels = coefficients[crushLevels];
-    s.toneCoefficient = coefficients[toneCoefficient];
-    s.spectralA1 = coefficients[spectralA1];
-    s.spectralA2 = coefficients[spectralA2];
-    s.spectralA3 = coefficients[spectralA3];
-    s.spectralDamping = coefficients[spectralDamping];
-    s.spectralMorph = coefficients[spectralMorph];
-    s.resonatorWobble = coefficients[resonatorWobble];
-
-    s.reduceCurrent = reduceCurrent;
-    s.reduceNext = reduceNext;
-    s.decimateFading = decimateFadeCountdown > 0;
-    s.delayTimeCurrent = delayTimeCurrent;
-    s.delayTimeNext = delayTimeNext;
-    s.delayFading = delayFadeCountdown > 0;
-
-    s.fractureEnvelope = fractureEnvelope;
-    s.slicePosition = slicePosition;
-    s.sliceLength = sliceLength;
-    s.sliceReverse = sliceReverse;
-    s.written = writtenSamples;
-}
-
-template <typename Maths>
-void EffectEngine::accumulateMeters (const SampleContext& s)
-{
-    const auto& c = s.ctl;
-    meters.instability = std::max (meters.instability, std::abs (c.wobble));
-
-    const auto motion = std::abs (Maths::sinCycles (motionPhase)) * static_cast<double> (0.5f * c.chaos + c.delayMix);
-    meters.delayMotion = std::max (meters.delayMotion, static_cast<float> (motion));
-
-    meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
-    meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
-
-    const auto dimension = std::abs (Maths::sinCycles (dimensionPhase)) * static_cast<double> (c.dimension);
-    meters.dimensionMotion = std::max (meters.dimensionMotion, static_cast<float> (dimension));
-
-    if (s.playing && s.sliceReverse)
-        meters.reverse = std::max (meters.reverse, s.fractureEnvelope);
-}
-
-void EffectEngine::finishSample (SampleContext& s)
-{
-    if (s.playing)
-    {
-        ++slicePosition;
-        --sliceRemaining;
-    }
-
-    // At the end of a decimate fade the crush stage swaps its two hold sets after this sample.
-    s.decimateFadeEnds = decimateFadeCountdown > 0 && --decimateFadeCountdown == 0;
-
-    if (s.decimateFadeEnds)
-        reduceCurrent = reduceNext;
-
-    if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
-        delayTimeCurrent = delayTimeNext;
-
-    for (int i = 0; i < numCoefficients; ++i)
-        coefficients[i] += coefficientSteps[i];
-
-    --coefficientCountdown;
-}
-
-//==================================================================================================
 // The chain. Both channel slots run through every stage; only the processed channels reach the
 // buffer, the meters and the level stage.
 
@@ -472,37 +266,68 @@ void EffectEngine::runChain (Run& r)
 
 void EffectEngine::applyInputGain (Run& r) const
 {
+    const float* gain = r.ctl.inGain;
+
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = contexts[n].ctl.inGain * r.dry[c][n];
+            r.x[c][n] = gain[n] * r.dry[c][n];
 }
 
 template <typename Maths>
 void EffectEngine::applyDrive (Run& r) const
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
         for (int n = 0; n < r.length; ++n)
-            r.shaped[c][n] = contexts[n].ctl.driveGain * r.x[c][n];
+            r.shaped[c][n] = k.driveGain[n] * r.x[c][n];
 
         Maths::tanhRow (r.shaped[c], r.length);
 
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] * contexts[n].driveMakeup - r.x[c][n]) * contexts[n].ctl.drive;
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] * k.driveMakeup[n] - r.x[c][n]) * k.drive[n];
     }
 }
 
 void EffectEngine::applyCrush (Run& r)
 {
+    const auto& k = r.ctl;
+    alignas (16) float quantised[maxRun];
+
     for (int c = 0; c < 2; ++c)
     {
+        float* x = r.x[c];
+
+        // What a decimator holds when it takes this sample.
+        vortisane::engine::quantiseRow (k.crushLevels, x, quantised, r.length);
+
+        if (! k.anyDecimateFade)
+        {
+            int countdown = holdCountdown[c];
+            float held = heldSample[c];
+
+            for (int n = 0; n < r.length; ++n)
+            {
+                if (countdown < 1)
+                {
+                    held = quantised[n];
+                    countdown = k.reduceCurrent[n];
+                }
+
+                countdown -= 1;
+                // Decimation is heard only through the crush amount.
+                x[n] = x[n] + (held - x[n]) * k.crush[n];
+            }
+
+            holdCountdown[c] = countdown;
+            heldSample[c] = held;
+            continue;
+        }
+
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-            const float levels = s.crushLevels;
-            const float x = r.x[c][n];
-
-            if (s.decimateFadeStarts)
+            if (k.decimateFadeStarts[n])
             {
                 holdCountdownNext[c] = 0;
                 heldSampleNext[c] = heldSample[c];
@@ -510,29 +335,28 @@ void EffectEngine::applyCrush (Run& r)
 
             if (holdCountdown[c] < 1)
             {
-                heldSample[c] = std::round (levels * x) / levels;
-                holdCountdown[c] = s.reduceCurrent;
+                heldSample[c] = quantised[n];
+                holdCountdown[c] = k.reduceCurrent[n];
             }
 
             holdCountdown[c] -= 1;
             float h = heldSample[c];
 
-            if (s.decimateFading)
+            if (k.decimateFading[n])
             {
                 if (holdCountdownNext[c] < 1)
                 {
-                    heldSampleNext[c] = std::round (levels * x) / levels;
-                    holdCountdownNext[c] = s.reduceNext;
+                    heldSampleNext[c] = quantised[n];
+                    holdCountdownNext[c] = k.reduceNext[n];
                 }
 
                 holdCountdownNext[c] -= 1;
-                h = h + (heldSampleNext[c] - h) * s.decimateFade;
+                h = h + (heldSampleNext[c] - h) * k.decimateFade[n];
             }
 
-            // Decimation is heard only through the crush amount.
-            r.x[c][n] = x + (h - x) * s.ctl.crush;
+            x[n] = x[n] + (h - x[n]) * k.crush[n];
 
-            if (s.decimateFadeEnds)
+            if (k.decimateFadeEnds[n])
             {
                 std::swap (holdCountdown[c], holdCountdownNext[c]);
                 std::swap (heldSample[c], heldSampleNext[c]);
@@ -545,85 +369,81 @@ template <typename Maths>
 void EffectEngine::applyRing (Run& r) const
 {
     float* carrier = r.shaped[0];
-
-    for (int n = 0; n < r.length; ++n)
-        carrier[n] = contexts[n].carrier;
-
+    std::copy (r.ctl.carrier, r.ctl.carrier + r.length, carrier);
     Maths::sinRow (carrier, r.length);
 
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = r.x[c][n] + (carrier[n] * r.x[c][n] - r.x[c][n]) * contexts[n].ctl.ring;
+            r.x[c][n] = r.x[c][n] + (carrier[n] * r.x[c][n] - r.x[c][n]) * r.ctl.ring[n];
 }
 
 template <typename Maths>
 void EffectEngine::applyResonator (Run& r)
 {
+    const auto& k = r.ctl;
+
     // Where every sample of the run reads. When even the shortest comb of the run reaches back
-    // beyond the run's start, no read needs a value written within the run, and the run's feedback
-    // values can be shaped together; otherwise (short combs at low rates) it goes sample by sample.
+    // beyond the run's start, no read needs a value written within the run, and the run's reads,
+    // feedback values and writes can each be done together; otherwise (short combs at low rates) it
+    // goes sample by sample.
     float shortest = std::numeric_limits<float>::max();
 
     for (int c = 0; c < 2; ++c)
     {
-        int write = resonatorWrite[c];
+        const int write = resonatorWrite[c];
         const auto length = static_cast<int> (resonatorLine[static_cast<size_t> (c)].size());
+        const float detune = resonatorDetune[c];
+        float* period = r.distance[c];
 
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-            const float frequency = std::clamp (s.ctl.resFreq * s.resonatorWobble * resonatorDetune[c], 25.0f, 8000.0f);
-            const float period = sampleRateFloat / frequency;
-            shortest = std::min (shortest, period);
-            r.position[c][n] = static_cast<float> (write) - period;
-            write = wrapIndex (write + 1, length);
+            const float frequency = std::clamp (k.resFreq[n] * k.resonatorWobble[n] * detune, 25.0f, 8000.0f);
+            period[n] = sampleRateFloat / frequency;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - period[n];
         }
+
+        shortest = smallestOf (shortest, period, r.length);
     }
 
-    const bool together = shortest > static_cast<float> (r.length + 2);
-
-    if (together)
+    if (shortest > static_cast<float> (r.length + 2))
     {
         for (int c = 0; c < 2; ++c)
         {
-            const auto& line = resonatorLine[static_cast<size_t> (c)];
+            auto& line = resonatorLine[static_cast<size_t> (c)];
+            readInterpolatedRow (line, r.position[c], k.written, r.tap[c], r.length);
 
             for (int n = 0; n < r.length; ++n)
-            {
-                r.tap[c][n] = readInterpolated (line, r.position[c][n], contexts[n].written);
-                r.shaped[c][n] = contexts[n].ctl.resDecay * r.tap[c][n] + r.x[c][n];
-            }
+                r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
 
             Maths::tanhRow (r.shaped[c], r.length);
+            resonatorWrite[c] = writeRow (line, resonatorWrite[c], r.shaped[c], r.length);
+
+            // The stage mixes in the delayed value, not the one just written.
+            for (int n = 0; n < r.length; ++n)
+                r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
         }
+
+        return;
     }
 
     for (int n = 0; n < r.length; ++n)
     {
-        const auto& s = contexts[n];
+        alignas (16) float written[4] {};
 
-        if (! together)
+        for (int c = 0; c < 2; ++c)
         {
-            alignas (16) float written[4] {};
-
-            for (int c = 0; c < 2; ++c)
-            {
-                r.tap[c][n] = readInterpolated (resonatorLine[static_cast<size_t> (c)], r.position[c][n], s.written);
-                written[c] = s.ctl.resDecay * r.tap[c][n] + r.x[c][n];
-            }
-
-            Maths::tanh4 (written);
-            r.shaped[0][n] = written[0];
-            r.shaped[1][n] = written[1];
+            r.tap[c][n] = readInterpolated (resonatorLine[static_cast<size_t> (c)], r.position[c][n], k.written[n]);
+            written[c] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
         }
+
+        Maths::tanh4 (written);
 
         for (int c = 0; c < 2; ++c)
         {
             auto& line = resonatorLine[static_cast<size_t> (c)];
-            line[static_cast<size_t> (resonatorWrite[c])] = r.shaped[c][n];
+            line[static_cast<size_t> (resonatorWrite[c])] = written[c];
             resonatorWrite[c] = wrapIndex (resonatorWrite[c] + 1, static_cast<int> (line.size()));
-            // The stage mixes in the delayed value, not the one just written.
-            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * s.ctl.resonance;
+            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
         }
     }
 }
@@ -631,41 +451,28 @@ void EffectEngine::applyResonator (Run& r)
 template <typename Maths>
 void EffectEngine::applySpectralWave (Run& r)
 {
-    // Rows 0 and 1 take the morphed filter output of each channel, rows 2 and 3 the spark's
-    // excitation from the high-pass output, which the spark stage uses next. The two channels'
-    // filters step side by side, so that neither waits for the other's recursion.
+    const auto& k = r.ctl;
+
+    // The filter's recursion first, the two channels' filters side by side so that neither waits
+    // for the other's; then its outputs for the whole run. Rows 0 and 1 take the morphed filter
+    // output of each channel, rows 2 and 3 the spark's excitation from the high-pass output, which
+    // the spark stage uses next.
     float s1[2] { spectralState1[0], spectralState1[1] };
     float s2[2] { spectralState2[0], spectralState2[1] };
 
     for (int n = 0; n < r.length; ++n)
     {
-        const auto& s = contexts[n];
-        const float excitationGain = 5.0f * s.ctl.spark + 1.4f;
+        const float a1 = k.spectralA1[n], a2 = k.spectralA2[n], a3 = k.spectralA3[n];
 
         for (int c = 0; c < 2; ++c)
         {
-            const float x = r.x[c][n];
-            const float t = x - s2[c];
-            const float band = s.spectralA1 * s1[c] + s.spectralA2 * t;
-            const float low = s2[c] + s.spectralA2 * s1[c] + s.spectralA3 * t;
+            const float t = r.x[c][n] - s2[c];
+            const float band = a1 * s1[c] + a2 * t;
+            const float low = s2[c] + a2 * s1[c] + a3 * t;
             s1[c] = 2.0f * band - s1[c];
             s2[c] = 2.0f * low - s2[c];
-            const float high = x - s.spectralDamping * band - low;
-
-            float morphed;
-
-            if (s.spectralMorph < 0.5f)
-            {
-                morphed = low + 2.0f * s.spectralMorph * (band - low);
-            }
-            else
-            {
-                const float notch = high + low;
-                morphed = notch + 2.0f * (s.spectralMorph - 0.5f) * (high - notch);
-            }
-
-            r.shaped[c][n] = morphed;
-            r.shaped[2 + c][n] = high * excitationGain;
+            r.band[c][n] = band;
+            r.low[c][n] = low;
         }
     }
 
@@ -675,6 +482,27 @@ void EffectEngine::applySpectralWave (Run& r)
         spectralState2[c] = s2[c];
     }
 
+    for (int c = 0; c < 2; ++c)
+    {
+        // The morph moves from low-pass through band-pass to notch and high-pass; the band and low
+        // rows make way for the two halves of its range.
+        float* towardsBand = r.band[c];
+        float* towardsHigh = r.low[c];
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float x = r.x[c][n], band = r.band[c][n], low = r.low[c][n];
+            const float high = x - k.spectralDamping[n] * band - low;
+            const float morph = k.spectralMorph[n];
+            const float notch = high + low;
+            towardsBand[n] = low + 2.0f * morph * (band - low);
+            towardsHigh[n] = notch + 2.0f * (morph - 0.5f) * (high - notch);
+            r.shaped[2 + c][n] = high * (5.0f * k.spark[n] + 1.4f);
+        }
+
+        vortisane::engine::selectBelowHalf (k.spectralMorph, towardsBand, towardsHigh, r.shaped[c], r.length);
+    }
+
     for (int row = 0; row < 4; ++row)
         Maths::tanhRow (r.shaped[row], r.length);
 
@@ -682,7 +510,7 @@ void EffectEngine::applySpectralWave (Run& r)
     {
         for (int n = 0; n < r.length; ++n)
         {
-            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * contexts[n].ctl.spectralWave;
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * k.spectralWave[n];
             r.high[c][n] = r.shaped[2 + c][n];
         }
     }
@@ -691,96 +519,136 @@ void EffectEngine::applySpectralWave (Run& r)
 template <typename Maths>
 void EffectEngine::applySpark (Run& r)
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
-        for (int n = 0; n < r.length; ++n)
+        if (c < r.channels)
         {
-            const float spark = contexts[n].ctl.spark;
-            const float excitation = r.high[c][n];
+            float* level = r.shaped[c];
 
-            if (c < r.channels)
-                meters.spark = std::max (meters.spark, std::abs (excitation) * spark);
+            for (int n = 0; n < r.length; ++n)
+                level[n] = std::abs (r.high[c][n]) * k.spark[n];
 
-            r.shaped[c][n] = (0.55f * spark + 0.45f) * excitation + r.x[c][n];
+            meters.spark = largestOf (meters.spark, level, r.length);
         }
+
+        for (int n = 0; n < r.length; ++n)
+            r.shaped[c][n] = (0.55f * k.spark[n] + 0.45f) * r.high[c][n] + r.x[c][n];
 
         Maths::tanhRow (r.shaped[c], r.length);
 
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * contexts[n].ctl.spark;
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * k.spark[n];
     }
 }
 
 void EffectEngine::applyDimension (Run& r)
 {
+    const auto& k = r.ctl;
+    float shortest = std::numeric_limits<float>::max();
+
     for (int c = 0; c < 2; ++c)
     {
-        auto& line = dimensionLine[static_cast<size_t> (c)];
-        const auto length = static_cast<int> (line.size());
+        const int write = dimensionWrite[c];
+        const auto length = static_cast<int> (dimensionLine[static_cast<size_t> (c)].size());
 
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-            const float time = (0.5f + 0.5f * r.dimensionSine[c][n]) * (18.0f * s.ctl.chaos + 9.0f) + 4.0f;
-            const float tap = readInterpolated (line, static_cast<float> (dimensionWrite[c]) - time * sampleRateFloat * 0.001f, s.written);
-            // The line keeps the stage's input, without feedback.
-            line[static_cast<size_t> (dimensionWrite[c])] = r.x[c][n];
-            dimensionWrite[c] = wrapIndex (dimensionWrite[c] + 1, length);
-            r.x[c][n] = r.x[c][n] + (tap - r.x[c][n]) * s.ctl.dimension;
+            const float time = (0.5f + 0.5f * r.dimensionSine[c][n]) * (18.0f * k.chaos[n] + 9.0f) + 4.0f;
+            r.distance[c][n] = time * sampleRateFloat * 0.001f;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
         }
+
+        shortest = smallestOf (shortest, r.distance[c], r.length);
+    }
+
+    // As in the resonator, the run goes together when no read needs a value written within it.
+    const bool together = shortest > static_cast<float> (r.length + 2);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& line = dimensionLine[static_cast<size_t> (c)];
+
+        if (together)
+        {
+            readInterpolatedRow (line, r.position[c], k.written, r.tap[c], r.length);
+            // The line keeps the stage's input, without feedback.
+            dimensionWrite[c] = writeRow (line, dimensionWrite[c], r.x[c], r.length);
+        }
+        else
+        {
+            for (int n = 0; n < r.length; ++n)
+            {
+                r.tap[c][n] = readInterpolated (line, r.position[c][n], k.written[n]);
+                line[static_cast<size_t> (dimensionWrite[c])] = r.x[c][n];
+                dimensionWrite[c] = wrapIndex (dimensionWrite[c] + 1, static_cast<int> (line.size()));
+            }
+        }
+
+        for (int n = 0; n < r.length; ++n)
+            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.dimension[n];
     }
 }
 
 template <typename Maths>
 void EffectEngine::applyFold (Run& r)
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
+        const float* x = r.x[c];
         float* own = r.shaped[2 * c];
         float* midpoint = r.shaped[2 * c + 1];
-        float previous = foldPrevious[c];
+
+        midpoint[0] = (x[0] + foldPrevious[c]) * 0.5f * (11.0f * k.fold[0] + 1.0f);
+
+        for (int n = 1; n < r.length; ++n)
+            midpoint[n] = (x[n] + x[n - 1]) * 0.5f * (11.0f * k.fold[n] + 1.0f);
 
         for (int n = 0; n < r.length; ++n)
-        {
-            const float k = 11.0f * contexts[n].ctl.fold + 1.0f;
-            own[n] = k * r.x[c][n];
-            midpoint[n] = (r.x[c][n] + previous) * 0.5f * k;
-            previous = r.x[c][n];
-        }
+            own[n] = (11.0f * k.fold[n] + 1.0f) * x[n];
 
-        foldPrevious[c] = previous;
+        foldPrevious[c] = x[r.length - 1];
         Maths::sinRow (own, r.length);
         Maths::sinRow (midpoint, r.length);
 
         for (int n = 0; n < r.length; ++n)
         {
             // In HQ the fold of the sample is averaged with the fold of the midpoint to the previous one.
-            const auto& ctl = contexts[n].ctl;
-            const float k = 11.0f * ctl.fold + 1.0f;
-            const float scale = 0.28f / k + 0.72f;
+            const float gain = 11.0f * k.fold[n] + 1.0f;
+            const float scale = 0.28f / gain + 0.72f;
             const float a = own[n] * scale;
             const float b = midpoint[n] * scale;
-            const float folded = a + ((a + b) * 0.5f - a) * ctl.quality;
-            r.x[c][n] = r.x[c][n] + (folded - r.x[c][n]) * ctl.fold;
+            const float folded = a + ((a + b) * 0.5f - a) * k.quality[n];
+            r.x[c][n] = r.x[c][n] + (folded - r.x[c][n]) * k.fold[n];
         }
     }
 }
 
 void EffectEngine::applyFracture (Run& r)
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
         auto& line = sliceLine[static_cast<size_t> (c)];
         const auto length = static_cast<int> (line.size());
 
+        // The recording always runs, and slices replay it rather than their own output.
+        if (! k.anySliceActivity)
+        {
+            sliceWrite[c] = writeRow (line, sliceWrite[c], r.x[c], r.length);
+            continue;
+        }
+
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-
             // A new slice is the last sliceLength samples recorded before its first sample.
-            if (s.sliceStarts && c < numChannels)
+            if (k.sliceStarts[n] && c < numChannels)
             {
-                int start = sliceWrite[c] - s.sliceLength;
+                int start = sliceWrite[c] - k.sliceLength[n];
 
                 while (start < 0)
                     start += length;
@@ -788,20 +656,14 @@ void EffectEngine::applyFracture (Run& r)
                 sliceStart[c] = start % length;
             }
 
-            // The recording always runs, and slices replay it rather than their own output.
             line[static_cast<size_t> (sliceWrite[c])] = r.x[c][n];
 
-            if (s.playing && s.sliceLength > 0)
+            if (k.sliceOffset[n] >= 0)
             {
-                int k = s.slicePosition % s.sliceLength;
-
-                if (s.sliceReverse)
-                    k = s.sliceLength - 1 - k;
-
-                const int i = wrapIndex (k + sliceStart[c], length);
+                const int i = wrapIndex (k.sliceOffset[n] + sliceStart[c], length);
                 // The sample recorded just now is already part of the recording.
-                const float slice = i > s.written ? 0.0f : line[static_cast<size_t> (i)];
-                r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * s.ctl.glitch * s.fractureEnvelope;
+                const float slice = i > k.written[n] ? 0.0f : line[static_cast<size_t> (i)];
+                r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * k.glitch[n] * k.fractureEnvelope[n];
             }
 
             sliceWrite[c] = wrapIndex (sliceWrite[c] + 1, length);
@@ -812,93 +674,99 @@ void EffectEngine::applyFracture (Run& r)
 template <typename Maths>
 void EffectEngine::applyDelay (Run& r)
 {
-    // As in the resonator: the run's feedback values are shaped together unless an echo of the run
-    // is short enough to need a value written within it (the shortest echo, 2 ms, is shorter than a
-    // run only at low rates).
+    const auto& k = r.ctl;
+    const bool fading = k.anyDelayFading;
+
+    // As in the resonator: the run goes together unless an echo of the run is short enough to need
+    // a value written within it (the shortest echo, 2 ms, is shorter than a run only at low rates).
     float shortest = std::numeric_limits<float>::max();
 
     for (int c = 0; c < 2; ++c)
     {
-        int write = delayWrite[c];
+        const int write = delayWrite[c];
         const auto length = static_cast<int> (delayLine[static_cast<size_t> (c)].size());
 
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-            const float lfo = r.delayLfoSine[c][n] * (14.0f * s.ctl.chaos + 1.5f) * sign[c];
-            const float wobbleFactor = 1.0f + 0.18f * s.ctl.wobble;
-            const auto writePosition = static_cast<float> (write);
+            const float lfo = r.delayLfoSine[c][n] * (14.0f * k.chaos[n] + 1.5f) * sign[c];
+            const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
+            const float time = std::clamp (k.delayTimeCurrent[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
+            r.distance[c][n] = sampleRateFloat * time * 0.001f;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
+        }
 
-            const float time = std::clamp (s.delayTimeCurrent * wobbleFactor + lfo, 2.0f, 1800.0f);
-            const float distance = sampleRateFloat * time * 0.001f;
-            r.position[c][n] = writePosition - distance;
-            shortest = std::min (shortest, distance);
+        shortest = smallestOf (shortest, r.distance[c], r.length);
 
-            // A new echo time crossfades between two taps instead of gliding in pitch.
-            if (s.delayFading)
+        // A new echo time crossfades between two taps instead of gliding in pitch.
+        if (fading)
+        {
+            for (int n = 0; n < r.length; ++n)
             {
-                const float nextTime = std::clamp (s.delayTimeNext * wobbleFactor + lfo, 2.0f, 1800.0f);
+                const float lfo = r.delayLfoSine[c][n] * (14.0f * k.chaos[n] + 1.5f) * sign[c];
+                const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
+                const float nextTime = std::clamp (k.delayTimeNext[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
                 const float nextDistance = sampleRateFloat * nextTime * 0.001f;
-                r.nextPosition[c][n] = writePosition - nextDistance;
-                shortest = std::min (shortest, nextDistance);
+                r.nextPosition[c][n] = static_cast<float> (wrapIndex (write + n, length)) - nextDistance;
+                r.distance[c][n] = k.delayFading[n] ? nextDistance : std::numeric_limits<float>::max();
             }
 
-            write = wrapIndex (write + 1, length);
+            shortest = smallestOf (shortest, r.distance[c], r.length);
         }
     }
 
-    const bool together = shortest > static_cast<float> (r.length + 2);
-
-    const auto readTaps = [this, &r] (int c, int n)
-    {
-        const auto& s = contexts[n];
-        const auto& line = delayLine[static_cast<size_t> (c)];
-        float tap = readInterpolated (line, r.position[c][n], s.written);
-
-        if (s.delayFading)
-        {
-            const float nextTap = readInterpolated (line, r.nextPosition[c][n], s.written);
-            tap = tap + (nextTap - tap) * s.delayFade;
-        }
-
-        r.tap[c][n] = tap;
-        r.shaped[c][n] = tap * s.ctl.feedback + r.x[c][n];
-    };
-
-    if (together)
+    if (shortest > static_cast<float> (r.length + 2))
     {
         for (int c = 0; c < 2; ++c)
         {
+            auto& line = delayLine[static_cast<size_t> (c)];
+            readInterpolatedRow (line, r.position[c], k.written, r.tap[c], r.length);
+
+            if (fading)
+            {
+                readInterpolatedRow (line, r.nextPosition[c], k.written, r.nextTap[c], r.length);
+                vortisane::engine::crossfadeWhere (k.delayFading, r.tap[c], r.nextTap[c], k.delayFade, r.length);
+            }
+
             for (int n = 0; n < r.length; ++n)
-                readTaps (c, n);
+                r.shaped[c][n] = r.tap[c][n] * k.feedback[n] + r.x[c][n];
 
             Maths::tanhRow (r.shaped[c], r.length);
+            delayWrite[c] = writeRow (line, delayWrite[c], r.shaped[c], r.length);
+
+            for (int n = 0; n < r.length; ++n)
+                r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
         }
+
+        return;
     }
 
     for (int n = 0; n < r.length; ++n)
     {
-        if (! together)
-        {
-            alignas (16) float written[4] {};
+        alignas (16) float written[4] {};
 
-            for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& line = delayLine[static_cast<size_t> (c)];
+            float tap = readInterpolated (line, r.position[c][n], k.written[n]);
+
+            if (k.delayFading[n])
             {
-                readTaps (c, n);
-                written[c] = r.shaped[c][n];
+                const float nextTap = readInterpolated (line, r.nextPosition[c][n], k.written[n]);
+                tap = tap + (nextTap - tap) * k.delayFade[n];
             }
 
-            Maths::tanh4 (written);
-            r.shaped[0][n] = written[0];
-            r.shaped[1][n] = written[1];
+            r.tap[c][n] = tap;
+            written[c] = tap * k.feedback[n] + r.x[c][n];
         }
+
+        Maths::tanh4 (written);
 
         for (int c = 0; c < 2; ++c)
         {
             auto& line = delayLine[static_cast<size_t> (c)];
-            line[static_cast<size_t> (delayWrite[c])] = r.shaped[c][n];
+            line[static_cast<size_t> (delayWrite[c])] = written[c];
             delayWrite[c] = wrapIndex (delayWrite[c] + 1, static_cast<int> (line.size()));
-            r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * contexts[n].ctl.delayMix;
+            r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
         }
     }
 }
@@ -906,13 +774,14 @@ void EffectEngine::applyDelay (Run& r)
 void EffectEngine::applyTone (Run& r)
 {
     // Leaves the filter's output of every sample in y.
+    const float* coefficient = r.ctl.toneCoefficient;
     float state[2] { toneState[0], toneState[1] };
 
     for (int n = 0; n < r.length; ++n)
     {
         for (int c = 0; c < 2; ++c)
         {
-            state[c] += (r.y[c][n] - state[c]) * contexts[n].toneCoefficient;
+            state[c] += (r.y[c][n] - state[c]) * coefficient[n];
             r.y[c][n] = state[c];
         }
     }
@@ -924,18 +793,19 @@ void EffectEngine::applyTone (Run& r)
 template <typename Maths>
 void EffectEngine::applyOutputAndMix (Run& r) const
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
         for (int n = 0; n < r.length; ++n)
-            r.shaped[c][n] = contexts[n].ctl.outGain * r.y[c][n];
+            r.shaped[c][n] = k.outGain[n] * r.y[c][n];
 
         Maths::tanhRow (r.shaped[c], r.length);
 
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& ctl = contexts[n].ctl;
-            const float dry = ctl.outGain * r.dry[c][n];
-            r.out[c][n] = dry + (r.shaped[c][n] - dry) * ctl.mix;
+            const float dry = k.outGain[n] * r.dry[c][n];
+            r.out[c][n] = dry + (r.shaped[c][n] - dry) * k.mix[n];
         }
     }
 }
@@ -945,23 +815,39 @@ void EffectEngine::applyOutputAndMix (Run& r) const
 
 void EffectEngine::applyLevelStage (Run& r, bool matchSource)
 {
+    const auto& k = r.ctl;
     const int channels = r.channels;
     const auto divisor = static_cast<float> (std::max (1, channels));
 
+    // The powers of every sample first, then the gain's recursion, then the gain.
+    alignas (16) float reference[maxRun], output[maxRun];
+
     for (int n = 0; n < r.length; ++n)
     {
-        const auto& ctl = contexts[n].ctl;
-        float referenceSum = 0.0f, outputSum = 0.0f;
+        reference[n] = 0.0f;
+        output[n] = 0.0f;
+    }
 
-        for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < channels; ++c)
+    {
+        for (int n = 0; n < r.length; ++n)
         {
-            const float v = matchSource ? r.dry[c][n] : ctl.inGain * r.dry[c][n];
-            referenceSum += v * v;
-            outputSum += r.out[c][n] * r.out[c][n];
+            const float v = matchSource ? r.dry[c][n] : k.inGain[n] * r.dry[c][n];
+            reference[n] += v * v;
+            output[n] += r.out[c][n] * r.out[c][n];
         }
+    }
 
-        inputPower += (referenceSum / divisor - inputPower) * levelDetectCoefficient;
-        outputPower += (outputSum / divisor - outputPower) * levelDetectCoefficient;
+    for (int n = 0; n < r.length; ++n)
+    {
+        reference[n] = reference[n] / divisor;
+        output[n] = output[n] / divisor;
+    }
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        inputPower += (reference[n] - inputPower) * levelDetectCoefficient;
+        outputPower += (output[n] - outputPower) * levelDetectCoefficient;
 
         float target;
 
@@ -987,14 +873,20 @@ void EffectEngine::applyLevelStage (Run& r, bool matchSource)
 
         autoGain += (target - autoGain) * (autoGain > target ? gainFallCoefficient : gainRiseCoefficient);
         autoGain = std::clamp (autoGain, lowestAutoGain, highestAutoGain);
+        r.gain[n] = autoGain * k.resultGain[n];
+    }
 
-        const float gain = autoGain * ctl.resultGain;
+    for (int c = 0; c < channels; ++c)
+    {
+        float* level = r.shaped[c];
 
-        for (int c = 0; c < channels; ++c)
+        for (int n = 0; n < r.length; ++n)
         {
-            r.out[c][n] *= gain;
-            meters.peak = std::max (meters.peak, std::abs (r.out[c][n]));
+            r.out[c][n] *= r.gain[n];
+            level[n] = std::abs (r.out[c][n]);
         }
+
+        meters.peak = largestOf (meters.peak, level, r.length);
     }
 }
 

@@ -1,0 +1,383 @@
+#include "processor/EffectEngine.h"
+#include "processor/EngineMaths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr float twoPi = 6.283185307179586477f;
+constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposite directions
+
+float clamp01 (float v) noexcept
+{
+    return std::clamp (v, 0.0f, 1.0f);
+}
+
+double frac (double v) noexcept
+{
+    // A phase plus one increment is almost always below 2, where floor is 0 or 1.
+    if (v < 1.0 && v >= 0.0)
+        return v;
+
+    return v < 2.0 && v >= 1.0 ? v - 1.0 : v - std::floor (v);
+}
+
+enum PhaseStep
+{
+    motionStep,
+    spectralStep,
+    dimensionStep,
+    numPhaseSteps
+};
+} // namespace
+
+//==================================================================================================
+// Per-sample control
+
+template <typename Maths>
+void EffectEngine::runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio)
+{
+    const int length = r.length;
+    auto& rows = r.ctl;
+    rows.anyDecimateFade = rows.anyDelayFading = rows.anySliceActivity = false;
+
+    // While no smoother ramps, stepping them changes nothing and gives their targets every time,
+    // and the oscillators that follow only the controls step by the same amounts throughout.
+    const bool steady = ! anySmootherRamping();
+    Controls c;
+    double phaseSteps[numPhaseSteps] {};
+
+    if (steady)
+    {
+        advanceSmoothers (c);
+        takePhaseSteps (phaseSteps, c, tempoRatio);
+
+        if (! (rows.steady && std::memcmp (&rows.steadyControls, &c, sizeof (Controls)) == 0))
+        {
+            storeControls (rows, 0, maxRun, c);
+            rows.steady = true;
+            rows.steadyControls = c;
+        }
+    }
+    else
+    {
+        rows.steady = false;
+    }
+
+    for (int n = 0; n < length; ++n)
+    {
+        startFades (rows, n);
+        takeFadePositions (rows, n);
+
+        if (! steady)
+        {
+            advanceSmoothers (c);
+            storeControls (rows, n, n + 1, c);
+            takePhaseSteps (phaseSteps, c, tempoRatio);
+        }
+
+        advanceWander (c);
+        rows.wobble[n] = c.wobble;
+
+        if (coefficientCountdown <= 0)
+            updateBlockCoefficients (c);
+
+        advanceOscillators (rows, n, c, phaseSteps);
+        advanceFractureGrid (rows, n, c, params, tempoBpm);
+        const bool playing = advanceFractureEnvelope (rows, n);
+        takeChainState (rows, n, playing);
+
+        // The chain of this sample reads the lines with the count from before it; the level stage
+        // and everything after it see the new count.
+        if (writtenSamples < static_cast<int> (sliceLine[0].size()))
+            ++writtenSamples;
+
+        accumulateMeters (rows, n, c, playing);
+        finishSample (rows, n, playing);
+    }
+
+    accumulateMotionMeters<Maths> (rows, length);
+
+    // The LFO sines steer the read positions of the dimension and delay lines. A position is a float
+    // sample index whose rounding turns a difference in a sine's last bit into an audible difference
+    // in the interpolated tap, so both maths flavours take these sines from the same function.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            r.dimensionSine[ch][n] = rows.dimensionAngle[n] + 0.85f * sign[ch];
+            r.delayLfoSine[ch][n] = rows.motionAngle[n] + 0.7f * sign[ch];
+        }
+
+        vortisane::engine::FastMaths::sinRow (r.dimensionSine[ch], length);
+        vortisane::engine::FastMaths::sinRow (r.delayLfoSine[ch], length);
+    }
+}
+
+template void EffectEngine::runControl<vortisane::engine::FastMaths> (Run&, const EngineParameters&, double, double);
+template void EffectEngine::runControl<vortisane::engine::LibraryMaths> (Run&, const EngineParameters&, double, double);
+
+void EffectEngine::startFades (ControlRows& rows, int n)
+{
+    const bool decimateFadeStarts = decimateFadeCountdown <= 0 && reduceTarget != reduceCurrent;
+    rows.decimateFadeStarts[n] = decimateFadeStarts;
+
+    // The crush stage copies the hold set into the incoming decimator on this sample.
+    if (decimateFadeStarts)
+    {
+        reduceNext = reduceTarget;
+        decimateFadeCountdown = decimateFadeLength;
+    }
+
+    if (delayFadeCountdown <= 0 && std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f)
+    {
+        delayTimeNext = delayTimeTarget;
+        delayFadeCountdown = delayFadeLength;
+    }
+}
+
+void EffectEngine::takeFadePositions (ControlRows& rows, int n) const
+{
+    rows.decimateFade[n] = decimateFadeCountdown > 0
+                               ? 1.0f - static_cast<float> (decimateFadeCountdown) / static_cast<float> (decimateFadeLength)
+                               : 0.0f;
+    rows.delayFade[n] = delayFadeCountdown > 0
+                            ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
+                            : 0.0f;
+}
+
+bool EffectEngine::anySmootherRamping() const noexcept
+{
+    return smoothedInputGain.isSmoothing() || smoothedOutputGain.isSmoothing() || smoothedMix.isSmoothing()
+        || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
+        || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing()
+        || smoothedDrive.isSmoothing() || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing()
+        || smoothedResFreq.isSmoothing() || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing()
+        || smoothedReverse.isSmoothing() || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing()
+        || smoothedSpectralWave.isSmoothing() || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing()
+        || smoothedQuality.isSmoothing() || smoothedResultGain.isSmoothing();
+}
+
+void EffectEngine::advanceSmoothers (Controls& c)
+{
+    c.inGain = smoothedInputGain.getNextValue();
+    c.outGain = smoothedOutputGain.getNextValue();
+    c.resultGain = smoothedResultGain.getNextValue();
+    c.mix = smoothedMix.getNextValue();
+    c.delayMix = smoothedDelayMix.getNextValue();
+    c.resonance = smoothedResonance.getNextValue();
+    c.ring = smoothedRing.getNextValue();
+    c.dimension = smoothedDimension.getNextValue();
+    c.fold = smoothedFold.getNextValue();
+    c.spark = smoothedSpark.getNextValue();
+    c.quality = smoothedQuality.getNextValue();
+    c.drive = clamp01 (smoothedDrive.getNextValue());
+    c.crush = clamp01 (smoothedCrush.getNextValue());
+    c.glitch = clamp01 (smoothedGlitch.getNextValue());
+    c.reverse = clamp01 (smoothedReverse.getNextValue());
+    c.spectralWave = clamp01 (smoothedSpectralWave.getNextValue());
+    c.chaos = clamp01 (smoothedChaos.getNextValue());
+    c.feedback = std::clamp (smoothedFeedback.getNextValue(), 0.0f, 0.985f);
+    c.resDecay = std::clamp (smoothedResDecay.getNextValue(), 0.0f, 0.985f);
+    c.ringFreq = smoothedRingFreq.getNextValue();
+    c.resFreq = smoothedResFreq.getNextValue();
+    c.tone = smoothedTone.getNextValue();
+    c.spectralRate = smoothedSpectralRate.getNextValue();
+    c.driveGain = 1.0f + 12.0f * c.drive;
+}
+
+void EffectEngine::storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept
+{
+    const auto store = [from, to] (float* row, float value)
+    {
+        std::fill (row + from, row + to, value);
+    };
+
+    store (rows.inGain, c.inGain);
+    store (rows.outGain, c.outGain);
+    store (rows.resultGain, c.resultGain);
+    store (rows.mix, c.mix);
+    store (rows.delayMix, c.delayMix);
+    store (rows.resonance, c.resonance);
+    store (rows.ring, c.ring);
+    store (rows.dimension, c.dimension);
+    store (rows.fold, c.fold);
+    store (rows.spark, c.spark);
+    store (rows.quality, c.quality);
+    store (rows.drive, c.drive);
+    store (rows.crush, c.crush);
+    store (rows.glitch, c.glitch);
+    store (rows.spectralWave, c.spectralWave);
+    store (rows.chaos, c.chaos);
+    store (rows.feedback, c.feedback);
+    store (rows.resDecay, c.resDecay);
+    store (rows.resFreq, c.resFreq);
+    store (rows.driveGain, c.driveGain);
+}
+
+void EffectEngine::advanceWander (Controls& c)
+{
+    if (--wanderCountdown <= 0)
+    {
+        // Two draws, always in this order: the new target, then the time until the next one.
+        wanderTarget = 2.0f * drawUniform() - 1.0f;
+        const float u = drawUniform();
+        wanderCountdown = static_cast<int> (static_cast<double> (0.035f + 0.22f * u) * sampleRate);
+    }
+
+    wanderValue += (wanderTarget - wanderValue) * wanderCoefficient;
+    c.wobble = wanderValue * c.chaos;
+}
+
+void EffectEngine::takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept
+{
+    phaseSteps[motionStep] = static_cast<double> (0.45f * c.chaos + 0.08f) * tempoRatio / sampleRate;
+    phaseSteps[spectralStep] = static_cast<double> (std::clamp (c.spectralRate, 0.02f, 16.0f)) * tempoRatio / sampleRate;
+    // The dimension drifts at its own pace, whatever the tempo.
+    phaseSteps[dimensionStep] = static_cast<double> (0.012f * c.spectralRate + 0.08f + 0.18f * c.chaos) / sampleRate;
+}
+
+void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps)
+{
+    const float ringFrequency = std::clamp (c.ringFreq * coefficients[ringWobble], 8.0f, 9000.0f);
+    ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
+    rows.carrier[n] = static_cast<float> (ringPhase) * twoPi; // the ring stage takes its sine
+
+    motionPhase = frac (motionPhase + phaseSteps[motionStep]);
+    spectralPhase = frac (spectralPhase + phaseSteps[spectralStep]);
+    dimensionPhase = frac (dimensionPhase + phaseSteps[dimensionStep]);
+
+    rows.motionPhase[n] = motionPhase;
+    rows.dimensionPhase[n] = dimensionPhase;
+    rows.dimensionAngle[n] = static_cast<float> (dimensionPhase) * twoPi;
+    rows.motionAngle[n] = static_cast<float> (motionPhase) * twoPi;
+}
+
+void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params,
+                                        double tempoBpm)
+{
+    rows.sliceStarts[n] = false;
+
+    if (--gridCountdown > 0)
+        return;
+
+    gridCountdown = std::max (32, static_cast<int> (sampleRate * 60.0 / tempoBpm * beatsOfDivision (params.division)));
+    const float probability = std::clamp ((0.38f * c.chaos + 0.56f) * c.glitch, 0.0f, 0.98f);
+
+    // A tick during a slice only restarts the count. While idle the draw is taken even when no
+    // slice can start, so that the glitch amount never shifts the random sequence.
+    if (sliceRemaining > 0)
+        return;
+
+    if (probability > drawUniform())
+    {
+        startFractureSlice (c.reverse, tempoBpm, params.division);
+        ++activity.fractureCount;
+        meters.sliceStarted = true;
+        rows.sliceStarts[n] = true;
+        rows.anySliceActivity = true;
+    }
+}
+
+bool EffectEngine::advanceFractureEnvelope (ControlRows& rows, int n)
+{
+    const bool playing = sliceRemaining > 0;
+    fractureEnvelope += ((playing ? 1.0f : 0.0f) - fractureEnvelope)
+                        * (playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
+    rows.fractureEnvelope[n] = fractureEnvelope;
+    return playing;
+}
+
+void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing)
+{
+    rows.driveMakeup[n] = coefficients[driveMakeup];
+    rows.crushLevels[n] = coefficients[crushLevels];
+    rows.toneCoefficient[n] = coefficients[toneCoefficient];
+    rows.spectralA1[n] = coefficients[spectralA1];
+    rows.spectralA2[n] = coefficients[spectralA2];
+    rows.spectralA3[n] = coefficients[spectralA3];
+    rows.spectralDamping[n] = coefficients[spectralDamping];
+    rows.spectralMorph[n] = coefficients[spectralMorph];
+    rows.resonatorWobble[n] = coefficients[resonatorWobble];
+
+    rows.reduceCurrent[n] = reduceCurrent;
+    rows.reduceNext[n] = reduceNext;
+    rows.decimateFading[n] = decimateFadeCountdown > 0;
+    rows.anyDecimateFade = rows.anyDecimateFade || decimateFadeCountdown > 0 || rows.decimateFadeStarts[n];
+    rows.delayTimeCurrent[n] = delayTimeCurrent;
+    rows.delayTimeNext[n] = delayTimeNext;
+    rows.delayFading[n] = delayFadeCountdown > 0;
+    rows.anyDelayFading = rows.anyDelayFading || delayFadeCountdown > 0;
+
+    rows.sliceLength[n] = sliceLength;
+    rows.sliceOffset[n] = -1;
+
+    if (playing && sliceLength > 0)
+    {
+        const int k = slicePosition % sliceLength;
+        rows.sliceOffset[n] = sliceReverse ? sliceLength - 1 - k : k;
+        rows.anySliceActivity = true;
+    }
+
+    rows.written[n] = writtenSamples;
+}
+
+void EffectEngine::accumulateMeters (const ControlRows& rows, int n, const Controls& c, bool playing)
+{
+    meters.instability = std::max (meters.instability, std::abs (c.wobble));
+    meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
+    meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
+
+    if (playing && sliceReverse)
+        meters.reverse = std::max (meters.reverse, rows.fractureEnvelope[n]);
+}
+
+template <typename Maths>
+void EffectEngine::accumulateMotionMeters (const ControlRows& rows, int length)
+{
+    // The motion meters follow the sines of the slow phases, taken for the whole run at once; the
+    // largest value is the same whatever the order it is looked for in.
+    alignas (16) double sine[maxRun];
+
+    Maths::sinCyclesRow (rows.motionPhase, sine, length);
+
+    for (int n = 0; n < length; ++n)
+    {
+        const auto motion = std::abs (sine[n]) * static_cast<double> (0.5f * rows.chaos[n] + rows.delayMix[n]);
+        meters.delayMotion = std::max (meters.delayMotion, static_cast<float> (motion));
+    }
+
+    Maths::sinCyclesRow (rows.dimensionPhase, sine, length);
+
+    for (int n = 0; n < length; ++n)
+    {
+        const auto dimension = std::abs (sine[n]) * static_cast<double> (rows.dimension[n]);
+        meters.dimensionMotion = std::max (meters.dimensionMotion, static_cast<float> (dimension));
+    }
+}
+
+void EffectEngine::finishSample (ControlRows& rows, int n, bool playing)
+{
+    if (playing)
+    {
+        ++slicePosition;
+        --sliceRemaining;
+    }
+
+    // At the end of a decimate fade the crush stage swaps its two hold sets after this sample.
+    const bool decimateFadeEnds = decimateFadeCountdown > 0 && --decimateFadeCountdown == 0;
+    rows.decimateFadeEnds[n] = decimateFadeEnds;
+
+    if (decimateFadeEnds)
+        reduceCurrent = reduceNext;
+
+    if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
+        delayTimeCurrent = delayTimeNext;
+
+    for (int i = 0; i < numCoefficients; ++i)
+        coefficients[i] += coefficientSteps[i];
+
+    --coefficientCountdown;
+}
