@@ -1,4 +1,5 @@
 #include "processor/EffectEngine.h"
+#include "processor/EngineMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,13 @@ SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs)
 //==================================================================================================
 EffectEngine::EffectEngine()
 {
+    allowWideVectors (true);
     reset();
+}
+
+void EffectEngine::allowWideVectors (bool allowed) noexcept
+{
+    wideVectors = allowed && vortisane::engine::WideFastMaths::available();
 }
 
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)

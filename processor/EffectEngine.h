@@ -49,6 +49,11 @@ public:
     // faster approximations of the same functions. Kept so that the two can be compared.
     void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
+    // process() takes its rows of sines and tanh eight at a time where the CPU offers AVX2, with
+    // the same result to the last bit. Tests turn it off to compare the two ways.
+    void allowWideVectors (bool allowed) noexcept;
+    bool usesWideVectors() const noexcept { return wideVectors; }
+
     // What the last process() call left behind; read after it returns, on the same thread.
     EngineActivity activity;
 
@@ -319,6 +324,8 @@ private:
 
     bool initialised = false;
     std::mt19937 random;
+
+    bool wideVectors = false;
 
     // Not among the engine's state proper: cached per prepare or per block.
     int smoothingRampLength = 0;

@@ -111,7 +111,10 @@ void EffectEngine::readInterpolatedRow (const Line& line, const float* position,
 
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
-    processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
+    if (wideVectors)
+        processBlock<vortisane::engine::WideFastMaths> (buffer, params, bpm);
+    else
+        processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
 }
 
 void EffectEngine::processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)

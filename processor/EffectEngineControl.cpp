@@ -111,12 +111,13 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
             r.delayLfoSine[ch][n] = rows.motionAngle[n] + 0.7f * sign[ch];
         }
 
-        vortisane::engine::FastMaths::sinRow (r.dimensionSine[ch], length);
-        vortisane::engine::FastMaths::sinRow (r.delayLfoSine[ch], length);
+        Maths::lfoSinRow (r.dimensionSine[ch], length);
+        Maths::lfoSinRow (r.delayLfoSine[ch], length);
     }
 }
 
 template void EffectEngine::runControl<vortisane::engine::FastMaths> (Run&, const EngineParameters&, double, double);
+template void EffectEngine::runControl<vortisane::engine::WideFastMaths> (Run&, const EngineParameters&, double, double);
 template void EffectEngine::runControl<vortisane::engine::LibraryMaths> (Run&, const EngineParameters&, double, double);
 
 void EffectEngine::startFades (ControlRows& rows, int n)

@@ -18,8 +18,9 @@
 // yardstick for the fast flavour. FastMaths evaluates the four lanes together with polynomial
 // approximations (within a few units in the last place of the library results for the argument
 // ranges the chain produces) and falls back to the library for arguments it does not cover.
-// The two LFO sines that steer the delay and dimension read positions always use FastMaths (see
-// EffectEngine::runControl), so both flavours read the lines at the same positions.
+// The two LFO sines that steer the delay and dimension read positions always use the FastMaths
+// arithmetic (lfoSinRow, see EffectEngine::runControl), so both flavours read the lines at the same
+// positions.
 namespace vortisane::engine
 {
 struct LibraryMaths
@@ -60,6 +61,9 @@ struct LibraryMaths
         for (int i = 0; i < n; ++i)
             out[i] = sinCycles (cycles[i]);
     }
+
+    // The sines of the LFOs that steer line read positions (see EffectEngine::runControl).
+    static void lfoSinRow (float* v, int n) noexcept;
 };
 
 struct FastMaths
@@ -106,6 +110,32 @@ struct FastMaths
     // sinCycles of a row of n values, two at a time with the same arithmetic: both rows must be
     // 16-byte aligned and their storage must extend to the next multiple of two.
     static void sinCyclesRow (const double* cycles, double* out, int n) noexcept;
+
+    static void lfoSinRow (float* v, int n) noexcept { sinRow (v, n); }
+};
+
+inline void LibraryMaths::lfoSinRow (float* v, int n) noexcept
+{
+    FastMaths::sinRow (v, n);
+}
+
+// FastMaths with the rows taken eight lanes at a time (four for sinCyclesRow) where the CPU offers
+// AVX2. Every lane does exactly the arithmetic of the FastMaths lane, so the results are the same to
+// the last bit; only the rows differ from FastMaths, and they may be called only when available()
+// says so (elsewhere they would stop the program on an unknown instruction). Rows must extend to
+// the next multiple of eight.
+struct WideFastMaths
+{
+    static bool available() noexcept;
+
+    static void tanh4 (float* v) noexcept { FastMaths::tanh4 (v); }
+    static void sin4 (float* v) noexcept { FastMaths::sin4 (v); }
+    static double sinCycles (double cycles) noexcept { return FastMaths::sinCycles (cycles); }
+
+    static void tanhRow (float* v, int n) noexcept;
+    static void sinRow (float* v, int n) noexcept;
+    static void sinCyclesRow (const double* cycles, double* out, int n) noexcept;
+    static void lfoSinRow (float* v, int n) noexcept { sinRow (v, n); }
 };
 
 //==================================================================================================

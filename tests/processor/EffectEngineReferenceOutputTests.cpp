@@ -151,9 +151,10 @@ struct Scenario
     uint64_t expected;
 };
 
-uint64_t renderFingerprint (const Scenario& scenario)
+uint64_t renderFingerprint (const Scenario& scenario, bool wideVectors)
 {
     EffectEngine engine;
+    engine.allowWideVectors (wideVectors);
     engine.prepare (scenario.sampleRate, scenario.engineChannels);
 
     const auto numSamples = static_cast<int> (scenario.seconds * scenario.sampleRate);
@@ -344,9 +345,18 @@ class ReferenceOutput : public ::testing::TestWithParam<size_t> {};
 
 TEST_P (ReferenceOutput, IsBitForBitUnchanged)
 {
+    // Both ways of taking the rows, where the CPU offers the wide one (otherwise twice the same).
     const auto& scenario = scenarios()[GetParam()];
-    const auto actual = renderFingerprint (scenario);
-    EXPECT_EQ (actual, scenario.expected) << scenario.name << ": 0x" << std::hex << actual << "ull";
+
+    for (const bool wideVectors : { false, true })
+    {
+        if (wideVectors && scenario.path == MathsPath::library)
+            continue;
+
+        const auto actual = renderFingerprint (scenario, wideVectors);
+        EXPECT_EQ (actual, scenario.expected) << scenario.name << (wideVectors ? ", wide vectors" : "")
+                                              << ": 0x" << std::hex << actual << "ull";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ReferenceOutput, ::testing::Range<size_t> (0, scenarios().size()),
