@@ -212,6 +212,7 @@ private:
     };
 
     template <typename Maths> void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 

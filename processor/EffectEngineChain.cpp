@@ -112,9 +112,20 @@ void EffectEngine::readInterpolatedRow (const Line& line, const float* position,
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
     if (wideVectors)
-        processBlock<vortisane::engine::WideFastMaths> (buffer, params, bpm);
+        processWide (buffer, params, bpm);
     else
         processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
+}
+
+// The whole block with AVX2 at hand: everything this file defines is built into this one function,
+// so that the compiler takes the chain's rows eight samples at a time too. Nothing outside it uses
+// AVX2, and the arithmetic of every sample is the same as in the other build of the block.
+#if VORTISANE_ENGINE_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx2"), flatten))
+#endif
+void EffectEngine::processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::WideFastMaths> (buffer, params, bpm);
 }
 
 void EffectEngine::processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
