@@ -156,7 +156,7 @@ private:
         alignas (16) double dimensionPhase[maxRun] {};
         alignas (16) int reduceCurrent[maxRun] {};
         alignas (16) int reduceNext[maxRun] {};
-        alignas (16) int sliceLength[maxRun] {};
+        alignas (16) int sliceLength[maxRun] {}; // on the samples a slice starts
         alignas (16) int sliceOffset[maxRun] {}; // the slice sample to play, or -1 when none plays
         alignas (16) int written[maxRun] {};     // lines written before this sample
         bool decimateFading[maxRun] {}, decimateFadeStarts[maxRun] {}, decimateFadeEnds[maxRun] {};
@@ -230,9 +230,10 @@ private:
     void advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm);
     bool advanceFractureEnvelope (ControlRows& rows, int n);
     void takeChainState (ControlRows& rows, int n, bool playing);
-    void accumulateMeters (const ControlRows& rows, int n, const Controls& c, bool playing);
+    void takeFadeState (ControlRows& rows, int n);
+    void holdFades (ControlRows& rows) const;
     template <typename Maths> void accumulateMotionMeters (const ControlRows& rows, int length);
-    void finishSample (ControlRows& rows, int n, bool playing);
+    void finishSample (ControlRows& rows, int n, bool playing, bool fading);
 
     // The chain, both channel slots at once, stage after stage, in signal order.
     template <typename Maths> void runChain (Run& r);

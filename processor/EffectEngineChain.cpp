@@ -18,58 +18,6 @@ int wrapIndex (int index, int length) noexcept
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
 
-// The largest and the smallest of a start value and a row of values, exactly as std::max and
-// std::min give them taking one value at a time (a NaN value is passed over), provided that equal
-// values beyond the start value are equal to the last bit, which holds as long as none is zero. The
-// engine's rows only hold such values: meter readings above zero and line distances.
-float largestOf (float largest, const float* v, int n) noexcept
-{
-    int i = 0;
-#if VORTISANE_ENGINE_SSE2
-    if (n >= 4)
-    {
-        __m128 lanes = _mm_set1_ps (largest);
-
-        for (; i + 4 <= n; i += 4)
-            lanes = _mm_max_ps (_mm_loadu_ps (v + i), lanes); // keeps the lane where the value is NaN
-
-        alignas (16) float lane[4];
-        _mm_store_ps (lane, lanes);
-
-        for (const float l : lane)
-            largest = std::max (largest, l);
-    }
-#endif
-    for (; i < n; ++i)
-        largest = std::max (largest, v[i]);
-
-    return largest;
-}
-
-float smallestOf (float smallest, const float* v, int n) noexcept
-{
-    int i = 0;
-#if VORTISANE_ENGINE_SSE2
-    if (n >= 4)
-    {
-        __m128 lanes = _mm_set1_ps (smallest);
-
-        for (; i + 4 <= n; i += 4)
-            lanes = _mm_min_ps (_mm_loadu_ps (v + i), lanes);
-
-        alignas (16) float lane[4];
-        _mm_store_ps (lane, lanes);
-
-        for (const float l : lane)
-            smallest = std::min (smallest, l);
-    }
-#endif
-    for (; i < n; ++i)
-        smallest = std::min (smallest, v[i]);
-
-    return smallest;
-}
-
 // Writes a row of values into a line from a write position on and returns the next position.
 int writeRow (std::vector<float>& line, int write, const float* values, int count) noexcept
 {
@@ -416,7 +364,7 @@ void EffectEngine::applyResonator (Run& r)
             r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - period[n];
         }
 
-        shortest = smallestOf (shortest, period, r.length);
+        shortest = vortisane::engine::smallestOf (shortest, period, r.length);
     }
 
     if (shortest > static_cast<float> (r.length + 2))
@@ -544,7 +492,7 @@ void EffectEngine::applySpark (Run& r)
             for (int n = 0; n < r.length; ++n)
                 level[n] = std::abs (r.high[c][n]) * k.spark[n];
 
-            meters.spark = largestOf (meters.spark, level, r.length);
+            meters.spark = vortisane::engine::largestOf (meters.spark, level, r.length);
         }
 
         for (int n = 0; n < r.length; ++n)
@@ -574,7 +522,7 @@ void EffectEngine::applyDimension (Run& r)
             r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
         }
 
-        shortest = smallestOf (shortest, r.distance[c], r.length);
+        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
     }
 
     // As in the resonator, the run goes together when no read needs a value written within it.
@@ -709,7 +657,7 @@ void EffectEngine::applyDelay (Run& r)
             r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
         }
 
-        shortest = smallestOf (shortest, r.distance[c], r.length);
+        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
 
         // A new echo time crossfades between two taps instead of gliding in pitch.
         if (fading)
@@ -724,7 +672,7 @@ void EffectEngine::applyDelay (Run& r)
                 r.distance[c][n] = k.delayFading[n] ? nextDistance : std::numeric_limits<float>::max();
             }
 
-            shortest = smallestOf (shortest, r.distance[c], r.length);
+            shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
         }
     }
 
@@ -900,7 +848,7 @@ void EffectEngine::applyLevelStage (Run& r, bool matchSource)
             level[n] = std::abs (r.out[c][n]);
         }
 
-        meters.peak = largestOf (meters.peak, level, r.length);
+        meters.peak = vortisane::engine::largestOf (meters.peak, level, r.length);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "processor/EffectEngine.h"
 #include "processor/EngineMaths.h"
+#include "processor/EngineRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,9 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
 {
     const int length = r.length;
     auto& rows = r.ctl;
-    rows.anyDecimateFade = rows.anyDelayFading = rows.anySliceActivity = false;
+    rows.anySliceActivity = false;
+    std::fill (std::begin (rows.sliceStarts), std::end (rows.sliceStarts), false);
+    std::fill (std::begin (rows.sliceOffset), std::end (rows.sliceOffset), -1);
 
     // While no smoother ramps, stepping them changes nothing and gives their targets every time,
     // and the oscillators that follow only the controls step by the same amounts throughout.
@@ -53,6 +56,8 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
     {
         advanceSmoothers (c);
         takePhaseSteps (phaseSteps, c, tempoRatio);
+        meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
+        meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
 
         if (! (rows.steady && std::memcmp (&rows.steadyControls, &c, sizeof (Controls)) == 0))
         {
@@ -66,16 +71,31 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
         rows.steady = false;
     }
 
+    // Unless a fade runs or one is due, none can start within the run (the targets only change
+    // between blocks), and the fade rows hold the same for every sample.
+    const bool fading = decimateFadeCountdown > 0 || reduceTarget != reduceCurrent || delayFadeCountdown > 0
+                        || std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f;
+
+    if (! fading)
+        holdFades (rows);
+
+    rows.anyDecimateFade = rows.anyDelayFading = false;
+
     for (int n = 0; n < length; ++n)
     {
-        startFades (rows, n);
-        takeFadePositions (rows, n);
+        if (fading)
+        {
+            startFades (rows, n);
+            takeFadePositions (rows, n);
+        }
 
         if (! steady)
         {
             advanceSmoothers (c);
             storeControls (rows, n, n + 1, c);
             takePhaseSteps (phaseSteps, c, tempoRatio);
+            meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
+            meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
         }
 
         advanceWander (c);
@@ -89,15 +109,26 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
         const bool playing = advanceFractureEnvelope (rows, n);
         takeChainState (rows, n, playing);
 
+        if (fading)
+            takeFadeState (rows, n);
+
         // The chain of this sample reads the lines with the count from before it; the level stage
         // and everything after it see the new count.
         if (writtenSamples < static_cast<int> (sliceLine[0].size()))
             ++writtenSamples;
 
-        accumulateMeters (rows, n, c, playing);
-        finishSample (rows, n, playing);
+        if (playing && sliceReverse)
+            meters.reverse = std::max (meters.reverse, fractureEnvelope);
+
+        finishSample (rows, n, playing, fading);
     }
 
+    alignas (16) float wobbleSize[maxRun];
+
+    for (int n = 0; n < length; ++n)
+        wobbleSize[n] = std::abs (rows.wobble[n]);
+
+    meters.instability = vortisane::engine::largestOf (meters.instability, wobbleSize, length);
     accumulateMotionMeters<Maths> (rows, length);
 
     // The LFO sines steer the read positions of the dimension and delay lines. A position is a float
@@ -259,8 +290,6 @@ void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls&
 void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params,
                                         double tempoBpm)
 {
-    rows.sliceStarts[n] = false;
-
     if (--gridCountdown > 0)
         return;
 
@@ -278,6 +307,7 @@ void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls
         ++activity.fractureCount;
         meters.sliceStarted = true;
         rows.sliceStarts[n] = true;
+        rows.sliceLength[n] = sliceLength;
         rows.anySliceActivity = true;
     }
 }
@@ -303,18 +333,6 @@ void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing)
     rows.spectralMorph[n] = coefficients[spectralMorph];
     rows.resonatorWobble[n] = coefficients[resonatorWobble];
 
-    rows.reduceCurrent[n] = reduceCurrent;
-    rows.reduceNext[n] = reduceNext;
-    rows.decimateFading[n] = decimateFadeCountdown > 0;
-    rows.anyDecimateFade = rows.anyDecimateFade || decimateFadeCountdown > 0 || rows.decimateFadeStarts[n];
-    rows.delayTimeCurrent[n] = delayTimeCurrent;
-    rows.delayTimeNext[n] = delayTimeNext;
-    rows.delayFading[n] = delayFadeCountdown > 0;
-    rows.anyDelayFading = rows.anyDelayFading || delayFadeCountdown > 0;
-
-    rows.sliceLength[n] = sliceLength;
-    rows.sliceOffset[n] = -1;
-
     if (playing && sliceLength > 0)
     {
         const int k = slicePosition % sliceLength;
@@ -325,14 +343,30 @@ void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing)
     rows.written[n] = writtenSamples;
 }
 
-void EffectEngine::accumulateMeters (const ControlRows& rows, int n, const Controls& c, bool playing)
+void EffectEngine::takeFadeState (ControlRows& rows, int n)
 {
-    meters.instability = std::max (meters.instability, std::abs (c.wobble));
-    meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
-    meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
+    rows.reduceCurrent[n] = reduceCurrent;
+    rows.reduceNext[n] = reduceNext;
+    rows.decimateFading[n] = decimateFadeCountdown > 0;
+    rows.anyDecimateFade = rows.anyDecimateFade || decimateFadeCountdown > 0;
+    rows.delayTimeCurrent[n] = delayTimeCurrent;
+    rows.delayTimeNext[n] = delayTimeNext;
+    rows.delayFading[n] = delayFadeCountdown > 0;
+    rows.anyDelayFading = rows.anyDelayFading || delayFadeCountdown > 0;
+}
 
-    if (playing && sliceReverse)
-        meters.reverse = std::max (meters.reverse, rows.fractureEnvelope[n]);
+void EffectEngine::holdFades (ControlRows& rows) const
+{
+    std::fill (std::begin (rows.decimateFadeStarts), std::end (rows.decimateFadeStarts), false);
+    std::fill (std::begin (rows.decimateFading), std::end (rows.decimateFading), false);
+    std::fill (std::begin (rows.decimateFadeEnds), std::end (rows.decimateFadeEnds), false);
+    std::fill (std::begin (rows.delayFading), std::end (rows.delayFading), false);
+    std::fill (std::begin (rows.decimateFade), std::end (rows.decimateFade), 0.0f);
+    std::fill (std::begin (rows.delayFade), std::end (rows.delayFade), 0.0f);
+    std::fill (std::begin (rows.reduceCurrent), std::end (rows.reduceCurrent), reduceCurrent);
+    std::fill (std::begin (rows.reduceNext), std::end (rows.reduceNext), reduceNext);
+    std::fill (std::begin (rows.delayTimeCurrent), std::end (rows.delayTimeCurrent), delayTimeCurrent);
+    std::fill (std::begin (rows.delayTimeNext), std::end (rows.delayTimeNext), delayTimeNext);
 }
 
 template <typename Maths>
@@ -359,7 +393,7 @@ void EffectEngine::accumulateMotionMeters (const ControlRows& rows, int length)
     }
 }
 
-void EffectEngine::finishSample (ControlRows& rows, int n, bool playing)
+void EffectEngine::finishSample (ControlRows& rows, int n, bool playing, bool fading)
 {
     if (playing)
     {
@@ -367,15 +401,18 @@ void EffectEngine::finishSample (ControlRows& rows, int n, bool playing)
         --sliceRemaining;
     }
 
-    // At the end of a decimate fade the crush stage swaps its two hold sets after this sample.
-    const bool decimateFadeEnds = decimateFadeCountdown > 0 && --decimateFadeCountdown == 0;
-    rows.decimateFadeEnds[n] = decimateFadeEnds;
+    if (fading)
+    {
+        // At the end of a decimate fade the crush stage swaps its two hold sets after this sample.
+        const bool decimateFadeEnds = decimateFadeCountdown > 0 && --decimateFadeCountdown == 0;
+        rows.decimateFadeEnds[n] = decimateFadeEnds;
 
-    if (decimateFadeEnds)
-        reduceCurrent = reduceNext;
+        if (decimateFadeEnds)
+            reduceCurrent = reduceNext;
 
-    if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
-        delayTimeCurrent = delayTimeNext;
+        if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
+            delayTimeCurrent = delayTimeNext;
+    }
 
     for (int i = 0; i < numCoefficients; ++i)
         coefficients[i] += coefficientSteps[i];

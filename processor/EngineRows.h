@@ -5,14 +5,67 @@
 #include <algorithm>
 #include <cmath>
 
-// Row operations of the engine's chain that choose between two values per sample. The compiler does
-// not vectorise such a choice by itself (it may not compute the value of the branch not taken, as
-// that could raise a floating-point flag), so with SSE2 they are written out four samples at a time;
-// each lane does exactly the arithmetic of the plain loop, so both give the same result to the last
-// bit. Rows must be 16-byte aligned and their storage must extend to the next multiple of four (the
+// Row operations of the engine that the compiler does not vectorise by itself: choices between two
+// values per sample (it may not compute the value of the branch not taken, as that could raise a
+// floating-point flag) and the largest or smallest value of a row (which it would have to look for
+// in the written order). With SSE2 they are written out four samples at a time; each lane does
+// exactly the arithmetic of the plain loop, so both give the same result to the last bit. Rows must be 16-byte aligned and their storage must extend to the next multiple of four (the
 // lanes beyond the count are computed from whatever the rows hold there, and ignored).
 namespace vortisane::engine
 {
+// The largest and the smallest of a start value and a row of values, exactly as std::max and
+// std::min give them taking one value at a time (a NaN value is passed over), provided that equal
+// values beyond the start value are equal to the last bit, which holds as long as none is zero. The
+// engine only looks for such values: meter readings (which start at zero and only grow) and line
+// distances.
+inline float largestOf (float largest, const float* v, int n) noexcept
+{
+    int i = 0;
+#if VORTISANE_ENGINE_SSE2
+    if (n >= 4)
+    {
+        __m128 lanes = _mm_set1_ps (largest);
+
+        for (; i + 4 <= n; i += 4)
+            lanes = _mm_max_ps (_mm_loadu_ps (v + i), lanes); // keeps the lane where the value is NaN
+
+        alignas (16) float lane[4];
+        _mm_store_ps (lane, lanes);
+
+        for (const float l : lane)
+            largest = std::max (largest, l);
+    }
+#endif
+    for (; i < n; ++i)
+        largest = std::max (largest, v[i]);
+
+    return largest;
+}
+
+inline float smallestOf (float smallest, const float* v, int n) noexcept
+{
+    int i = 0;
+#if VORTISANE_ENGINE_SSE2
+    if (n >= 4)
+    {
+        __m128 lanes = _mm_set1_ps (smallest);
+
+        for (; i + 4 <= n; i += 4)
+            lanes = _mm_min_ps (_mm_loadu_ps (v + i), lanes);
+
+        alignas (16) float lane[4];
+        _mm_store_ps (lane, lanes);
+
+        for (const float l : lane)
+            smallest = std::min (smallest, l);
+    }
+#endif
+    for (; i < n; ++i)
+        smallest = std::min (smallest, v[i]);
+
+    return smallest;
+}
+
 // std::round (levels * x) / levels for each sample.
 inline void quantiseRow (const float* levels, const float* x, float* out, int count) noexcept
 {
