@@ -193,6 +193,7 @@ private:
         alignas (16) float band[2][maxRun] {}; // the spectral filter's band and low outputs
         alignas (16) float low[2][maxRun] {};
         alignas (16) float gain[maxRun] {};
+        alignas (16) float pairs[3][2 * maxRun] {}; // rows of both channels' values, sample by sample
     };
 
     // How the level stage steers the gain during this block.
@@ -232,7 +233,7 @@ private:
     void takeChainState (ControlRows& rows, int n, bool playing);
     void takeFadeState (ControlRows& rows, int n);
     void holdFades (ControlRows& rows) const;
-    template <typename Maths> void accumulateMotionMeters (const ControlRows& rows, int length);
+    template <typename Maths> void takeOscillatorSines (Run& r);
     void finishSample (ControlRows& rows, int n, bool playing, bool fading);
 
     // The chain, both channel slots at once, stage after stage, in signal order.
@@ -258,6 +259,7 @@ private:
     float drawUniform() noexcept;
     static float readInterpolated (const Line& line, float position, int written) noexcept;
     static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
+    static int writeRow (Line& line, int write, const float* values, int count) noexcept;
 
     static float gainOfDecibels (float decibels) noexcept;
     static double beatsOfDivision (int division) noexcept;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -18,15 +19,6 @@ int wrapIndex (int index, int length) noexcept
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
 
-// Writes a row of values into a line from a write position on and returns the next position.
-int writeRow (std::vector<float>& line, int write, const float* values, int count) noexcept
-{
-    const auto length = static_cast<int> (line.size());
-    const int first = std::min (count, length - write);
-    std::copy (values, values + first, line.data() + write);
-    std::copy (values + first, values + count, line.data());
-    return wrapIndex (write + count, length);
-}
 } // namespace
 
 // Defined here, next to the stages, so that the three reads of every channel and sample inline.
@@ -55,6 +47,26 @@ void EffectEngine::readInterpolatedRow (const Line& line, const float* position,
                                         int count) noexcept
 {
     vortisane::engine::readLineRow (line.data(), static_cast<int> (line.size()), position, written, out, count);
+}
+
+// Writes a row of values into a line from a write position on and returns the next position.
+int EffectEngine::writeRow (Line& line, int write, const float* values, int count) noexcept
+{
+    const auto length = static_cast<int> (line.size());
+    const int first = std::min (count, length - write);
+
+    // A whole run without the wrap is copied with a size the compiler knows, so it needs no call.
+    if (first == count && count == maxRun)
+    {
+        std::memcpy (line.data() + write, values, maxRun * sizeof (float));
+    }
+    else
+    {
+        std::copy (values, values + first, line.data() + write);
+        std::copy (values + first, values + count, line.data());
+    }
+
+    return wrapIndex (write + count, length);
 }
 
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
@@ -112,6 +124,15 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
     const double tempoBpm = std::clamp (bpm, 30.0, 300.0);
     const double tempoRatio = std::clamp (tempoBpm / 120.0, 0.25, 2.5);
 
+    // Whole runs are copied with a size the compiler knows, so that they need no call.
+    const auto copyRun = [] (const float* from, float* to, int count)
+    {
+        if (count == maxRun)
+            std::memcpy (to, from, maxRun * sizeof (float));
+        else
+            std::copy (from, from + count, to);
+    };
+
     // The control never depends on the audio, so it runs ahead for a short run of samples; the chain
     // then takes every stage through the run before the next stage. Each stage's state still moves
     // sample by sample, so the result is the same as taking one sample at a time through everything.
@@ -122,11 +143,12 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         run.channels = channels;
 
         runControl<Maths> (run, params, tempoBpm, tempoRatio);
+        takeOscillatorSines<Maths> (run);
 
         for (int c = 0; c < 2; ++c)
         {
             if (c < channels)
-                std::copy (channelData[c] + start, channelData[c] + start + length, run.dry[c]);
+                copyRun (channelData[c] + start, run.dry[c], length);
             else
                 std::fill (run.dry[c], run.dry[c] + length, 0.0f);
         }
@@ -135,7 +157,7 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         applyLevelStage (run, params.matchSourceLevel);
 
         for (int c = 0; c < channels; ++c)
-            std::copy (run.out[c], run.out[c] + length, channelData[c] + start);
+            copyRun (run.out[c], channelData[c] + start, length);
     }
 
     finishBlock (true);
@@ -205,6 +227,49 @@ void EffectEngine::setSmootherTargets (const EngineParameters& p, bool delayVali
 }
 
 //==================================================================================================
+// What the control leaves for the chain in whole rows: the sines of its slow oscillators, which the
+// motion meters and the LFOs that steer line read positions follow.
+
+template <typename Maths>
+void EffectEngine::takeOscillatorSines (Run& r)
+{
+    const auto& rows = r.ctl;
+    const int length = r.length;
+
+    // The largest meter value is the same whatever the order it is looked for in.
+    alignas (16) double sine[maxRun];
+    alignas (16) float level[maxRun];
+
+    Maths::sinCyclesRow (rows.motionPhase, sine, length);
+
+    for (int n = 0; n < length; ++n)
+        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (0.5f * rows.chaos[n] + rows.delayMix[n]));
+
+    meters.delayMotion = vortisane::engine::largestOf (meters.delayMotion, level, length);
+    Maths::sinCyclesRow (rows.dimensionPhase, sine, length);
+
+    for (int n = 0; n < length; ++n)
+        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (rows.dimension[n]));
+
+    meters.dimensionMotion = vortisane::engine::largestOf (meters.dimensionMotion, level, length);
+
+    // A read position is a float sample index whose rounding turns a difference in a sine's last
+    // bit into an audible difference in the interpolated tap, so both maths flavours take the LFO
+    // sines from the same function.
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            r.dimensionSine[c][n] = rows.dimensionAngle[n] + 0.85f * sign[c];
+            r.delayLfoSine[c][n] = rows.motionAngle[n] + 0.7f * sign[c];
+        }
+
+        Maths::lfoSinRow (r.dimensionSine[c], length);
+        Maths::lfoSinRow (r.delayLfoSine[c], length);
+    }
+}
+
+//==================================================================================================
 // The chain. Both channel slots run through every stage; only the processed channels reach the
 // buffer, the meters and the level stage.
 
@@ -255,7 +320,7 @@ void EffectEngine::applyDrive (Run& r) const
 void EffectEngine::applyCrush (Run& r)
 {
     const auto& k = r.ctl;
-    alignas (16) float quantised[maxRun];
+    alignas (16) float quantised[maxRun], holds[maxRun];
 
     for (int c = 0; c < 2; ++c)
     {
@@ -264,8 +329,10 @@ void EffectEngine::applyCrush (Run& r)
         // What a decimator holds when it takes this sample.
         vortisane::engine::quantiseRow (k.crushLevels, x, quantised, r.length);
 
+        // Without a decimate fade the rate stays the same throughout the run.
         if (! k.anyDecimateFade)
         {
+            const int reduce = k.reduceCurrent[0];
             int countdown = holdCountdown[c];
             float held = heldSample[c];
 
@@ -274,16 +341,20 @@ void EffectEngine::applyCrush (Run& r)
                 if (countdown < 1)
                 {
                     held = quantised[n];
-                    countdown = k.reduceCurrent[n];
+                    countdown = reduce;
                 }
 
                 countdown -= 1;
-                // Decimation is heard only through the crush amount.
-                x[n] = x[n] + (held - x[n]) * k.crush[n];
+                holds[n] = held;
             }
 
             holdCountdown[c] = countdown;
             heldSample[c] = held;
+
+            // Decimation is heard only through the crush amount.
+            for (int n = 0; n < r.length; ++n)
+                x[n] = x[n] + (holds[n] - x[n]) * k.crush[n];
+
             continue;
         }
 
@@ -419,30 +490,36 @@ void EffectEngine::applySpectralWave (Run& r)
     // for the other's; then its outputs for the whole run. Rows 0 and 1 take the morphed filter
     // output of each channel, rows 2 and 3 the spark's excitation from the high-pass output, which
     // the spark stage uses next.
-    float s1[2] { spectralState1[0], spectralState1[1] };
-    float s2[2] { spectralState2[0], spectralState2[1] };
+    using vortisane::engine::ChannelPair;
+    float* inputs = r.pairs[0];
+    float* bands = r.pairs[1];
+    float* lows = r.pairs[2];
+    vortisane::engine::interleaveRows (r.x[0], r.x[1], inputs, r.length);
+
+    auto s1 = ChannelPair::of (spectralState1[0], spectralState1[1]);
+    auto s2 = ChannelPair::of (spectralState2[0], spectralState2[1]);
+    const auto two = ChannelPair::both (2.0f);
 
     for (int n = 0; n < r.length; ++n)
     {
-        const float a1 = k.spectralA1[n], a2 = k.spectralA2[n], a3 = k.spectralA3[n];
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const float t = r.x[c][n] - s2[c];
-            const float band = a1 * s1[c] + a2 * t;
-            const float low = s2[c] + a2 * s1[c] + a3 * t;
-            s1[c] = 2.0f * band - s1[c];
-            s2[c] = 2.0f * low - s2[c];
-            r.band[c][n] = band;
-            r.low[c][n] = low;
-        }
+        const auto a1 = ChannelPair::both (k.spectralA1[n]);
+        const auto a2 = ChannelPair::both (k.spectralA2[n]);
+        const auto a3 = ChannelPair::both (k.spectralA3[n]);
+        const auto t = ChannelPair::load (inputs + 2 * n) - s2;
+        const auto band = a1 * s1 + a2 * t;
+        const auto low = s2 + a2 * s1 + a3 * t;
+        s1 = two * band - s1;
+        s2 = two * low - s2;
+        band.store (bands + 2 * n);
+        low.store (lows + 2 * n);
     }
 
-    for (int c = 0; c < 2; ++c)
-    {
-        spectralState1[c] = s1[c];
-        spectralState2[c] = s2[c];
-    }
+    spectralState1[0] = s1.first();
+    spectralState1[1] = s1.second();
+    spectralState2[0] = s2.first();
+    spectralState2[1] = s2.second();
+    vortisane::engine::separateRows (bands, r.band[0], r.band[1], r.length);
+    vortisane::engine::separateRows (lows, r.low[0], r.low[1], r.length);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -736,20 +813,20 @@ void EffectEngine::applyDelay (Run& r)
 void EffectEngine::applyTone (Run& r)
 {
     // Leaves the filter's output of every sample in y.
-    const float* coefficient = r.ctl.toneCoefficient;
-    float state[2] { toneState[0], toneState[1] };
+    using vortisane::engine::ChannelPair;
+    float* values = r.pairs[0];
+    vortisane::engine::interleaveRows (r.y[0], r.y[1], values, r.length);
+    auto state = ChannelPair::of (toneState[0], toneState[1]);
 
     for (int n = 0; n < r.length; ++n)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            state[c] += (r.y[c][n] - state[c]) * coefficient[n];
-            r.y[c][n] = state[c];
-        }
+        state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (r.ctl.toneCoefficient[n]);
+        state.store (values + 2 * n);
     }
 
-    toneState[0] = state[0];
-    toneState[1] = state[1];
+    toneState[0] = state.first();
+    toneState[1] = state.second();
+    vortisane::engine::separateRows (values, r.y[0], r.y[1], r.length);
 }
 
 template <typename Maths>

@@ -129,22 +129,6 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
         wobbleSize[n] = std::abs (rows.wobble[n]);
 
     meters.instability = vortisane::engine::largestOf (meters.instability, wobbleSize, length);
-    accumulateMotionMeters<Maths> (rows, length);
-
-    // The LFO sines steer the read positions of the dimension and delay lines. A position is a float
-    // sample index whose rounding turns a difference in a sine's last bit into an audible difference
-    // in the interpolated tap, so both maths flavours take these sines from the same function.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        for (int n = 0; n < length; ++n)
-        {
-            r.dimensionSine[ch][n] = rows.dimensionAngle[n] + 0.85f * sign[ch];
-            r.delayLfoSine[ch][n] = rows.motionAngle[n] + 0.7f * sign[ch];
-        }
-
-        Maths::lfoSinRow (r.dimensionSine[ch], length);
-        Maths::lfoSinRow (r.delayLfoSine[ch], length);
-    }
 }
 
 template void EffectEngine::runControl<vortisane::engine::FastMaths> (Run&, const EngineParameters&, double, double);
@@ -367,30 +351,6 @@ void EffectEngine::holdFades (ControlRows& rows) const
     std::fill (std::begin (rows.reduceNext), std::end (rows.reduceNext), reduceNext);
     std::fill (std::begin (rows.delayTimeCurrent), std::end (rows.delayTimeCurrent), delayTimeCurrent);
     std::fill (std::begin (rows.delayTimeNext), std::end (rows.delayTimeNext), delayTimeNext);
-}
-
-template <typename Maths>
-void EffectEngine::accumulateMotionMeters (const ControlRows& rows, int length)
-{
-    // The motion meters follow the sines of the slow phases, taken for the whole run at once; the
-    // largest value is the same whatever the order it is looked for in.
-    alignas (16) double sine[maxRun];
-
-    Maths::sinCyclesRow (rows.motionPhase, sine, length);
-
-    for (int n = 0; n < length; ++n)
-    {
-        const auto motion = std::abs (sine[n]) * static_cast<double> (0.5f * rows.chaos[n] + rows.delayMix[n]);
-        meters.delayMotion = std::max (meters.delayMotion, static_cast<float> (motion));
-    }
-
-    Maths::sinCyclesRow (rows.dimensionPhase, sine, length);
-
-    for (int n = 0; n < length; ++n)
-    {
-        const auto dimension = std::abs (sine[n]) * static_cast<double> (rows.dimension[n]);
-        meters.dimensionMotion = std::max (meters.dimensionMotion, static_cast<float> (dimension));
-    }
 }
 
 void EffectEngine::finishSample (ControlRows& rows, int n, bool playing, bool fading)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Row operations of the engine that the compiler does not vectorise by itself: choices between two
 // values per sample (it may not compute the value of the branch not taken, as that could raise a
@@ -95,14 +97,26 @@ inline void quantiseRow (const float* levels, const float* x, float* out, int co
 #endif
 }
 
+#if VORTISANE_ENGINE_SSE2
+// All bits of a lane set where the flag of its sample is set.
+inline __m128 maskOfFlags (const bool* flags) noexcept
+{
+    static_assert (sizeof (bool) == 1);
+    int32_t bytes = 0;
+    std::memcpy (&bytes, flags, sizeof bytes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (bytes), zero), zero);
+    return _mm_castsi128_ps (_mm_cmpgt_epi32 (lanes, zero));
+}
+#endif
+
 // For each sample: value moves by amount towards other where the flag is set, and stays elsewhere.
 inline void crossfadeWhere (const bool* flags, float* value, const float* other, const float* amount, int count) noexcept
 {
 #if VORTISANE_ENGINE_SSE2
     for (int n = 0; n < count; n += 4)
     {
-        const __m128 mask = _mm_castsi128_ps (_mm_set_epi32 (flags[n + 3] ? -1 : 0, flags[n + 2] ? -1 : 0,
-                                                             flags[n + 1] ? -1 : 0, flags[n] ? -1 : 0));
+        const __m128 mask = maskOfFlags (flags + n);
         const __m128 v = _mm_load_ps (value + n);
         const __m128 moved = _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (other + n), v), _mm_load_ps (amount + n)));
         _mm_store_ps (value + n, _mm_or_ps (_mm_and_ps (mask, moved), _mm_andnot_ps (mask, v)));
@@ -198,5 +212,69 @@ inline void readLineRow (const float* line, int length, const float* position, c
         out[n] = si + (p - static_cast<float> (i)) * (sj - si);
     }
 #endif
+}
+//==================================================================================================
+// The two channel slots' values of one sample side by side, so that the recursions of the two
+// channels' filters run in one register; each lane does exactly the arithmetic of its channel. Rows
+// of pairs hold the two channels' values of each sample one after the other.
+struct ChannelPair
+{
+#if VORTISANE_ENGINE_SSE2
+    __m128 lanes;
+
+    static ChannelPair load (const float* pair) noexcept
+    {
+        return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (pair))) };
+    }
+
+    static ChannelPair of (float first, float second) noexcept { return { _mm_setr_ps (first, second, 0.0f, 0.0f) }; }
+    static ChannelPair both (float value) noexcept { return { _mm_set1_ps (value) }; }
+
+    void store (float* pair) const noexcept { _mm_store_sd (reinterpret_cast<double*> (pair), _mm_castps_pd (lanes)); }
+    float first() const noexcept { return _mm_cvtss_f32 (lanes); }
+    float second() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept { return { _mm_add_ps (a.lanes, b.lanes) }; }
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept { return { _mm_sub_ps (a.lanes, b.lanes) }; }
+    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept { return { _mm_mul_ps (a.lanes, b.lanes) }; }
+#else
+    float lanes[2];
+
+    static ChannelPair load (const float* pair) noexcept { return { { pair[0], pair[1] } }; }
+    static ChannelPair of (float first, float second) noexcept { return { { first, second } }; }
+    static ChannelPair both (float value) noexcept { return { { value, value } }; }
+
+    void store (float* pair) const noexcept
+    {
+        pair[0] = lanes[0];
+        pair[1] = lanes[1];
+    }
+
+    float first() const noexcept { return lanes[0]; }
+    float second() const noexcept { return lanes[1]; }
+
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept { return { { a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1] } }; }
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept { return { { a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1] } }; }
+    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept { return { { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1] } }; }
+#endif
+};
+
+// Interleaves two rows into a row of pairs, and back.
+inline void interleaveRows (const float* first, const float* second, float* pairs, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        pairs[2 * n] = first[n];
+        pairs[2 * n + 1] = second[n];
+    }
+}
+
+inline void separateRows (const float* pairs, float* first, float* second, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+    {
+        first[n] = pairs[2 * n];
+        second[n] = pairs[2 * n + 1];
+    }
 }
 } // namespace vortisane::engine
