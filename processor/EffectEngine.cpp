@@ -42,7 +42,7 @@ SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs)
 }
 
 //==================================================================================================
-EffectEngine::EffectEngine()
+EffectEngine::EffectEngine() : run (std::make_unique<Run>())
 {
     allowWideVectors (true);
     reset();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -218,7 +219,7 @@ private:
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 
     // Per-sample control, in the order the sample runs through it.
-    template <typename Maths> void runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio);
+    template <typename Maths> void runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio);
     void startFades (ControlRows& rows, int n);
     void takeFadePositions (ControlRows& rows, int n) const;
     bool anySmootherRamping() const noexcept;
@@ -336,5 +337,7 @@ private:
     float sampleRateFloat = 44100.0f;
     BlockMeters meters;
     LevelMode levelMode;
-    Run run;
+    // Apart from the engine, so that the compiler may take it that the run's rows and the engine's
+    // own state never share memory.
+    std::unique_ptr<Run> run;
 };

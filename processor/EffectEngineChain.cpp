@@ -136,28 +136,30 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
     // The control never depends on the audio, so it runs ahead for a short run of samples; the chain
     // then takes every stage through the run before the next stage. Each stage's state still moves
     // sample by sample, so the result is the same as taking one sample at a time through everything.
+    auto& r = *run;
+
     for (int start = 0; start < numSamples; start += maxRun)
     {
         const int length = std::min (maxRun, numSamples - start);
-        run.length = length;
-        run.channels = channels;
+        r.length = length;
+        r.channels = channels;
 
-        runControl<Maths> (run, params, tempoBpm, tempoRatio);
-        takeOscillatorSines<Maths> (run);
+        runControl<Maths> (r, params, tempoBpm, tempoRatio);
+        takeOscillatorSines<Maths> (r);
 
         for (int c = 0; c < 2; ++c)
         {
             if (c < channels)
-                copyRun (channelData[c] + start, run.dry[c], length);
+                copyRun (channelData[c] + start, r.dry[c], length);
             else
-                std::fill (run.dry[c], run.dry[c] + length, 0.0f);
+                std::fill (r.dry[c], r.dry[c] + length, 0.0f);
         }
 
-        runChain<Maths> (run);
-        applyLevelStage (run, params.matchSourceLevel);
+        runChain<Maths> (r);
+        applyLevelStage (r, params.matchSourceLevel);
 
         for (int c = 0; c < channels; ++c)
-            copyRun (run.out[c], channelData[c] + start, length);
+            copyRun (r.out[c], channelData[c] + start, length);
     }
 
     finishBlock (true);
@@ -883,10 +885,13 @@ void EffectEngine::applyLevelStage (Run& r, bool matchSource)
         output[n] = output[n] / divisor;
     }
 
+    // The recursion runs on copies, which the compiler may keep in registers throughout.
+    float input = inputPower, outputLevel = outputPower, gain = autoGain;
+
     for (int n = 0; n < r.length; ++n)
     {
-        inputPower += (reference[n] - inputPower) * levelDetectCoefficient;
-        outputPower += (output[n] - outputPower) * levelDetectCoefficient;
+        input += (reference[n] - input) * levelDetectCoefficient;
+        outputLevel += (output[n] - outputLevel) * levelDetectCoefficient;
 
         float target;
 
@@ -894,9 +899,9 @@ void EffectEngine::applyLevelStage (Run& r, bool matchSource)
         {
             target = 1.0f;
         }
-        else if (inputPower > 1.0e-8f && outputPower > 1.0e-10f)
+        else if (input > 1.0e-8f && outputLevel > 1.0e-10f)
         {
-            float g = std::sqrt ((inputPower + 1.0e-8f) / (outputPower + 1.0e-8f));
+            float g = std::sqrt ((input + 1.0e-8f) / (outputLevel + 1.0e-8f));
             g = std::clamp (g, levelMode.lowestGain, levelMode.highestGain);
 
             if (! levelMode.matchSource)
@@ -907,13 +912,17 @@ void EffectEngine::applyLevelStage (Run& r, bool matchSource)
         else
         {
             // Through silence a source match holds its gain; auto level lets it return to unity.
-            target = levelMode.matchSource ? autoGain : 1.0f;
+            target = levelMode.matchSource ? gain : 1.0f;
         }
 
-        autoGain += (target - autoGain) * (autoGain > target ? gainFallCoefficient : gainRiseCoefficient);
-        autoGain = std::clamp (autoGain, lowestAutoGain, highestAutoGain);
-        r.gain[n] = autoGain * k.resultGain[n];
+        gain += (target - gain) * (gain > target ? gainFallCoefficient : gainRiseCoefficient);
+        gain = std::clamp (gain, lowestAutoGain, highestAutoGain);
+        r.gain[n] = gain * k.resultGain[n];
     }
+
+    inputPower = input;
+    outputPower = outputLevel;
+    autoGain = gain;
 
     for (int c = 0; c < channels; ++c)
     {

@@ -38,7 +38,10 @@ enum PhaseStep
 // Per-sample control
 
 template <typename Maths>
-void EffectEngine::runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio)
+#if defined(__GNUC__)
+__attribute__ ((flatten))
+#endif
+void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio)
 {
     const int length = r.length;
     auto& rows = r.ctl;
@@ -131,9 +134,9 @@ void EffectEngine::runControl (Run& r, const EngineParameters& params, double te
     meters.instability = vortisane::engine::largestOf (meters.instability, wobbleSize, length);
 }
 
-template void EffectEngine::runControl<vortisane::engine::FastMaths> (Run&, const EngineParameters&, double, double);
-template void EffectEngine::runControl<vortisane::engine::WideFastMaths> (Run&, const EngineParameters&, double, double);
-template void EffectEngine::runControl<vortisane::engine::LibraryMaths> (Run&, const EngineParameters&, double, double);
+template void EffectEngine::runControl<vortisane::engine::FastMaths> (Run& __restrict, const EngineParameters&, double, double);
+template void EffectEngine::runControl<vortisane::engine::WideFastMaths> (Run& __restrict, const EngineParameters&, double, double);
+template void EffectEngine::runControl<vortisane::engine::LibraryMaths> (Run& __restrict, const EngineParameters&, double, double);
 
 void EffectEngine::startFades (ControlRows& rows, int n)
 {
