@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -213,6 +214,37 @@ private:
         bool sliceStarted = false;
     };
 
+    // The block coefficient parts that follow only the controls (at the prepared rate), from the
+    // controls they were last taken for.
+    struct SteadyCoefficients
+    {
+        struct Values
+        {
+            float driveMakeup = 1, crushLevels = 1, toneCoefficient = 1, centre = 1, spectralDamping = 1;
+        };
+
+        template <typename Compute>
+        const Values& take (const Controls& c, Compute&& compute)
+        {
+            const float key[] { c.driveGain, c.crush, c.tone, c.spectralWave, c.chaos };
+
+            if (! (known && std::memcmp (key, controls, sizeof (key)) == 0))
+            {
+                values = compute();
+                std::memcpy (controls, key, sizeof (key));
+                known = true;
+            }
+
+            return values;
+        }
+
+        void forget() noexcept { known = false; }
+
+        float controls[5] {};
+        Values values;
+        bool known = false;
+    };
+
     template <typename Maths> void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
@@ -234,26 +266,26 @@ private:
     void takeChainState (ControlRows& rows, int n, bool playing);
     void takeFadeState (ControlRows& rows, int n);
     void holdFades (ControlRows& rows) const;
-    template <typename Maths> void takeOscillatorSines (Run& r);
+    template <typename Maths> void takeOscillatorSines (Run& __restrict r);
     void finishSample (ControlRows& rows, int n, bool playing, bool fading);
 
     // The chain, both channel slots at once, stage after stage, in signal order.
-    template <typename Maths> void runChain (Run& r);
-    void applyInputGain (Run& r) const;
-    template <typename Maths> void applyDrive (Run& r) const;
-    void applyCrush (Run& r);
-    template <typename Maths> void applyRing (Run& r) const;
-    template <typename Maths> void applyResonator (Run& r);
-    template <typename Maths> void applySpectralWave (Run& r);
-    template <typename Maths> void applySpark (Run& r);
-    void applyDimension (Run& r);
-    template <typename Maths> void applyFold (Run& r);
-    void applyFracture (Run& r);
-    template <typename Maths> void applyDelay (Run& r);
-    void applyTone (Run& r);
-    template <typename Maths> void applyOutputAndMix (Run& r) const;
+    template <typename Maths> void runChain (Run& __restrict r);
+    void applyInputGain (Run& __restrict r) const;
+    template <typename Maths> void applyDrive (Run& __restrict r) const;
+    void applyCrush (Run& __restrict r);
+    template <typename Maths> void applyRing (Run& __restrict r) const;
+    template <typename Maths> void applyResonator (Run& __restrict r);
+    template <typename Maths> void applySpectralWave (Run& __restrict r);
+    template <typename Maths> void applySpark (Run& __restrict r);
+    void applyDimension (Run& __restrict r);
+    template <typename Maths> void applyFold (Run& __restrict r);
+    void applyFracture (Run& __restrict r);
+    template <typename Maths> void applyDelay (Run& __restrict r);
+    void applyTone (Run& __restrict r);
+    template <typename Maths> void applyOutputAndMix (Run& __restrict r) const;
 
-    void applyLevelStage (Run& r, bool matchSource);
+    void applyLevelStage (Run& __restrict r, bool matchSource);
     void finishBlock (bool hadSamples);
 
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
@@ -335,6 +367,7 @@ private:
     // Not among the engine's state proper: cached per prepare or per block.
     int smoothingRampLength = 0;
     float sampleRateFloat = 44100.0f;
+    SteadyCoefficients steadyCoefficients;
     BlockMeters meters;
     LevelMode levelMode;
     // Apart from the engine, so that the compiler may take it that the run's rows and the engine's

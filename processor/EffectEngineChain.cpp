@@ -233,7 +233,7 @@ void EffectEngine::setSmootherTargets (const EngineParameters& p, bool delayVali
 // motion meters and the LFOs that steer line read positions follow.
 
 template <typename Maths>
-void EffectEngine::takeOscillatorSines (Run& r)
+void EffectEngine::takeOscillatorSines (Run& __restrict r)
 {
     const auto& rows = r.ctl;
     const int length = r.length;
@@ -276,7 +276,7 @@ void EffectEngine::takeOscillatorSines (Run& r)
 // buffer, the meters and the level stage.
 
 template <typename Maths>
-void EffectEngine::runChain (Run& r)
+void EffectEngine::runChain (Run& __restrict r)
 {
     applyInputGain (r);
     applyDrive<Maths> (r);
@@ -293,7 +293,7 @@ void EffectEngine::runChain (Run& r)
     applyOutputAndMix<Maths> (r);
 }
 
-void EffectEngine::applyInputGain (Run& r) const
+void EffectEngine::applyInputGain (Run& __restrict r) const
 {
     const float* gain = r.ctl.inGain;
 
@@ -303,7 +303,7 @@ void EffectEngine::applyInputGain (Run& r) const
 }
 
 template <typename Maths>
-void EffectEngine::applyDrive (Run& r) const
+void EffectEngine::applyDrive (Run& __restrict r) const
 {
     const auto& k = r.ctl;
 
@@ -319,7 +319,7 @@ void EffectEngine::applyDrive (Run& r) const
     }
 }
 
-void EffectEngine::applyCrush (Run& r)
+void EffectEngine::applyCrush (Run& __restrict r)
 {
     const auto& k = r.ctl;
     alignas (16) float quantised[maxRun], holds[maxRun];
@@ -401,7 +401,7 @@ void EffectEngine::applyCrush (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applyRing (Run& r) const
+void EffectEngine::applyRing (Run& __restrict r) const
 {
     float* carrier = r.shaped[0];
     std::copy (r.ctl.carrier, r.ctl.carrier + r.length, carrier);
@@ -413,7 +413,7 @@ void EffectEngine::applyRing (Run& r) const
 }
 
 template <typename Maths>
-void EffectEngine::applyResonator (Run& r)
+void EffectEngine::applyResonator (Run& __restrict r)
 {
     const auto& k = r.ctl;
 
@@ -484,7 +484,7 @@ void EffectEngine::applyResonator (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applySpectralWave (Run& r)
+void EffectEngine::applySpectralWave (Run& __restrict r)
 {
     const auto& k = r.ctl;
 
@@ -558,7 +558,7 @@ void EffectEngine::applySpectralWave (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applySpark (Run& r)
+void EffectEngine::applySpark (Run& __restrict r)
 {
     const auto& k = r.ctl;
 
@@ -584,7 +584,7 @@ void EffectEngine::applySpark (Run& r)
     }
 }
 
-void EffectEngine::applyDimension (Run& r)
+void EffectEngine::applyDimension (Run& __restrict r)
 {
     const auto& k = r.ctl;
     float shortest = std::numeric_limits<float>::max();
@@ -633,7 +633,7 @@ void EffectEngine::applyDimension (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applyFold (Run& r)
+void EffectEngine::applyFold (Run& __restrict r)
 {
     const auto& k = r.ctl;
 
@@ -668,7 +668,7 @@ void EffectEngine::applyFold (Run& r)
     }
 }
 
-void EffectEngine::applyFracture (Run& r)
+void EffectEngine::applyFracture (Run& __restrict r)
 {
     const auto& k = r.ctl;
 
@@ -713,7 +713,7 @@ void EffectEngine::applyFracture (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applyDelay (Run& r)
+void EffectEngine::applyDelay (Run& __restrict r)
 {
     const auto& k = r.ctl;
     const bool fading = k.anyDelayFading;
@@ -812,7 +812,7 @@ void EffectEngine::applyDelay (Run& r)
     }
 }
 
-void EffectEngine::applyTone (Run& r)
+void EffectEngine::applyTone (Run& __restrict r)
 {
     // Leaves the filter's output of every sample in y.
     using vortisane::engine::ChannelPair;
@@ -832,7 +832,7 @@ void EffectEngine::applyTone (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applyOutputAndMix (Run& r) const
+void EffectEngine::applyOutputAndMix (Run& __restrict r) const
 {
     const auto& k = r.ctl;
 
@@ -854,7 +854,7 @@ void EffectEngine::applyOutputAndMix (Run& r) const
 //==================================================================================================
 // Level stage and meters
 
-void EffectEngine::applyLevelStage (Run& r, bool matchSource)
+void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
 {
     const auto& k = r.ctl;
     const int channels = r.channels;
