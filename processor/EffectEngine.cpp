@@ -1,5 +1,5 @@
 #include "processor/EffectEngine.h"
-#include "processor/EngineMaths.h"
+#include "processor/EngineMathsWide.h"
 
 #include <algorithm>
 #include <cmath>

@@ -251,7 +251,7 @@ private:
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 
     // Per-sample control, in the order the sample runs through it.
-    template <typename Maths> void runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio);
+    void runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio);
     void startFades (ControlRows& rows, int n);
     void takeFadePositions (ControlRows& rows, int n) const;
     bool anySmootherRamping() const noexcept;

@@ -1,5 +1,6 @@
 #include "processor/EffectEngine.h"
 #include "processor/EngineMaths.h"
+#include "processor/EngineMathsWide.h"
 #include "processor/EngineRows.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         r.length = length;
         r.channels = channels;
 
-        runControl<Maths> (r, params, tempoBpm, tempoRatio);
+        runControl (r, params, tempoBpm, tempoRatio);
         takeOscillatorSines<Maths> (r);
 
         for (int c = 0; c < 2; ++c)

@@ -1,5 +1,4 @@
 #include "processor/EffectEngine.h"
-#include "processor/EngineMaths.h"
 #include "processor/EngineRows.h"
 
 #include <algorithm>
@@ -37,7 +36,6 @@ enum PhaseStep
 //==================================================================================================
 // Per-sample control
 
-template <typename Maths>
 #if defined(__GNUC__)
 __attribute__ ((flatten))
 #endif
@@ -133,10 +131,6 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     meters.instability = vortisane::engine::largestOf (meters.instability, wobbleSize, length);
 }
-
-template void EffectEngine::runControl<vortisane::engine::FastMaths> (Run& __restrict, const EngineParameters&, double, double);
-template void EffectEngine::runControl<vortisane::engine::WideFastMaths> (Run& __restrict, const EngineParameters&, double, double);
-template void EffectEngine::runControl<vortisane::engine::LibraryMaths> (Run& __restrict, const EngineParameters&, double, double);
 
 void EffectEngine::startFades (ControlRows& rows, int n)
 {

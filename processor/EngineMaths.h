@@ -19,7 +19,7 @@
 // approximations (within a few units in the last place of the library results for the argument
 // ranges the chain produces) and falls back to the library for arguments it does not cover.
 // The two LFO sines that steer the delay and dimension read positions always use the FastMaths
-// arithmetic (lfoSinRow, see EffectEngine::runControl), so both flavours read the lines at the same
+// arithmetic (lfoSinRow, see EffectEngine::takeOscillatorSines), so both flavours read the lines at the same
 // positions.
 namespace vortisane::engine
 {
@@ -62,7 +62,7 @@ struct LibraryMaths
             out[i] = sinCycles (cycles[i]);
     }
 
-    // The sines of the LFOs that steer line read positions (see EffectEngine::runControl).
+    // The sines of the LFOs that steer line read positions (see EffectEngine::takeOscillatorSines).
     static void lfoSinRow (float* v, int n) noexcept;
 };
 

@@ -1,4 +1,5 @@
 #include "processor/EngineMaths.h"
+#include "processor/EngineMathsWide.h"
 #include "tests/processor/EngineTestSupport.h"
 
 #include <gtest/gtest.h>

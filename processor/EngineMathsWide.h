@@ -1,7 +1,10 @@
+#pragma once
+
 #include "processor/EngineMaths.h"
 
-// The AVX2 rows of WideFastMaths. Only the functions marked for AVX2 use it, so this file builds
-// for any x86-64 CPU; each function repeats the FastMaths lane arithmetic operation for operation.
+// The AVX2 rows of WideFastMaths. Only the functions marked for AVX2 use it, so code including this
+// builds for any x86-64 CPU; each function repeats the FastMaths lane arithmetic operation for
+// operation. They are defined here so that they can be built into callers marked for AVX2 too.
 #if VORTISANE_ENGINE_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
  #include <immintrin.h>
  #define VORTISANE_ENGINE_AVX2 1
@@ -12,11 +15,10 @@
 namespace vortisane::engine
 {
 #if VORTISANE_ENGINE_AVX2
-namespace
+namespace detail
 {
-__attribute__ ((target ("avx2"))) void tanhRow8 (float* v, int n) noexcept
+__attribute__ ((target ("avx2"))) inline void tanhRow8 (float* v, int n) noexcept
 {
-    using namespace detail;
     const __m256 signMask = _mm256_set1_ps (-0.0f);
     const __m256 one = _mm256_set1_ps (1.0f);
 
@@ -53,19 +55,15 @@ __attribute__ ((target ("avx2"))) void tanhRow8 (float* v, int n) noexcept
         const __m256 qLarge = _mm256_add_ps (one, e);
 
         const __m256 small = _mm256_cmp_ps (a, _mm256_set1_ps (tanhSmallLimit), _CMP_LT_OQ);
-        const __m256 num = _mm256_or_ps (_mm256_and_ps (small, p), _mm256_andnot_ps (small, pLarge));
-        const __m256 den = _mm256_or_ps (_mm256_and_ps (small, q), _mm256_andnot_ps (small, qLarge));
-        __m256 result = _mm256_div_ps (num, den);
+        const __m256 result = _mm256_div_ps (_mm256_blendv_ps (pLarge, p, small), _mm256_blendv_ps (qLarge, q, small));
 
-        const __m256 isNan = _mm256_cmp_ps (x, x, _CMP_UNORD_Q);
-        result = _mm256_or_ps (_mm256_and_ps (isNan, x), _mm256_andnot_ps (isNan, result));
-        _mm256_storeu_ps (v + i, result);
+        // NaN lanes stay NaN (the minimum above would have replaced them by the limit).
+        _mm256_storeu_ps (v + i, _mm256_blendv_ps (result, x, _mm256_cmp_ps (x, x, _CMP_UNORD_Q)));
     }
 }
 
-__attribute__ ((target ("avx2"))) void sinRow8 (float* v, int n) noexcept
+__attribute__ ((target ("avx2"))) inline void sinRow8 (float* v, int n) noexcept
 {
-    using namespace detail;
 
     for (int i = 0; i < n; i += 8)
     {
@@ -87,25 +85,34 @@ __attribute__ ((target ("avx2"))) void sinRow8 (float* v, int n) noexcept
                                         _mm256_mul_ps (nf, _mm256_set1_ps (halfPi3)));
         const __m256 z = _mm256_mul_ps (r, r);
 
-        __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sinS3), z), _mm256_set1_ps (sinS2));
-        s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sinS1));
-        s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), r), r);
+        // The slow sines have all lanes in quadrants of one kind; only then is one polynomial enough.
+        const __m256 useCos = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (ni, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (1)));
+        const int cosLanes = _mm256_movemask_ps (useCos);
+        __m256 s = z, c = z;
 
-        __m256 c = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (cosC3), z), _mm256_set1_ps (cosC2));
-        c = _mm256_add_ps (_mm256_mul_ps (c, z), _mm256_set1_ps (cosC1));
-        c = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (_mm256_mul_ps (c, z), z), _mm256_mul_ps (_mm256_set1_ps (0.5f), z)),
-                           _mm256_set1_ps (1.0f));
+        if (cosLanes != 0xFF)
+        {
+            s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sinS3), z), _mm256_set1_ps (sinS2));
+            s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sinS1));
+            s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), r), r);
+        }
 
-        const __m256i odd = _mm256_cmpeq_epi32 (_mm256_and_si256 (ni, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (1));
-        const __m256 useCos = _mm256_castsi256_ps (odd);
-        __m256 result = _mm256_or_ps (_mm256_and_ps (useCos, c), _mm256_andnot_ps (useCos, s));
+        if (cosLanes != 0)
+        {
+            c = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (cosC3), z), _mm256_set1_ps (cosC2));
+            c = _mm256_add_ps (_mm256_mul_ps (c, z), _mm256_set1_ps (cosC1));
+            c = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (_mm256_mul_ps (c, z), z), _mm256_mul_ps (_mm256_set1_ps (0.5f), z)),
+                               _mm256_set1_ps (1.0f));
+        }
+
+        __m256 result = _mm256_blendv_ps (s, c, useCos);
         const __m256 negate = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_and_si256 (ni, _mm256_set1_epi32 (2)), 30));
         result = _mm256_xor_ps (result, negate);
         _mm256_storeu_ps (v + i, result);
     }
 }
 
-__attribute__ ((target ("avx2"))) void sinCyclesRow4 (const double* cycles, double* out, int n) noexcept
+__attribute__ ((target ("avx2"))) inline void sinCyclesRow4 (const double* cycles, double* out, int n) noexcept
 {
     const __m256d shift = _mm256_set1_pd (6755399441055744.0);
     const __m256i one = _mm256_set1_epi64x (1);
@@ -119,68 +126,77 @@ __attribute__ ((target ("avx2"))) void sinCyclesRow4 (const double* cycles, doub
         const __m256d r = _mm256_mul_pd (_mm256_sub_pd (quarters, quadrant), _mm256_set1_pd (1.5707963267948966192));
         const __m256d z = _mm256_mul_pd (r, r);
 
-        __m256d s = _mm256_add_pd (_mm256_set1_pd (1.0 / 6227020800.0), _mm256_mul_pd (z, _mm256_set1_pd (-1.0 / 1307674368000.0)));
-        s = _mm256_add_pd (_mm256_set1_pd (-1.0 / 39916800.0), _mm256_mul_pd (z, s));
-        s = _mm256_add_pd (_mm256_set1_pd (1.0 / 362880.0), _mm256_mul_pd (z, s));
-        s = _mm256_add_pd (_mm256_set1_pd (-1.0 / 5040.0), _mm256_mul_pd (z, s));
-        s = _mm256_add_pd (_mm256_set1_pd (1.0 / 120.0), _mm256_mul_pd (z, s));
-        s = _mm256_add_pd (_mm256_set1_pd (-1.0 / 6.0), _mm256_mul_pd (z, s));
-        s = _mm256_add_pd (r, _mm256_mul_pd (_mm256_mul_pd (r, z), s));
-
-        __m256d c = _mm256_add_pd (_mm256_set1_pd (1.0 / 479001600.0), _mm256_mul_pd (z, _mm256_set1_pd (-1.0 / 87178291200.0)));
-        c = _mm256_add_pd (_mm256_set1_pd (-1.0 / 3628800.0), _mm256_mul_pd (z, c));
-        c = _mm256_add_pd (_mm256_set1_pd (1.0 / 40320.0), _mm256_mul_pd (z, c));
-        c = _mm256_add_pd (_mm256_set1_pd (-1.0 / 720.0), _mm256_mul_pd (z, c));
-        c = _mm256_add_pd (_mm256_set1_pd (1.0 / 24.0), _mm256_mul_pd (z, c));
-        c = _mm256_add_pd (_mm256_set1_pd (-0.5), _mm256_mul_pd (z, c));
-        c = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (z, c));
-
         const __m256i bits = _mm256_castpd_si256 (shifted);
         const __m256d useCos = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (bits, one), one));
-        __m256d result = _mm256_or_pd (_mm256_and_pd (useCos, c), _mm256_andnot_pd (useCos, s));
+        const int cosLanes = _mm256_movemask_pd (useCos);
+        __m256d s = z, c = z;
+
+        if (cosLanes != 0xF)
+        {
+            s = _mm256_add_pd (_mm256_set1_pd (1.0 / 6227020800.0), _mm256_mul_pd (z, _mm256_set1_pd (-1.0 / 1307674368000.0)));
+            s = _mm256_add_pd (_mm256_set1_pd (-1.0 / 39916800.0), _mm256_mul_pd (z, s));
+            s = _mm256_add_pd (_mm256_set1_pd (1.0 / 362880.0), _mm256_mul_pd (z, s));
+            s = _mm256_add_pd (_mm256_set1_pd (-1.0 / 5040.0), _mm256_mul_pd (z, s));
+            s = _mm256_add_pd (_mm256_set1_pd (1.0 / 120.0), _mm256_mul_pd (z, s));
+            s = _mm256_add_pd (_mm256_set1_pd (-1.0 / 6.0), _mm256_mul_pd (z, s));
+            s = _mm256_add_pd (r, _mm256_mul_pd (_mm256_mul_pd (r, z), s));
+        }
+
+        if (cosLanes != 0)
+        {
+            c = _mm256_add_pd (_mm256_set1_pd (1.0 / 479001600.0), _mm256_mul_pd (z, _mm256_set1_pd (-1.0 / 87178291200.0)));
+            c = _mm256_add_pd (_mm256_set1_pd (-1.0 / 3628800.0), _mm256_mul_pd (z, c));
+            c = _mm256_add_pd (_mm256_set1_pd (1.0 / 40320.0), _mm256_mul_pd (z, c));
+            c = _mm256_add_pd (_mm256_set1_pd (-1.0 / 720.0), _mm256_mul_pd (z, c));
+            c = _mm256_add_pd (_mm256_set1_pd (1.0 / 24.0), _mm256_mul_pd (z, c));
+            c = _mm256_add_pd (_mm256_set1_pd (-0.5), _mm256_mul_pd (z, c));
+            c = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (z, c));
+        }
+
+        __m256d result = _mm256_blendv_pd (s, c, useCos);
         result = _mm256_xor_pd (result, _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_and_si256 (bits, two), 62)));
         _mm256_storeu_pd (out + i, result);
     }
 }
-} // namespace
+} // namespace detail
 
-bool WideFastMaths::available() noexcept
+inline bool WideFastMaths::available() noexcept
 {
     // Also false where the operating system does not keep the wide registers.
     return __builtin_cpu_supports ("avx2");
 }
 
-void WideFastMaths::tanhRow (float* v, int n) noexcept
+inline void WideFastMaths::tanhRow (float* v, int n) noexcept
 {
-    tanhRow8 (v, n);
+    detail::tanhRow8 (v, n);
 }
 
-void WideFastMaths::sinRow (float* v, int n) noexcept
+inline void WideFastMaths::sinRow (float* v, int n) noexcept
 {
-    sinRow8 (v, n);
+    detail::sinRow8 (v, n);
 }
 
-void WideFastMaths::sinCyclesRow (const double* cycles, double* out, int n) noexcept
+inline void WideFastMaths::sinCyclesRow (const double* cycles, double* out, int n) noexcept
 {
-    sinCyclesRow4 (cycles, out, n);
+    detail::sinCyclesRow4 (cycles, out, n);
 }
 #else
-bool WideFastMaths::available() noexcept
+inline bool WideFastMaths::available() noexcept
 {
     return false;
 }
 
-void WideFastMaths::tanhRow (float* v, int n) noexcept
+inline void WideFastMaths::tanhRow (float* v, int n) noexcept
 {
     FastMaths::tanhRow (v, n);
 }
 
-void WideFastMaths::sinRow (float* v, int n) noexcept
+inline void WideFastMaths::sinRow (float* v, int n) noexcept
 {
     FastMaths::sinRow (v, n);
 }
 
-void WideFastMaths::sinCyclesRow (const double* cycles, double* out, int n) noexcept
+inline void WideFastMaths::sinCyclesRow (const double* cycles, double* out, int n) noexcept
 {
     FastMaths::sinCyclesRow (cycles, out, n);
 }
