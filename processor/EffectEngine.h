@@ -278,7 +278,7 @@ private:
     template <typename Maths> void applyResonator (Run& __restrict r);
     template <typename Maths> void applySpectralWave (Run& __restrict r);
     template <typename Maths> void applySpark (Run& __restrict r);
-    void applyDimension (Run& __restrict r);
+    template <typename Maths> void applyDimension (Run& __restrict r);
     template <typename Maths> void applyFold (Run& __restrict r);
     void applyFracture (Run& __restrict r);
     template <typename Maths> void applyDelay (Run& __restrict r);
@@ -291,7 +291,7 @@ private:
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
     float drawUniform() noexcept;
     static float readInterpolated (const Line& line, float position, int written) noexcept;
-    static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
+    template <typename Maths> static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
     static int writeRow (Line& line, int write, const float* values, int count) noexcept;
 
     static float gainOfDecibels (float decibels) noexcept;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -44,9 +45,17 @@ inline float EffectEngine::readInterpolated (const Line& line, float position, i
     return si + (position - static_cast<float> (i)) * (sj - si);
 }
 
+template <typename Maths>
 void EffectEngine::readInterpolatedRow (const Line& line, const float* position, const int* written, float* out,
                                         int count) noexcept
 {
+#if VORTISANE_ENGINE_AVX2
+    if constexpr (std::is_same_v<Maths, vortisane::engine::WideFastMaths>)
+    {
+        vortisane::engine::detail::readLineRow8 (line.data(), static_cast<int> (line.size()), position, written, out, count);
+        return;
+    }
+#endif
     vortisane::engine::readLineRow (line.data(), static_cast<int> (line.size()), position, written, out, count);
 }
 
@@ -286,7 +295,7 @@ void EffectEngine::runChain (Run& __restrict r)
     applyResonator<Maths> (r);
     applySpectralWave<Maths> (r);
     applySpark<Maths> (r);
-    applyDimension (r);
+    applyDimension<Maths> (r);
     applyFold<Maths> (r);
     applyFracture (r);
     applyDelay<Maths> (r);
@@ -446,7 +455,7 @@ void EffectEngine::applyResonator (Run& __restrict r)
         for (int c = 0; c < 2; ++c)
         {
             auto& line = resonatorLine[static_cast<size_t> (c)];
-            readInterpolatedRow (line, r.position[c], k.written, r.tap[c], r.length);
+            readInterpolatedRow<Maths> (line, r.position[c], k.written, r.tap[c], r.length);
 
             for (int n = 0; n < r.length; ++n)
                 r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
@@ -585,6 +594,7 @@ void EffectEngine::applySpark (Run& __restrict r)
     }
 }
 
+template <typename Maths>
 void EffectEngine::applyDimension (Run& __restrict r)
 {
     const auto& k = r.ctl;
@@ -614,7 +624,7 @@ void EffectEngine::applyDimension (Run& __restrict r)
 
         if (together)
         {
-            readInterpolatedRow (line, r.position[c], k.written, r.tap[c], r.length);
+            readInterpolatedRow<Maths> (line, r.position[c], k.written, r.tap[c], r.length);
             // The line keeps the stage's input, without feedback.
             dimensionWrite[c] = writeRow (line, dimensionWrite[c], r.x[c], r.length);
         }
@@ -761,11 +771,11 @@ void EffectEngine::applyDelay (Run& __restrict r)
         for (int c = 0; c < 2; ++c)
         {
             auto& line = delayLine[static_cast<size_t> (c)];
-            readInterpolatedRow (line, r.position[c], k.written, r.tap[c], r.length);
+            readInterpolatedRow<Maths> (line, r.position[c], k.written, r.tap[c], r.length);
 
             if (fading)
             {
-                readInterpolatedRow (line, r.nextPosition[c], k.written, r.nextTap[c], r.length);
+                readInterpolatedRow<Maths> (line, r.nextPosition[c], k.written, r.nextTap[c], r.length);
                 vortisane::engine::crossfadeWhere (k.delayFading, r.tap[c], r.nextTap[c], k.delayFade, r.length);
             }
 

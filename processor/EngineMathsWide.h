@@ -158,6 +158,35 @@ __attribute__ ((target ("avx2"))) inline void sinCyclesRow4 (const double* cycle
         _mm256_storeu_pd (out + i, result);
     }
 }
+// readLineRow of EngineRows.h, eight positions at a time, the line samples gathered.
+__attribute__ ((target ("avx2"))) inline void readLineRow8 (const float* line, int length, const float* position,
+                                                             const int* written, float* out, int count) noexcept
+{
+    const __m256 span = _mm256_set1_ps (static_cast<float> (length));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i lengthV = _mm256_set1_epi32 (length);
+    const __m256i oneI = _mm256_set1_epi32 (1);
+
+    for (int n = 0; n < count; n += 8)
+    {
+        __m256 p = _mm256_loadu_ps (position + n);
+        p = _mm256_blendv_ps (p, _mm256_add_ps (p, span), _mm256_cmp_ps (p, zero, _CMP_LT_OQ));
+        p = _mm256_blendv_ps (p, _mm256_sub_ps (p, span), _mm256_cmp_ps (p, span, _CMP_GE_OQ));
+        const __m256 inside = _mm256_and_ps (_mm256_cmp_ps (p, zero, _CMP_GE_OQ), _mm256_cmp_ps (p, span, _CMP_LT_OQ));
+        const __m256 q = _mm256_and_ps (inside, p);
+
+        const __m256i i = _mm256_cvttps_epi32 (q);
+        __m256i j = _mm256_add_epi32 (i, oneI);
+        j = _mm256_and_si256 (_mm256_cmpgt_epi32 (lengthV, j), j);
+        const __m256 fraction = _mm256_sub_ps (q, _mm256_cvtepi32_ps (i));
+
+        const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (written + n));
+        const __m256 si = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (w, i)), _mm256_i32gather_ps (line, i, 4));
+        const __m256 sj = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (w, j)), _mm256_i32gather_ps (line, j, 4));
+        const __m256 value = _mm256_add_ps (si, _mm256_mul_ps (fraction, _mm256_sub_ps (sj, si)));
+        _mm256_storeu_ps (out + n, _mm256_and_ps (inside, value));
+    }
+}
 } // namespace detail
 
 inline bool WideFastMaths::available() noexcept
