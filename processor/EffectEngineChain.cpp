@@ -275,7 +275,10 @@ void EffectEngine::takeOscillatorSines (Run& __restrict r)
             r.dimensionSine[c][n] = rows.dimensionAngle[n] + 0.85f * sign[c];
             r.delayLfoSine[c][n] = rows.motionAngle[n] + 0.7f * sign[c];
         }
+    }
 
+    for (int c = 0; c < 2; ++c)
+    {
         Maths::lfoSinRow (r.dimensionSine[c], length);
         Maths::lfoSinRow (r.delayLfoSine[c], length);
     }
@@ -317,16 +320,18 @@ void EffectEngine::applyDrive (Run& __restrict r) const
 {
     const auto& k = r.ctl;
 
+    // Here and in the other stages the channels' rows of sines or tanh are taken one right after the
+    // other, so that the processor can work on both at once.
     for (int c = 0; c < 2; ++c)
-    {
         for (int n = 0; n < r.length; ++n)
             r.shaped[c][n] = k.driveGain[n] * r.x[c][n];
 
-        Maths::tanhRow (r.shaped[c], r.length);
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
 
+    for (int c = 0; c < 2; ++c)
         for (int n = 0; n < r.length; ++n)
             r.x[c][n] = r.x[c][n] + (r.shaped[c][n] * k.driveMakeup[n] - r.x[c][n]) * k.drive[n];
-    }
 }
 
 void EffectEngine::applyCrush (Run& __restrict r)
@@ -454,14 +459,18 @@ void EffectEngine::applyResonator (Run& __restrict r)
     {
         for (int c = 0; c < 2; ++c)
         {
-            auto& line = resonatorLine[static_cast<size_t> (c)];
-            readInterpolatedRow<Maths> (line, r.position[c], k.written, r.tap[c], r.length);
+            readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c], k.written, r.tap[c], r.length);
 
             for (int n = 0; n < r.length; ++n)
                 r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
+        }
 
-            Maths::tanhRow (r.shaped[c], r.length);
-            resonatorWrite[c] = writeRow (line, resonatorWrite[c], r.shaped[c], r.length);
+        Maths::tanhRow (r.shaped[0], r.length);
+        Maths::tanhRow (r.shaped[1], r.length);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            resonatorWrite[c] = writeRow (resonatorLine[static_cast<size_t> (c)], resonatorWrite[c], r.shaped[c], r.length);
 
             // The stage mixes in the delayed value, not the one just written.
             for (int n = 0; n < r.length; ++n)
@@ -576,7 +585,7 @@ void EffectEngine::applySpark (Run& __restrict r)
     {
         if (c < r.channels)
         {
-            float* level = r.shaped[c];
+            alignas (16) float level[maxRun];
 
             for (int n = 0; n < r.length; ++n)
                 level[n] = std::abs (r.high[c][n]) * k.spark[n];
@@ -586,12 +595,14 @@ void EffectEngine::applySpark (Run& __restrict r)
 
         for (int n = 0; n < r.length; ++n)
             r.shaped[c][n] = (0.55f * k.spark[n] + 0.45f) * r.high[c][n] + r.x[c][n];
+    }
 
-        Maths::tanhRow (r.shaped[c], r.length);
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
 
+    for (int c = 0; c < 2; ++c)
         for (int n = 0; n < r.length; ++n)
             r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * k.spark[n];
-    }
 }
 
 template <typename Maths>
@@ -663,8 +674,15 @@ void EffectEngine::applyFold (Run& __restrict r)
             own[n] = (11.0f * k.fold[n] + 1.0f) * x[n];
 
         foldPrevious[c] = x[r.length - 1];
-        Maths::sinRow (own, r.length);
-        Maths::sinRow (midpoint, r.length);
+    }
+
+    for (auto* row : r.shaped)
+        Maths::sinRow (row, r.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* own = r.shaped[2 * c];
+        const float* midpoint = r.shaped[2 * c + 1];
 
         for (int n = 0; n < r.length; ++n)
         {
@@ -781,9 +799,14 @@ void EffectEngine::applyDelay (Run& __restrict r)
 
             for (int n = 0; n < r.length; ++n)
                 r.shaped[c][n] = r.tap[c][n] * k.feedback[n] + r.x[c][n];
+        }
 
-            Maths::tanhRow (r.shaped[c], r.length);
-            delayWrite[c] = writeRow (line, delayWrite[c], r.shaped[c], r.length);
+        Maths::tanhRow (r.shaped[0], r.length);
+        Maths::tanhRow (r.shaped[1], r.length);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            delayWrite[c] = writeRow (delayLine[static_cast<size_t> (c)], delayWrite[c], r.shaped[c], r.length);
 
             for (int n = 0; n < r.length; ++n)
                 r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
@@ -848,12 +871,14 @@ void EffectEngine::applyOutputAndMix (Run& __restrict r) const
     const auto& k = r.ctl;
 
     for (int c = 0; c < 2; ++c)
-    {
         for (int n = 0; n < r.length; ++n)
             r.shaped[c][n] = k.outGain[n] * r.y[c][n];
 
-        Maths::tanhRow (r.shaped[c], r.length);
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
 
+    for (int c = 0; c < 2; ++c)
+    {
         for (int n = 0; n < r.length; ++n)
         {
             const float dry = k.outGain[n] * r.dry[c][n];
