@@ -80,6 +80,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     if (! fading)
         holdFades (rows);
 
+    const auto writtenLimit = static_cast<int> (sliceLine[0].size());
+
     rows.anyDecimateFade = rows.anyDelayFading = false;
 
     for (int n = 0; n < length; ++n)
@@ -115,7 +117,7 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
         // The chain of this sample reads the lines with the count from before it; the level stage
         // and everything after it see the new count.
-        if (writtenSamples < static_cast<int> (sliceLine[0].size()))
+        if (writtenSamples < writtenLimit)
             ++writtenSamples;
 
         if (playing && sliceReverse)
@@ -316,7 +318,10 @@ void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing)
 
     if (playing && sliceLength > 0)
     {
-        const int k = slicePosition % sliceLength;
+        // A slice plays once or twice, so the position is below twice the length: the remainder
+        // needs no division then.
+        const int k = slicePosition < sliceLength ? slicePosition
+                    : (slicePosition < 2 * sliceLength ? slicePosition - sliceLength : slicePosition % sliceLength);
         rows.sliceOffset[n] = sliceReverse ? sliceLength - 1 - k : k;
         rows.anySliceActivity = true;
     }
