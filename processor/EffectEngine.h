@@ -103,7 +103,9 @@ private:
         float driveGain = 1, wobble = 0;
     };
 
-    static constexpr int maxRun = 32;
+    // Rows are taken in groups of up to eight lanes, so a run is a whole number of such groups.
+    static constexpr int maxRun = 64;
+    static_assert (maxRun % 8 == 0);
 
     // The control runs ahead of the chain for a few samples at a time (it never depends on the
     // audio) and leaves everything the chain needs to know about each of those samples besides the
@@ -293,6 +295,7 @@ private:
     static float readInterpolated (const Line& line, float position, int written) noexcept;
     template <typename Maths> static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
     static int writeRow (Line& line, int write, const float* values, int count) noexcept;
+    static int stretchFor (float shortest, int runLength) noexcept;
 
     static float gainOfDecibels (float decibels) noexcept;
     static double beatsOfDivision (int division) noexcept;

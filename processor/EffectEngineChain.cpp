@@ -79,6 +79,23 @@ int EffectEngine::writeRow (Line& line, int write, const float* values, int coun
     return wrapIndex (write + count, length);
 }
 
+int EffectEngine::stretchFor (float shortest, int runLength) noexcept
+{
+    // A stretch of samples that each read at least `shortest` samples back of their own write
+    // position, with `shortest` above the stretch's length plus two, reads only line samples written
+    // before the stretch (both samples around a read position included). Stretches shorter than the
+    // run are whole groups of eight, so that each starts where the rows' groups of lanes do.
+    if (shortest > static_cast<float> (runLength + 2))
+        return runLength;
+
+    int stretch = runLength - runLength % 8;
+
+    while (stretch > 0 && ! (shortest > static_cast<float> (stretch + 2)))
+        stretch -= 8;
+
+    return stretch;
+}
+
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
     if (wideVectors)
@@ -432,10 +449,9 @@ void EffectEngine::applyResonator (Run& __restrict r)
 {
     const auto& k = r.ctl;
 
-    // Where every sample of the run reads. When even the shortest comb of the run reaches back
-    // beyond the run's start, no read needs a value written within the run, and the run's reads,
-    // feedback values and writes can each be done together; otherwise (short combs at low rates) it
-    // goes sample by sample.
+    // Where every sample of the run reads. The reads, feedback values and writes of a stretch of
+    // samples can each be done together when no read needs a value written within the stretch (see
+    // stretchFor); only the shortest combs go sample by sample.
     float shortest = std::numeric_limits<float>::max();
 
     for (int c = 0; c < 2; ++c)
@@ -455,27 +471,32 @@ void EffectEngine::applyResonator (Run& __restrict r)
         shortest = vortisane::engine::smallestOf (shortest, period, r.length);
     }
 
-    if (shortest > static_cast<float> (r.length + 2))
+    if (const int stretch = stretchFor (shortest, r.length); stretch > 0)
     {
-        for (int c = 0; c < 2; ++c)
+        for (int from = 0; from < r.length; from += stretch)
         {
-            readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c], k.written, r.tap[c], r.length);
+            const int count = std::min (stretch, r.length - from);
 
-            for (int n = 0; n < r.length; ++n)
-                r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
+            for (int c = 0; c < 2; ++c)
+            {
+                readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c] + from, k.written + from,
+                                            r.tap[c] + from, count);
+
+                for (int n = from; n < from + count; ++n)
+                    r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
+            }
+
+            Maths::tanhRow (r.shaped[0] + from, count);
+            Maths::tanhRow (r.shaped[1] + from, count);
+
+            for (int c = 0; c < 2; ++c)
+                resonatorWrite[c] = writeRow (resonatorLine[static_cast<size_t> (c)], resonatorWrite[c], r.shaped[c] + from, count);
         }
 
-        Maths::tanhRow (r.shaped[0], r.length);
-        Maths::tanhRow (r.shaped[1], r.length);
-
+        // The stage mixes in the delayed value, not the one just written.
         for (int c = 0; c < 2; ++c)
-        {
-            resonatorWrite[c] = writeRow (resonatorLine[static_cast<size_t> (c)], resonatorWrite[c], r.shaped[c], r.length);
-
-            // The stage mixes in the delayed value, not the one just written.
             for (int n = 0; n < r.length; ++n)
                 r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
-        }
 
         return;
     }
@@ -626,18 +647,23 @@ void EffectEngine::applyDimension (Run& __restrict r)
         shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
     }
 
-    // As in the resonator, the run goes together when no read needs a value written within it.
-    const bool together = shortest > static_cast<float> (r.length + 2);
+    // As in the resonator, stretches of the run go together when no read needs a value written
+    // within them.
+    const int stretch = stretchFor (shortest, r.length);
 
     for (int c = 0; c < 2; ++c)
     {
         auto& line = dimensionLine[static_cast<size_t> (c)];
 
-        if (together)
+        if (stretch > 0)
         {
-            readInterpolatedRow<Maths> (line, r.position[c], k.written, r.tap[c], r.length);
-            // The line keeps the stage's input, without feedback.
-            dimensionWrite[c] = writeRow (line, dimensionWrite[c], r.x[c], r.length);
+            for (int from = 0; from < r.length; from += stretch)
+            {
+                const int count = std::min (stretch, r.length - from);
+                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+                // The line keeps the stage's input, without feedback.
+                dimensionWrite[c] = writeRow (line, dimensionWrite[c], r.x[c] + from, count);
+            }
         }
         else
         {
@@ -747,8 +773,8 @@ void EffectEngine::applyDelay (Run& __restrict r)
     const auto& k = r.ctl;
     const bool fading = k.anyDelayFading;
 
-    // As in the resonator: the run goes together unless an echo of the run is short enough to need
-    // a value written within it (the shortest echo, 2 ms, is shorter than a run only at low rates).
+    // As in the resonator, stretches of the run go together unless an echo is short enough to need
+    // a value written within them (the shortest echo, 2 ms, is shorter than a run only at low rates).
     float shortest = std::numeric_limits<float>::max();
 
     for (int c = 0; c < 2; ++c)
@@ -784,33 +810,38 @@ void EffectEngine::applyDelay (Run& __restrict r)
         }
     }
 
-    if (shortest > static_cast<float> (r.length + 2))
+    if (const int stretch = stretchFor (shortest, r.length); stretch > 0)
     {
-        for (int c = 0; c < 2; ++c)
+        for (int from = 0; from < r.length; from += stretch)
         {
-            auto& line = delayLine[static_cast<size_t> (c)];
-            readInterpolatedRow<Maths> (line, r.position[c], k.written, r.tap[c], r.length);
+            const int count = std::min (stretch, r.length - from);
 
-            if (fading)
+            for (int c = 0; c < 2; ++c)
             {
-                readInterpolatedRow<Maths> (line, r.nextPosition[c], k.written, r.nextTap[c], r.length);
-                vortisane::engine::crossfadeWhere (k.delayFading, r.tap[c], r.nextTap[c], k.delayFade, r.length);
+                auto& line = delayLine[static_cast<size_t> (c)];
+                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+
+                if (fading)
+                {
+                    readInterpolatedRow<Maths> (line, r.nextPosition[c] + from, k.written + from, r.nextTap[c] + from, count);
+                    vortisane::engine::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from,
+                                                       k.delayFade + from, count);
+                }
+
+                for (int n = from; n < from + count; ++n)
+                    r.shaped[c][n] = r.tap[c][n] * k.feedback[n] + r.x[c][n];
             }
 
-            for (int n = 0; n < r.length; ++n)
-                r.shaped[c][n] = r.tap[c][n] * k.feedback[n] + r.x[c][n];
-        }
+            Maths::tanhRow (r.shaped[0] + from, count);
+            Maths::tanhRow (r.shaped[1] + from, count);
 
-        Maths::tanhRow (r.shaped[0], r.length);
-        Maths::tanhRow (r.shaped[1], r.length);
+            for (int c = 0; c < 2; ++c)
+                delayWrite[c] = writeRow (delayLine[static_cast<size_t> (c)], delayWrite[c], r.shaped[c] + from, count);
+        }
 
         for (int c = 0; c < 2; ++c)
-        {
-            delayWrite[c] = writeRow (delayLine[static_cast<size_t> (c)], delayWrite[c], r.shaped[c], r.length);
-
             for (int n = 0; n < r.length; ++n)
                 r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
-        }
 
         return;
     }
