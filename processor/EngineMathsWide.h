@@ -180,9 +180,29 @@ __attribute__ ((target ("avx2"))) inline void readLineRow8 (const float* line, i
         j = _mm256_and_si256 (_mm256_cmpgt_epi32 (lengthV, j), j);
         const __m256 fraction = _mm256_sub_ps (q, _mm256_cvtepi32_ps (i));
 
+        // The positions of a run move on by about one sample per sample, so the eight first samples
+        // usually lie within eight consecutive line samples from the first lane's on; they are then
+        // picked from two loads instead of being gathered one by one.
+        __m256 a, b;
+        const int base = _mm256_cvtsi256_si32 (i);
+        const __m256i offset = _mm256_sub_epi32 (i, _mm256_set1_epi32 (base));
+        const __m256i outside = _mm256_or_si256 (_mm256_cmpgt_epi32 (offset, _mm256_set1_epi32 (7)),
+                                                 _mm256_cmpgt_epi32 (_mm256_setzero_si256(), offset));
+
+        if (base + 9 <= length && _mm256_movemask_epi8 (outside) == 0)
+        {
+            a = _mm256_permutevar8x32_ps (_mm256_loadu_ps (line + base), offset);
+            b = _mm256_permutevar8x32_ps (_mm256_loadu_ps (line + base + 1), offset);
+        }
+        else
+        {
+            a = _mm256_i32gather_ps (line, i, 4);
+            b = _mm256_i32gather_ps (line, j, 4);
+        }
+
         const __m256i w = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (written + n));
-        const __m256 si = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (w, i)), _mm256_i32gather_ps (line, i, 4));
-        const __m256 sj = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (w, j)), _mm256_i32gather_ps (line, j, 4));
+        const __m256 si = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (w, i)), a);
+        const __m256 sj = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (w, j)), b);
         const __m256 value = _mm256_add_ps (si, _mm256_mul_ps (fraction, _mm256_sub_ps (sj, si)));
         _mm256_storeu_ps (out + n, _mm256_and_ps (inside, value));
     }
