@@ -224,13 +224,14 @@ struct ChannelPair
 
     static ChannelPair load (const float* pair) noexcept
     {
-        return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (pair))) };
+        // Through __m64, which may stand for any type, so the floats are not read as a double.
+        return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (pair)) };
     }
 
     static ChannelPair of (float first, float second) noexcept { return { _mm_setr_ps (first, second, 0.0f, 0.0f) }; }
     static ChannelPair both (float value) noexcept { return { _mm_set1_ps (value) }; }
 
-    void store (float* pair) const noexcept { _mm_store_sd (reinterpret_cast<double*> (pair), _mm_castps_pd (lanes)); }
+    void store (float* pair) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (pair), lanes); }
     float first() const noexcept { return _mm_cvtss_f32 (lanes); }
     float second() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1))); }
 
