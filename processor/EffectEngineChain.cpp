@@ -20,10 +20,9 @@ int wrapIndex (int index, int length) noexcept
 
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
-
 } // namespace
 
-// Defined here, next to the stages, so that the three reads of every channel and sample inline.
+// The read of the stages' sample-by-sample paths; defined here, next to them, so that it inlines.
 inline float EffectEngine::readInterpolated (const Line& line, float position, int written) noexcept
 {
     const auto length = static_cast<int> (line.size());
@@ -105,9 +104,10 @@ void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParame
 }
 
 // The whole block with AVX2 at hand: everything this file defines is built into this one function,
-// so that the compiler takes the chain's rows eight samples at a time too. Nothing outside it uses
-// AVX2, and the arithmetic of every sample is the same as in the other build of the block.
-#if VORTISANE_ENGINE_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+// so that the compiler takes the chain's rows eight samples at a time too. Only this function and
+// the rows of EngineMathsWide.h use AVX2, and the arithmetic of every sample is the same as in the
+// other build of the block.
+#if VORTISANE_ENGINE_AVX2
 __attribute__ ((target ("avx2"), flatten))
 #endif
 void EffectEngine::processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)

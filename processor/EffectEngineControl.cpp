@@ -8,7 +8,6 @@
 namespace
 {
 constexpr float twoPi = 6.283185307179586477f;
-constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposite directions
 
 float clamp01 (float v) noexcept
 {
