@@ -12,8 +12,9 @@
 // fingerprint means the engine sounds different, however slightly; only a deliberate change of the
 // sound may update the table.
 //
-// The fingerprints hold for this toolchain on x86-64 with glibc's maths library, whose results the
-// block coefficients take.
+// The fingerprints hold for this toolchain's optimised builds on x86-64 with glibc's maths library,
+// whose results the block coefficients take (an unoptimised build may take some constants from the
+// library at run time rather than from the compiler).
 using namespace engine_test;
 
 namespace
