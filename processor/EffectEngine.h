@@ -152,10 +152,8 @@ private:
         alignas (16) float delayFade[maxRun] {};
         alignas (16) float delayTimeCurrent[maxRun] {};
         alignas (16) float delayTimeNext[maxRun] {};
-        alignas (16) float carrier[maxRun] {};
-        alignas (16) float dimensionAngle[maxRun] {};
-        alignas (16) float motionAngle[maxRun] {};
         alignas (16) float fractureEnvelope[maxRun] {};
+        alignas (16) double ringPhase[maxRun] {};
         alignas (16) double motionPhase[maxRun] {};
         alignas (16) double dimensionPhase[maxRun] {};
         alignas (16) int reduceCurrent[maxRun] {};

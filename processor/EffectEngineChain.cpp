@@ -11,6 +11,7 @@
 
 namespace
 {
+constexpr float twoPi = 6.283185307179586477f;
 constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposite directions
 
 int wrapIndex (int index, int length) noexcept
@@ -289,8 +290,8 @@ void EffectEngine::takeOscillatorSines (Run& __restrict r)
     {
         for (int n = 0; n < length; ++n)
         {
-            r.dimensionSine[c][n] = rows.dimensionAngle[n] + 0.85f * sign[c];
-            r.delayLfoSine[c][n] = rows.motionAngle[n] + 0.7f * sign[c];
+            r.dimensionSine[c][n] = static_cast<float> (rows.dimensionPhase[n]) * twoPi + 0.85f * sign[c];
+            r.delayLfoSine[c][n] = static_cast<float> (rows.motionPhase[n]) * twoPi + 0.7f * sign[c];
         }
     }
 
@@ -436,7 +437,10 @@ template <typename Maths>
 void EffectEngine::applyRing (Run& __restrict r) const
 {
     float* carrier = r.shaped[0];
-    std::copy (r.ctl.carrier, r.ctl.carrier + r.length, carrier);
+
+    for (int n = 0; n < r.length; ++n)
+        carrier[n] = static_cast<float> (r.ctl.ringPhase[n]) * twoPi;
+
     Maths::sinRow (carrier, r.length);
 
     for (int c = 0; c < 2; ++c)

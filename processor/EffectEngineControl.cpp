@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr float twoPi = 6.283185307179586477f;
 
 float clamp01 (float v) noexcept
 {
@@ -79,7 +78,15 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     if (! fading)
         holdFades (rows);
 
+    // The chain of each sample reads the lines with the count from before it; the level stage and
+    // everything after it see the new count.
     const auto writtenLimit = static_cast<int> (sliceLine[0].size());
+    const int writtenBefore = writtenSamples;
+
+    for (int n = 0; n < maxRun; ++n)
+        rows.written[n] = std::min (writtenBefore + n, writtenLimit);
+
+    writtenSamples = std::min (writtenBefore + length, writtenLimit);
 
     rows.anyDecimateFade = rows.anyDelayFading = false;
 
@@ -113,11 +120,6 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
         if (fading)
             takeFadeState (rows, n);
-
-        // The chain of this sample reads the lines with the count from before it; the level stage
-        // and everything after it see the new count.
-        if (writtenSamples < writtenLimit)
-            ++writtenSamples;
 
         if (playing && sliceReverse)
             meters.reverse = std::max (meters.reverse, fractureEnvelope);
@@ -257,16 +259,14 @@ void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls&
 {
     const float ringFrequency = std::clamp (c.ringFreq * coefficients[ringWobble], 8.0f, 9000.0f);
     ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
-    rows.carrier[n] = static_cast<float> (ringPhase) * twoPi; // the ring stage takes its sine
-
     motionPhase = frac (motionPhase + phaseSteps[motionStep]);
     spectralPhase = frac (spectralPhase + phaseSteps[spectralStep]);
     dimensionPhase = frac (dimensionPhase + phaseSteps[dimensionStep]);
 
+    // The chain takes the angles and their sines from these for the whole run.
+    rows.ringPhase[n] = ringPhase;
     rows.motionPhase[n] = motionPhase;
     rows.dimensionPhase[n] = dimensionPhase;
-    rows.dimensionAngle[n] = static_cast<float> (dimensionPhase) * twoPi;
-    rows.motionAngle[n] = static_cast<float> (motionPhase) * twoPi;
 }
 
 void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params,
@@ -324,8 +324,6 @@ void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing)
         rows.sliceOffset[n] = sliceReverse ? sliceLength - 1 - k : k;
         rows.anySliceActivity = true;
     }
-
-    rows.written[n] = writtenSamples;
 }
 
 void EffectEngine::takeFadeState (ControlRows& rows, int n)
