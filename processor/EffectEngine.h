@@ -259,11 +259,11 @@ private:
     static void storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept;
     void advanceWander (Controls& c);
     void updateBlockCoefficients (const Controls& c);
-    void advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps);
+    void advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps, float ringWobbleNow);
     void takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept;
     void advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm);
     bool advanceFractureEnvelope (ControlRows& rows, int n);
-    void takeChainState (ControlRows& rows, int n, bool playing);
+    void takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient);
     void takeFadeState (ControlRows& rows, int n);
     void holdFades (ControlRows& rows) const;
     template <typename Maths> void takeOscillatorSines (Run& __restrict r);

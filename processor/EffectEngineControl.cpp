@@ -90,6 +90,12 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     rows.anyDecimateFade = rows.anyDelayFading = false;
 
+    // The block coefficients step through the run on a copy, which the compiler may keep in
+    // registers throughout; an update works on the engine's own.
+    float coefficient[numCoefficients], step[numCoefficients];
+    std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
+    std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
+
     for (int n = 0; n < length; ++n)
     {
         if (fading)
@@ -111,12 +117,17 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
         rows.wobble[n] = c.wobble;
 
         if (coefficientCountdown <= 0)
+        {
+            std::copy (coefficient, coefficient + numCoefficients, coefficients);
             updateBlockCoefficients (c);
+            std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
+            std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
+        }
 
-        advanceOscillators (rows, n, c, phaseSteps);
+        advanceOscillators (rows, n, c, phaseSteps, coefficient[ringWobble]);
         advanceFractureGrid (rows, n, c, params, tempoBpm);
         const bool playing = advanceFractureEnvelope (rows, n);
-        takeChainState (rows, n, playing);
+        takeChainState (rows, n, playing, coefficient);
 
         if (fading)
             takeFadeState (rows, n);
@@ -125,7 +136,12 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
             meters.reverse = std::max (meters.reverse, fractureEnvelope);
 
         finishSample (rows, n, playing, fading);
+
+        for (int i = 0; i < numCoefficients; ++i)
+            coefficient[i] += step[i];
     }
+
+    std::copy (coefficient, coefficient + numCoefficients, coefficients);
 
     alignas (16) float wobbleSize[maxRun];
 
@@ -255,9 +271,9 @@ void EffectEngine::takePhaseSteps (double* phaseSteps, const Controls& c, double
     phaseSteps[dimensionStep] = static_cast<double> (0.012f * c.spectralRate + 0.08f + 0.18f * c.chaos) / sampleRate;
 }
 
-void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps)
+void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps, float ringWobbleNow)
 {
-    const float ringFrequency = std::clamp (c.ringFreq * coefficients[ringWobble], 8.0f, 9000.0f);
+    const float ringFrequency = std::clamp (c.ringFreq * ringWobbleNow, 8.0f, 9000.0f);
     ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
     motionPhase = frac (motionPhase + phaseSteps[motionStep]);
     spectralPhase = frac (spectralPhase + phaseSteps[spectralStep]);
@@ -303,17 +319,17 @@ bool EffectEngine::advanceFractureEnvelope (ControlRows& rows, int n)
     return playing;
 }
 
-void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing)
+void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient)
 {
-    rows.driveMakeup[n] = coefficients[driveMakeup];
-    rows.crushLevels[n] = coefficients[crushLevels];
-    rows.toneCoefficient[n] = coefficients[toneCoefficient];
-    rows.spectralA1[n] = coefficients[spectralA1];
-    rows.spectralA2[n] = coefficients[spectralA2];
-    rows.spectralA3[n] = coefficients[spectralA3];
-    rows.spectralDamping[n] = coefficients[spectralDamping];
-    rows.spectralMorph[n] = coefficients[spectralMorph];
-    rows.resonatorWobble[n] = coefficients[resonatorWobble];
+    rows.driveMakeup[n] = coefficient[driveMakeup];
+    rows.crushLevels[n] = coefficient[crushLevels];
+    rows.toneCoefficient[n] = coefficient[toneCoefficient];
+    rows.spectralA1[n] = coefficient[spectralA1];
+    rows.spectralA2[n] = coefficient[spectralA2];
+    rows.spectralA3[n] = coefficient[spectralA3];
+    rows.spectralDamping[n] = coefficient[spectralDamping];
+    rows.spectralMorph[n] = coefficient[spectralMorph];
+    rows.resonatorWobble[n] = coefficient[resonatorWobble];
 
     if (playing && sliceLength > 0)
     {
@@ -372,9 +388,6 @@ void EffectEngine::finishSample (ControlRows& rows, int n, bool playing, bool fa
         if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
             delayTimeCurrent = delayTimeNext;
     }
-
-    for (int i = 0; i < numCoefficients; ++i)
-        coefficients[i] += coefficientSteps[i];
 
     --coefficientCountdown;
 }
