@@ -44,13 +44,20 @@ SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs)
 //==================================================================================================
 EffectEngine::EffectEngine() : run (std::make_unique<Run>())
 {
-    allowWideVectors (true);
+    limitVectorLanes (16);
     reset();
 }
 
-void EffectEngine::allowWideVectors (bool allowed) noexcept
+void EffectEngine::limitVectorLanes (int lanes) noexcept
 {
-    wideVectors = allowed && vortisane::engine::WideFastMaths::available();
+    using namespace vortisane::engine;
+
+    if (lanes >= 16 && WidestFastMaths::available())
+        vectorLanes = 16;
+    else if (lanes >= 8 && WideFastMaths::available())
+        vectorLanes = 8;
+    else
+        vectorLanes = 4;
 }
 
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)

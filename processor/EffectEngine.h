@@ -51,10 +51,11 @@ public:
     // faster approximations of the same functions. Kept so that the two can be compared.
     void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
-    // process() takes its rows of sines and tanh eight at a time where the CPU offers AVX2, with
-    // the same result to the last bit. Tests turn it off to compare the two ways.
-    void allowWideVectors (bool allowed) noexcept;
-    bool usesWideVectors() const noexcept { return wideVectors; }
+    // process() takes its rows of samples four at a time, or eight or sixteen where the CPU offers
+    // AVX2 or AVX-512: the widest it has, unless limited here. The result is the same to the last
+    // bit either way; tests limit it to compare the ways.
+    void limitVectorLanes (int lanes) noexcept;
+    int getVectorLanes() const noexcept { return vectorLanes; }
 
     // What the last process() call left behind; read after it returns, on the same thread.
     EngineActivity activity;
@@ -103,9 +104,9 @@ private:
         float driveGain = 1, wobble = 0;
     };
 
-    // Rows are taken in groups of up to eight lanes, so a run is a whole number of such groups.
+    // Rows are taken in groups of up to sixteen lanes, so a run is a whole number of such groups.
     static constexpr int maxRun = 64;
-    static_assert (maxRun % 8 == 0);
+    static_assert (maxRun % 16 == 0);
 
     // The control runs ahead of the chain for a few samples at a time (it never depends on the
     // audio) and leaves everything the chain needs to know about each of those samples besides the
@@ -247,6 +248,7 @@ private:
 
     template <typename Maths> void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 
@@ -363,7 +365,7 @@ private:
     bool initialised = false;
     std::mt19937 random;
 
-    bool wideVectors = false;
+    int vectorLanes = 4;
 
     // Not among the engine's state proper: cached per prepare or per block.
     int smoothingRampLength = 0;

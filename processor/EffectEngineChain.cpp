@@ -50,6 +50,12 @@ void EffectEngine::readInterpolatedRow (const Line& line, const float* position,
                                         int count) noexcept
 {
 #if VORTISANE_ENGINE_AVX2
+    if constexpr (std::is_same_v<Maths, vortisane::engine::WidestFastMaths>)
+    {
+        vortisane::engine::detail::readLineRow16 (line.data(), static_cast<int> (line.size()), position, written, out, count);
+        return;
+    }
+
     if constexpr (std::is_same_v<Maths, vortisane::engine::WideFastMaths>)
     {
         vortisane::engine::detail::readLineRow8 (line.data(), static_cast<int> (line.size()), position, written, out, count);
@@ -84,36 +90,46 @@ int EffectEngine::stretchFor (float shortest, int runLength) noexcept
     // A stretch of samples that each read at least `shortest` samples back of their own write
     // position, with `shortest` above the stretch's length plus two, reads only line samples written
     // before the stretch (both samples around a read position included). Stretches shorter than the
-    // run are whole groups of eight, so that each starts where the rows' groups of lanes do.
+    // run are whole groups of sixteen, so that each starts where the rows' groups of lanes do.
     if (shortest > static_cast<float> (runLength + 2))
         return runLength;
 
-    int stretch = runLength - runLength % 8;
+    int stretch = runLength - runLength % 16;
 
     while (stretch > 0 && ! (shortest > static_cast<float> (stretch + 2)))
-        stretch -= 8;
+        stretch -= 16;
 
     return stretch;
 }
 
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
-    if (wideVectors)
+    if (vectorLanes == 16)
+        processWidest (buffer, params, bpm);
+    else if (vectorLanes == 8)
         processWide (buffer, params, bpm);
     else
         processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
 }
 
-// The whole block with AVX2 at hand: everything this file defines is built into this one function,
-// so that the compiler takes the chain's rows eight samples at a time too. Only this function and
-// the rows of EngineMathsWide.h use AVX2, and the arithmetic of every sample is the same as in the
-// other build of the block.
+// The whole block with AVX2 or AVX-512 at hand: everything this file defines is built into one
+// function, so that the compiler takes the chain's rows eight or sixteen samples at a time too. Only
+// these functions and the rows of EngineMathsWide.h use the wider instructions, and the arithmetic of
+// every sample is the same as in the other builds of the block.
 #if VORTISANE_ENGINE_AVX2
 __attribute__ ((target ("avx2"), flatten))
 #endif
 void EffectEngine::processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
     processBlock<vortisane::engine::WideFastMaths> (buffer, params, bpm);
+}
+
+#if VORTISANE_ENGINE_AVX2
+__attribute__ ((target (VORTISANE_ENGINE_AVX512 ",prefer-vector-width=512"), flatten))
+#endif
+void EffectEngine::processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::WidestFastMaths> (buffer, params, bpm);
 }
 
 void EffectEngine::processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)

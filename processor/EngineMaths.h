@@ -138,6 +138,22 @@ struct WideFastMaths
     static void lfoSinRow (float* v, int n) noexcept { sinRow (v, n); }
 };
 
+// The same again, sixteen lanes at a time (eight for sinCyclesRow) where the CPU offers AVX-512.
+// Rows must extend to the next multiple of sixteen.
+struct WidestFastMaths
+{
+    static bool available() noexcept;
+
+    static void tanh4 (float* v) noexcept { FastMaths::tanh4 (v); }
+    static void sin4 (float* v) noexcept { FastMaths::sin4 (v); }
+    static double sinCycles (double cycles) noexcept { return FastMaths::sinCycles (cycles); }
+
+    static void tanhRow (float* v, int n) noexcept;
+    static void sinRow (float* v, int n) noexcept;
+    static void sinCyclesRow (const double* cycles, double* out, int n) noexcept;
+    static void lfoSinRow (float* v, int n) noexcept { sinRow (v, n); }
+};
+
 //==================================================================================================
 namespace detail
 {

@@ -111,38 +111,47 @@ bool sameBits (Value a, Value b)
     return std::memcmp (&a, &b, sizeof (Value)) == 0;
 }
 
-TEST (EngineMaths, WideRowsGiveTheFastResultsToTheLastBit)
+template <typename Wider>
+void expectRowsLikeFastMaths (const char* flavour)
 {
-    using vortisane::engine::WideFastMaths;
-
-    if (! WideFastMaths::available())
-        GTEST_SKIP() << "this CPU has no AVX2";
-
     const auto values = awkwardValues();
     using Row = void (*) (float*, int);
 
-    for (const auto& [name, wideRow, fastRow] : { std::tuple<const char*, Row, Row> { "tanh", WideFastMaths::tanhRow, FastMaths::tanhRow },
-                                                  std::tuple<const char*, Row, Row> { "sin", WideFastMaths::sinRow, FastMaths::sinRow } })
+    for (const auto& [name, widerRow, fastRow] : { std::tuple<const char*, Row, Row> { "tanh", Wider::tanhRow, FastMaths::tanhRow },
+                                                   std::tuple<const char*, Row, Row> { "sin", Wider::sinRow, FastMaths::sinRow } })
     {
         for (size_t start = 0; start < values.size(); start += 32)
         {
-            // Rows of every length, as the engine's runs have them.
+            // Rows of every length, as the engine's runs and stretches have them.
             const int length = 1 + static_cast<int> ((start / 32) % 32);
-            alignas (32) float wide[32], fast[32];
-            std::copy (values.begin() + static_cast<long> (start), values.begin() + static_cast<long> (start) + 32, wide);
-            std::copy (wide, wide + 32, fast);
-            wideRow (wide, length);
+            alignas (64) float wider[32], fast[32];
+            std::copy (values.begin() + static_cast<long> (start), values.begin() + static_cast<long> (start) + 32, wider);
+            std::copy (wider, wider + 32, fast);
+            widerRow (wider, length);
             fastRow (fast, length);
 
             for (int i = 0; i < length; ++i)
-                ASSERT_TRUE (sameBits (wide[i], fast[i])) << name << " of " << values[start + static_cast<size_t> (i)];
+                ASSERT_TRUE (sameBits (wider[i], fast[i])) << flavour << " " << name << " of " << values[start + static_cast<size_t> (i)];
         }
     }
 }
 
+TEST (EngineMaths, WiderRowsGiveTheFastResultsToTheLastBit)
+{
+    using namespace vortisane::engine;
+
+    if (! WideFastMaths::available())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    expectRowsLikeFastMaths<WideFastMaths> ("AVX2");
+
+    if (WidestFastMaths::available())
+        expectRowsLikeFastMaths<WidestFastMaths> ("AVX-512");
+}
+
 TEST (EngineMaths, PhaseSineRowsGiveTheSingleResultsToTheLastBit)
 {
-    using vortisane::engine::WideFastMaths;
+    using namespace vortisane::engine;
     std::vector<double> phases { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 0.9999999999999999, 1.0, -0.125, 2.375 };
 
     for (double phase = 0.0; phase < 1.0; phase += 1.0 / 9973.0)
@@ -157,20 +166,29 @@ TEST (EngineMaths, PhaseSineRowsGiveTheSingleResultsToTheLastBit)
     while (phases.size() % 32 != 0)
         phases.push_back (0.3);
 
+    using Row = void (*) (const double*, double*, int);
+    std::vector<Row> widerRows;
+
+    if (WideFastMaths::available())
+        widerRows.push_back (WideFastMaths::sinCyclesRow);
+
+    if (WidestFastMaths::available())
+        widerRows.push_back (WidestFastMaths::sinCyclesRow);
+
     for (size_t start = 0; start < phases.size(); start += 32)
     {
-        alignas (32) double row[32], wide[32];
+        alignas (64) double row[32], wider[32];
         FastMaths::sinCyclesRow (phases.data() + start, row, 32);
 
         for (size_t i = 0; i < 32; ++i)
             ASSERT_TRUE (sameBits (row[i], FastMaths::sinCycles (phases[start + i]))) << phases[start + i];
 
-        if (WideFastMaths::available())
+        for (const auto widerRow : widerRows)
         {
-            WideFastMaths::sinCyclesRow (phases.data() + start, wide, 32);
+            widerRow (phases.data() + start, wider, 32);
 
             for (size_t i = 0; i < 32; ++i)
-                ASSERT_TRUE (sameBits (wide[i], row[i])) << phases[start + i];
+                ASSERT_TRUE (sameBits (wider[i], row[i])) << phases[start + i];
         }
     }
 }

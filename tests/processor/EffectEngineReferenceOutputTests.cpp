@@ -1,3 +1,4 @@
+#include "processor/EngineMathsWide.h"
 #include "tests/processor/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -152,10 +153,10 @@ struct Scenario
     uint64_t expected;
 };
 
-uint64_t renderFingerprint (const Scenario& scenario, bool wideVectors)
+uint64_t renderFingerprint (const Scenario& scenario, int vectorLanes)
 {
     EffectEngine engine;
-    engine.allowWideVectors (wideVectors);
+    engine.limitVectorLanes (vectorLanes);
     engine.prepare (scenario.sampleRate, scenario.engineChannels);
 
     const auto numSamples = static_cast<int> (scenario.seconds * scenario.sampleRate);
@@ -346,22 +347,39 @@ class ReferenceOutput : public ::testing::TestWithParam<size_t> {};
 
 TEST_P (ReferenceOutput, IsBitForBitUnchanged)
 {
-    // Both ways of taking the rows, where the CPU offers the wide one (otherwise twice the same).
+    // Every way of taking the rows the CPU offers (the others fall back to the widest it has).
     const auto& scenario = scenarios()[GetParam()];
 
-    for (const bool wideVectors : { false, true })
+    for (const int lanes : { 4, 8, 16 })
     {
-        if (wideVectors && scenario.path == MathsPath::library)
+        if (lanes > 4 && scenario.path == MathsPath::library)
             continue;
 
-        const auto actual = renderFingerprint (scenario, wideVectors);
-        EXPECT_EQ (actual, scenario.expected) << scenario.name << (wideVectors ? ", wide vectors" : "")
-                                              << ": 0x" << std::hex << actual << "ull";
+        const auto actual = renderFingerprint (scenario, lanes);
+        EXPECT_EQ (actual, scenario.expected) << scenario.name << ", " << lanes << " lanes: 0x" << std::hex << actual << "ull";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ReferenceOutput, ::testing::Range<size_t> (0, scenarios().size()),
                           [] (const ::testing::TestParamInfo<size_t>& setting) { return std::string (scenarios()[setting.param].name); });
+
+TEST (EffectEngineVectorLanes, TakesTheWidestTheCpuOffersUnlessLimited)
+{
+    using namespace vortisane::engine;
+    const int widest = WidestFastMaths::available() ? 16 : (WideFastMaths::available() ? 8 : 4);
+
+    EffectEngine engine;
+    EXPECT_EQ (engine.getVectorLanes(), widest);
+
+    engine.limitVectorLanes (8);
+    EXPECT_EQ (engine.getVectorLanes(), std::min (widest, 8));
+
+    engine.limitVectorLanes (4);
+    EXPECT_EQ (engine.getVectorLanes(), 4);
+
+    engine.limitVectorLanes (16);
+    EXPECT_EQ (engine.getVectorLanes(), widest);
+}
 
 TEST (ReferenceOutputFingerprint, SeesTheLastBitOfASample)
 {
