@@ -399,7 +399,9 @@ __attribute__ ((target (VORTISANE_ENGINE_AVX512))) inline void readLineRow16 (co
 
 inline bool WideFastMaths::available() noexcept
 {
-    // Also false where the operating system does not keep the wide registers.
+    // Also false where the operating system does not keep the wide registers. The detection may not
+    // have run yet when this is asked during static initialisation; running it again costs little.
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
 }
 
@@ -421,6 +423,7 @@ inline void WideFastMaths::sinCyclesRow (const double* cycles, double* out, int 
 inline bool WidestFastMaths::available() noexcept
 {
     // The build of the block for these marks all four parts, so the compiler may take any of them.
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
         && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq");
 }
