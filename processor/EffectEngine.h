@@ -293,7 +293,8 @@ private:
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
     float drawUniform() noexcept;
     static float readInterpolated (const Line& line, float position, int written) noexcept;
-    template <typename Maths> static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
+    template <typename Maths>
+    static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
     static int writeRow (Line& line, int write, const float* values, int count) noexcept;
     static int stretchFor (float shortest, int runLength) noexcept;
 

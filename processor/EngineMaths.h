@@ -19,8 +19,8 @@
 // approximations (within a few units in the last place of the library results for the argument
 // ranges the chain produces) and falls back to the library for arguments it does not cover.
 // The two LFO sines that steer the delay and dimension read positions always use the FastMaths
-// arithmetic (lfoSinRow, see EffectEngine::takeOscillatorSines), so both flavours read the lines at the same
-// positions.
+// arithmetic (lfoSinRow, see EffectEngine::takeOscillatorSines), so both flavours read the lines at
+// the same positions.
 namespace vortisane::engine
 {
 struct LibraryMaths

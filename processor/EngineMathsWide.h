@@ -87,7 +87,8 @@ __attribute__ ((target ("avx2"))) inline void sinRow8 (float* v, int n) noexcept
         const __m256 z = _mm256_mul_ps (r, r);
 
         // The slow sines have all lanes in quadrants of one kind; only then is one polynomial enough.
-        const __m256 useCos = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (ni, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (1)));
+        const __m256i one = _mm256_set1_epi32 (1);
+        const __m256 useCos = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (ni, one), one));
         const int cosLanes = _mm256_movemask_ps (useCos);
         __m256 s = z, c = z;
 

@@ -11,8 +11,9 @@
 // values per sample (it may not compute the value of the branch not taken, as that could raise a
 // floating-point flag) and the largest or smallest value of a row (which it would have to look for
 // in the written order). With SSE2 they are written out four samples at a time; each lane does
-// exactly the arithmetic of the plain loop, so both give the same result to the last bit. Rows must be 16-byte aligned and their storage must extend to the next multiple of four (the
-// lanes beyond the count are computed from whatever the rows hold there, and ignored).
+// exactly the arithmetic of the plain loop, so both give the same result to the last bit. Rows must
+// be 16-byte aligned and their storage must extend to the next multiple of four (the lanes beyond
+// the count are computed from whatever the rows hold there, and ignored).
 namespace vortisane::engine
 {
 // The largest and the smallest of a start value and a row of values, exactly as std::max and
@@ -254,9 +255,20 @@ struct ChannelPair
     float first() const noexcept { return lanes[0]; }
     float second() const noexcept { return lanes[1]; }
 
-    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept { return { { a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1] } }; }
-    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept { return { { a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1] } }; }
-    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept { return { { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1] } }; }
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept
+    {
+        return { { a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1] } };
+    }
+
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept
+    {
+        return { { a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1] } };
+    }
+
+    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept
+    {
+        return { { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1] } };
+    }
 #endif
 };
 
