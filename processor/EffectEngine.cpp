@@ -1,4 +1,5 @@
 #include "processor/EffectEngine.h"
+#include "processor/EngineMathsWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +42,22 @@ SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs)
 }
 
 //==================================================================================================
-EffectEngine::EffectEngine()
+EffectEngine::EffectEngine() : run (std::make_unique<Run>())
 {
+    limitVectorLanes (16);
     reset();
+}
+
+void EffectEngine::limitVectorLanes (int lanes) noexcept
+{
+    using namespace vortisane::engine;
+
+    if (lanes >= 16 && WidestFastMaths::available())
+        vectorLanes = 16;
+    else if (lanes >= 8 && WideFastMaths::available())
+        vectorLanes = 8;
+    else
+        vectorLanes = 4;
 }
 
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)
@@ -75,6 +89,7 @@ void EffectEngine::prepare (double newSampleRate, int newNumChannels)
     for (auto* smoother : { &smoothedRingFreq, &smoothedResFreq, &smoothedTone, &smoothedSpectralRate })
         smoother->reset (smoothingRampLength);
 
+    steadyCoefficients.forget();
     decimateFadeLength = fadeLength (0.012, sampleRate);
     delayFadeLength = fadeLength (0.025, sampleRate);
 
@@ -199,18 +214,29 @@ void EffectEngine::updateBlockCoefficients (const Controls& c)
     constexpr float pi = 3.14159265358979323846f;
     constexpr float twoPi = 2.0f * pi;
 
+    // The parts that follow only the controls are taken again only when those have moved.
+    const auto& steady = steadyCoefficients.take (c, [this, &c]
+    {
+        SteadyCoefficients::Values v;
+        v.driveMakeup = 1.0f / std::max (std::tanh (c.driveGain), 0.00001f);
+        v.crushLevels = std::exp2 (16.0f - 13.8f * c.crush - 1.0f);
+        v.toneCoefficient = 1.0f - std::exp (-twoPi * std::clamp (c.tone, 80.0f, 20000.0f) / sampleRateFloat);
+        v.centre = std::sqrt (std::clamp (c.tone, 250.0f, 20000.0f) * 120.0f);
+        v.spectralDamping = 1.0f / (4.8f * c.spectralWave + 0.7f + 1.6f * c.chaos);
+        return v;
+    });
+
     float next[numCoefficients];
-    next[driveMakeup] = 1.0f / std::max (std::tanh (c.driveGain), 0.00001f);
-    next[crushLevels] = std::exp2 (16.0f - 13.8f * c.crush - 1.0f);
-    next[toneCoefficient] = 1.0f - std::exp (-twoPi * std::clamp (c.tone, 80.0f, 20000.0f) / sampleRateFloat);
+    next[driveMakeup] = steady.driveMakeup;
+    next[crushLevels] = steady.crushLevels;
+    next[toneCoefficient] = steady.toneCoefficient;
 
     const float sweep = std::sin (static_cast<float> (spectralPhase) * twoPi);
-    float centre = std::sqrt (std::clamp (c.tone, 250.0f, 20000.0f) * 120.0f)
-                   * std::exp2 ((2.8f * c.spectralWave + 0.55f + 0.7f * c.chaos) * sweep);
+    float centre = steady.centre * std::exp2 ((2.8f * c.spectralWave + 0.55f + 0.7f * c.chaos) * sweep);
     centre = std::clamp (centre, 45.0f, 0.42f * sampleRateFloat);
 
     const float g = std::tan (pi * centre / sampleRateFloat);
-    next[spectralDamping] = 1.0f / (4.8f * c.spectralWave + 0.7f + 1.6f * c.chaos);
+    next[spectralDamping] = steady.spectralDamping;
     next[spectralA1] = 1.0f / (1.0f + g * (g + next[spectralDamping]));
     next[spectralA2] = g * next[spectralA1];
     next[spectralA3] = g * next[spectralA2];

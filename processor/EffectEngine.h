@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -48,6 +50,12 @@ public:
     // one value at a time (all but the two LFO sines that steer line read positions); process() uses
     // faster approximations of the same functions. Kept so that the two can be compared.
     void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+
+    // process() takes its rows of samples four at a time, or eight or sixteen where the CPU offers
+    // AVX2 or AVX-512: the widest it has, unless limited here. The result is the same to the last
+    // bit either way; tests limit it to compare the ways.
+    void limitVectorLanes (int lanes) noexcept;
+    int getVectorLanes() const noexcept { return vectorLanes; }
 
     // What the last process() call left behind; read after it returns, on the same thread.
     EngineActivity activity;
@@ -96,35 +104,82 @@ private:
         float driveGain = 1, wobble = 0;
     };
 
-    // Everything the chain needs to know about one sample besides the audio: the control values and
-    // the state of the fades, the oscillators, the fracture and the block coefficients at that sample.
-    // The control runs ahead of the chain for a few samples at a time (it never depends on the audio),
-    // and the chain then takes each stage through those samples before the next stage.
-    struct SampleContext
-    {
-        Controls ctl;
-        float decimateFade = 0, delayFade = 0;
-        float carrier = 0;
-        float dimensionAngle = 0, motionAngle = 0;
-        float driveMakeup = 1, crushLevels = 32768, toneCoefficient = 1, resonatorWobble = 1;
-        float spectralA1 = 1, spectralA2 = 0, spectralA3 = 0, spectralDamping = 1, spectralMorph = 0.5f;
-        int reduceCurrent = 1, reduceNext = 1;
-        float delayTimeCurrent = 180, delayTimeNext = 180;
-        float fractureEnvelope = 0;
-        int slicePosition = 0, sliceLength = 0;
-        int written = 0; // lines written before this sample
-        bool decimateFading = false, decimateFadeStarts = false, decimateFadeEnds = false;
-        bool delayFading = false;
-        bool playing = false, sliceReverse = false, sliceStarts = false;
-    };
+    // Rows are taken in groups of up to sixteen lanes, so a run is a whole number of such groups.
+    static constexpr int maxRun = 64;
+    static_assert (maxRun % 16 == 0);
 
-    static constexpr int maxRun = 32;
+    // The control runs ahead of the chain for a few samples at a time (it never depends on the
+    // audio) and leaves everything the chain needs to know about each of those samples besides the
+    // audio in one row per value: the control values, the fades, the oscillators, the fracture and
+    // the block coefficients. The chain then takes each stage through the run before the next stage.
+    struct ControlRows
+    {
+        // The control values the chain reads (see Controls).
+        alignas (16) float inGain[maxRun] {};
+        alignas (16) float outGain[maxRun] {};
+        alignas (16) float resultGain[maxRun] {};
+        alignas (16) float mix[maxRun] {};
+        alignas (16) float delayMix[maxRun] {};
+        alignas (16) float resonance[maxRun] {};
+        alignas (16) float ring[maxRun] {};
+        alignas (16) float dimension[maxRun] {};
+        alignas (16) float fold[maxRun] {};
+        alignas (16) float spark[maxRun] {};
+        alignas (16) float quality[maxRun] {};
+        alignas (16) float drive[maxRun] {};
+        alignas (16) float crush[maxRun] {};
+        alignas (16) float glitch[maxRun] {};
+        alignas (16) float spectralWave[maxRun] {};
+        alignas (16) float chaos[maxRun] {};
+        alignas (16) float feedback[maxRun] {};
+        alignas (16) float resDecay[maxRun] {};
+        alignas (16) float resFreq[maxRun] {};
+        alignas (16) float driveGain[maxRun] {};
+        alignas (16) float wobble[maxRun] {};
+
+        // The block coefficients the chain reads.
+        alignas (16) float driveMakeup[maxRun] {};
+        alignas (16) float crushLevels[maxRun] {};
+        alignas (16) float toneCoefficient[maxRun] {};
+        alignas (16) float spectralA1[maxRun] {};
+        alignas (16) float spectralA2[maxRun] {};
+        alignas (16) float spectralA3[maxRun] {};
+        alignas (16) float spectralDamping[maxRun] {};
+        alignas (16) float spectralMorph[maxRun] {};
+        alignas (16) float resonatorWobble[maxRun] {};
+
+        // Fades, oscillators and fracture.
+        alignas (16) float decimateFade[maxRun] {};
+        alignas (16) float delayFade[maxRun] {};
+        alignas (16) float delayTimeCurrent[maxRun] {};
+        alignas (16) float delayTimeNext[maxRun] {};
+        alignas (16) float fractureEnvelope[maxRun] {};
+        alignas (16) double ringPhase[maxRun] {};
+        alignas (16) double motionPhase[maxRun] {};
+        alignas (16) double dimensionPhase[maxRun] {};
+        alignas (16) int reduceCurrent[maxRun] {};
+        alignas (16) int reduceNext[maxRun] {};
+        alignas (16) int sliceLength[maxRun] {}; // on the samples a slice starts
+        alignas (16) int sliceOffset[maxRun] {}; // the slice sample to play, or -1 when none plays
+        alignas (16) int written[maxRun] {};     // lines written before this sample
+        bool decimateFading[maxRun] {}, decimateFadeStarts[maxRun] {}, decimateFadeEnds[maxRun] {};
+        bool delayFading[maxRun] {}, sliceStarts[maxRun] {};
+
+        // Whether any sample of the run has the flag set.
+        bool anyDecimateFade = false, anyDelayFading = false, anySliceActivity = false;
+
+        // When every sample of the control value rows holds the same values (all but the wobble),
+        // these are they; the rows then need no filling while the values stay.
+        bool steady = false;
+        Controls steadyControls;
+    };
 
     // A run of up to maxRun samples of both channel slots moving through the chain.
     struct Run
     {
         int length = 0;
         int channels = 0;
+        ControlRows ctl;
         alignas (16) float dry[2][maxRun] {};
         alignas (16) float x[2][maxRun] {};
         alignas (16) float shaped[4][maxRun] {};
@@ -134,8 +189,14 @@ private:
         alignas (16) float dimensionSine[2][maxRun] {}; // the dimension LFO of each channel
         alignas (16) float delayLfoSine[2][maxRun] {};  // the delay-tap LFO of each channel
         alignas (16) float tap[2][maxRun] {};
+        alignas (16) float nextTap[2][maxRun] {};
         alignas (16) float position[2][maxRun] {};
         alignas (16) float nextPosition[2][maxRun] {};
+        alignas (16) float distance[2][maxRun] {};
+        alignas (16) float band[2][maxRun] {}; // the spectral filter's band and low outputs
+        alignas (16) float low[2][maxRun] {};
+        alignas (16) float gain[maxRun] {};
+        alignas (16) float pairs[3][2 * maxRun] {}; // rows of both channels' values, sample by sample
     };
 
     // How the level stage steers the gain during this block.
@@ -154,47 +215,88 @@ private:
         bool sliceStarted = false;
     };
 
+    // The block coefficient parts that follow only the controls (at the prepared rate), from the
+    // controls they were last taken for.
+    struct SteadyCoefficients
+    {
+        struct Values
+        {
+            float driveMakeup = 1, crushLevels = 1, toneCoefficient = 1, centre = 1, spectralDamping = 1;
+        };
+
+        template <typename Compute>
+        const Values& take (const Controls& c, Compute&& compute)
+        {
+            const float key[] { c.driveGain, c.crush, c.tone, c.spectralWave, c.chaos };
+
+            if (! (known && std::memcmp (key, controls, sizeof (key)) == 0))
+            {
+                values = compute();
+                std::memcpy (controls, key, sizeof (key));
+                known = true;
+            }
+
+            return values;
+        }
+
+        void forget() noexcept { known = false; }
+
+        float controls[5] {};
+        Values values;
+        bool known = false;
+    };
+
     template <typename Maths> void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 
     // Per-sample control, in the order the sample runs through it.
-    template <typename Maths> void runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio);
-    void startFades (SampleContext& s);
-    void takeFadePositions (SampleContext& s) const;
+    void runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio);
+    void startFades (ControlRows& rows, int n);
+    void takeFadePositions (ControlRows& rows, int n) const;
     bool anySmootherRamping() const noexcept;
     void advanceSmoothers (Controls& c);
+    static void storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept;
     void advanceWander (Controls& c);
     void updateBlockCoefficients (const Controls& c);
-    void advanceOscillators (SampleContext& s, double tempoRatio);
-    void advanceFractureGrid (SampleContext& s, const EngineParameters& params, double tempoBpm);
-    void advanceFractureEnvelope (SampleContext& s);
-    void takeChainState (SampleContext& s);
-    template <typename Maths> void accumulateMeters (const SampleContext& s);
-    void finishSample (SampleContext& s);
+    void advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps, float ringWobbleNow);
+    void takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept;
+    void advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm);
+    bool advanceFractureEnvelope (ControlRows& rows, int n);
+    void takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient);
+    void takeFadeState (ControlRows& rows, int n);
+    void holdFades (ControlRows& rows) const;
+    template <typename Maths> void takeOscillatorSines (Run& __restrict r);
+    void finishSample (ControlRows& rows, int n, bool playing, bool fading);
 
     // The chain, both channel slots at once, stage after stage, in signal order.
-    template <typename Maths> void runChain (Run& r);
-    void applyInputGain (Run& r) const;
-    template <typename Maths> void applyDrive (Run& r) const;
-    void applyCrush (Run& r);
-    template <typename Maths> void applyRing (Run& r) const;
-    template <typename Maths> void applyResonator (Run& r);
-    template <typename Maths> void applySpectralWave (Run& r);
-    template <typename Maths> void applySpark (Run& r);
-    void applyDimension (Run& r);
-    template <typename Maths> void applyFold (Run& r);
-    void applyFracture (Run& r);
-    template <typename Maths> void applyDelay (Run& r);
-    void applyTone (Run& r);
-    template <typename Maths> void applyOutputAndMix (Run& r) const;
+    template <typename Maths> void runChain (Run& __restrict r);
+    void applyInputGain (Run& __restrict r) const;
+    template <typename Maths> void applyDrive (Run& __restrict r) const;
+    void applyCrush (Run& __restrict r);
+    template <typename Maths> void applyRing (Run& __restrict r) const;
+    template <typename Maths> void applyResonator (Run& __restrict r);
+    template <typename Maths> void applySpectralWave (Run& __restrict r);
+    template <typename Maths> void applySpark (Run& __restrict r);
+    template <typename Maths> void applyDimension (Run& __restrict r);
+    template <typename Maths> void applyFold (Run& __restrict r);
+    void applyFracture (Run& __restrict r);
+    template <typename Maths> void applyDelay (Run& __restrict r);
+    void applyTone (Run& __restrict r);
+    template <typename Maths> void applyOutputAndMix (Run& __restrict r) const;
 
-    void applyLevelStage (Run& r, bool matchSource);
+    void applyLevelStage (Run& __restrict r, bool matchSource);
     void finishBlock (bool hadSamples);
 
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
     float drawUniform() noexcept;
     static float readInterpolated (const Line& line, float position, int written) noexcept;
+    template <typename Maths>
+    static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
+    static int writeRow (Line& line, int write, const float* values, int count) noexcept;
+    static int stretchFor (float shortest, int runLength) noexcept;
 
     static float gainOfDecibels (float decibels) noexcept;
     static double beatsOfDivision (int division) noexcept;
@@ -264,11 +366,15 @@ private:
     bool initialised = false;
     std::mt19937 random;
 
+    int vectorLanes = 4;
+
     // Not among the engine's state proper: cached per prepare or per block.
     int smoothingRampLength = 0;
     float sampleRateFloat = 44100.0f;
+    SteadyCoefficients steadyCoefficients;
     BlockMeters meters;
     LevelMode levelMode;
-    SampleContext contexts[maxRun];
-    Run run;
+    // Apart from the engine, so that the compiler may take it that the run's rows and the engine's
+    // own state never share memory.
+    std::unique_ptr<Run> run;
 };

@@ -1,28 +1,18 @@
 #include "processor/EffectEngine.h"
 #include "processor/EngineMaths.h"
+#include "processor/EngineMathsWide.h"
+#include "processor/EngineRows.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
 constexpr float twoPi = 6.283185307179586477f;
 constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposite directions
-
-float clamp01 (float v) noexcept
-{
-    return std::clamp (v, 0.0f, 1.0f);
-}
-
-double frac (double v) noexcept
-{
-    // A phase plus one increment is almost always below 2, where floor is 0 or 1.
-    if (v < 1.0 && v >= 0.0)
-        return v;
-
-    return v < 2.0 && v >= 1.0 ? v - 1.0 : v - std::floor (v);
-}
 
 int wrapIndex (int index, int length) noexcept
 {
@@ -33,7 +23,7 @@ const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
 } // namespace
 
-// Defined here, next to the stages, so that the three reads of every channel and sample inline.
+// The read of the stages' sample-by-sample paths; defined here, next to them, so that it inlines.
 inline float EffectEngine::readInterpolated (const Line& line, float position, int written) noexcept
 {
     const auto length = static_cast<int> (line.size());
@@ -55,9 +45,91 @@ inline float EffectEngine::readInterpolated (const Line& line, float position, i
     return si + (position - static_cast<float> (i)) * (sj - si);
 }
 
+template <typename Maths>
+void EffectEngine::readInterpolatedRow (const Line& line, const float* position, const int* written, float* out,
+                                        int count) noexcept
+{
+#if VORTISANE_ENGINE_AVX2
+    if constexpr (std::is_same_v<Maths, vortisane::engine::WidestFastMaths>)
+    {
+        vortisane::engine::detail::readLineRow16 (line.data(), static_cast<int> (line.size()), position, written, out, count);
+        return;
+    }
+
+    if constexpr (std::is_same_v<Maths, vortisane::engine::WideFastMaths>)
+    {
+        vortisane::engine::detail::readLineRow8 (line.data(), static_cast<int> (line.size()), position, written, out, count);
+        return;
+    }
+#endif
+    vortisane::engine::readLineRow (line.data(), static_cast<int> (line.size()), position, written, out, count);
+}
+
+// Writes a row of values into a line from a write position on and returns the next position.
+int EffectEngine::writeRow (Line& line, int write, const float* values, int count) noexcept
+{
+    const auto length = static_cast<int> (line.size());
+    const int first = std::min (count, length - write);
+
+    // A whole run without the wrap is copied with a size the compiler knows, so it needs no call.
+    if (first == count && count == maxRun)
+    {
+        std::memcpy (line.data() + write, values, maxRun * sizeof (float));
+    }
+    else
+    {
+        std::copy (values, values + first, line.data() + write);
+        std::copy (values + first, values + count, line.data());
+    }
+
+    return wrapIndex (write + count, length);
+}
+
+int EffectEngine::stretchFor (float shortest, int runLength) noexcept
+{
+    // A stretch of samples that each read at least `shortest` samples back of their own write
+    // position, with `shortest` above the stretch's length plus two, reads only line samples written
+    // before the stretch (both samples around a read position included). Stretches shorter than the
+    // run are whole groups of sixteen, so that each starts where the rows' groups of lanes do.
+    if (shortest > static_cast<float> (runLength + 2))
+        return runLength;
+
+    int stretch = runLength - runLength % 16;
+
+    while (stretch > 0 && ! (shortest > static_cast<float> (stretch + 2)))
+        stretch -= 16;
+
+    return stretch;
+}
+
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
-    processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
+    if (vectorLanes == 16)
+        processWidest (buffer, params, bpm);
+    else if (vectorLanes == 8)
+        processWide (buffer, params, bpm);
+    else
+        processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
+}
+
+// The whole block with AVX2 or AVX-512 at hand: everything this file defines is built into one
+// function, so that the compiler takes the chain's rows eight or sixteen samples at a time too. Only
+// these functions and the rows of EngineMathsWide.h use the wider instructions, and the arithmetic of
+// every sample is the same as in the other builds of the block.
+#if VORTISANE_ENGINE_AVX2
+__attribute__ ((target ("avx2"), flatten))
+#endif
+void EffectEngine::processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::WideFastMaths> (buffer, params, bpm);
+}
+
+#if VORTISANE_ENGINE_AVX2
+__attribute__ ((target (VORTISANE_ENGINE_AVX512 ",prefer-vector-width=512"), flatten))
+#endif
+void EffectEngine::processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::WidestFastMaths> (buffer, params, bpm);
 }
 
 void EffectEngine::processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
@@ -96,30 +168,42 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
     const double tempoBpm = std::clamp (bpm, 30.0, 300.0);
     const double tempoRatio = std::clamp (tempoBpm / 120.0, 0.25, 2.5);
 
+    // Whole runs are copied with a size the compiler knows, so that they need no call.
+    const auto copyRun = [] (const float* from, float* to, int count)
+    {
+        if (count == maxRun)
+            std::memcpy (to, from, maxRun * sizeof (float));
+        else
+            std::copy (from, from + count, to);
+    };
+
     // The control never depends on the audio, so it runs ahead for a short run of samples; the chain
     // then takes every stage through the run before the next stage. Each stage's state still moves
     // sample by sample, so the result is the same as taking one sample at a time through everything.
+    auto& r = *run;
+
     for (int start = 0; start < numSamples; start += maxRun)
     {
         const int length = std::min (maxRun, numSamples - start);
-        run.length = length;
-        run.channels = channels;
+        r.length = length;
+        r.channels = channels;
 
-        runControl<Maths> (run, params, tempoBpm, tempoRatio);
+        runControl (r, params, tempoBpm, tempoRatio);
+        takeOscillatorSines<Maths> (r);
 
         for (int c = 0; c < 2; ++c)
         {
             if (c < channels)
-                std::copy (channelData[c] + start, channelData[c] + start + length, run.dry[c]);
+                copyRun (channelData[c] + start, r.dry[c], length);
             else
-                std::fill (run.dry[c], run.dry[c] + length, 0.0f);
+                std::fill (r.dry[c], r.dry[c] + length, 0.0f);
         }
 
-        runChain<Maths> (run);
-        applyLevelStage (run, params.matchSourceLevel);
+        runChain<Maths> (r);
+        applyLevelStage (r, params.matchSourceLevel);
 
         for (int c = 0; c < channels; ++c)
-            std::copy (run.out[c], run.out[c] + length, channelData[c] + start);
+            copyRun (r.out[c], channelData[c] + start, length);
     }
 
     finishBlock (true);
@@ -189,263 +273,49 @@ void EffectEngine::setSmootherTargets (const EngineParameters& p, bool delayVali
 }
 
 //==================================================================================================
-// Per-sample control
+// What the control leaves for the chain in whole rows: the sines of its slow oscillators, which the
+// motion meters and the LFOs that steer line read positions follow.
 
 template <typename Maths>
-void EffectEngine::runControl (Run& r, const EngineParameters& params, double tempoBpm, double tempoRatio)
+void EffectEngine::takeOscillatorSines (Run& __restrict r)
 {
+    const auto& rows = r.ctl;
     const int length = r.length;
 
-    // While no smoother ramps, stepping them changes nothing and gives their targets every time.
-    const bool steady = ! anySmootherRamping();
-    Controls steadyControls;
+    // The largest meter value is the same whatever the order it is looked for in.
+    alignas (16) double sine[maxRun];
+    alignas (16) float level[maxRun];
 
-    if (steady)
-        advanceSmoothers (steadyControls);
+    Maths::sinCyclesRow (rows.motionPhase, sine, length);
 
     for (int n = 0; n < length; ++n)
-    {
-        auto& s = contexts[n];
+        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (0.5f * rows.chaos[n] + rows.delayMix[n]));
 
-        startFades (s);
-        takeFadePositions (s);
+    meters.delayMotion = vortisane::engine::largestOf (meters.delayMotion, level, length);
+    Maths::sinCyclesRow (rows.dimensionPhase, sine, length);
 
-        if (steady)
-            s.ctl = steadyControls;
-        else
-            advanceSmoothers (s.ctl);
+    for (int n = 0; n < length; ++n)
+        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (rows.dimension[n]));
 
-        advanceWander (s.ctl);
+    meters.dimensionMotion = vortisane::engine::largestOf (meters.dimensionMotion, level, length);
 
-        if (coefficientCountdown <= 0)
-            updateBlockCoefficients (s.ctl);
-
-        advanceOscillators (s, tempoRatio);
-        advanceFractureGrid (s, params, tempoBpm);
-        advanceFractureEnvelope (s);
-        takeChainState (s);
-
-        // The chain of this sample reads the lines with the count from before it; the level stage
-        // and everything after it see the new count.
-        if (writtenSamples < static_cast<int> (sliceLine[0].size()))
-            ++writtenSamples;
-
-        accumulateMeters<Maths> (s);
-        finishSample (s);
-    }
-
-    // The LFO sines steer the read positions of the dimension and delay lines. A position is a float
-    // sample index whose rounding turns a difference in a sine's last bit into an audible difference
-    // in the interpolated tap, so both maths flavours take these sines from the same function.
+    // A read position is a float sample index whose rounding turns a difference in a sine's last
+    // bit into an audible difference in the interpolated tap, so both maths flavours take the LFO
+    // sines from the same function.
     for (int c = 0; c < 2; ++c)
     {
         for (int n = 0; n < length; ++n)
         {
-            r.dimensionSine[c][n] = contexts[n].dimensionAngle + 0.85f * sign[c];
-            r.delayLfoSine[c][n] = contexts[n].motionAngle + 0.7f * sign[c];
+            r.dimensionSine[c][n] = static_cast<float> (rows.dimensionPhase[n]) * twoPi + 0.85f * sign[c];
+            r.delayLfoSine[c][n] = static_cast<float> (rows.motionPhase[n]) * twoPi + 0.7f * sign[c];
         }
-
-        vortisane::engine::FastMaths::sinRow (r.dimensionSine[c], length);
-        vortisane::engine::FastMaths::sinRow (r.delayLfoSine[c], length);
     }
-}
 
-void EffectEngine::startFades (SampleContext& s)
-{
-    s.decimateFadeStarts = decimateFadeCountdown <= 0 && reduceTarget != reduceCurrent;
-
-    // The crush stage copies the hold set into the incoming decimator on this sample.
-    if (s.decimateFadeStarts)
+    for (int c = 0; c < 2; ++c)
     {
-        reduceNext = reduceTarget;
-        decimateFadeCountdown = decimateFadeLength;
+        Maths::lfoSinRow (r.dimensionSine[c], length);
+        Maths::lfoSinRow (r.delayLfoSine[c], length);
     }
-
-    if (delayFadeCountdown <= 0 && std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f)
-    {
-        delayTimeNext = delayTimeTarget;
-        delayFadeCountdown = delayFadeLength;
-    }
-}
-
-void EffectEngine::takeFadePositions (SampleContext& s) const
-{
-    s.decimateFade = decimateFadeCountdown > 0
-                         ? 1.0f - static_cast<float> (decimateFadeCountdown) / static_cast<float> (decimateFadeLength)
-                         : 0.0f;
-    s.delayFade = delayFadeCountdown > 0
-                      ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
-                      : 0.0f;
-}
-
-bool EffectEngine::anySmootherRamping() const noexcept
-{
-    return smoothedInputGain.isSmoothing() || smoothedOutputGain.isSmoothing() || smoothedMix.isSmoothing()
-        || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
-        || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing()
-        || smoothedDrive.isSmoothing() || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing()
-        || smoothedResFreq.isSmoothing() || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing()
-        || smoothedReverse.isSmoothing() || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing()
-        || smoothedSpectralWave.isSmoothing() || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing()
-        || smoothedQuality.isSmoothing() || smoothedResultGain.isSmoothing();
-}
-
-void EffectEngine::advanceSmoothers (Controls& c)
-{
-    c.inGain = smoothedInputGain.getNextValue();
-    c.outGain = smoothedOutputGain.getNextValue();
-    c.resultGain = smoothedResultGain.getNextValue();
-    c.mix = smoothedMix.getNextValue();
-    c.delayMix = smoothedDelayMix.getNextValue();
-    c.resonance = smoothedResonance.getNextValue();
-    c.ring = smoothedRing.getNextValue();
-    c.dimension = smoothedDimension.getNextValue();
-    c.fold = smoothedFold.getNextValue();
-    c.spark = smoothedSpark.getNextValue();
-    c.quality = smoothedQuality.getNextValue();
-    c.drive = clamp01 (smoothedDrive.getNextValue());
-    c.crush = clamp01 (smoothedCrush.getNextValue());
-    c.glitch = clamp01 (smoothedGlitch.getNextValue());
-    c.reverse = clamp01 (smoothedReverse.getNextValue());
-    c.spectralWave = clamp01 (smoothedSpectralWave.getNextValue());
-    c.chaos = clamp01 (smoothedChaos.getNextValue());
-    c.feedback = std::clamp (smoothedFeedback.getNextValue(), 0.0f, 0.985f);
-    c.resDecay = std::clamp (smoothedResDecay.getNextValue(), 0.0f, 0.985f);
-    c.ringFreq = smoothedRingFreq.getNextValue();
-    c.resFreq = smoothedResFreq.getNextValue();
-    c.tone = smoothedTone.getNextValue();
-    c.spectralRate = smoothedSpectralRate.getNextValue();
-    c.driveGain = 1.0f + 12.0f * c.drive;
-}
-
-void EffectEngine::advanceWander (Controls& c)
-{
-    if (--wanderCountdown <= 0)
-    {
-        // Two draws, always in this order: the new target, then the time until the next one.
-        wanderTarget = 2.0f * drawUniform() - 1.0f;
-        const float u = drawUniform();
-        wanderCountdown = static_cast<int> (static_cast<double> (0.035f + 0.22f * u) * sampleRate);
-    }
-
-    wanderValue += (wanderTarget - wanderValue) * wanderCoefficient;
-    c.wobble = wanderValue * c.chaos;
-}
-
-void EffectEngine::advanceOscillators (SampleContext& s, double tempoRatio)
-{
-    const auto& c = s.ctl;
-
-    const float ringFrequency = std::clamp (c.ringFreq * coefficients[ringWobble], 8.0f, 9000.0f);
-    ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
-    s.carrier = static_cast<float> (ringPhase) * twoPi; // the ring stage takes its sine
-
-    motionPhase = frac (motionPhase + static_cast<double> (0.45f * c.chaos + 0.08f) * tempoRatio / sampleRate);
-    spectralPhase = frac (spectralPhase + static_cast<double> (std::clamp (c.spectralRate, 0.02f, 16.0f)) * tempoRatio / sampleRate);
-    // The dimension drifts at its own pace, whatever the tempo.
-    dimensionPhase = frac (dimensionPhase + static_cast<double> (0.012f * c.spectralRate + 0.08f + 0.18f * c.chaos) / sampleRate);
-
-    s.dimensionAngle = static_cast<float> (dimensionPhase) * twoPi;
-    s.motionAngle = static_cast<float> (motionPhase) * twoPi;
-}
-
-void EffectEngine::advanceFractureGrid (SampleContext& s, const EngineParameters& params, double tempoBpm)
-{
-    s.sliceStarts = false;
-
-    if (--gridCountdown > 0)
-        return;
-
-    gridCountdown = std::max (32, static_cast<int> (sampleRate * 60.0 / tempoBpm * beatsOfDivision (params.division)));
-    const float probability = std::clamp ((0.38f * s.ctl.chaos + 0.56f) * s.ctl.glitch, 0.0f, 0.98f);
-
-    // A tick during a slice only restarts the count. While idle the draw is taken even when no
-    // slice can start, so that the glitch amount never shifts the random sequence.
-    if (sliceRemaining > 0)
-        return;
-
-    if (probability > drawUniform())
-    {
-        startFractureSlice (s.ctl.reverse, tempoBpm, params.division);
-        ++activity.fractureCount;
-        meters.sliceStarted = true;
-        s.sliceStarts = true;
-    }
-}
-
-void EffectEngine::advanceFractureEnvelope (SampleContext& s)
-{
-    s.playing = sliceRemaining > 0;
-    fractureEnvelope += ((s.playing ? 1.0f : 0.0f) - fractureEnvelope)
-                        * (s.playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
-}
-
-void EffectEngine::takeChainState (SampleContext& s)
-{
-    s.driveMakeup = coefficients[driveMakeup];
-    s.crushLevels = coefficients[crushLevels];
-    s.toneCoefficient = coefficients[toneCoefficient];
-    s.spectralA1 = coefficients[spectralA1];
-    s.spectralA2 = coefficients[spectralA2];
-    s.spectralA3 = coefficients[spectralA3];
-    s.spectralDamping = coefficients[spectralDamping];
-    s.spectralMorph = coefficients[spectralMorph];
-    s.resonatorWobble = coefficients[resonatorWobble];
-
-    s.reduceCurrent = reduceCurrent;
-    s.reduceNext = reduceNext;
-    s.decimateFading = decimateFadeCountdown > 0;
-    s.delayTimeCurrent = delayTimeCurrent;
-    s.delayTimeNext = delayTimeNext;
-    s.delayFading = delayFadeCountdown > 0;
-
-    s.fractureEnvelope = fractureEnvelope;
-    s.slicePosition = slicePosition;
-    s.sliceLength = sliceLength;
-    s.sliceReverse = sliceReverse;
-    s.written = writtenSamples;
-}
-
-template <typename Maths>
-void EffectEngine::accumulateMeters (const SampleContext& s)
-{
-    const auto& c = s.ctl;
-    meters.instability = std::max (meters.instability, std::abs (c.wobble));
-
-    const auto motion = std::abs (Maths::sinCycles (motionPhase)) * static_cast<double> (0.5f * c.chaos + c.delayMix);
-    meters.delayMotion = std::max (meters.delayMotion, static_cast<float> (motion));
-
-    meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
-    meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
-
-    const auto dimension = std::abs (Maths::sinCycles (dimensionPhase)) * static_cast<double> (c.dimension);
-    meters.dimensionMotion = std::max (meters.dimensionMotion, static_cast<float> (dimension));
-
-    if (s.playing && s.sliceReverse)
-        meters.reverse = std::max (meters.reverse, s.fractureEnvelope);
-}
-
-void EffectEngine::finishSample (SampleContext& s)
-{
-    if (s.playing)
-    {
-        ++slicePosition;
-        --sliceRemaining;
-    }
-
-    // At the end of a decimate fade the crush stage swaps its two hold sets after this sample.
-    s.decimateFadeEnds = decimateFadeCountdown > 0 && --decimateFadeCountdown == 0;
-
-    if (s.decimateFadeEnds)
-        reduceCurrent = reduceNext;
-
-    if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
-        delayTimeCurrent = delayTimeNext;
-
-    for (int i = 0; i < numCoefficients; ++i)
-        coefficients[i] += coefficientSteps[i];
-
-    --coefficientCountdown;
 }
 
 //==================================================================================================
@@ -453,7 +323,7 @@ void EffectEngine::finishSample (SampleContext& s)
 // buffer, the meters and the level stage.
 
 template <typename Maths>
-void EffectEngine::runChain (Run& r)
+void EffectEngine::runChain (Run& __restrict r)
 {
     applyInputGain (r);
     applyDrive<Maths> (r);
@@ -462,7 +332,7 @@ void EffectEngine::runChain (Run& r)
     applyResonator<Maths> (r);
     applySpectralWave<Maths> (r);
     applySpark<Maths> (r);
-    applyDimension (r);
+    applyDimension<Maths> (r);
     applyFold<Maths> (r);
     applyFracture (r);
     applyDelay<Maths> (r);
@@ -470,39 +340,78 @@ void EffectEngine::runChain (Run& r)
     applyOutputAndMix<Maths> (r);
 }
 
-void EffectEngine::applyInputGain (Run& r) const
+void EffectEngine::applyInputGain (Run& __restrict r) const
 {
+    const float* gain = r.ctl.inGain;
+
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = contexts[n].ctl.inGain * r.dry[c][n];
+            r.x[c][n] = gain[n] * r.dry[c][n];
 }
 
 template <typename Maths>
-void EffectEngine::applyDrive (Run& r) const
+void EffectEngine::applyDrive (Run& __restrict r) const
 {
+    const auto& k = r.ctl;
+
+    // Here and in the other stages the channels' rows of sines or tanh are taken one right after the
+    // other, so that the processor can work on both at once.
     for (int c = 0; c < 2; ++c)
-    {
         for (int n = 0; n < r.length; ++n)
-            r.shaped[c][n] = contexts[n].ctl.driveGain * r.x[c][n];
+            r.shaped[c][n] = k.driveGain[n] * r.x[c][n];
 
-        Maths::tanhRow (r.shaped[c], r.length);
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
 
+    for (int c = 0; c < 2; ++c)
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] * contexts[n].driveMakeup - r.x[c][n]) * contexts[n].ctl.drive;
-    }
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] * k.driveMakeup[n] - r.x[c][n]) * k.drive[n];
 }
 
-void EffectEngine::applyCrush (Run& r)
+void EffectEngine::applyCrush (Run& __restrict r)
 {
+    const auto& k = r.ctl;
+    alignas (16) float quantised[maxRun], holds[maxRun];
+
     for (int c = 0; c < 2; ++c)
     {
+        float* x = r.x[c];
+
+        // What a decimator holds when it takes this sample.
+        vortisane::engine::quantiseRow (k.crushLevels, x, quantised, r.length);
+
+        // Without a decimate fade the rate stays the same throughout the run.
+        if (! k.anyDecimateFade)
+        {
+            const int reduce = k.reduceCurrent[0];
+            int countdown = holdCountdown[c];
+            float held = heldSample[c];
+
+            for (int n = 0; n < r.length; ++n)
+            {
+                if (countdown < 1)
+                {
+                    held = quantised[n];
+                    countdown = reduce;
+                }
+
+                countdown -= 1;
+                holds[n] = held;
+            }
+
+            holdCountdown[c] = countdown;
+            heldSample[c] = held;
+
+            // Decimation is heard only through the crush amount.
+            for (int n = 0; n < r.length; ++n)
+                x[n] = x[n] + (holds[n] - x[n]) * k.crush[n];
+
+            continue;
+        }
+
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-            const float levels = s.crushLevels;
-            const float x = r.x[c][n];
-
-            if (s.decimateFadeStarts)
+            if (k.decimateFadeStarts[n])
             {
                 holdCountdownNext[c] = 0;
                 heldSampleNext[c] = heldSample[c];
@@ -510,29 +419,28 @@ void EffectEngine::applyCrush (Run& r)
 
             if (holdCountdown[c] < 1)
             {
-                heldSample[c] = std::round (levels * x) / levels;
-                holdCountdown[c] = s.reduceCurrent;
+                heldSample[c] = quantised[n];
+                holdCountdown[c] = k.reduceCurrent[n];
             }
 
             holdCountdown[c] -= 1;
             float h = heldSample[c];
 
-            if (s.decimateFading)
+            if (k.decimateFading[n])
             {
                 if (holdCountdownNext[c] < 1)
                 {
-                    heldSampleNext[c] = std::round (levels * x) / levels;
-                    holdCountdownNext[c] = s.reduceNext;
+                    heldSampleNext[c] = quantised[n];
+                    holdCountdownNext[c] = k.reduceNext[n];
                 }
 
                 holdCountdownNext[c] -= 1;
-                h = h + (heldSampleNext[c] - h) * s.decimateFade;
+                h = h + (heldSampleNext[c] - h) * k.decimateFade[n];
             }
 
-            // Decimation is heard only through the crush amount.
-            r.x[c][n] = x + (h - x) * s.ctl.crush;
+            x[n] = x[n] + (h - x[n]) * k.crush[n];
 
-            if (s.decimateFadeEnds)
+            if (k.decimateFadeEnds[n])
             {
                 std::swap (holdCountdown[c], holdCountdownNext[c]);
                 std::swap (heldSample[c], heldSampleNext[c]);
@@ -542,137 +450,158 @@ void EffectEngine::applyCrush (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applyRing (Run& r) const
+void EffectEngine::applyRing (Run& __restrict r) const
 {
     float* carrier = r.shaped[0];
 
     for (int n = 0; n < r.length; ++n)
-        carrier[n] = contexts[n].carrier;
+        carrier[n] = static_cast<float> (r.ctl.ringPhase[n]) * twoPi;
 
     Maths::sinRow (carrier, r.length);
 
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = r.x[c][n] + (carrier[n] * r.x[c][n] - r.x[c][n]) * contexts[n].ctl.ring;
+            r.x[c][n] = r.x[c][n] + (carrier[n] * r.x[c][n] - r.x[c][n]) * r.ctl.ring[n];
 }
 
 template <typename Maths>
-void EffectEngine::applyResonator (Run& r)
+void EffectEngine::applyResonator (Run& __restrict r)
 {
-    // Where every sample of the run reads. When even the shortest comb of the run reaches back
-    // beyond the run's start, no read needs a value written within the run, and the run's feedback
-    // values can be shaped together; otherwise (short combs at low rates) it goes sample by sample.
+    const auto& k = r.ctl;
+
+    // Where every sample of the run reads. The reads, feedback values and writes of a stretch of
+    // samples can each be done together when no read needs a value written within the stretch (see
+    // stretchFor); only the shortest combs go sample by sample.
     float shortest = std::numeric_limits<float>::max();
 
     for (int c = 0; c < 2; ++c)
     {
-        int write = resonatorWrite[c];
+        const int write = resonatorWrite[c];
         const auto length = static_cast<int> (resonatorLine[static_cast<size_t> (c)].size());
+        const float detune = resonatorDetune[c];
+        float* period = r.distance[c];
 
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-            const float frequency = std::clamp (s.ctl.resFreq * s.resonatorWobble * resonatorDetune[c], 25.0f, 8000.0f);
-            const float period = sampleRateFloat / frequency;
-            shortest = std::min (shortest, period);
-            r.position[c][n] = static_cast<float> (write) - period;
-            write = wrapIndex (write + 1, length);
+            const float frequency = std::clamp (k.resFreq[n] * k.resonatorWobble[n] * detune, 25.0f, 8000.0f);
+            period[n] = sampleRateFloat / frequency;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - period[n];
         }
+
+        shortest = vortisane::engine::smallestOf (shortest, period, r.length);
     }
 
-    const bool together = shortest > static_cast<float> (r.length + 2);
-
-    if (together)
+    if (const int stretch = stretchFor (shortest, r.length); stretch > 0)
     {
-        for (int c = 0; c < 2; ++c)
+        for (int from = 0; from < r.length; from += stretch)
         {
-            const auto& line = resonatorLine[static_cast<size_t> (c)];
+            const int count = std::min (stretch, r.length - from);
 
-            for (int n = 0; n < r.length; ++n)
+            for (int c = 0; c < 2; ++c)
             {
-                r.tap[c][n] = readInterpolated (line, r.position[c][n], contexts[n].written);
-                r.shaped[c][n] = contexts[n].ctl.resDecay * r.tap[c][n] + r.x[c][n];
+                readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c] + from, k.written + from,
+                                            r.tap[c] + from, count);
+
+                for (int n = from; n < from + count; ++n)
+                    r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
             }
 
-            Maths::tanhRow (r.shaped[c], r.length);
+            Maths::tanhRow (r.shaped[0] + from, count);
+            Maths::tanhRow (r.shaped[1] + from, count);
+
+            for (int c = 0; c < 2; ++c)
+                resonatorWrite[c] = writeRow (resonatorLine[static_cast<size_t> (c)], resonatorWrite[c], r.shaped[c] + from, count);
         }
+
+        // The stage mixes in the delayed value, not the one just written.
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < r.length; ++n)
+                r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
+
+        return;
     }
 
     for (int n = 0; n < r.length; ++n)
     {
-        const auto& s = contexts[n];
+        alignas (16) float written[4] {};
 
-        if (! together)
+        for (int c = 0; c < 2; ++c)
         {
-            alignas (16) float written[4] {};
-
-            for (int c = 0; c < 2; ++c)
-            {
-                r.tap[c][n] = readInterpolated (resonatorLine[static_cast<size_t> (c)], r.position[c][n], s.written);
-                written[c] = s.ctl.resDecay * r.tap[c][n] + r.x[c][n];
-            }
-
-            Maths::tanh4 (written);
-            r.shaped[0][n] = written[0];
-            r.shaped[1][n] = written[1];
+            r.tap[c][n] = readInterpolated (resonatorLine[static_cast<size_t> (c)], r.position[c][n], k.written[n]);
+            written[c] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
         }
+
+        Maths::tanh4 (written);
 
         for (int c = 0; c < 2; ++c)
         {
             auto& line = resonatorLine[static_cast<size_t> (c)];
-            line[static_cast<size_t> (resonatorWrite[c])] = r.shaped[c][n];
+            line[static_cast<size_t> (resonatorWrite[c])] = written[c];
             resonatorWrite[c] = wrapIndex (resonatorWrite[c] + 1, static_cast<int> (line.size()));
-            // The stage mixes in the delayed value, not the one just written.
-            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * s.ctl.resonance;
+            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
         }
     }
 }
 
 template <typename Maths>
-void EffectEngine::applySpectralWave (Run& r)
+void EffectEngine::applySpectralWave (Run& __restrict r)
 {
-    // Rows 0 and 1 take the morphed filter output of each channel, rows 2 and 3 the spark's
-    // excitation from the high-pass output, which the spark stage uses next. The two channels'
-    // filters step side by side, so that neither waits for the other's recursion.
-    float s1[2] { spectralState1[0], spectralState1[1] };
-    float s2[2] { spectralState2[0], spectralState2[1] };
+    const auto& k = r.ctl;
+
+    // The filter's recursion first, the two channels' filters side by side so that neither waits
+    // for the other's; then its outputs for the whole run. Rows 0 and 1 take the morphed filter
+    // output of each channel, rows 2 and 3 the spark's excitation from the high-pass output, which
+    // the spark stage uses next.
+    using vortisane::engine::ChannelPair;
+    float* inputs = r.pairs[0];
+    float* bands = r.pairs[1];
+    float* lows = r.pairs[2];
+    vortisane::engine::interleaveRows (r.x[0], r.x[1], inputs, r.length);
+
+    auto s1 = ChannelPair::of (spectralState1[0], spectralState1[1]);
+    auto s2 = ChannelPair::of (spectralState2[0], spectralState2[1]);
+    const auto two = ChannelPair::both (2.0f);
 
     for (int n = 0; n < r.length; ++n)
     {
-        const auto& s = contexts[n];
-        const float excitationGain = 5.0f * s.ctl.spark + 1.4f;
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const float x = r.x[c][n];
-            const float t = x - s2[c];
-            const float band = s.spectralA1 * s1[c] + s.spectralA2 * t;
-            const float low = s2[c] + s.spectralA2 * s1[c] + s.spectralA3 * t;
-            s1[c] = 2.0f * band - s1[c];
-            s2[c] = 2.0f * low - s2[c];
-            const float high = x - s.spectralDamping * band - low;
-
-            float morphed;
-
-            if (s.spectralMorph < 0.5f)
-            {
-                morphed = low + 2.0f * s.spectralMorph * (band - low);
-            }
-            else
-            {
-                const float notch = high + low;
-                morphed = notch + 2.0f * (s.spectralMorph - 0.5f) * (high - notch);
-            }
-
-            r.shaped[c][n] = morphed;
-            r.shaped[2 + c][n] = high * excitationGain;
-        }
+        const auto a1 = ChannelPair::both (k.spectralA1[n]);
+        const auto a2 = ChannelPair::both (k.spectralA2[n]);
+        const auto a3 = ChannelPair::both (k.spectralA3[n]);
+        const auto t = ChannelPair::load (inputs + 2 * n) - s2;
+        const auto band = a1 * s1 + a2 * t;
+        const auto low = s2 + a2 * s1 + a3 * t;
+        s1 = two * band - s1;
+        s2 = two * low - s2;
+        band.store (bands + 2 * n);
+        low.store (lows + 2 * n);
     }
+
+    spectralState1[0] = s1.first();
+    spectralState1[1] = s1.second();
+    spectralState2[0] = s2.first();
+    spectralState2[1] = s2.second();
+    vortisane::engine::separateRows (bands, r.band[0], r.band[1], r.length);
+    vortisane::engine::separateRows (lows, r.low[0], r.low[1], r.length);
 
     for (int c = 0; c < 2; ++c)
     {
-        spectralState1[c] = s1[c];
-        spectralState2[c] = s2[c];
+        // The morph moves from low-pass through band-pass to notch and high-pass; the band and low
+        // rows make way for the two halves of its range.
+        float* towardsBand = r.band[c];
+        float* towardsHigh = r.low[c];
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float x = r.x[c][n], band = r.band[c][n], low = r.low[c][n];
+            const float high = x - k.spectralDamping[n] * band - low;
+            const float morph = k.spectralMorph[n];
+            const float notch = high + low;
+            towardsBand[n] = low + 2.0f * morph * (band - low);
+            towardsHigh[n] = notch + 2.0f * (morph - 0.5f) * (high - notch);
+            r.shaped[2 + c][n] = high * (5.0f * k.spark[n] + 1.4f);
+        }
+
+        vortisane::engine::selectBelowHalf (k.spectralMorph, towardsBand, towardsHigh, r.shaped[c], r.length);
     }
 
     for (int row = 0; row < 4; ++row)
@@ -682,105 +611,160 @@ void EffectEngine::applySpectralWave (Run& r)
     {
         for (int n = 0; n < r.length; ++n)
         {
-            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * contexts[n].ctl.spectralWave;
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * k.spectralWave[n];
             r.high[c][n] = r.shaped[2 + c][n];
         }
     }
 }
 
 template <typename Maths>
-void EffectEngine::applySpark (Run& r)
+void EffectEngine::applySpark (Run& __restrict r)
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
-        for (int n = 0; n < r.length; ++n)
+        if (c < r.channels)
         {
-            const float spark = contexts[n].ctl.spark;
-            const float excitation = r.high[c][n];
+            alignas (16) float level[maxRun];
 
-            if (c < r.channels)
-                meters.spark = std::max (meters.spark, std::abs (excitation) * spark);
+            for (int n = 0; n < r.length; ++n)
+                level[n] = std::abs (r.high[c][n]) * k.spark[n];
 
-            r.shaped[c][n] = (0.55f * spark + 0.45f) * excitation + r.x[c][n];
+            meters.spark = vortisane::engine::largestOf (meters.spark, level, r.length);
         }
 
-        Maths::tanhRow (r.shaped[c], r.length);
-
         for (int n = 0; n < r.length; ++n)
-            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * contexts[n].ctl.spark;
+            r.shaped[c][n] = (0.55f * k.spark[n] + 0.45f) * r.high[c][n] + r.x[c][n];
     }
+
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * k.spark[n];
 }
 
-void EffectEngine::applyDimension (Run& r)
+template <typename Maths>
+void EffectEngine::applyDimension (Run& __restrict r)
 {
+    const auto& k = r.ctl;
+    float shortest = std::numeric_limits<float>::max();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const int write = dimensionWrite[c];
+        const auto length = static_cast<int> (dimensionLine[static_cast<size_t> (c)].size());
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float time = (0.5f + 0.5f * r.dimensionSine[c][n]) * (18.0f * k.chaos[n] + 9.0f) + 4.0f;
+            r.distance[c][n] = time * sampleRateFloat * 0.001f;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
+        }
+
+        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
+    }
+
+    // As in the resonator, stretches of the run go together when no read needs a value written
+    // within them.
+    const int stretch = stretchFor (shortest, r.length);
+
     for (int c = 0; c < 2; ++c)
     {
         auto& line = dimensionLine[static_cast<size_t> (c)];
-        const auto length = static_cast<int> (line.size());
+
+        if (stretch > 0)
+        {
+            for (int from = 0; from < r.length; from += stretch)
+            {
+                const int count = std::min (stretch, r.length - from);
+                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+                // The line keeps the stage's input, without feedback.
+                dimensionWrite[c] = writeRow (line, dimensionWrite[c], r.x[c] + from, count);
+            }
+        }
+        else
+        {
+            for (int n = 0; n < r.length; ++n)
+            {
+                r.tap[c][n] = readInterpolated (line, r.position[c][n], k.written[n]);
+                line[static_cast<size_t> (dimensionWrite[c])] = r.x[c][n];
+                dimensionWrite[c] = wrapIndex (dimensionWrite[c] + 1, static_cast<int> (line.size()));
+            }
+        }
 
         for (int n = 0; n < r.length; ++n)
-        {
-            const auto& s = contexts[n];
-            const float time = (0.5f + 0.5f * r.dimensionSine[c][n]) * (18.0f * s.ctl.chaos + 9.0f) + 4.0f;
-            const float tap = readInterpolated (line, static_cast<float> (dimensionWrite[c]) - time * sampleRateFloat * 0.001f, s.written);
-            // The line keeps the stage's input, without feedback.
-            line[static_cast<size_t> (dimensionWrite[c])] = r.x[c][n];
-            dimensionWrite[c] = wrapIndex (dimensionWrite[c] + 1, length);
-            r.x[c][n] = r.x[c][n] + (tap - r.x[c][n]) * s.ctl.dimension;
-        }
+            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.dimension[n];
     }
 }
 
 template <typename Maths>
-void EffectEngine::applyFold (Run& r)
+void EffectEngine::applyFold (Run& __restrict r)
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
+        const float* x = r.x[c];
         float* own = r.shaped[2 * c];
         float* midpoint = r.shaped[2 * c + 1];
-        float previous = foldPrevious[c];
+
+        midpoint[0] = (x[0] + foldPrevious[c]) * 0.5f * (11.0f * k.fold[0] + 1.0f);
+
+        for (int n = 1; n < r.length; ++n)
+            midpoint[n] = (x[n] + x[n - 1]) * 0.5f * (11.0f * k.fold[n] + 1.0f);
 
         for (int n = 0; n < r.length; ++n)
-        {
-            const float k = 11.0f * contexts[n].ctl.fold + 1.0f;
-            own[n] = k * r.x[c][n];
-            midpoint[n] = (r.x[c][n] + previous) * 0.5f * k;
-            previous = r.x[c][n];
-        }
+            own[n] = (11.0f * k.fold[n] + 1.0f) * x[n];
 
-        foldPrevious[c] = previous;
-        Maths::sinRow (own, r.length);
-        Maths::sinRow (midpoint, r.length);
+        foldPrevious[c] = x[r.length - 1];
+    }
+
+    for (auto* row : r.shaped)
+        Maths::sinRow (row, r.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* own = r.shaped[2 * c];
+        const float* midpoint = r.shaped[2 * c + 1];
 
         for (int n = 0; n < r.length; ++n)
         {
             // In HQ the fold of the sample is averaged with the fold of the midpoint to the previous one.
-            const auto& ctl = contexts[n].ctl;
-            const float k = 11.0f * ctl.fold + 1.0f;
-            const float scale = 0.28f / k + 0.72f;
+            const float gain = 11.0f * k.fold[n] + 1.0f;
+            const float scale = 0.28f / gain + 0.72f;
             const float a = own[n] * scale;
             const float b = midpoint[n] * scale;
-            const float folded = a + ((a + b) * 0.5f - a) * ctl.quality;
-            r.x[c][n] = r.x[c][n] + (folded - r.x[c][n]) * ctl.fold;
+            const float folded = a + ((a + b) * 0.5f - a) * k.quality[n];
+            r.x[c][n] = r.x[c][n] + (folded - r.x[c][n]) * k.fold[n];
         }
     }
 }
 
-void EffectEngine::applyFracture (Run& r)
+void EffectEngine::applyFracture (Run& __restrict r)
 {
+    const auto& k = r.ctl;
+
     for (int c = 0; c < 2; ++c)
     {
         auto& line = sliceLine[static_cast<size_t> (c)];
         const auto length = static_cast<int> (line.size());
 
+        // The recording always runs, and slices replay it rather than their own output.
+        if (! k.anySliceActivity)
+        {
+            sliceWrite[c] = writeRow (line, sliceWrite[c], r.x[c], r.length);
+            continue;
+        }
+
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-
             // A new slice is the last sliceLength samples recorded before its first sample.
-            if (s.sliceStarts && c < numChannels)
+            if (k.sliceStarts[n] && c < numChannels)
             {
-                int start = sliceWrite[c] - s.sliceLength;
+                int start = sliceWrite[c] - k.sliceLength[n];
 
                 while (start < 0)
                     start += length;
@@ -788,20 +772,14 @@ void EffectEngine::applyFracture (Run& r)
                 sliceStart[c] = start % length;
             }
 
-            // The recording always runs, and slices replay it rather than their own output.
             line[static_cast<size_t> (sliceWrite[c])] = r.x[c][n];
 
-            if (s.playing && s.sliceLength > 0)
+            if (k.sliceOffset[n] >= 0)
             {
-                int k = s.slicePosition % s.sliceLength;
-
-                if (s.sliceReverse)
-                    k = s.sliceLength - 1 - k;
-
-                const int i = wrapIndex (k + sliceStart[c], length);
+                const int i = wrapIndex (k.sliceOffset[n] + sliceStart[c], length);
                 // The sample recorded just now is already part of the recording.
-                const float slice = i > s.written ? 0.0f : line[static_cast<size_t> (i)];
-                r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * s.ctl.glitch * s.fractureEnvelope;
+                const float slice = i > k.written[n] ? 0.0f : line[static_cast<size_t> (i)];
+                r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * k.glitch[n] * k.fractureEnvelope[n];
             }
 
             sliceWrite[c] = wrapIndex (sliceWrite[c] + 1, length);
@@ -810,132 +788,152 @@ void EffectEngine::applyFracture (Run& r)
 }
 
 template <typename Maths>
-void EffectEngine::applyDelay (Run& r)
+void EffectEngine::applyDelay (Run& __restrict r)
 {
-    // As in the resonator: the run's feedback values are shaped together unless an echo of the run
-    // is short enough to need a value written within it (the shortest echo, 2 ms, is shorter than a
-    // run only at low rates).
+    const auto& k = r.ctl;
+    const bool fading = k.anyDelayFading;
+
+    // As in the resonator, stretches of the run go together unless an echo is short enough to need
+    // a value written within them (the shortest echo, 2 ms, is shorter than a run only at low rates).
     float shortest = std::numeric_limits<float>::max();
 
     for (int c = 0; c < 2; ++c)
     {
-        int write = delayWrite[c];
+        const int write = delayWrite[c];
         const auto length = static_cast<int> (delayLine[static_cast<size_t> (c)].size());
 
         for (int n = 0; n < r.length; ++n)
         {
-            const auto& s = contexts[n];
-            const float lfo = r.delayLfoSine[c][n] * (14.0f * s.ctl.chaos + 1.5f) * sign[c];
-            const float wobbleFactor = 1.0f + 0.18f * s.ctl.wobble;
-            const auto writePosition = static_cast<float> (write);
+            const float lfo = r.delayLfoSine[c][n] * (14.0f * k.chaos[n] + 1.5f) * sign[c];
+            const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
+            const float time = std::clamp (k.delayTimeCurrent[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
+            r.distance[c][n] = sampleRateFloat * time * 0.001f;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
+        }
 
-            const float time = std::clamp (s.delayTimeCurrent * wobbleFactor + lfo, 2.0f, 1800.0f);
-            const float distance = sampleRateFloat * time * 0.001f;
-            r.position[c][n] = writePosition - distance;
-            shortest = std::min (shortest, distance);
+        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
 
-            // A new echo time crossfades between two taps instead of gliding in pitch.
-            if (s.delayFading)
+        // A new echo time crossfades between two taps instead of gliding in pitch.
+        if (fading)
+        {
+            for (int n = 0; n < r.length; ++n)
             {
-                const float nextTime = std::clamp (s.delayTimeNext * wobbleFactor + lfo, 2.0f, 1800.0f);
+                const float lfo = r.delayLfoSine[c][n] * (14.0f * k.chaos[n] + 1.5f) * sign[c];
+                const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
+                const float nextTime = std::clamp (k.delayTimeNext[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
                 const float nextDistance = sampleRateFloat * nextTime * 0.001f;
-                r.nextPosition[c][n] = writePosition - nextDistance;
-                shortest = std::min (shortest, nextDistance);
+                r.nextPosition[c][n] = static_cast<float> (wrapIndex (write + n, length)) - nextDistance;
+                r.distance[c][n] = k.delayFading[n] ? nextDistance : std::numeric_limits<float>::max();
             }
 
-            write = wrapIndex (write + 1, length);
+            shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
         }
     }
 
-    const bool together = shortest > static_cast<float> (r.length + 2);
-
-    const auto readTaps = [this, &r] (int c, int n)
+    if (const int stretch = stretchFor (shortest, r.length); stretch > 0)
     {
-        const auto& s = contexts[n];
-        const auto& line = delayLine[static_cast<size_t> (c)];
-        float tap = readInterpolated (line, r.position[c][n], s.written);
-
-        if (s.delayFading)
+        for (int from = 0; from < r.length; from += stretch)
         {
-            const float nextTap = readInterpolated (line, r.nextPosition[c][n], s.written);
-            tap = tap + (nextTap - tap) * s.delayFade;
+            const int count = std::min (stretch, r.length - from);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& line = delayLine[static_cast<size_t> (c)];
+                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+
+                if (fading)
+                {
+                    readInterpolatedRow<Maths> (line, r.nextPosition[c] + from, k.written + from, r.nextTap[c] + from, count);
+                    vortisane::engine::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from,
+                                                       k.delayFade + from, count);
+                }
+
+                for (int n = from; n < from + count; ++n)
+                    r.shaped[c][n] = r.tap[c][n] * k.feedback[n] + r.x[c][n];
+            }
+
+            Maths::tanhRow (r.shaped[0] + from, count);
+            Maths::tanhRow (r.shaped[1] + from, count);
+
+            for (int c = 0; c < 2; ++c)
+                delayWrite[c] = writeRow (delayLine[static_cast<size_t> (c)], delayWrite[c], r.shaped[c] + from, count);
         }
 
-        r.tap[c][n] = tap;
-        r.shaped[c][n] = tap * s.ctl.feedback + r.x[c][n];
-    };
-
-    if (together)
-    {
         for (int c = 0; c < 2; ++c)
-        {
             for (int n = 0; n < r.length; ++n)
-                readTaps (c, n);
+                r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
 
-            Maths::tanhRow (r.shaped[c], r.length);
-        }
+        return;
     }
 
     for (int n = 0; n < r.length; ++n)
     {
-        if (! together)
-        {
-            alignas (16) float written[4] {};
+        alignas (16) float written[4] {};
 
-            for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& line = delayLine[static_cast<size_t> (c)];
+            float tap = readInterpolated (line, r.position[c][n], k.written[n]);
+
+            if (k.delayFading[n])
             {
-                readTaps (c, n);
-                written[c] = r.shaped[c][n];
+                const float nextTap = readInterpolated (line, r.nextPosition[c][n], k.written[n]);
+                tap = tap + (nextTap - tap) * k.delayFade[n];
             }
 
-            Maths::tanh4 (written);
-            r.shaped[0][n] = written[0];
-            r.shaped[1][n] = written[1];
+            r.tap[c][n] = tap;
+            written[c] = tap * k.feedback[n] + r.x[c][n];
         }
+
+        Maths::tanh4 (written);
 
         for (int c = 0; c < 2; ++c)
         {
             auto& line = delayLine[static_cast<size_t> (c)];
-            line[static_cast<size_t> (delayWrite[c])] = r.shaped[c][n];
+            line[static_cast<size_t> (delayWrite[c])] = written[c];
             delayWrite[c] = wrapIndex (delayWrite[c] + 1, static_cast<int> (line.size()));
-            r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * contexts[n].ctl.delayMix;
+            r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
         }
     }
 }
 
-void EffectEngine::applyTone (Run& r)
+void EffectEngine::applyTone (Run& __restrict r)
 {
     // Leaves the filter's output of every sample in y.
-    float state[2] { toneState[0], toneState[1] };
+    using vortisane::engine::ChannelPair;
+    float* values = r.pairs[0];
+    vortisane::engine::interleaveRows (r.y[0], r.y[1], values, r.length);
+    auto state = ChannelPair::of (toneState[0], toneState[1]);
 
     for (int n = 0; n < r.length; ++n)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            state[c] += (r.y[c][n] - state[c]) * contexts[n].toneCoefficient;
-            r.y[c][n] = state[c];
-        }
+        state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (r.ctl.toneCoefficient[n]);
+        state.store (values + 2 * n);
     }
 
-    toneState[0] = state[0];
-    toneState[1] = state[1];
+    toneState[0] = state.first();
+    toneState[1] = state.second();
+    vortisane::engine::separateRows (values, r.y[0], r.y[1], r.length);
 }
 
 template <typename Maths>
-void EffectEngine::applyOutputAndMix (Run& r) const
+void EffectEngine::applyOutputAndMix (Run& __restrict r) const
 {
+    const auto& k = r.ctl;
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.shaped[c][n] = k.outGain[n] * r.y[c][n];
+
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
+
     for (int c = 0; c < 2; ++c)
     {
         for (int n = 0; n < r.length; ++n)
-            r.shaped[c][n] = contexts[n].ctl.outGain * r.y[c][n];
-
-        Maths::tanhRow (r.shaped[c], r.length);
-
-        for (int n = 0; n < r.length; ++n)
         {
-            const auto& ctl = contexts[n].ctl;
-            const float dry = ctl.outGain * r.dry[c][n];
-            r.out[c][n] = dry + (r.shaped[c][n] - dry) * ctl.mix;
+            const float dry = k.outGain[n] * r.dry[c][n];
+            r.out[c][n] = dry + (r.shaped[c][n] - dry) * k.mix[n];
         }
     }
 }
@@ -943,25 +941,44 @@ void EffectEngine::applyOutputAndMix (Run& r) const
 //==================================================================================================
 // Level stage and meters
 
-void EffectEngine::applyLevelStage (Run& r, bool matchSource)
+void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
 {
+    const auto& k = r.ctl;
     const int channels = r.channels;
     const auto divisor = static_cast<float> (std::max (1, channels));
 
+    // The powers of every sample first, then the gain's recursion, then the gain.
+    alignas (16) float reference[maxRun], output[maxRun];
+
     for (int n = 0; n < r.length; ++n)
     {
-        const auto& ctl = contexts[n].ctl;
-        float referenceSum = 0.0f, outputSum = 0.0f;
+        reference[n] = 0.0f;
+        output[n] = 0.0f;
+    }
 
-        for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < channels; ++c)
+    {
+        for (int n = 0; n < r.length; ++n)
         {
-            const float v = matchSource ? r.dry[c][n] : ctl.inGain * r.dry[c][n];
-            referenceSum += v * v;
-            outputSum += r.out[c][n] * r.out[c][n];
+            const float v = matchSource ? r.dry[c][n] : k.inGain[n] * r.dry[c][n];
+            reference[n] += v * v;
+            output[n] += r.out[c][n] * r.out[c][n];
         }
+    }
 
-        inputPower += (referenceSum / divisor - inputPower) * levelDetectCoefficient;
-        outputPower += (outputSum / divisor - outputPower) * levelDetectCoefficient;
+    for (int n = 0; n < r.length; ++n)
+    {
+        reference[n] = reference[n] / divisor;
+        output[n] = output[n] / divisor;
+    }
+
+    // The recursion runs on copies, which the compiler may keep in registers throughout.
+    float input = inputPower, outputLevel = outputPower, gain = autoGain;
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        input += (reference[n] - input) * levelDetectCoefficient;
+        outputLevel += (output[n] - outputLevel) * levelDetectCoefficient;
 
         float target;
 
@@ -969,9 +986,9 @@ void EffectEngine::applyLevelStage (Run& r, bool matchSource)
         {
             target = 1.0f;
         }
-        else if (inputPower > 1.0e-8f && outputPower > 1.0e-10f)
+        else if (input > 1.0e-8f && outputLevel > 1.0e-10f)
         {
-            float g = std::sqrt ((inputPower + 1.0e-8f) / (outputPower + 1.0e-8f));
+            float g = std::sqrt ((input + 1.0e-8f) / (outputLevel + 1.0e-8f));
             g = std::clamp (g, levelMode.lowestGain, levelMode.highestGain);
 
             if (! levelMode.matchSource)
@@ -982,19 +999,29 @@ void EffectEngine::applyLevelStage (Run& r, bool matchSource)
         else
         {
             // Through silence a source match holds its gain; auto level lets it return to unity.
-            target = levelMode.matchSource ? autoGain : 1.0f;
+            target = levelMode.matchSource ? gain : 1.0f;
         }
 
-        autoGain += (target - autoGain) * (autoGain > target ? gainFallCoefficient : gainRiseCoefficient);
-        autoGain = std::clamp (autoGain, lowestAutoGain, highestAutoGain);
+        gain += (target - gain) * (gain > target ? gainFallCoefficient : gainRiseCoefficient);
+        gain = std::clamp (gain, lowestAutoGain, highestAutoGain);
+        r.gain[n] = gain * k.resultGain[n];
+    }
 
-        const float gain = autoGain * ctl.resultGain;
+    inputPower = input;
+    outputPower = outputLevel;
+    autoGain = gain;
 
-        for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < channels; ++c)
+    {
+        float* level = r.shaped[c];
+
+        for (int n = 0; n < r.length; ++n)
         {
-            r.out[c][n] *= gain;
-            meters.peak = std::max (meters.peak, std::abs (r.out[c][n]));
+            r.out[c][n] *= r.gain[n];
+            level[n] = std::abs (r.out[c][n]);
         }
+
+        meters.peak = vortisane::engine::largestOf (meters.peak, level, r.length);
     }
 }
 

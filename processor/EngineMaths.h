@@ -18,8 +18,9 @@
 // yardstick for the fast flavour. FastMaths evaluates the four lanes together with polynomial
 // approximations (within a few units in the last place of the library results for the argument
 // ranges the chain produces) and falls back to the library for arguments it does not cover.
-// The two LFO sines that steer the delay and dimension read positions always use FastMaths (see
-// EffectEngine::runControl), so both flavours read the lines at the same positions.
+// The two LFO sines that steer the delay and dimension read positions always use the FastMaths
+// arithmetic (lfoSinRow, see EffectEngine::takeOscillatorSines), so both flavours read the lines at
+// the same positions.
 namespace vortisane::engine
 {
 struct LibraryMaths
@@ -54,6 +55,15 @@ struct LibraryMaths
         for (int i = 0; i < n; ++i)
             v[i] = std::sin (v[i]);
     }
+
+    static void sinCyclesRow (const double* cycles, double* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = sinCycles (cycles[i]);
+    }
+
+    // The sines of the LFOs that steer line read positions (see EffectEngine::takeOscillatorSines).
+    static void lfoSinRow (float* v, int n) noexcept;
 };
 
 struct FastMaths
@@ -96,6 +106,52 @@ struct FastMaths
 
         return q >= 2 ? -result : result;
     }
+
+    // sinCycles of a row of n values, two at a time with the same arithmetic: both rows must be
+    // 16-byte aligned and their storage must extend to the next multiple of two.
+    static void sinCyclesRow (const double* cycles, double* out, int n) noexcept;
+
+    static void lfoSinRow (float* v, int n) noexcept { sinRow (v, n); }
+};
+
+inline void LibraryMaths::lfoSinRow (float* v, int n) noexcept
+{
+    FastMaths::sinRow (v, n);
+}
+
+// FastMaths with the rows taken eight lanes at a time (four for sinCyclesRow) where the CPU offers
+// AVX2. Every lane does exactly the arithmetic of the FastMaths lane, so the results are the same to
+// the last bit; only the rows differ from FastMaths, and they may be called only when available()
+// says so (elsewhere they would stop the program on an unknown instruction). Rows must extend to
+// the next multiple of eight.
+struct WideFastMaths
+{
+    static bool available() noexcept;
+
+    static void tanh4 (float* v) noexcept { FastMaths::tanh4 (v); }
+    static void sin4 (float* v) noexcept { FastMaths::sin4 (v); }
+    static double sinCycles (double cycles) noexcept { return FastMaths::sinCycles (cycles); }
+
+    static void tanhRow (float* v, int n) noexcept;
+    static void sinRow (float* v, int n) noexcept;
+    static void sinCyclesRow (const double* cycles, double* out, int n) noexcept;
+    static void lfoSinRow (float* v, int n) noexcept { sinRow (v, n); }
+};
+
+// The same again, sixteen lanes at a time (eight for sinCyclesRow) where the CPU offers AVX-512.
+// Rows must extend to the next multiple of sixteen.
+struct WidestFastMaths
+{
+    static bool available() noexcept;
+
+    static void tanh4 (float* v) noexcept { FastMaths::tanh4 (v); }
+    static void sin4 (float* v) noexcept { FastMaths::sin4 (v); }
+    static double sinCycles (double cycles) noexcept { return FastMaths::sinCycles (cycles); }
+
+    static void tanhRow (float* v, int n) noexcept;
+    static void sinRow (float* v, int n) noexcept;
+    static void sinCyclesRow (const double* cycles, double* out, int n) noexcept;
+    static void lfoSinRow (float* v, int n) noexcept { sinRow (v, n); }
 };
 
 //==================================================================================================
@@ -169,6 +225,47 @@ namespace detail
 } // namespace detail
 
 #if VORTISANE_ENGINE_SSE2
+inline void FastMaths::sinCyclesRow (const double* cycles, double* out, int n) noexcept
+{
+    // Adding 1.5 * 2^52 rounds to the nearest integer, ties to even, as nearbyint does, and leaves
+    // that integer in the low bits of the sum, from which the quadrant is taken.
+    const __m128d shift = _mm_set1_pd (6755399441055744.0);
+    const __m128i one = _mm_set_epi32 (0, 1, 0, 1);
+    const __m128i two = _mm_set_epi32 (0, 2, 0, 2);
+
+    for (int i = 0; i < n; i += 2)
+    {
+        const __m128d quarters = _mm_mul_pd (_mm_load_pd (cycles + i), _mm_set1_pd (4.0));
+        const __m128d shifted = _mm_add_pd (quarters, shift);
+        const __m128d quadrant = _mm_sub_pd (shifted, shift);
+        const __m128d r = _mm_mul_pd (_mm_sub_pd (quarters, quadrant), _mm_set1_pd (1.5707963267948966192));
+        const __m128d z = _mm_mul_pd (r, r);
+
+        __m128d s = _mm_add_pd (_mm_set1_pd (1.0 / 6227020800.0), _mm_mul_pd (z, _mm_set1_pd (-1.0 / 1307674368000.0)));
+        s = _mm_add_pd (_mm_set1_pd (-1.0 / 39916800.0), _mm_mul_pd (z, s));
+        s = _mm_add_pd (_mm_set1_pd (1.0 / 362880.0), _mm_mul_pd (z, s));
+        s = _mm_add_pd (_mm_set1_pd (-1.0 / 5040.0), _mm_mul_pd (z, s));
+        s = _mm_add_pd (_mm_set1_pd (1.0 / 120.0), _mm_mul_pd (z, s));
+        s = _mm_add_pd (_mm_set1_pd (-1.0 / 6.0), _mm_mul_pd (z, s));
+        s = _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, z), s));
+
+        __m128d c = _mm_add_pd (_mm_set1_pd (1.0 / 479001600.0), _mm_mul_pd (z, _mm_set1_pd (-1.0 / 87178291200.0)));
+        c = _mm_add_pd (_mm_set1_pd (-1.0 / 3628800.0), _mm_mul_pd (z, c));
+        c = _mm_add_pd (_mm_set1_pd (1.0 / 40320.0), _mm_mul_pd (z, c));
+        c = _mm_add_pd (_mm_set1_pd (-1.0 / 720.0), _mm_mul_pd (z, c));
+        c = _mm_add_pd (_mm_set1_pd (1.0 / 24.0), _mm_mul_pd (z, c));
+        c = _mm_add_pd (_mm_set1_pd (-0.5), _mm_mul_pd (z, c));
+        c = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (z, c));
+
+        const __m128i bits = _mm_castpd_si128 (shifted);
+        const __m128i odd = _mm_shuffle_epi32 (_mm_cmpeq_epi32 (_mm_and_si128 (bits, one), one), _MM_SHUFFLE (2, 2, 0, 0));
+        const __m128d useCos = _mm_castsi128_pd (odd);
+        __m128d result = _mm_or_pd (_mm_and_pd (useCos, c), _mm_andnot_pd (useCos, s));
+        result = _mm_xor_pd (result, _mm_castsi128_pd (_mm_slli_epi64 (_mm_and_si128 (bits, two), 62)));
+        _mm_store_pd (out + i, result);
+    }
+}
+
 inline void FastMaths::tanh4 (float* v) noexcept
 {
     using namespace detail;
@@ -252,6 +349,12 @@ inline void FastMaths::sin4 (float* v) noexcept
     _mm_store_ps (v, result);
 }
 #else
+inline void FastMaths::sinCyclesRow (const double* cycles, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = sinCycles (cycles[i]);
+}
+
 inline void FastMaths::tanh4 (float* v) noexcept
 {
     for (int i = 0; i < 4; ++i)

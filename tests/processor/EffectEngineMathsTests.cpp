@@ -1,10 +1,13 @@
 #include "processor/EngineMaths.h"
+#include "processor/EngineMathsWide.h"
 #include "tests/processor/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <tuple>
 #include <limits>
 
 using namespace engine_test;
@@ -80,6 +83,114 @@ TEST (EngineMaths, PhaseSineMatchesTheLibraryInDoublePrecision)
 {
     for (double phase = 0.0; phase < 1.0; phase += 1.0 / 65537.0)
         ASSERT_NEAR (FastMaths::sinCycles (phase), std::sin (2.0 * 3.141592653589793 * phase), 1.0e-14) << phase;
+}
+
+// Rows of values that reach every branch: tiny, denormal, around the small/large tanh boundary,
+// saturating, beyond the sine's reduction range, infinite and NaN, mixed within groups of lanes.
+std::vector<float> awkwardValues()
+{
+    std::vector<float> values { 0.0f, -0.0f, 1.0e-30f, -3.0e-39f, 1.0e-44f, 0.49999997f, 0.5f, -0.5f, 0.50000006f,
+                                8.999999f, 9.0f, -9.0f, 20.0f, 8192.0f, -8192.0f, 8192.001f, 9000.0f, -1.0e6f, 3.0e20f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    std::mt19937 generator (3);
+    std::uniform_real_distribution<float> wide (-30.0f, 30.0f), narrow (-1.0f, 1.0f);
+
+    for (int i = 0; i < 20000; ++i)
+        values.push_back (i % 3 == 0 ? wide (generator) : narrow (generator));
+
+    while (values.size() % 32 != 0)
+        values.push_back (0.25f);
+
+    return values;
+}
+
+template <typename Value>
+bool sameBits (Value a, Value b)
+{
+    return std::memcmp (&a, &b, sizeof (Value)) == 0;
+}
+
+template <typename Wider>
+void expectRowsLikeFastMaths (const char* flavour)
+{
+    const auto values = awkwardValues();
+    using Row = void (*) (float*, int);
+
+    for (const auto& [name, widerRow, fastRow] : { std::tuple<const char*, Row, Row> { "tanh", Wider::tanhRow, FastMaths::tanhRow },
+                                                   std::tuple<const char*, Row, Row> { "sin", Wider::sinRow, FastMaths::sinRow } })
+    {
+        for (size_t start = 0; start < values.size(); start += 32)
+        {
+            // Rows of every length, as the engine's runs and stretches have them.
+            const int length = 1 + static_cast<int> ((start / 32) % 32);
+            alignas (64) float wider[32], fast[32];
+            std::copy (values.begin() + static_cast<long> (start), values.begin() + static_cast<long> (start) + 32, wider);
+            std::copy (wider, wider + 32, fast);
+            widerRow (wider, length);
+            fastRow (fast, length);
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (sameBits (wider[i], fast[i])) << flavour << " " << name << " of " << values[start + static_cast<size_t> (i)];
+        }
+    }
+}
+
+TEST (EngineMaths, WiderRowsGiveTheFastResultsToTheLastBit)
+{
+    using namespace vortisane::engine;
+
+    if (! WideFastMaths::available())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    expectRowsLikeFastMaths<WideFastMaths> ("AVX2");
+
+    if (WidestFastMaths::available())
+        expectRowsLikeFastMaths<WidestFastMaths> ("AVX-512");
+}
+
+TEST (EngineMaths, PhaseSineRowsGiveTheSingleResultsToTheLastBit)
+{
+    using namespace vortisane::engine;
+    std::vector<double> phases { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 0.9999999999999999, 1.0, -0.125, 2.375 };
+
+    for (double phase = 0.0; phase < 1.0; phase += 1.0 / 9973.0)
+        phases.push_back (phase);
+
+    for (double tie = 0.125; tie < 1.0; tie += 0.25) // quarter turns that round to even
+    {
+        phases.push_back (std::nextafter (tie, 0.0));
+        phases.push_back (std::nextafter (tie, 1.0));
+    }
+
+    while (phases.size() % 32 != 0)
+        phases.push_back (0.3);
+
+    using Row = void (*) (const double*, double*, int);
+    std::vector<Row> widerRows;
+
+    if (WideFastMaths::available())
+        widerRows.push_back (WideFastMaths::sinCyclesRow);
+
+    if (WidestFastMaths::available())
+        widerRows.push_back (WidestFastMaths::sinCyclesRow);
+
+    for (size_t start = 0; start < phases.size(); start += 32)
+    {
+        alignas (64) double row[32], wider[32];
+        FastMaths::sinCyclesRow (phases.data() + start, row, 32);
+
+        for (size_t i = 0; i < 32; ++i)
+            ASSERT_TRUE (sameBits (row[i], FastMaths::sinCycles (phases[start + i]))) << phases[start + i];
+
+        for (const auto widerRow : widerRows)
+        {
+            widerRow (phases.data() + start, wider, 32);
+
+            for (size_t i = 0; i < 32; ++i)
+                ASSERT_TRUE (sameBits (wider[i], row[i])) << phases[start + i];
+        }
+    }
 }
 
 //==================================================================================================
