@@ -44,7 +44,10 @@ SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs)
 //==================================================================================================
 EffectEngine::EffectEngine() : run (std::make_unique<Run>())
 {
-    limitVectorLanes (16);
+    // AVX2 at most by default: on several Intel generations sustained AVX-512 arithmetic lowers the
+    // clock of the whole core, which would slow down everything else the host runs on it. The
+    // sixteen-lane path gives identical results and stays available through limitVectorLanes (16).
+    limitVectorLanes (8);
     reset();
 }
 

@@ -347,6 +347,10 @@ class ReferenceOutput : public ::testing::TestWithParam<size_t> {};
 
 TEST_P (ReferenceOutput, IsBitForBitUnchanged)
 {
+   #ifndef __OPTIMIZE__
+    GTEST_SKIP() << "the fingerprints are those of optimised builds";
+   #endif
+
     // Every way of taking the rows the CPU offers (the others fall back to the widest it has).
     const auto& scenario = scenarios()[GetParam()];
 
@@ -363,13 +367,13 @@ TEST_P (ReferenceOutput, IsBitForBitUnchanged)
 INSTANTIATE_TEST_SUITE_P (Settings, ReferenceOutput, ::testing::Range<size_t> (0, scenarios().size()),
                           [] (const ::testing::TestParamInfo<size_t>& setting) { return std::string (scenarios()[setting.param].name); });
 
-TEST (EffectEngineVectorLanes, TakesTheWidestTheCpuOffersUnlessLimited)
+TEST (EffectEngineVectorLanes, TakesAtMostEightLanesUnlessAskedForMore)
 {
     using namespace vortisane::engine;
     const int widest = WidestFastMaths::available() ? 16 : (WideFastMaths::available() ? 8 : 4);
 
     EffectEngine engine;
-    EXPECT_EQ (engine.getVectorLanes(), widest);
+    EXPECT_EQ (engine.getVectorLanes(), std::min (widest, 8));
 
     engine.limitVectorLanes (8);
     EXPECT_EQ (engine.getVectorLanes(), std::min (widest, 8));
