@@ -1,25 +1,17 @@
-#include "processor/VortisaneAudioProcessor.h"
-
-#include <benchmark/benchmark.h>
+#include "benchmarks/BenchmarkSupport.h"
 
 #include <cmath>
 
 namespace
 {
-void setPlain (VortisaneAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getParameterState().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 // A 60-second stereo capture at 48 kHz exported through the processor, as the release self-check
 // exports one: the matched copy of the capture with its loudness match, the scan and 24-bit encoding
 // into a temporary file beside the target, and the replacement of the previous export.
 void exportCaptureWavSixtySecondsStereo (benchmark::State& state)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    VortisaneAudioProcessor processor;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    using namespace vortisane::benchmarks;
+    auto owner = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    auto& processor = *owner;
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;

@@ -1,8 +1,5 @@
+#include "benchmarks/BenchmarkSupport.h"
 #include "processor/EffectEngine.h"
-
-#include <benchmark/benchmark.h>
-
-#include <random>
 
 namespace
 {
@@ -28,13 +25,7 @@ void runEngine (benchmark::State& state, const EngineParameters& params)
     engine.prepare (sampleRate, 2);
 
     // A few seconds of noise, so the input is not a repeating short pattern.
-    juce::AudioBuffer<float> source (2, 8 * blockSize * 64);
-    std::mt19937 generator (1);
-    std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
-
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < source.getNumSamples(); ++n)
-            source.setSample (c, n, distribution (generator));
+    const auto source = vortisane::benchmarks::noise (2, 8 * blockSize * 64);
 
     juce::AudioBuffer<float> block (2, blockSize);
     int position = 0;
@@ -55,8 +46,7 @@ void runEngine (benchmark::State& state, const EngineParameters& params)
         benchmark::ClobberMemory();
     }
 
-    const double secondsOfAudio = static_cast<double> (state.iterations()) * blockSize / sampleRate;
-    state.counters["xRealTime"] = benchmark::Counter (secondsOfAudio, benchmark::Counter::kIsRate);
+    vortisane::benchmarks::reportTimesRealTime (state, blockSize, sampleRate);
 }
 
 void engineDefaultParameters (benchmark::State& state)

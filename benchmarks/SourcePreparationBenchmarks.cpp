@@ -1,4 +1,4 @@
-#include "processor/VortisaneAudioProcessor.h"
+#include "benchmarks/BenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,9 +71,8 @@ TenMinuteSource& tenMinuteSource()
 static void prepareTenMinuteSource (benchmark::State& state)
 {
     const auto& file = tenMinuteSource().file;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    VortisaneAudioProcessor processor;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto owner = vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    auto& processor = *owner;
 
     for (auto _ : state)
     {

@@ -41,6 +41,13 @@ void VortisaneAudioProcessor::allocateKeepThatHistory()
     if (keepThatAllocated.load() && keepThatLength > 0)
         return;
 
+    sizeKeepThatRings();
+    keepThatAllocated.store (true, std::memory_order_release);
+}
+
+// Both rings at 64 seconds of the current rate, silent and empty.
+void VortisaneAudioProcessor::sizeKeepThatRings()
+{
     keepThatLength = keepThatRingLength (currentSampleRate.load());
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
     keepThatDryHistory.setSize (channels, keepThatLength);
@@ -49,7 +56,6 @@ void VortisaneAudioProcessor::allocateKeepThatHistory()
     keepThatWetHistory.clear();
     keepThatWritePosition = 0;
     keepThatFilled = 0;
-    keepThatAllocated.store (true, std::memory_order_release);
 }
 
 // Called from prepareToPlay, while the host is not processing. A request that is pending stays
@@ -58,20 +64,13 @@ void VortisaneAudioProcessor::resizeKeepThatRings()
 {
     if (keepThatAllocated.load())
     {
-        keepThatLength = keepThatRingLength (currentSampleRate.load());
-        const auto channels = juce::jmax (1, getTotalNumOutputChannels());
-        keepThatDryHistory.setSize (channels, keepThatLength);
-        keepThatWetHistory.setSize (channels, keepThatLength);
-        keepThatDryHistory.clear();
-        keepThatWetHistory.clear();
-    }
-    else
-    {
-        keepThatLength = 0;
-        keepThatDryHistory.setSize (0, 0);
-        keepThatWetHistory.setSize (0, 0);
+        sizeKeepThatRings();
+        return;
     }
 
+    keepThatLength = 0;
+    keepThatDryHistory.setSize (0, 0);
+    keepThatWetHistory.setSize (0, 0);
     keepThatWritePosition = 0;
     keepThatFilled = 0;
 }

@@ -283,6 +283,7 @@ private:
     void publishMeters (const juce::AudioBuffer<float>& block) noexcept;
     void zeroMetersAndActivity() noexcept;
     void resizeKeepThatRings();
+    void sizeKeepThatRings();
 
     // Capture and Keep That on the audio thread, called at the end of processBlock.
     void recordKeepThatHistory (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed) noexcept;

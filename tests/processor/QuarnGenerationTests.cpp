@@ -29,17 +29,6 @@ void shapeSound (VortisaneAudioProcessor& processor)
     setPlainValue (processor, "standaloneTempo", 96.0f);
 }
 
-juce::StringArray changedIds (const juce::ValueTree& base, const juce::ValueTree& variant)
-{
-    juce::StringArray changed;
-
-    for (const auto* id : parameterIdTable)
-        if (nodeValue (base, id) != nodeValue (variant, id))
-            changed.add (id);
-
-    return changed;
-}
-
 uint32_t variantSeed (uint32_t seed, int variant, QuarnPersonality resolved)
 {
     return seed + (uint32_t) variant * 7919u + getQuarnPersonality ((int) resolved).seedTag;

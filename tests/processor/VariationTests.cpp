@@ -34,18 +34,6 @@ juce::String xml (const juce::ValueTree& tree)
 {
     return tree.toXmlString();
 }
-
-// Ids whose value differs between the two trees.
-juce::StringArray changedIds (const juce::ValueTree& base, const juce::ValueTree& variant)
-{
-    juce::StringArray changed;
-
-    for (const auto* id : parameterIdTable)
-        if (nodeValue (base, id) != nodeValue (variant, id))
-            changed.add (id);
-
-    return changed;
-}
 } // namespace
 
 //==============================================================================

@@ -33,6 +33,18 @@ inline double nodeValue (const juce::ValueTree& tree, const juce::String& parame
 {
     return static_cast<double> (tree.getChildWithProperty ("id", parameterId).getProperty ("value"));
 }
+
+// Ids of the table whose value differs between two parameter-state trees.
+inline juce::StringArray changedIds (const juce::ValueTree& base, const juce::ValueTree& variant)
+{
+    juce::StringArray changed;
+
+    for (const auto* id : parameterIdTable)
+        if (nodeValue (base, id) != nodeValue (variant, id))
+            changed.add (id);
+
+    return changed;
+}
 } // namespace vortisane::testing
 
 // Reaches the processor's private state for tests that check it directly.
