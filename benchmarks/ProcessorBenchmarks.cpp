@@ -13,8 +13,8 @@ void processBlockEveryStageEngaged (benchmark::State& state)
     auto owner = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     auto& processor = *owner;
 
-    for (const auto* id : { "drive", "crush", "ring", "resonance", "resDecay", "glitch", "reverse", "delay",
-                            "feedback", "spectralWave", "dimension", "fold", "spark", "chaos" })
+    for (const auto* id : { "drive", "crush", "ring", "resonance", "resDecay", "glitch", "reverse", "delay", "feedback", "spectralWave",
+                            "dimension", "fold", "spark", "chaos" })
         setPlain (processor, id, 70.0f);
 
     setPlain (processor, "reduce", 8.0f);

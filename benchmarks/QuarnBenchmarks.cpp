@@ -15,10 +15,10 @@ static void generateQuarn (benchmark::State& state)
         processor.generateQuarn (seed++, personality, 60.0f, locked, false, false);
 }
 BENCHMARK (generateQuarn)
-    ->Arg (static_cast<int> (vortisane::QuarnPersonality::Broken))
-    ->Arg (static_cast<int> (vortisane::QuarnPersonality::Mystery))
-    ->Arg (static_cast<int> (vortisane::QuarnPersonality::Enhance))
-    ->Unit (benchmark::kMicrosecond);
+        ->Arg (static_cast<int> (vortisane::QuarnPersonality::Broken))
+        ->Arg (static_cast<int> (vortisane::QuarnPersonality::Mystery))
+        ->Arg (static_cast<int> (vortisane::QuarnPersonality::Enhance))
+        ->Unit (benchmark::kMicrosecond);
 
 // GENERATE 4: four jittered variants of the current sound, the sound itself re-applied.
 static void generateVariants (benchmark::State& state)

@@ -2,10 +2,7 @@
 
 namespace vortisane
 {
-AtomicFileReplacement::AtomicFileReplacement (const juce::File& target)
-    : temporary (target)
-{
-}
+AtomicFileReplacement::AtomicFileReplacement (const juce::File& target) : temporary (target) {}
 
 bool AtomicFileReplacement::publish() const
 {
@@ -28,9 +25,7 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (co
 
 bool writeTextFileContentAtomically (const juce::File& target, const juce::String& text)
 {
-    return writeFileAtomically (target, [&text] (const juce::File& temporary)
-    {
-        return temporary.replaceWithText (text, false, false, "\r\n");
-    });
+    return writeFileAtomically (target,
+                                [&text] (const juce::File& temporary) { return temporary.replaceWithText (text, false, false, "\r\n"); });
 }
 } // namespace vortisane

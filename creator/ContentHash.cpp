@@ -21,10 +21,8 @@ uint64_t hashStringCodePoints (const juce::String& text)
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto codePoint = static_cast<uint32_t> (p.getAndAdvance());
-        const uint8_t littleEndian[4] { static_cast<uint8_t> (codePoint & 0xFFu),
-                                        static_cast<uint8_t> ((codePoint >> 8) & 0xFFu),
-                                        static_cast<uint8_t> ((codePoint >> 16) & 0xFFu),
-                                        static_cast<uint8_t> (codePoint >> 24) };
+        const uint8_t littleEndian[4] { static_cast<uint8_t> (codePoint & 0xFFu), static_cast<uint8_t> ((codePoint >> 8) & 0xFFu),
+                                        static_cast<uint8_t> ((codePoint >> 16) & 0xFFu), static_cast<uint8_t> (codePoint >> 24) };
         hashBytesFnv64 (hash, littleEndian, 4);
     }
 

@@ -27,8 +27,7 @@ std::unique_ptr<vortisane::CreatorExportJob> makeCreatorExportJob (CreatorExport
 namespace vortisane
 {
 CreatorExportJob::CreatorExportJob (CreatorExportRequest&& requestToRun)
-    : juce::Thread ("Vortisane creator export"),
-      request (std::move (requestToRun))
+    : juce::Thread ("Vortisane creator export"), request (std::move (requestToRun))
 {
 }
 
@@ -48,9 +47,7 @@ bool CreatorExportJob::start()
 
     const auto& destination = request.destination;
 
-    if (destination.getFullPathName().isEmpty()
-        || (! request.destinationIsFolder && destination.isDirectory())
-        || request.work == nullptr)
+    if (destination.getFullPathName().isEmpty() || (! request.destinationIsFolder && destination.isDirectory()) || request.work == nullptr)
     {
         setStatus (stateFailed, "The export request has no writable destination or work function.");
         return false;
@@ -165,8 +162,7 @@ void CreatorExportJob::runFileExport()
 void CreatorExportJob::runFolderExport()
 {
     const auto& destination = request.destination;
-    const auto partial = destination.getParentDirectory()
-                             .getNonexistentChildFile (destination.getFileName() + ".partial", {}, false);
+    const auto partial = destination.getParentDirectory().getNonexistentChildFile (destination.getFileName() + ".partial", {}, false);
 
     if (partial.createDirectory().failed())
     {

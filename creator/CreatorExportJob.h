@@ -12,10 +12,10 @@ namespace vortisane
 // jobs apart when they read the outcome. 3 is not used.
 enum class CreatorExportKind : int
 {
-    wavExport = 1,       // a WAV file the user chose
-    dragOutWav = 2,      // a WAV file in the temporary captures folder, dragged out afterwards
-    socialPackage = 4,   // a social result package folder
-    projectAutosave = 5  // the autosave generation of the current project
+    wavExport = 1,      // a WAV file the user chose
+    dragOutWav = 2,     // a WAV file in the temporary captures folder, dragged out afterwards
+    socialPackage = 4,  // a social result package folder
+    projectAutosave = 5 // the autosave generation of the current project
 };
 
 class CreatorExportJob;
@@ -28,9 +28,7 @@ struct CreatorExportRequest
     // its progress from 0 to 1, stops early when cancel becomes true, and returns false with a
     // user-facing sentence in message when it fails. It runs on the job's thread and must not keep the
     // references it is given beyond its return.
-    using Work = std::function<bool (const juce::File& target,
-                                     std::atomic<float>& progress,
-                                     const std::atomic<bool>& cancel,
+    using Work = std::function<bool (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel,
                                      juce::String& message)>;
 
     vortisane::CreatorExportKind kind = vortisane::CreatorExportKind::wavExport;

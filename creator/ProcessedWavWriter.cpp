@@ -34,7 +34,12 @@ bool isNonFinite (float sample)
     return (bits & 0x7f800000u) == 0x7f800000u;
 }
 
-enum class ScanResult { finite, nonFinite, cancelled };
+enum class ScanResult
+{
+    finite,
+    nonFinite,
+    cancelled
+};
 
 ScanResult scanForPeak (const juce::AudioBuffer<float>& audio, const std::atomic<bool>* cancel, float& peak)
 {
@@ -66,19 +71,13 @@ ScanResult scanForPeak (const juce::AudioBuffer<float>& audio, const std::atomic
 }
 } // namespace
 
-bool writeProcessedWav24 (const juce::File& target,
-                          juce::AudioBuffer<float> audio,
-                          double sampleRate,
-                          std::atomic<float>* progress,
-                          const std::atomic<bool>* cancel,
-                          juce::String& message,
-                          const juce::String& comment)
+bool writeProcessedWav24 (const juce::File& target, juce::AudioBuffer<float> audio, double sampleRate, std::atomic<float>* progress,
+                          const std::atomic<bool>* cancel, juce::String& message, const juce::String& comment)
 {
     message.clear();
 
     // A NaN rate would slip past a plain "below the minimum" test and end up in the file's header.
-    if (audio.getNumChannels() < 1 || audio.getNumSamples() < 1
-        || ! std::isfinite (sampleRate) || sampleRate < minimumSampleRate)
+    if (audio.getNumChannels() < 1 || audio.getNumSamples() < 1 || ! std::isfinite (sampleRate) || sampleRate < minimumSampleRate)
     {
         message = "Capture audio before exporting.";
         return false;
@@ -88,15 +87,11 @@ bool writeProcessedWav24 (const juce::File& target,
 
     switch (scanForPeak (audio, cancel, peak))
     {
-        case ScanResult::cancelled:
-            return false;
+        case ScanResult::cancelled: return false;
 
-        case ScanResult::nonFinite:
-            message = "The capture contains non-finite audio.";
-            return false;
+        case ScanResult::nonFinite: message = "The capture contains non-finite audio."; return false;
 
-        case ScanResult::finite:
-            break;
+        case ScanResult::finite: break;
     }
 
     report (progress, 0.35f);
@@ -122,12 +117,8 @@ bool writeProcessedWav24 (const juce::File& target,
         metadata.set (juce::WavAudioFormat::riffInfoComment, comment);
 
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(),
-                                                                            sampleRate,
-                                                                            static_cast<unsigned int> (audio.getNumChannels()),
-                                                                            24,
-                                                                            metadata,
-                                                                            0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 24, metadata, 0));
 
     if (writer == nullptr)
     {
@@ -154,9 +145,8 @@ bool writeProcessedWav24 (const juce::File& target,
         }
 
         written += count;
-        report (progress, written == total ? 1.0f
-                                           : static_cast<float> (0.35 + 0.65 * static_cast<double> (written)
-                                                                             / static_cast<double> (total)));
+        report (progress,
+                written == total ? 1.0f : static_cast<float> (0.35 + 0.65 * static_cast<double> (written) / static_cast<double> (total)));
     }
 
     // Closing the writer completes the RIFF and data chunk sizes in the header.

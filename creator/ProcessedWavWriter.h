@@ -16,10 +16,5 @@
 // target, as the export job does. progress (0.35 after the scan, then up to exactly 1) and cancel are
 // optional. A cancel returns false with an empty message, so that the job can report its own
 // cancellation; every other refusal leaves a complete sentence in message.
-bool writeProcessedWav24 (const juce::File& target,
-                          juce::AudioBuffer<float> audio,
-                          double sampleRate,
-                          std::atomic<float>* progress,
-                          const std::atomic<bool>* cancel,
-                          juce::String& message,
-                          const juce::String& comment);
+bool writeProcessedWav24 (const juce::File& target, juce::AudioBuffer<float> audio, double sampleRate, std::atomic<float>* progress,
+                          const std::atomic<bool>* cancel, juce::String& message, const juce::String& comment);

@@ -34,9 +34,9 @@ struct QuarnPersonalityInfo
 {
     vortisane::QuarnPersonality id;
     juce::String name;
-    float amountLow;            // amount at Sanity-to-Chaos 0 %
-    float amountHigh;           // amount at Sanity-to-Chaos 100 %
-    uint32_t seedTag;           // added to every variant seed of the personality
+    float amountLow;  // amount at Sanity-to-Chaos 0 %
+    float amountHigh; // amount at Sanity-to-Chaos 100 %
+    uint32_t seedTag; // added to every variant seed of the personality
     juce::StringArray focusParameterIds;
 };
 

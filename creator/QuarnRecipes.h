@@ -12,18 +12,11 @@
 // The character personalities 1..10: the sound-shaping controls go to a neutral setting, then the
 // personality's controls go to their targets, each jittered target scaled by the amount. Any other
 // personality value gets the neutral setting only.
-juce::ValueTree buildPersonalityVariant (const juce::AudioProcessorValueTreeState& parameterState,
-                                         const juce::ValueTree& baseline,
-                                         uint32_t seed,
-                                         float amount,
-                                         int personality,
-                                         const juce::StringArray& lockedIds);
+juce::ValueTree buildPersonalityVariant (const juce::AudioProcessorValueTreeState& parameterState, const juce::ValueTree& baseline,
+                                         uint32_t seed, float amount, int personality, const juce::StringArray& lockedIds);
 
 // ENHANCE: keeps the sound and nudges drive, tone, dimension, spectral wave and delay up or down by
 // 2 to 8 % of their range at full amount. The result is named "Enhance"; an amount that is zero
 // or not finite returns an exact copy of the baseline.
-juce::ValueTree buildEnhanceVariant (const juce::AudioProcessorValueTreeState& parameterState,
-                                     const juce::ValueTree& baseline,
-                                     uint32_t seed,
-                                     float amount,
-                                     const juce::StringArray& lockedIds);
+juce::ValueTree buildEnhanceVariant (const juce::AudioProcessorValueTreeState& parameterState, const juce::ValueTree& baseline,
+                                     uint32_t seed, float amount, const juce::StringArray& lockedIds);

@@ -59,12 +59,8 @@ bool QuarnSessionStore::keepSelectedVariant (juce::ValueTree& keptOut)
 }
 
 //==============================================================================
-QuarnSession buildQuarnSession (QuarnSessionStore& store,
-                                const juce::ValueTree& baseline,
-                                uint32_t seed,
-                                vortisane::QuarnPersonality personality,
-                                float chaosPercent,
-                                bool reducedMotion,
+QuarnSession buildQuarnSession (QuarnSessionStore& store, const juce::ValueTree& baseline, uint32_t seed,
+                                vortisane::QuarnPersonality personality, float chaosPercent, bool reducedMotion,
                                 const QuarnVariantRecipe& recipe)
 {
     QuarnSession session;

@@ -31,8 +31,7 @@ public:
 private:
     QuarnSession storeAndCopy (const QuarnSession& newSession);
 
-    friend QuarnSession buildQuarnSession (QuarnSessionStore&, const juce::ValueTree&, uint32_t,
-                                           vortisane::QuarnPersonality, float, bool,
+    friend QuarnSession buildQuarnSession (QuarnSessionStore&, const juce::ValueTree&, uint32_t, vortisane::QuarnPersonality, float, bool,
                                            const std::function<juce::ValueTree (const juce::ValueTree&, uint32_t, float)>&);
 
     juce::CriticalSection lock;
@@ -47,10 +46,6 @@ using QuarnVariantRecipe = std::function<juce::ValueTree (const juce::ValueTree&
 // Builds a new session from a baseline: four variants made by the recipe with the seeds and the
 // amount of the resolved personality. The recipes run without the store's lock; the finished
 // session replaces the stored one, and a copy of it is returned.
-QuarnSession buildQuarnSession (QuarnSessionStore& store,
-                                const juce::ValueTree& baseline,
-                                uint32_t seed,
-                                vortisane::QuarnPersonality personality,
-                                float chaosPercent,
-                                bool reducedMotion,
+QuarnSession buildQuarnSession (QuarnSessionStore& store, const juce::ValueTree& baseline, uint32_t seed,
+                                vortisane::QuarnPersonality personality, float chaosPercent, bool reducedMotion,
                                 const QuarnVariantRecipe& recipe);

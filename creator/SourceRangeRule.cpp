@@ -6,8 +6,7 @@ bool validateSourceRange (double start, double end, double& startOut, double& en
 {
     error.clear();
 
-    if (! std::isfinite (start) || ! std::isfinite (end) || start < 0.0 || end > 1.0 || start >= end
-        || end - start < 0.000001)
+    if (! std::isfinite (start) || ! std::isfinite (end) || start < 0.0 || end > 1.0 || start >= end || end - start < 0.000001)
     {
         error = "The source range must be ordered, finite, and contain at least one millionth of the source.";
         return false;

@@ -7,8 +7,7 @@ class VortisaneAudioProcessor;
 
 // The plug-in and program window. It keeps a reference to its processor for its whole life and is
 // always destroyed before it.
-class VortisaneAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                      private juce::Timer
+class VortisaneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit VortisaneAudioProcessorEditor (VortisaneAudioProcessor& processor);

@@ -2,7 +2,6 @@
 
 bool BeforeAfterWindow::isComplete() const noexcept
 {
-    return before.getNumChannels() > 0 && before.getNumSamples() > 0
-           && before.getNumSamples() == after.getNumSamples()
-           && before.getNumChannels() == after.getNumChannels();
+    return before.getNumChannels() > 0 && before.getNumSamples() > 0 && before.getNumSamples() == after.getNumSamples()
+            && before.getNumChannels() == after.getNumChannels();
 }

@@ -48,8 +48,7 @@ DecodeEstimate estimateDecodedSource (int64_t frames, double sampleRate, int64_t
     if (frames > maximumFrames || estimate.durationSeconds > maximumSeconds || estimate.decodedBytes > maximumDecodedBytes)
     {
         estimate.message = "The source would decode to " + formatMegabytes (estimate.decodedBytes) + " for "
-                           + minutesText (estimate.durationSeconds)
-                           + " minutes, exceeding Vortisane's 2-hour / 512 MB in-memory limit.";
+                + minutesText (estimate.durationSeconds) + " minutes, exceeding Vortisane's 2-hour / 512 MB in-memory limit.";
         return estimate;
     }
 
@@ -57,13 +56,13 @@ DecodeEstimate estimateDecodedSource (int64_t frames, double sampleRate, int64_t
     {
         estimate.verdict = DecodeEstimate::acceptWithWarning;
         estimate.message = "This source will decode to approximately " + formatMegabytes (estimate.decodedBytes)
-                           + " with a bounded peak job estimate of " + formatMegabytes (estimate.peakJobBytes)
-                           + " and remain in memory (" + minutesText (estimate.durationSeconds) + " minutes).";
+                + " with a bounded peak job estimate of " + formatMegabytes (estimate.peakJobBytes) + " and remain in memory ("
+                + minutesText (estimate.durationSeconds) + " minutes).";
         return estimate;
     }
 
     estimate.verdict = DecodeEstimate::accept;
     estimate.message = "Decoded-memory estimate: " + formatMegabytes (estimate.decodedBytes)
-                       + "; bounded peak job estimate: " + formatMegabytes (estimate.peakJobBytes) + ".";
+            + "; bounded peak job estimate: " + formatMegabytes (estimate.peakJobBytes) + ".";
     return estimate;
 }

@@ -9,7 +9,12 @@
 // preparation use the same estimate, so both give the same verdict and the same words.
 struct DecodeEstimate
 {
-    enum Verdict : int { accept = 0, acceptWithWarning = 1, refuse = 2 };
+    enum Verdict : int
+    {
+        accept = 0,
+        acceptWithWarning = 1,
+        refuse = 2
+    };
 
     int verdict = refuse;
     double durationSeconds = 0.0;

@@ -82,11 +82,10 @@ void EffectEngine::prepare (double newSampleRate, int newNumChannels)
 
     smoothingRampLength = static_cast<int> (std::floor (0.025 * sampleRate));
 
-    for (auto* smoother : { &smoothedInputGain, &smoothedOutputGain, &smoothedMix, &smoothedDelayMix,
-                            &smoothedResonance, &smoothedRing, &smoothedDimension, &smoothedFold, &smoothedSpark,
-                            &smoothedDrive, &smoothedCrush, &smoothedResDecay, &smoothedGlitch, &smoothedReverse,
-                            &smoothedFeedback, &smoothedSpectralWave, &smoothedChaos, &smoothedQuality,
-                            &smoothedResultGain })
+    for (auto* smoother :
+         { &smoothedInputGain, &smoothedOutputGain, &smoothedMix, &smoothedDelayMix, &smoothedResonance, &smoothedRing, &smoothedDimension,
+           &smoothedFold, &smoothedSpark, &smoothedDrive, &smoothedCrush, &smoothedResDecay, &smoothedGlitch, &smoothedReverse,
+           &smoothedFeedback, &smoothedSpectralWave, &smoothedChaos, &smoothedQuality, &smoothedResultGain })
         smoother->reset (smoothingRampLength);
 
     for (auto* smoother : { &smoothedRingFreq, &smoothedResFreq, &smoothedTone, &smoothedSpectralRate })
@@ -156,8 +155,8 @@ void EffectEngine::reset()
 EffectEngine::LineLengths EffectEngine::getLineLengths (int slot) const noexcept
 {
     const auto s = static_cast<size_t> (std::clamp (slot, 0, 1));
-    return { static_cast<int> (resonatorLine[s].size()), static_cast<int> (delayLine[s].size()),
-             static_cast<int> (sliceLine[s].size()), static_cast<int> (dimensionLine[s].size()) };
+    return { static_cast<int> (resonatorLine[s].size()), static_cast<int> (delayLine[s].size()), static_cast<int> (sliceLine[s].size()),
+             static_cast<int> (dimensionLine[s].size()) };
 }
 
 EffectEngine::FractureState EffectEngine::getFractureState() const noexcept
@@ -218,16 +217,18 @@ void EffectEngine::updateBlockCoefficients (const Controls& c)
     constexpr float twoPi = 2.0f * pi;
 
     // The parts that follow only the controls are taken again only when those have moved.
-    const auto& steady = steadyCoefficients.take (c, [this, &c]
-    {
-        SteadyCoefficients::Values v;
-        v.driveMakeup = 1.0f / std::max (std::tanh (c.driveGain), 0.00001f);
-        v.crushLevels = std::exp2 (16.0f - 13.8f * c.crush - 1.0f);
-        v.toneCoefficient = 1.0f - std::exp (-twoPi * std::clamp (c.tone, 80.0f, 20000.0f) / sampleRateFloat);
-        v.centre = std::sqrt (std::clamp (c.tone, 250.0f, 20000.0f) * 120.0f);
-        v.spectralDamping = 1.0f / (4.8f * c.spectralWave + 0.7f + 1.6f * c.chaos);
-        return v;
-    });
+    const auto& steady = steadyCoefficients.take (c,
+                                                  [this, &c]
+                                                  {
+                                                      SteadyCoefficients::Values v;
+                                                      v.driveMakeup = 1.0f / std::max (std::tanh (c.driveGain), 0.00001f);
+                                                      v.crushLevels = std::exp2 (16.0f - 13.8f * c.crush - 1.0f);
+                                                      v.toneCoefficient = 1.0f
+                                                              - std::exp (-twoPi * std::clamp (c.tone, 80.0f, 20000.0f) / sampleRateFloat);
+                                                      v.centre = std::sqrt (std::clamp (c.tone, 250.0f, 20000.0f) * 120.0f);
+                                                      v.spectralDamping = 1.0f / (4.8f * c.spectralWave + 0.7f + 1.6f * c.chaos);
+                                                      return v;
+                                                  });
 
     float next[numCoefficients];
     next[driveMakeup] = steady.driveMakeup;

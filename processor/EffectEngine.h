@@ -246,7 +246,8 @@ private:
         bool known = false;
     };
 
-    template <typename Maths> void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    template <typename Maths>
+    void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
@@ -268,24 +269,35 @@ private:
     void takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient);
     void takeFadeState (ControlRows& rows, int n);
     void holdFades (ControlRows& rows) const;
-    template <typename Maths> void takeOscillatorSines (Run& __restrict r);
+    template <typename Maths>
+    void takeOscillatorSines (Run& __restrict r);
     void finishSample (ControlRows& rows, int n, bool playing, bool fading);
 
     // The chain, both channel slots at once, stage after stage, in signal order.
-    template <typename Maths> void runChain (Run& __restrict r);
+    template <typename Maths>
+    void runChain (Run& __restrict r);
     void applyInputGain (Run& __restrict r) const;
-    template <typename Maths> void applyDrive (Run& __restrict r) const;
+    template <typename Maths>
+    void applyDrive (Run& __restrict r) const;
     void applyCrush (Run& __restrict r);
-    template <typename Maths> void applyRing (Run& __restrict r) const;
-    template <typename Maths> void applyResonator (Run& __restrict r);
-    template <typename Maths> void applySpectralWave (Run& __restrict r);
-    template <typename Maths> void applySpark (Run& __restrict r);
-    template <typename Maths> void applyDimension (Run& __restrict r);
-    template <typename Maths> void applyFold (Run& __restrict r);
+    template <typename Maths>
+    void applyRing (Run& __restrict r) const;
+    template <typename Maths>
+    void applyResonator (Run& __restrict r);
+    template <typename Maths>
+    void applySpectralWave (Run& __restrict r);
+    template <typename Maths>
+    void applySpark (Run& __restrict r);
+    template <typename Maths>
+    void applyDimension (Run& __restrict r);
+    template <typename Maths>
+    void applyFold (Run& __restrict r);
     void applyFracture (Run& __restrict r);
-    template <typename Maths> void applyDelay (Run& __restrict r);
+    template <typename Maths>
+    void applyDelay (Run& __restrict r);
     void applyTone (Run& __restrict r);
-    template <typename Maths> void applyOutputAndMix (Run& __restrict r) const;
+    template <typename Maths>
+    void applyOutputAndMix (Run& __restrict r) const;
 
     void applyLevelStage (Run& __restrict r, bool matchSource);
     void finishBlock (bool hadSamples);
@@ -325,8 +337,8 @@ private:
     bool sliceReverse = false;
     float fractureEnvelope = 0;
 
-    LinearSmoother smoothedInputGain, smoothedOutputGain, smoothedMix, smoothedDelayMix, smoothedResonance,
-        smoothedRing, smoothedDimension, smoothedFold, smoothedSpark, smoothedDrive, smoothedCrush;
+    LinearSmoother smoothedInputGain, smoothedOutputGain, smoothedMix, smoothedDelayMix, smoothedResonance, smoothedRing, smoothedDimension,
+            smoothedFold, smoothedSpark, smoothedDrive, smoothedCrush;
     MultiplicativeSmoother smoothedRingFreq, smoothedResFreq;
     LinearSmoother smoothedResDecay, smoothedGlitch, smoothedReverse, smoothedFeedback;
     MultiplicativeSmoother smoothedTone;
@@ -342,8 +354,8 @@ private:
     int delayFadeLength = 1;
     int delayFadeCountdown = 0;
 
-    float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0,
-          levelDetectCoefficient = 0, gainFallCoefficient = 0, gainRiseCoefficient = 0;
+    float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0, levelDetectCoefficient = 0,
+          gainFallCoefficient = 0, gainRiseCoefficient = 0;
 
     float inputPower = 0, outputPower = 0;
     float autoGain = 1.0f;
@@ -353,8 +365,17 @@ private:
     // spectralMorph, ringWobble, resonatorWobble.
     enum Coefficient
     {
-        driveMakeup, crushLevels, toneCoefficient, spectralA1, spectralA2, spectralA3,
-        spectralDamping, spectralMorph, ringWobble, resonatorWobble, numCoefficients
+        driveMakeup,
+        crushLevels,
+        toneCoefficient,
+        spectralA1,
+        spectralA2,
+        spectralA3,
+        spectralDamping,
+        spectralMorph,
+        ringWobble,
+        resonatorWobble,
+        numCoefficients
     };
     float coefficients[numCoefficients] {};
     float coefficientSteps[numCoefficients] {};

@@ -46,8 +46,7 @@ inline float EffectEngine::readInterpolated (const Line& line, float position, i
 }
 
 template <typename Maths>
-void EffectEngine::readInterpolatedRow (const Line& line, const float* position, const int* written, float* out,
-                                        int count) noexcept
+void EffectEngine::readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept
 {
 #if VORTISANE_ENGINE_AVX2
     if constexpr (std::is_same_v<Maths, vortisane::engine::WidestFastMaths>)
@@ -499,8 +498,8 @@ void EffectEngine::applyResonator (Run& __restrict r)
 
             for (int c = 0; c < 2; ++c)
             {
-                readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c] + from, k.written + from,
-                                            r.tap[c] + from, count);
+                readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c] + from, k.written + from, r.tap[c] + from,
+                                            count);
 
                 for (int n = from; n < from + count; ++n)
                     r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
@@ -844,8 +843,8 @@ void EffectEngine::applyDelay (Run& __restrict r)
                 if (fading)
                 {
                     readInterpolatedRow<Maths> (line, r.nextPosition[c] + from, k.written + from, r.nextTap[c] + from, count);
-                    vortisane::engine::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from,
-                                                       k.delayFade + from, count);
+                    vortisane::engine::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from, k.delayFade + from,
+                                                       count);
                 }
 
                 for (int n = from; n < from + count; ++n)

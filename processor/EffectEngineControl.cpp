@@ -73,7 +73,7 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     // Unless a fade runs or one is due, none can start within the run (the targets only change
     // between blocks), and the fade rows hold the same for every sample.
     const bool fading = decimateFadeCountdown > 0 || reduceTarget != reduceCurrent || delayFadeCountdown > 0
-                        || std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f;
+            || std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f;
 
     if (! fading)
         holdFades (rows);
@@ -173,23 +173,22 @@ void EffectEngine::startFades (ControlRows& rows, int n)
 void EffectEngine::takeFadePositions (ControlRows& rows, int n) const
 {
     rows.decimateFade[n] = decimateFadeCountdown > 0
-                               ? 1.0f - static_cast<float> (decimateFadeCountdown) / static_cast<float> (decimateFadeLength)
-                               : 0.0f;
-    rows.delayFade[n] = delayFadeCountdown > 0
-                            ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
-                            : 0.0f;
+            ? 1.0f - static_cast<float> (decimateFadeCountdown) / static_cast<float> (decimateFadeLength)
+            : 0.0f;
+    rows.delayFade[n] = delayFadeCountdown > 0 ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
+                                               : 0.0f;
 }
 
 bool EffectEngine::anySmootherRamping() const noexcept
 {
     return smoothedInputGain.isSmoothing() || smoothedOutputGain.isSmoothing() || smoothedMix.isSmoothing()
-        || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
-        || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing()
-        || smoothedDrive.isSmoothing() || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing()
-        || smoothedResFreq.isSmoothing() || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing()
-        || smoothedReverse.isSmoothing() || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing()
-        || smoothedSpectralWave.isSmoothing() || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing()
-        || smoothedQuality.isSmoothing() || smoothedResultGain.isSmoothing();
+            || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
+            || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing() || smoothedDrive.isSmoothing()
+            || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing() || smoothedResFreq.isSmoothing()
+            || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing() || smoothedReverse.isSmoothing()
+            || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing() || smoothedSpectralWave.isSmoothing()
+            || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing() || smoothedQuality.isSmoothing()
+            || smoothedResultGain.isSmoothing();
 }
 
 void EffectEngine::advanceSmoothers (Controls& c)
@@ -222,10 +221,7 @@ void EffectEngine::advanceSmoothers (Controls& c)
 
 void EffectEngine::storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept
 {
-    const auto store = [from, to] (float* row, float value)
-    {
-        std::fill (row + from, row + to, value);
-    };
+    const auto store = [from, to] (float* row, float value) { std::fill (row + from, row + to, value); };
 
     store (rows.inGain, c.inGain);
     store (rows.outGain, c.outGain);
@@ -285,8 +281,7 @@ void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls&
     rows.dimensionPhase[n] = dimensionPhase;
 }
 
-void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params,
-                                        double tempoBpm)
+void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm)
 {
     if (--gridCountdown > 0)
         return;
@@ -313,8 +308,7 @@ void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls
 bool EffectEngine::advanceFractureEnvelope (ControlRows& rows, int n)
 {
     const bool playing = sliceRemaining > 0;
-    fractureEnvelope += ((playing ? 1.0f : 0.0f) - fractureEnvelope)
-                        * (playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
+    fractureEnvelope += ((playing ? 1.0f : 0.0f) - fractureEnvelope) * (playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
     rows.fractureEnvelope[n] = fractureEnvelope;
     return playing;
 }
@@ -335,8 +329,9 @@ void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing, const
     {
         // A slice plays once or twice, so the position is below twice the length: the remainder
         // needs no division then.
-        const int k = slicePosition < sliceLength ? slicePosition
-                    : (slicePosition < 2 * sliceLength ? slicePosition - sliceLength : slicePosition % sliceLength);
+        const int k = slicePosition < sliceLength
+                ? slicePosition
+                : (slicePosition < 2 * sliceLength ? slicePosition - sliceLength : slicePosition % sliceLength);
         rows.sliceOffset[n] = sliceReverse ? sliceLength - 1 - k : k;
         rows.anySliceActivity = true;
     }

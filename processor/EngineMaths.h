@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define VORTISANE_ENGINE_SSE2 1
+#include <emmintrin.h>
+#define VORTISANE_ENGINE_SSE2 1
 #else
- #define VORTISANE_ENGINE_SSE2 0
+#define VORTISANE_ENGINE_SSE2 0
 #endif
 
 // The transcendental functions of the engine's per-sample chain, in two interchangeable flavours.
@@ -38,10 +38,7 @@ struct LibraryMaths
     }
 
     // sin (2 pi cycles) in double precision.
-    static double sinCycles (double cycles) noexcept
-    {
-        return std::sin (2.0 * 3.141592653589793238 * cycles);
-    }
+    static double sinCycles (double cycles) noexcept { return std::sin (2.0 * 3.141592653589793238 * cycles); }
 
     // A row of n values in place.
     static void tanhRow (float* v, int n) noexcept
@@ -98,11 +95,31 @@ struct FastMaths
         const auto q = static_cast<int> (static_cast<int64_t> (quadrant) & 3);
 
         if ((q & 1) == 0)
-            result = r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
-                        + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0)))))));
+            result = r
+                    + r * z
+                            * (-1.0 / 6.0
+                               + z
+                                       * (1.0 / 120.0
+                                          + z
+                                                  * (-1.0 / 5040.0
+                                                     + z
+                                                             * (1.0 / 362880.0
+                                                                + z
+                                                                        * (-1.0 / 39916800.0
+                                                                           + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0)))))));
         else
-            result = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0
-                        + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0)))))));
+            result = 1.0
+                    + z
+                            * (-0.5
+                               + z
+                                       * (1.0 / 24.0
+                                          + z
+                                                  * (-1.0 / 720.0
+                                                     + z
+                                                             * (1.0 / 40320.0
+                                                                + z
+                                                                        * (-1.0 / 3628800.0
+                                                                           + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0)))))));
 
         return q >= 2 ? -result : result;
     }
@@ -157,71 +174,71 @@ struct WidestFastMaths
 //==================================================================================================
 namespace detail
 {
-    // tanh: a [7/6] continued-fraction approximant near zero (keeps the relative accuracy of tiny
-    // signals), (1 - e^-2a) / (1 + e^-2a) elsewhere; both are formed as a quotient and divided once.
-    constexpr float tanhSmallLimit = 0.5f;
-    constexpr float tanhLargeLimit = 9.0f; // tanh (9) rounds to 1 in single precision
+// tanh: a [7/6] continued-fraction approximant near zero (keeps the relative accuracy of tiny
+// signals), (1 - e^-2a) / (1 + e^-2a) elsewhere; both are formed as a quotient and divided once.
+constexpr float tanhSmallLimit = 0.5f;
+constexpr float tanhLargeLimit = 9.0f; // tanh (9) rounds to 1 in single precision
 
-    // e^y for y in [-18, 0]: y = n ln 2 + r with |r| <= ln 2 / 2, and a degree-7 polynomial for e^r.
-    constexpr float log2e = 1.44269504088896341f;
-    constexpr float ln2High = 0.693359375f;
-    constexpr float ln2Low = -2.12194440e-4f;
-    constexpr float expC2 = 5.0000001201e-1f, expC3 = 1.6666665459e-1f, expC4 = 4.1665795894e-2f,
-                    expC5 = 8.3334519073e-3f, expC6 = 1.3981999507e-3f, expC7 = 1.9875691500e-4f;
+// e^y for y in [-18, 0]: y = n ln 2 + r with |r| <= ln 2 / 2, and a degree-7 polynomial for e^r.
+constexpr float log2e = 1.44269504088896341f;
+constexpr float ln2High = 0.693359375f;
+constexpr float ln2Low = -2.12194440e-4f;
+constexpr float expC2 = 5.0000001201e-1f, expC3 = 1.6666665459e-1f, expC4 = 4.1665795894e-2f, expC5 = 8.3334519073e-3f,
+                expC6 = 1.3981999507e-3f, expC7 = 1.9875691500e-4f;
 
-    // sin: x = n pi/2 + r, |r| <= pi/4, with pi/2 split in three parts so that n times the first is
-    // exact; valid for |x| up to sinReductionLimit.
-    constexpr float twoOverPi = 0.636619772367581343f;
-    constexpr float halfPi1 = 1.5703125f;
-    constexpr float halfPi2 = 4.837512969970703125e-4f;
-    constexpr float halfPi3 = 7.54978995489188216e-8f;
-    constexpr float sinReductionLimit = 8192.0f;
-    constexpr float sinS1 = -1.6666654611e-1f, sinS2 = 8.3321608736e-3f, sinS3 = -1.9515295891e-4f;
-    constexpr float cosC1 = 4.166664568298827e-2f, cosC2 = -1.388731625493765e-3f, cosC3 = 2.443315711809948e-5f;
+// sin: x = n pi/2 + r, |r| <= pi/4, with pi/2 split in three parts so that n times the first is
+// exact; valid for |x| up to sinReductionLimit.
+constexpr float twoOverPi = 0.636619772367581343f;
+constexpr float halfPi1 = 1.5703125f;
+constexpr float halfPi2 = 4.837512969970703125e-4f;
+constexpr float halfPi3 = 7.54978995489188216e-8f;
+constexpr float sinReductionLimit = 8192.0f;
+constexpr float sinS1 = -1.6666654611e-1f, sinS2 = 8.3321608736e-3f, sinS3 = -1.9515295891e-4f;
+constexpr float cosC1 = 4.166664568298827e-2f, cosC2 = -1.388731625493765e-3f, cosC3 = 2.443315711809948e-5f;
 
-    inline float tanhScalar (float x) noexcept
+inline float tanhScalar (float x) noexcept
+{
+    const float a = std::fabs (x);
+
+    if (a < tanhSmallLimit)
     {
-        const float a = std::fabs (x);
-
-        if (a < tanhSmallLimit)
-        {
-            const float x2 = x * x;
-            const float p = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
-            const float q = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f));
-            return p / q;
-        }
-
-        if (! (a < tanhLargeLimit))
-            return std::isnan (x) ? x : std::copysign (1.0f, x);
-
-        const float y = -2.0f * a;
-        const float n = std::nearbyint (y * log2e);
-        const float r = (y - n * ln2High) - n * ln2Low;
-        const float z = r * r;
-        float e = ((((((expC7 * r + expC6) * r + expC5) * r + expC4) * r + expC3) * r + expC2) * z + r) + 1.0f;
-        e = std::ldexp (e, static_cast<int> (n));
-        return std::copysign ((1.0f - e) / (1.0f + e), x);
+        const float x2 = x * x;
+        const float p = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
+        const float q = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f));
+        return p / q;
     }
 
-    inline float sinScalar (float x) noexcept
-    {
-        if (! (std::fabs (x) <= sinReductionLimit))
-            return std::sin (x);
+    if (! (a < tanhLargeLimit))
+        return std::isnan (x) ? x : std::copysign (1.0f, x);
 
-        const float n = std::nearbyint (x * twoOverPi);
-        const float r = ((x - n * halfPi1) - n * halfPi2) - n * halfPi3;
-        const float z = r * r;
-        const auto quadrant = static_cast<int> (n) & 3;
+    const float y = -2.0f * a;
+    const float n = std::nearbyint (y * log2e);
+    const float r = (y - n * ln2High) - n * ln2Low;
+    const float z = r * r;
+    float e = ((((((expC7 * r + expC6) * r + expC5) * r + expC4) * r + expC3) * r + expC2) * z + r) + 1.0f;
+    e = std::ldexp (e, static_cast<int> (n));
+    return std::copysign ((1.0f - e) / (1.0f + e), x);
+}
 
-        float result;
+inline float sinScalar (float x) noexcept
+{
+    if (! (std::fabs (x) <= sinReductionLimit))
+        return std::sin (x);
 
-        if ((quadrant & 1) == 0)
-            result = ((sinS3 * z + sinS2) * z + sinS1) * z * r + r;
-        else
-            result = ((cosC3 * z + cosC2) * z + cosC1) * z * z - 0.5f * z + 1.0f;
+    const float n = std::nearbyint (x * twoOverPi);
+    const float r = ((x - n * halfPi1) - n * halfPi2) - n * halfPi3;
+    const float z = r * r;
+    const auto quadrant = static_cast<int> (n) & 3;
 
-        return quadrant >= 2 ? -result : result;
-    }
+    float result;
+
+    if ((quadrant & 1) == 0)
+        result = ((sinS3 * z + sinS2) * z + sinS1) * z * r + r;
+    else
+        result = ((cosC3 * z + cosC2) * z + cosC1) * z * z - 0.5f * z + 1.0f;
+
+    return quadrant >= 2 ? -result : result;
+}
 } // namespace detail
 
 #if VORTISANE_ENGINE_SSE2
@@ -277,13 +294,15 @@ inline void FastMaths::tanh4 (float* v) noexcept
 
     // Near zero.
     const __m128 x2 = _mm_mul_ps (x, x);
-    const __m128 p = _mm_mul_ps (x, _mm_add_ps (_mm_set1_ps (135135.0f),
-                                    _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (17325.0f),
-                                        _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (378.0f), x2))))));
-    const __m128 q = _mm_add_ps (_mm_set1_ps (135135.0f),
-                                 _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (62370.0f),
-                                     _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (3150.0f),
-                                         _mm_mul_ps (x2, _mm_set1_ps (28.0f)))))));
+    const __m128 p = _mm_mul_ps (
+            x,
+            _mm_add_ps (_mm_set1_ps (135135.0f),
+                        _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (17325.0f), _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (378.0f), x2))))));
+    const __m128 q = _mm_add_ps (
+            _mm_set1_ps (135135.0f),
+            _mm_mul_ps (x2,
+                        _mm_add_ps (_mm_set1_ps (62370.0f),
+                                    _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (3150.0f), _mm_mul_ps (x2, _mm_set1_ps (28.0f)))))));
 
     // Elsewhere, through e^-2a.
     const __m128 y = _mm_mul_ps (_mm_set1_ps (-2.0f), a);
@@ -328,8 +347,7 @@ inline void FastMaths::sin4 (float* v) noexcept
 
     const __m128i ni = _mm_cvtps_epi32 (_mm_mul_ps (x, _mm_set1_ps (twoOverPi)));
     const __m128 n = _mm_cvtepi32_ps (ni);
-    const __m128 r = _mm_sub_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (n, _mm_set1_ps (halfPi1))),
-                                             _mm_mul_ps (n, _mm_set1_ps (halfPi2))),
+    const __m128 r = _mm_sub_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (n, _mm_set1_ps (halfPi1))), _mm_mul_ps (n, _mm_set1_ps (halfPi2))),
                                  _mm_mul_ps (n, _mm_set1_ps (halfPi3)));
     const __m128 z = _mm_mul_ps (r, r);
 

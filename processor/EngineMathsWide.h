@@ -7,10 +7,10 @@
 // FastMaths lane arithmetic operation for operation. They are defined here so that they can be built
 // into callers marked the same way too.
 #if VORTISANE_ENGINE_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
- #include <immintrin.h>
- #define VORTISANE_ENGINE_AVX2 1
+#include <immintrin.h>
+#define VORTISANE_ENGINE_AVX2 1
 #else
- #define VORTISANE_ENGINE_AVX2 0
+#define VORTISANE_ENGINE_AVX2 0
 #endif
 
 namespace vortisane::engine
@@ -30,13 +30,19 @@ __attribute__ ((target ("avx2"))) inline void tanhRow8 (float* v, int n) noexcep
         const __m256 a = _mm256_min_ps (_mm256_andnot_ps (signMask, x), _mm256_set1_ps (tanhLargeLimit));
 
         const __m256 x2 = _mm256_mul_ps (x, x);
-        const __m256 p = _mm256_mul_ps (x, _mm256_add_ps (_mm256_set1_ps (135135.0f),
-                                           _mm256_mul_ps (x2, _mm256_add_ps (_mm256_set1_ps (17325.0f),
-                                               _mm256_mul_ps (x2, _mm256_add_ps (_mm256_set1_ps (378.0f), x2))))));
-        const __m256 q = _mm256_add_ps (_mm256_set1_ps (135135.0f),
-                                        _mm256_mul_ps (x2, _mm256_add_ps (_mm256_set1_ps (62370.0f),
-                                            _mm256_mul_ps (x2, _mm256_add_ps (_mm256_set1_ps (3150.0f),
-                                                _mm256_mul_ps (x2, _mm256_set1_ps (28.0f)))))));
+        const __m256 p = _mm256_mul_ps (
+                x,
+                _mm256_add_ps (_mm256_set1_ps (135135.0f),
+                               _mm256_mul_ps (x2,
+                                              _mm256_add_ps (_mm256_set1_ps (17325.0f),
+                                                             _mm256_mul_ps (x2, _mm256_add_ps (_mm256_set1_ps (378.0f), x2))))));
+        const __m256 q = _mm256_add_ps (
+                _mm256_set1_ps (135135.0f),
+                _mm256_mul_ps (
+                        x2,
+                        _mm256_add_ps (
+                                _mm256_set1_ps (62370.0f),
+                                _mm256_mul_ps (x2, _mm256_add_ps (_mm256_set1_ps (3150.0f), _mm256_mul_ps (x2, _mm256_set1_ps (28.0f)))))));
 
         const __m256 y = _mm256_mul_ps (_mm256_set1_ps (-2.0f), a);
         const __m256i ni = _mm256_cvtps_epi32 (_mm256_mul_ps (y, _mm256_set1_ps (log2e)));
@@ -65,7 +71,6 @@ __attribute__ ((target ("avx2"))) inline void tanhRow8 (float* v, int n) noexcep
 
 __attribute__ ((target ("avx2"))) inline void sinRow8 (float* v, int n) noexcept
 {
-
     for (int i = 0; i < n; i += 8)
     {
         const __m256 x = _mm256_loadu_ps (v + i);
@@ -161,8 +166,8 @@ __attribute__ ((target ("avx2"))) inline void sinCyclesRow4 (const double* cycle
     }
 }
 // readLineRow of EngineRows.h, eight positions at a time, the line samples gathered.
-__attribute__ ((target ("avx2"))) inline void readLineRow8 (const float* line, int length, const float* position,
-                                                             const int* written, float* out, int count) noexcept
+__attribute__ ((target ("avx2"))) inline void readLineRow8 (const float* line, int length, const float* position, const int* written,
+                                                            float* out, int count) noexcept
 {
     const __m256 span = _mm256_set1_ps (static_cast<float> (length));
     const __m256 zero = _mm256_setzero_ps();
@@ -227,13 +232,19 @@ __attribute__ ((target (VORTISANE_ENGINE_AVX512))) inline void tanhRow16 (float*
                                         _mm512_set1_ps (tanhLargeLimit));
 
         const __m512 x2 = _mm512_mul_ps (x, x);
-        const __m512 p = _mm512_mul_ps (x, _mm512_add_ps (_mm512_set1_ps (135135.0f),
-                                           _mm512_mul_ps (x2, _mm512_add_ps (_mm512_set1_ps (17325.0f),
-                                               _mm512_mul_ps (x2, _mm512_add_ps (_mm512_set1_ps (378.0f), x2))))));
-        const __m512 q = _mm512_add_ps (_mm512_set1_ps (135135.0f),
-                                        _mm512_mul_ps (x2, _mm512_add_ps (_mm512_set1_ps (62370.0f),
-                                            _mm512_mul_ps (x2, _mm512_add_ps (_mm512_set1_ps (3150.0f),
-                                                _mm512_mul_ps (x2, _mm512_set1_ps (28.0f)))))));
+        const __m512 p = _mm512_mul_ps (
+                x,
+                _mm512_add_ps (_mm512_set1_ps (135135.0f),
+                               _mm512_mul_ps (x2,
+                                              _mm512_add_ps (_mm512_set1_ps (17325.0f),
+                                                             _mm512_mul_ps (x2, _mm512_add_ps (_mm512_set1_ps (378.0f), x2))))));
+        const __m512 q = _mm512_add_ps (
+                _mm512_set1_ps (135135.0f),
+                _mm512_mul_ps (
+                        x2,
+                        _mm512_add_ps (
+                                _mm512_set1_ps (62370.0f),
+                                _mm512_mul_ps (x2, _mm512_add_ps (_mm512_set1_ps (3150.0f), _mm512_mul_ps (x2, _mm512_set1_ps (28.0f)))))));
 
         const __m512 y = _mm512_mul_ps (_mm512_set1_ps (-2.0f), a);
         const __m512i ni = _mm512_cvtps_epi32 (_mm512_mul_ps (y, _mm512_set1_ps (log2e)));
@@ -353,7 +364,7 @@ __attribute__ ((target (VORTISANE_ENGINE_AVX512))) inline void sinCyclesRow8 (co
 
 // readLineRow8, sixteen positions at a time.
 __attribute__ ((target (VORTISANE_ENGINE_AVX512))) inline void readLineRow16 (const float* line, int length, const float* position,
-                                                                             const int* written, float* out, int count) noexcept
+                                                                              const int* written, float* out, int count) noexcept
 {
     const __m512 span = _mm512_set1_ps (static_cast<float> (length));
     const __m512 zero = _mm512_setzero_ps();
@@ -376,7 +387,7 @@ __attribute__ ((target (VORTISANE_ENGINE_AVX512))) inline void readLineRow16 (co
         const int base = _mm_cvtsi128_si32 (_mm512_castsi512_si128 (i));
         const __m512i offset = _mm512_sub_epi32 (i, _mm512_set1_epi32 (base));
         const __mmask16 outside = _mm512_cmpgt_epi32_mask (offset, _mm512_set1_epi32 (15))
-                                  | _mm512_cmpgt_epi32_mask (_mm512_setzero_si512(), offset);
+                | _mm512_cmpgt_epi32_mask (_mm512_setzero_si512(), offset);
 
         if (base + 17 <= length && outside == 0)
         {
@@ -425,8 +436,8 @@ inline bool WidestFastMaths::available() noexcept
 {
     // The build of the block for these marks all four parts, so the compiler may take any of them.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
-        && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq");
+    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw")
+            && __builtin_cpu_supports ("avx512dq");
 }
 
 inline void WidestFastMaths::tanhRow (float* v, int n) noexcept

@@ -138,8 +138,8 @@ inline void selectBelowHalf (const float* choice, const float* ifBelow, const fl
     for (int n = 0; n < count; n += 4)
     {
         const __m128 below = _mm_cmplt_ps (_mm_load_ps (choice + n), half);
-        _mm_store_ps (out + n, _mm_or_ps (_mm_and_ps (below, _mm_load_ps (ifBelow + n)),
-                                          _mm_andnot_ps (below, _mm_load_ps (otherwise + n))));
+        _mm_store_ps (out + n,
+                      _mm_or_ps (_mm_and_ps (below, _mm_load_ps (ifBelow + n)), _mm_andnot_ps (below, _mm_load_ps (otherwise + n))));
     }
 #else
     for (int n = 0; n < count; ++n)
@@ -150,8 +150,7 @@ inline void selectBelowHalf (const float* choice, const float* ifBelow, const fl
 // Reads a line of the given length at each position, interpolating linearly between the two
 // samples around it. A position below 0 or from the length on is first moved by one length; one
 // still outside the line reads 0, and so does every line sample at or beyond written[n].
-inline void readLineRow (const float* line, int length, const float* position, const int* written, float* out,
-                         int count) noexcept
+inline void readLineRow (const float* line, int length, const float* position, const int* written, float* out, int count) noexcept
 {
 #if VORTISANE_ENGINE_SSE2
     const auto span = static_cast<float> (length);
@@ -229,22 +228,55 @@ struct ChannelPair
         return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (pair)) };
     }
 
-    static ChannelPair of (float first, float second) noexcept { return { _mm_setr_ps (first, second, 0.0f, 0.0f) }; }
-    static ChannelPair both (float value) noexcept { return { _mm_set1_ps (value) }; }
+    static ChannelPair of (float first, float second) noexcept
+    {
+        return { _mm_setr_ps (first, second, 0.0f, 0.0f) };
+    }
+    static ChannelPair both (float value) noexcept
+    {
+        return { _mm_set1_ps (value) };
+    }
 
-    void store (float* pair) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (pair), lanes); }
-    float first() const noexcept { return _mm_cvtss_f32 (lanes); }
-    float second() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1))); }
+    void store (float* pair) const noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (pair), lanes);
+    }
+    float first() const noexcept
+    {
+        return _mm_cvtss_f32 (lanes);
+    }
+    float second() const noexcept
+    {
+        return _mm_cvtss_f32 (_mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
 
-    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept { return { _mm_add_ps (a.lanes, b.lanes) }; }
-    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept { return { _mm_sub_ps (a.lanes, b.lanes) }; }
-    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept { return { _mm_mul_ps (a.lanes, b.lanes) }; }
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept
+    {
+        return { _mm_add_ps (a.lanes, b.lanes) };
+    }
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept
+    {
+        return { _mm_sub_ps (a.lanes, b.lanes) };
+    }
+    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept
+    {
+        return { _mm_mul_ps (a.lanes, b.lanes) };
+    }
 #else
     float lanes[2];
 
-    static ChannelPair load (const float* pair) noexcept { return { { pair[0], pair[1] } }; }
-    static ChannelPair of (float first, float second) noexcept { return { { first, second } }; }
-    static ChannelPair both (float value) noexcept { return { { value, value } }; }
+    static ChannelPair load (const float* pair) noexcept
+    {
+        return { { pair[0], pair[1] } };
+    }
+    static ChannelPair of (float first, float second) noexcept
+    {
+        return { { first, second } };
+    }
+    static ChannelPair both (float value) noexcept
+    {
+        return { { value, value } };
+    }
 
     void store (float* pair) const noexcept
     {
@@ -252,8 +284,14 @@ struct ChannelPair
         pair[1] = lanes[1];
     }
 
-    float first() const noexcept { return lanes[0]; }
-    float second() const noexcept { return lanes[1]; }
+    float first() const noexcept
+    {
+        return lanes[0];
+    }
+    float second() const noexcept
+    {
+        return lanes[1];
+    }
 
     friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept
     {

@@ -4,26 +4,21 @@ namespace
 {
 std::unique_ptr<juce::AudioParameterFloat> percentParameter (const char* parameterId, const char* name, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { parameterId, 1 },
-        name,
-        juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f),
-        defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("%")
-            .withStringFromValueFunction ([] (float value, int) { return juce::String (value, 1) + "%"; }));
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameterId, 1 }, name,
+                                                        juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f), defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (
+                                                                [] (float value, int) { return juce::String (value, 1) + "%"; }));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* parameterId, const char* name,
-                                                           juce::NormalisableRange<float> range,
+std::unique_ptr<juce::AudioParameterFloat> floatParameter (const char* parameterId, const char* name, juce::NormalisableRange<float> range,
                                                            float defaultValue, const char* label = "")
 {
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameterId, 1 }, name, range, defaultValue,
                                                         juce::AudioParameterFloatAttributes().withLabel (label));
 }
 
-std::unique_ptr<juce::AudioParameterChoice> choiceParameter (const char* parameterId, const char* name,
-                                                             const juce::StringArray& items, int defaultIndex)
+std::unique_ptr<juce::AudioParameterChoice> choiceParameter (const char* parameterId, const char* name, const juce::StringArray& items,
+                                                             int defaultIndex)
 {
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { parameterId, 1 }, name, items, defaultIndex);
 }
@@ -84,8 +79,8 @@ const juce::StringArray& lockGroupNames()
 
 const juce::StringArray& mutationFocusNames()
 {
-    static const juce::StringArray names { "Vary all unlocked controls", "Vary only Pitch Controls",
-                                           "Vary only Rhythmic Controls", "Vary only Space" };
+    static const juce::StringArray names { "Vary all unlocked controls", "Vary only Pitch Controls", "Vary only Rhythmic Controls",
+                                           "Vary only Space" };
     return names;
 }
 
@@ -121,16 +116,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     using Range = juce::NormalisableRange<float>;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (floatParameter ("input", "Input", Range (-18.0f, 18.0f), 0.0f),
-                percentParameter ("drive", "Drive", 8.0f),
+    layout.add (floatParameter ("input", "Input", Range (-18.0f, 18.0f), 0.0f), percentParameter ("drive", "Drive", 8.0f),
                 percentParameter ("crush", "Crush", 4.0f),
                 std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "reduce", 1 }, "Decimate", 1, 32, 1),
                 percentParameter ("ring", "Ring mix", 0.0f),
                 floatParameter ("ringFreq", "Ring frequency", Range (20.0f, 4000.0f, 0.01f, 0.28f), 220.0f),
                 percentParameter ("resonance", "Resonator mix", 8.0f),
                 floatParameter ("resFreq", "Resonator frequency", Range (30.0f, 4000.0f, 0.01f, 0.28f), 440.0f),
-                percentParameter ("resDecay", "Resonator decay", 35.0f),
-                percentParameter ("glitch", "Fracture", 0.0f),
+                percentParameter ("resDecay", "Resonator decay", 35.0f), percentParameter ("glitch", "Fracture", 0.0f),
                 choiceParameter ("division", "Fracture division", { "1/4", "1/8", "1/16", "1/32", "1/64", "1/128" }, 2),
                 percentParameter ("reverse", "Reverse chance", 0.0f));
 
@@ -140,19 +133,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 floatParameter ("tone", "Tone", Range (250.0f, 20000.0f, 1.0f, 0.3f), 14500.0f, "Hz"),
                 percentParameter ("spectralWave", "Spectral wave", 8.0f),
                 floatParameter ("spectralRate", "Spectral rate", Range (0.03f, 12.0f, 0.01f, 0.32f), 0.4f, "Hz"),
-                percentParameter ("dimension", "Stereo dimension", 18.0f),
-                percentParameter ("fold", "Wave fold", 0.0f),
-                percentParameter ("spark", "Spark exciter", 5.0f),
-                percentParameter ("chaos", "Instability", 5.0f),
-                percentParameter ("mix", "Total Effect", 100.0f),
-                floatParameter ("output", "Output", Range (-18.0f, 6.0f), 0.0f));
+                percentParameter ("dimension", "Stereo dimension", 18.0f), percentParameter ("fold", "Wave fold", 0.0f),
+                percentParameter ("spark", "Spark exciter", 5.0f), percentParameter ("chaos", "Instability", 5.0f),
+                percentParameter ("mix", "Total Effect", 100.0f), floatParameter ("output", "Output", Range (-18.0f, 6.0f), 0.0f));
 
     layout.add (choiceParameter ("autoLevel", "Auto Level", { "Off", "Light", "Strong" }, 0),
                 choiceParameter ("audioQuality", "Audio Quality", { "Eco", "HQ" }, 1),
-                percentParameter ("macroDamage", "Damage Macro", 0.0f),
-                percentParameter ("macroFracture", "Fracture Macro", 0.0f),
-                percentParameter ("macroSpace", "Space Macro", 0.0f),
-                percentParameter ("macroMotion", "Motion Macro", 0.0f),
+                percentParameter ("macroDamage", "Damage Macro", 0.0f), percentParameter ("macroFracture", "Fracture Macro", 0.0f),
+                percentParameter ("macroSpace", "Space Macro", 0.0f), percentParameter ("macroMotion", "Motion Macro", 0.0f),
                 std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "matchSourceLevel", 1 }, "Match Source Loudness", true),
                 floatParameter ("resultLevel", "Result Level", Range (-24.0f, 12.0f, 0.1f, 1.0f), 0.0f),
                 choiceParameter ("delaySync", "Delay sync", delaySyncItems(), 0),

@@ -14,24 +14,54 @@ inline constexpr int numLockableParameters = 24;
 // The processor's table order. The host order (createParameterLayout) agrees for the first 24
 // entries only, so code that walks every parameter uses this table, never an index from the host.
 inline constexpr std::array<const char*, numParameters> parameterIdTable {
-    "input", "drive", "crush", "reduce", "ring", "ringFreq", "resonance", "resFreq", "resDecay",
-    "glitch", "division", "reverse", "delay", "delayTime", "feedback", "tone", "spectralWave",
-    "spectralRate", "dimension", "fold", "spark", "chaos", "mix", "output", "matchSourceLevel",
-    "resultLevel", "autoLevel", "audioQuality", "macroDamage", "macroFracture", "macroSpace",
-    "macroMotion", "delaySync", "standaloneTempo"
+    "input",       "drive",         "crush",        "reduce",           "ring",        "ringFreq",       "resonance",
+    "resFreq",     "resDecay",      "glitch",       "division",         "reverse",     "delay",          "delayTime",
+    "feedback",    "tone",          "spectralWave", "spectralRate",     "dimension",   "fold",           "spark",
+    "chaos",       "mix",           "output",       "matchSourceLevel", "resultLevel", "autoLevel",      "audioQuality",
+    "macroDamage", "macroFracture", "macroSpace",   "macroMotion",      "delaySync",   "standaloneTempo"
 };
 
 // Index of every id in parameterIdTable, for code that reads rawParameterValues.
 namespace ParameterIndex
 {
-    enum : int
-    {
-        input, drive, crush, reduce, ring, ringFreq, resonance, resFreq, resDecay, glitch, division,
-        reverse, delay, delayTime, feedback, tone, spectralWave, spectralRate, dimension, fold, spark,
-        chaos, mix, output, matchSourceLevel, resultLevel, autoLevel, audioQuality, macroDamage,
-        macroFracture, macroSpace, macroMotion, delaySync, standaloneTempo
-    };
-}
+enum : int
+{
+    input,
+    drive,
+    crush,
+    reduce,
+    ring,
+    ringFreq,
+    resonance,
+    resFreq,
+    resDecay,
+    glitch,
+    division,
+    reverse,
+    delay,
+    delayTime,
+    feedback,
+    tone,
+    spectralWave,
+    spectralRate,
+    dimension,
+    fold,
+    spark,
+    chaos,
+    mix,
+    output,
+    matchSourceLevel,
+    resultLevel,
+    autoLevel,
+    audioQuality,
+    macroDamage,
+    macroFracture,
+    macroSpace,
+    macroMotion,
+    delaySync,
+    standaloneTempo
+};
+} // namespace ParameterIndex
 
 // The first 24 entries of the table: the only parameters that can be locked.
 const juce::StringArray& lockableParameterIds();
@@ -57,9 +87,9 @@ struct LockGroup
 };
 
 inline constexpr std::array<LockGroup, 3> lockGroups { {
-    { "Pitch Controls",    0x1F0ull },
-    { "Rhythmic Controls", 0x230E00ull },
-    { "Space",             0x47000ull },
+        { "Pitch Controls", 0x1F0ull },
+        { "Rhythmic Controls", 0x230E00ull },
+        { "Space", 0x47000ull },
 } };
 
 // The names of the three lock groups, in group-bit order (the workflow panel lists them).

@@ -88,7 +88,7 @@ bool VortisaneAudioProcessor::decideTransportReset (const juce::Optional<juce::A
         const auto time = position->getTimeInSamples();
         const auto hasTime = time.hasValue();
         const auto continuous = hostIsPlaying && transport.wasPlaying && hasTime && transport.hasExpectedPosition
-                                && *time == transport.expectedPosition;
+                && *time == transport.expectedPosition;
 
         if (continuous)
         {
@@ -160,9 +160,9 @@ void VortisaneAudioProcessor::publishMeters (const juce::AudioBuffer<float>& blo
 
 void VortisaneAudioProcessor::publishActivity (const EngineActivity& activity) noexcept
 {
-    const float values[] { activity.spectralLevel, activity.resonatorLevel, activity.fractureFlash,
-                           activity.reverseActivity, activity.delayMotion, activity.dimensionMotion,
-                           activity.outputPeak, activity.sparkActivity, activity.instability, activity.autoLevelGain };
+    const float values[] { activity.spectralLevel, activity.resonatorLevel,  activity.fractureFlash, activity.reverseActivity,
+                           activity.delayMotion,   activity.dimensionMotion, activity.outputPeak,    activity.sparkActivity,
+                           activity.instability,   activity.autoLevelGain };
 
     for (size_t i = 0; i < engineActivity.size(); ++i)
         engineActivity[i].store (values[i], std::memory_order_relaxed);

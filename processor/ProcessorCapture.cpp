@@ -100,8 +100,8 @@ bool VortisaneAudioProcessor::startCapture (int bars, bool includeTail, juce::St
 
             if (loadedSample != nullptr && loadedSample->sampleRate > 0.0)
             {
-                const auto rangeSamples = (captureRangeEnd - captureRangeStart) * loadedSample->samples.getNumSamples()
-                                          * captureSampleRate / loadedSample->sampleRate;
+                const auto rangeSamples = (captureRangeEnd - captureRangeStart) * loadedSample->samples.getNumSamples() * captureSampleRate
+                        / loadedSample->sampleRate;
                 loopLength = juce::jmin (loopLength, toSampleCount (std::round (rangeSamples)));
             }
         }
@@ -146,7 +146,8 @@ float VortisaneAudioProcessor::getCaptureProgress() const noexcept
     if (total <= 0)
         return 0.0f;
 
-    return juce::jlimit (0.0f, 1.0f, static_cast<float> (captureWritePosition.load (std::memory_order_relaxed)) / static_cast<float> (total));
+    return juce::jlimit (0.0f, 1.0f,
+                         static_cast<float> (captureWritePosition.load (std::memory_order_relaxed)) / static_cast<float> (total));
 }
 
 //==============================================================================
@@ -178,8 +179,8 @@ void VortisaneAudioProcessor::recordCaptureBlock (const juce::AudioBuffer<float>
     if (captureMatchSourceLevel)
     {
         // Only the loop part counts: the tail is the effect's own decay and has no dry counterpart.
-        const auto loopSamples = juce::jmax (0, juce::jmin (dryBuffer.getNumSamples(),
-                                                            captureLoopLength.load (std::memory_order_relaxed) - position, count));
+        const auto loopSamples = juce::jmax (
+                0, juce::jmin (dryBuffer.getNumSamples(), captureLoopLength.load (std::memory_order_relaxed) - position, count));
         const auto energyChannels = juce::jmin (dryBuffer.getNumChannels(), processed.getNumChannels());
 
         for (int channel = 0; channel < energyChannels; ++channel)
@@ -258,8 +259,8 @@ bool VortisaneAudioProcessor::exportCaptureWav (const juce::File& target, juce::
     // a file that was already there untouched, and the temporary file goes with the replacement.
     const vortisane::AtomicFileReplacement replacement (target);
 
-    if (! writeProcessedWav24 (replacement.getTemporaryFile(), std::move (capture), captureSampleRate, nullptr, nullptr,
-                               message, getCaptureMetadataText()))
+    if (! writeProcessedWav24 (replacement.getTemporaryFile(), std::move (capture), captureSampleRate, nullptr, nullptr, message,
+                               getCaptureMetadataText()))
         return false;
 
     if (! replacement.publish())
@@ -274,5 +275,5 @@ bool VortisaneAudioProcessor::exportCaptureWav (const juce::File& target, juce::
 juce::String VortisaneAudioProcessor::sourceRangeMetadataText (double start, double end, bool loop)
 {
     return "Vortisane sourceRangeStart=" + juce::String (start, 9) + "; sourceRangeEnd=" + juce::String (end, 9)
-           + "; sourceRangeMode=" + (loop ? "loop" : "one-shot");
+            + "; sourceRangeMode=" + (loop ? "loop" : "one-shot");
 }

@@ -6,7 +6,7 @@
 bool VortisaneAudioProcessor::captureLoopHasEnded() const noexcept
 {
     return capturing.load (std::memory_order_acquire)
-           && captureWritePosition.load (std::memory_order_relaxed) >= captureLoopLength.load (std::memory_order_relaxed);
+            && captureWritePosition.load (std::memory_order_relaxed) >= captureLoopLength.load (std::memory_order_relaxed);
 }
 
 // Silences the part of the block that lies beyond the end of a recording capture's loop part, so

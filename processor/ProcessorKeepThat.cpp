@@ -162,7 +162,8 @@ bool VortisaneAudioProcessor::finishKeepThat()
     if (! keepThatRequested.load (std::memory_order_acquire) || ! keepThatFrozen.load (std::memory_order_acquire))
         return false;
 
-    const auto barsLength = juce::jmax (1, static_cast<int> (std::nearbyint (240.0 / keepThatTempo * keepThatBars * currentSampleRate.load())));
+    const auto barsLength = juce::jmax (
+            1, static_cast<int> (std::nearbyint (240.0 / keepThatTempo * keepThatBars * currentSampleRate.load())));
     const auto length = juce::jmin (keepThatFilled.load(), keepThatLength, barsLength);
     const auto channels = keepThatDryHistory.getNumChannels();
 

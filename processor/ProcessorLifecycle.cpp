@@ -8,8 +8,8 @@
 
 VortisaneAudioProcessor::VortisaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "VORTISANE_STATE", createParameterLayout())
 {
     for (size_t i = 0; i < parameterIdTable.size(); ++i)
@@ -47,12 +47,30 @@ VortisaneAudioProcessor::~VortisaneAudioProcessor()
 }
 
 //==============================================================================
-const juce::String VortisaneAudioProcessor::getName() const { return "Vortisane"; }
-double VortisaneAudioProcessor::getTailLengthSeconds() const { return 4.0; }
-bool VortisaneAudioProcessor::acceptsMidi() const { return false; }
-bool VortisaneAudioProcessor::producesMidi() const { return false; }
-bool VortisaneAudioProcessor::isMidiEffect() const { return false; }
-bool VortisaneAudioProcessor::hasEditor() const { return true; }
+const juce::String VortisaneAudioProcessor::getName() const
+{
+    return "Vortisane";
+}
+double VortisaneAudioProcessor::getTailLengthSeconds() const
+{
+    return 4.0;
+}
+bool VortisaneAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool VortisaneAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool VortisaneAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+bool VortisaneAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
 juce::AudioProcessorEditor* VortisaneAudioProcessor::createEditor()
 {
@@ -75,7 +93,10 @@ bool VortisaneAudioProcessor::isStandalone() const
     return wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 
-bool VortisaneAudioProcessor::isStateDirty() const { return stateDirty.load(); }
+bool VortisaneAudioProcessor::isStateDirty() const
+{
+    return stateDirty.load();
+}
 
 void VortisaneAudioProcessor::markStateDirty()
 {
@@ -128,10 +149,19 @@ void VortisaneAudioProcessor::reset()
 }
 
 //==============================================================================
-int VortisaneAudioProcessor::getNumPrograms() { return 1; }
-int VortisaneAudioProcessor::getCurrentProgram() { return currentProgram; }
+int VortisaneAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int VortisaneAudioProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
 void VortisaneAudioProcessor::setCurrentProgram (int) {}
-const juce::String VortisaneAudioProcessor::getProgramName (int) { return {}; }
+const juce::String VortisaneAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void VortisaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================

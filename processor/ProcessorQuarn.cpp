@@ -70,11 +70,9 @@ void VortisaneAudioProcessor::generateQuarn (uint32_t seed, QuarnPersonality per
     }
 
     const auto requested = static_cast<int> (personality);
-    const QuarnVariantRecipe recipe = [this, &locked, focusIds, resolved, requested] (const juce::ValueTree& baseline,
-                                                                                     uint32_t variantSeed, float amount)
-    {
-        return buildQuarnVariant (baseline, variantSeed, amount, locked, focusIds, resolved, requested);
-    };
+    const QuarnVariantRecipe recipe =
+            [this, &locked, focusIds, resolved, requested] (const juce::ValueTree& baseline, uint32_t variantSeed, float amount)
+    { return buildQuarnVariant (baseline, variantSeed, amount, locked, focusIds, resolved, requested); };
 
     const auto session = buildQuarnSession (quarnSessionStore, base, seed, chosen, chaosPercent, reducedMotion, recipe);
 

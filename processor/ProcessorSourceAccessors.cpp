@@ -44,9 +44,8 @@ bool VortisaneAudioProcessor::selectRankedMoment (int index, juce::String& error
             return false;
         }
 
-        const auto duration = loadedSample->sampleRate > 0.0
-                                  ? (double) loadedSample->samples.getNumSamples() / loadedSample->sampleRate
-                                  : 0.0;
+        const auto duration = loadedSample->sampleRate > 0.0 ? (double) loadedSample->samples.getNumSamples() / loadedSample->sampleRate
+                                                             : 0.0;
         const auto& moment = moments[(size_t) index];
 
         if (duration > 0.0)

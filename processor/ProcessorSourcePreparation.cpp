@@ -58,12 +58,11 @@ bool VortisaneAudioProcessor::startSourcePreparation (const juce::File& file, ju
         return false;
 
     const auto generation = countNewRequest();
-    return launchPreparationJob (std::make_unique<SourceLoadJob> (*this, file.getFullPathName(), generation, keepSourceRange),
-                                 error, "Could not start the owned source-preparation worker.");
+    return launchPreparationJob (std::make_unique<SourceLoadJob> (*this, file.getFullPathName(), generation, keepSourceRange), error,
+                                 "Could not start the owned source-preparation worker.");
 }
 
-bool VortisaneAudioProcessor::startProjectPreparation (const juce::File& projectFile, const juce::File& sourceOverride,
-                                                       juce::String& error)
+bool VortisaneAudioProcessor::startProjectPreparation (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error)
 {
     error.clear();
 
@@ -83,12 +82,11 @@ bool VortisaneAudioProcessor::startProjectPreparation (const juce::File& project
 
     const auto generation = countNewRequest();
     const auto overridePath = sourceOverride == juce::File() ? juce::String() : sourceOverride.getFullPathName();
-    return launchPreparationJob (std::make_unique<SourceLoadJob> (*this, projectFile.getFullPathName(), overridePath, generation),
-                                 error, "Could not start the owned project-preparation worker.");
+    return launchPreparationJob (std::make_unique<SourceLoadJob> (*this, projectFile.getFullPathName(), overridePath, generation), error,
+                                 "Could not start the owned project-preparation worker.");
 }
 
-bool VortisaneAudioProcessor::launchPreparationJob (std::unique_ptr<SourceLoadJob> job, juce::String& error,
-                                                    const char* failureText)
+bool VortisaneAudioProcessor::launchPreparationJob (std::unique_ptr<SourceLoadJob> job, juce::String& error, const char* failureText)
 {
     const std::lock_guard<std::mutex> jobsLock (sourceJobsMutex);
 

@@ -63,14 +63,14 @@ juce::String sourceFamilyName (SourceFamily family)
 {
     switch (family)
     {
-        case SourceFamily::Drums:   return "DRUMS";
-        case SourceFamily::Bass:    return "BASS";
-        case SourceFamily::Vocal:   return "VOCAL";
-        case SourceFamily::Pad:     return "PAD";
-        case SourceFamily::Guitar:  return "GUITAR";
+        case SourceFamily::Drums: return "DRUMS";
+        case SourceFamily::Bass: return "BASS";
+        case SourceFamily::Vocal: return "VOCAL";
+        case SourceFamily::Pad: return "PAD";
+        case SourceFamily::Guitar: return "GUITAR";
         case SourceFamily::FullMix: return "FULL MIX";
         case SourceFamily::Uncertain:
-        default:                    return "UNCERTAIN";
+        default: return "UNCERTAIN";
     }
 }
 
@@ -82,14 +82,14 @@ juce::uint32 suggestedPersonalityForFamily (SourceFamily family)
     {
         switch (family)
         {
-            case SourceFamily::Drums:   return QuarnPersonality::Broken;
-            case SourceFamily::Bass:    return QuarnPersonality::Machine;
-            case SourceFamily::Vocal:   return QuarnPersonality::Ghost;
-            case SourceFamily::Pad:     return QuarnPersonality::Melt;
-            case SourceFamily::Guitar:  return QuarnPersonality::Glass;
+            case SourceFamily::Drums: return QuarnPersonality::Broken;
+            case SourceFamily::Bass: return QuarnPersonality::Machine;
+            case SourceFamily::Vocal: return QuarnPersonality::Ghost;
+            case SourceFamily::Pad: return QuarnPersonality::Melt;
+            case SourceFamily::Guitar: return QuarnPersonality::Glass;
             case SourceFamily::FullMix: return QuarnPersonality::Corrupt;
             case SourceFamily::Uncertain:
-            default:                    return QuarnPersonality::Auto;
+            default: return QuarnPersonality::Auto;
         }
     }();
 
@@ -115,14 +115,12 @@ void classifySourceTraits (SourceAnalysis& a)
     float bass = 0.17f * (1.0f - high) + 0.58f * low + 0.15f * sustain + 0.10f * tonal;
     bass *= 1.0f - 0.35f * width;
 
-    float vocal = 0.43f * mid + 0.18f * (1.0f - width) + 0.19f * moderate + 0.12f * tonal
-                + 0.08f * closeness (variation, 0.45f, 0.45f);
+    float vocal = 0.43f * mid + 0.18f * (1.0f - width) + 0.19f * moderate + 0.12f * tonal + 0.08f * closeness (variation, 0.45f, 0.45f);
     vocal *= 1.0f - 0.25f * variation;
     if (mid >= 0.5f && variation >= 0.25f && variation <= 0.75f && width < 0.2f && crest < 3.0f)
         vocal += 0.24f;
 
-    float pad = 0.20f * (1.0f - variation) + 0.37f * sustain + 0.18f * width + 0.16f * mid
-              + 0.09f * clamp01 ((2.8f - crest) / 1.8f);
+    float pad = 0.20f * (1.0f - variation) + 0.37f * sustain + 0.18f * width + 0.16f * mid + 0.09f * clamp01 ((2.8f - crest) / 1.8f);
     if (width >= 0.75f && transients < 0.65f && variation < 0.35f)
         pad += 0.24f;
 
@@ -136,13 +134,15 @@ void classifySourceTraits (SourceAnalysis& a)
     if (width >= 0.35f && low >= 0.45f && transients >= 0.2f)
         fullMix += 0.3f;
 
-    std::array<std::pair<SourceFamily, float>, 6> ranked { {
-        { SourceFamily::Drums, drums }, { SourceFamily::Bass, bass }, { SourceFamily::Vocal, vocal },
-        { SourceFamily::Pad, pad }, { SourceFamily::Guitar, guitar }, { SourceFamily::FullMix, fullMix } } };
+    std::array<std::pair<SourceFamily, float>, 6> ranked { { { SourceFamily::Drums, drums },
+                                                             { SourceFamily::Bass, bass },
+                                                             { SourceFamily::Vocal, vocal },
+                                                             { SourceFamily::Pad, pad },
+                                                             { SourceFamily::Guitar, guitar },
+                                                             { SourceFamily::FullMix, fullMix } } };
 
     // Stable, so that equal scores keep the lower family first.
-    std::stable_sort (ranked.begin(), ranked.end(),
-                      [] (const auto& x, const auto& y) { return x.second > y.second; });
+    std::stable_sort (ranked.begin(), ranked.end(), [] (const auto& x, const auto& y) { return x.second > y.second; });
 
     const float best = ranked[0].second, second = ranked[1].second;
     a.confidence = clamp01 ((best - second) * 1.8f + 0.42f + (best - 0.45f) * 0.35f);
@@ -157,25 +157,31 @@ void classifySourceTraits (SourceAnalysis& a)
     if (! certain)
     {
         a.explanation = "Traits overlap multiple source families at " + juce::String (percent)
-                      + "% confidence; deterministic blind AUTO remains active.";
+                + "% confidence; deterministic blind AUTO remains active.";
         return;
     }
 
     juce::StringArray reasons;
-    if (low >= 0.45f)      reasons.add ("low-frequency weight");
-    if (mid >= 0.45f)      reasons.add ("midrange focus");
-    if (high >= 0.3f)      reasons.add ("high-frequency detail");
-    if (attack >= 0.55f)   reasons.add ("strong transients");
-    if (sustain >= 0.65f)  reasons.add ("sustained envelope");
-    if (width >= 0.22f)    reasons.add ("stereo breadth");
-    if (reasons.isEmpty()) reasons.add ("balanced spectral and dynamic traits");
+    if (low >= 0.45f)
+        reasons.add ("low-frequency weight");
+    if (mid >= 0.45f)
+        reasons.add ("midrange focus");
+    if (high >= 0.3f)
+        reasons.add ("high-frequency detail");
+    if (attack >= 0.55f)
+        reasons.add ("strong transients");
+    if (sustain >= 0.65f)
+        reasons.add ("sustained envelope");
+    if (width >= 0.22f)
+        reasons.add ("stereo breadth");
+    if (reasons.isEmpty())
+        reasons.add ("balanced spectral and dynamic traits");
 
-    a.explanation = sourceFamilyName (a.family) + " / " + juce::String (percent) + "% confidence from "
-                  + reasons.joinIntoString (", ") + ".";
+    a.explanation = sourceFamilyName (a.family) + " / " + juce::String (percent) + "% confidence from " + reasons.joinIntoString (", ")
+            + ".";
 }
 
-SourceAnalysis analyseSource (const juce::AudioBuffer<float>& samples, double sampleRate,
-                              const std::atomic<bool>* cancel)
+SourceAnalysis analyseSource (const juce::AudioBuffer<float>& samples, double sampleRate, const std::atomic<bool>* cancel)
 {
     const int channels = samples.getNumChannels();
     const int frames = samples.getNumSamples();

@@ -24,15 +24,15 @@ struct SourceAnalysis
     juce::uint32 version = 1;
     SourceFamily family = SourceFamily::Uncertain; // set only when the confidence reached 0.52
     float confidence = 0.0f;
-    juce::uint32 suggestedPersonality = 0;         // a Quarn personality code; 0 (AUTO) when uncertain
-    float lowShare = 0.0f;                         // band energy below about 180 Hz
-    float midShare = 0.0f;                         // about 180 Hz to 2200 Hz
-    float highShare = 0.0f;                        // above about 2200 Hz
+    juce::uint32 suggestedPersonality = 0; // a Quarn personality code; 0 (AUTO) when uncertain
+    float lowShare = 0.0f;                 // band energy below about 180 Hz
+    float midShare = 0.0f;                 // about 180 Hz to 2200 Hz
+    float highShare = 0.0f;                // above about 2200 Hz
     float transientDensity = 0.0f;
     float levelVariation = 0.0f;
     float stereoWidth = 0.0f;
     float crestFactor = 0.0f;
-    float zeroCrossingRate = 0.0f;                 // sign changes per analysed frame
+    float zeroCrossingRate = 0.0f; // sign changes per analysed frame
     juce::String explanation;
     juce::int64 analysedFrames = 0;
     double analysedSeconds = 0.0;
@@ -41,8 +41,7 @@ struct SourceAnalysis
 // Runs on the preparation job's thread. `cancel` may be null; it is read every 4096 analysed frames,
 // and a set flag returns the cancelled explanation with every measured field 0. Reads at most about
 // a million frames, however long the source.
-SourceAnalysis analyseSource (const juce::AudioBuffer<float>& samples, double sampleRate,
-                              const std::atomic<bool>* cancel);
+SourceAnalysis analyseSource (const juce::AudioBuffer<float>& samples, double sampleRate, const std::atomic<bool>* cancel);
 
 // "UNCERTAIN" for any value outside DRUMS..FULL MIX.
 juce::String sourceFamilyName (SourceFamily family);

@@ -7,31 +7,25 @@
 
 namespace
 {
-double now() { return juce::Time::getMillisecondCounterHiRes(); }
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 
 const char* const cancelledText = "Source preparation cancelled; the previous source was preserved.";
 } // namespace
 
 VortisaneAudioProcessor::SourceLoadJob::SourceLoadJob (VortisaneAudioProcessor& owner, const juce::String& projectFilePath,
                                                        const juce::String& sourceOverride, int64_t requestGeneration)
-    : juce::Thread ("Vortisane project preparation"),
-      processor (owner),
-      projectPath (projectFilePath),
-      sourceOverridePath (sourceOverride),
-      generation (requestGeneration),
-      projectMode (true),
-      keepSourceRange (false)
+    : juce::Thread ("Vortisane project preparation"), processor (owner), projectPath (projectFilePath), sourceOverridePath (sourceOverride),
+      generation (requestGeneration), projectMode (true), keepSourceRange (false)
 {
 }
 
 VortisaneAudioProcessor::SourceLoadJob::SourceLoadJob (VortisaneAudioProcessor& owner, const juce::String& sourceFilePath,
                                                        int64_t requestGeneration, bool keepCurrentSourceRange)
-    : juce::Thread ("Vortisane source preparation"),
-      processor (owner),
-      sourcePath (sourceFilePath),
-      generation (requestGeneration),
-      projectMode (false),
-      keepSourceRange (keepCurrentSourceRange)
+    : juce::Thread ("Vortisane source preparation"), processor (owner), sourcePath (sourceFilePath), generation (requestGeneration),
+      projectMode (false), keepSourceRange (keepCurrentSourceRange)
 {
 }
 
@@ -165,8 +159,8 @@ bool VortisaneAudioProcessor::SourceLoadJob::readProject (juce::String& error)
     return false;
 }
 
-std::shared_ptr<VortisaneAudioProcessor::LoadedSample>
-    VortisaneAudioProcessor::SourceLoadJob::decodeSource (const juce::String& storedFingerprint)
+std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::SourceLoadJob::decodeSource (
+        const juce::String& storedFingerprint)
 {
     juce::AudioFormatManager formats;
     processor.registerAudioFormats (formats);

@@ -9,8 +9,8 @@ class VortisaneAudioProcessor::SourceLoadJob : public juce::Thread
 {
 public:
     // Project mode.
-    SourceLoadJob (VortisaneAudioProcessor& owner, const juce::String& projectFilePath,
-                   const juce::String& sourceOverride, int64_t requestGeneration);
+    SourceLoadJob (VortisaneAudioProcessor& owner, const juce::String& projectFilePath, const juce::String& sourceOverride,
+                   int64_t requestGeneration);
 
     // Source mode.
     SourceLoadJob (VortisaneAudioProcessor& owner, const juce::String& sourceFilePath, int64_t requestGeneration,
@@ -64,7 +64,7 @@ private:
     std::atomic<double> startedAtMilliseconds { 0.0 };
 
     juce::CriticalSection statusLock;
-    bool sourceMissing = false;  // guarded by statusLock
+    bool sourceMissing = false; // guarded by statusLock
     juce::String statusMessage; // guarded by statusLock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourceLoadJob)

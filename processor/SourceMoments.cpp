@@ -47,26 +47,23 @@ double levelInDecibels (float rms)
 
 bool overlaps (const RankedMoment& a, const RankedMoment& b)
 {
-    return std::min (a.startSeconds + a.lengthSeconds, b.startSeconds + b.lengthSeconds)
-         > std::max (a.startSeconds, b.startSeconds);
+    return std::min (a.startSeconds + a.lengthSeconds, b.startSeconds + b.lengthSeconds) > std::max (a.startSeconds, b.startSeconds);
 }
 
 juce::String explanationFor (const RankedMoment& m)
 {
-    const std::array<std::pair<const char*, float>, 5> metrics { {
-        { "clear level", m.level },
-        { "transient activity", m.transientActivity },
-        { "contrast", m.contrast },
-        { "spectral novelty", m.novelty },
-        { "headroom", m.headroom } } };
+    const std::array<std::pair<const char*, float>, 5> metrics { { { "clear level", m.level },
+                                                                   { "transient activity", m.transientActivity },
+                                                                   { "contrast", m.contrast },
+                                                                   { "spectral novelty", m.novelty },
+                                                                   { "headroom", m.headroom } } };
 
     size_t strongest = 0;
     for (size_t i = 1; i < metrics.size(); ++i)
         if (metrics[i].second > metrics[strongest].second)
             strongest = i;
 
-    return juce::String ("Suggested from documented ") + metrics[strongest].first
-         + " metrics; this is not an objective quality claim.";
+    return juce::String ("Suggested from documented ") + metrics[strongest].first + " metrics; this is not an objective quality claim.";
 }
 } // namespace
 
@@ -78,8 +75,8 @@ int sourceFeatureStep (int frameCount)
     return (frameCount - 1) / framesPerWindowReadInFull + 1;
 }
 
-WindowFeatures extractSourceFeatures (const juce::AudioBuffer<float>& samples, double sampleRate,
-                                      int startFrame, int frameCount, const std::atomic<bool>* cancel)
+WindowFeatures extractSourceFeatures (const juce::AudioBuffer<float>& samples, double sampleRate, int startFrame, int frameCount,
+                                      const std::atomic<bool>* cancel)
 {
     const int channels = samples.getNumChannels();
 
@@ -180,8 +177,7 @@ std::vector<MomentWindow> planMomentWindows (int frames, double sampleRate)
     return windows;
 }
 
-std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& samples, double sampleRate,
-                                             const std::atomic<bool>* cancel)
+std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& samples, double sampleRate, const std::atomic<bool>* cancel)
 {
     if (samples.getNumChannels() <= 0)
         return {};
@@ -216,13 +212,12 @@ std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& sam
             if (hasPrevious)
             {
                 m.contrast = clamp01 (std::abs (levelDb - levelInDecibels (previous.rms)) / 15.0);
-                m.novelty = clamp01 ((std::abs (f.lowShare - previous.lowShare)
-                                      + std::abs (f.midShare - previous.midShare)
-                                      + std::abs (f.highShare - previous.highShare)) * 1.4f);
+                m.novelty = clamp01 ((std::abs (f.lowShare - previous.lowShare) + std::abs (f.midShare - previous.midShare)
+                                      + std::abs (f.highShare - previous.highShare))
+                                     * 1.4f);
             }
 
-            m.score = clamp01 (0.22f * m.transientActivity + 0.27f * m.level + 0.18f * m.contrast
-                               + 0.18f * m.novelty + 0.15f * m.headroom);
+            m.score = clamp01 (0.22f * m.transientActivity + 0.27f * m.level + 0.18f * m.contrast + 0.18f * m.novelty + 0.15f * m.headroom);
             m.text = explanationFor (m);
             candidates.push_back (std::move (m));
         }
@@ -235,13 +230,14 @@ std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& sam
     if (isSet (cancel))
         return {};
 
-    std::stable_sort (candidates.begin(), candidates.end(), [] (const RankedMoment& a, const RankedMoment& b)
-    {
-        if (a.score != b.score)
-            return a.score > b.score;
+    std::stable_sort (candidates.begin(), candidates.end(),
+                      [] (const RankedMoment& a, const RankedMoment& b)
+                      {
+                          if (a.score != b.score)
+                              return a.score > b.score;
 
-        return a.startSeconds < b.startSeconds;
-    });
+                          return a.startSeconds < b.startSeconds;
+                      });
 
     std::vector<RankedMoment> taken;
 
@@ -250,8 +246,7 @@ std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& sam
         if (taken.size() == mostMoments)
             break;
 
-        const bool free = std::none_of (taken.begin(), taken.end(),
-                                        [&] (const RankedMoment& t) { return overlaps (t, candidate); });
+        const bool free = std::none_of (taken.begin(), taken.end(), [&] (const RankedMoment& t) { return overlaps (t, candidate); });
         if (free)
             taken.push_back (std::move (candidate));
     }
@@ -259,10 +254,8 @@ std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& sam
     return taken;
 }
 
-std::vector<RankedMoment> clipRankedMomentsToRange (const std::vector<RankedMoment>& moments,
-                                                    double sourceSeconds,
-                                                    double rangeStartFraction,
-                                                    double rangeEndFraction)
+std::vector<RankedMoment> clipRankedMomentsToRange (const std::vector<RankedMoment>& moments, double sourceSeconds,
+                                                    double rangeStartFraction, double rangeEndFraction)
 {
     const double rangeStart = sourceSeconds * rangeStartFraction;
     const double rangeEnd = sourceSeconds * rangeEndFraction;
@@ -276,8 +269,7 @@ std::vector<RankedMoment> clipRankedMomentsToRange (const std::vector<RankedMome
         const bool endCut = rangeEnd < end - boundaryTolerance;
 
         const double start = startCut ? rangeStart : moment.startSeconds;
-        const double length = endCut ? rangeEnd - start
-                                     : (startCut ? end - start : moment.lengthSeconds);
+        const double length = endCut ? rangeEnd - start : (startCut ? end - start : moment.lengthSeconds);
 
         if (! (length >= shortestMomentSeconds))
             continue;

@@ -14,10 +14,10 @@ struct RankedMoment
     double startSeconds = 0.0;
     double lengthSeconds = 0.0;
     float score = 0.0f;
-    float level = 0.0f;             // "clear level"
-    float contrast = 0.0f;          // level change against the preceding window
+    float level = 0.0f;    // "clear level"
+    float contrast = 0.0f; // level change against the preceding window
     float transientActivity = 0.0f;
-    float novelty = 0.0f;           // "spectral novelty": band-share change against the preceding window
+    float novelty = 0.0f; // "spectral novelty": band-share change against the preceding window
     float headroom = 0.0f;
     juce::String text;
 };
@@ -35,13 +35,12 @@ struct WindowFeatures
 // The source analysis's measurement restricted to one window of frames. Frames outside the buffer
 // are never read. All zero for an empty window, a buffer without channels, a rate not above 0, or
 // when `cancel` (may be null; read every 4096 analysed frames) is set.
-WindowFeatures extractSourceFeatures (const juce::AudioBuffer<float>& samples, double sampleRate,
-                                      int startFrame, int frameCount, const std::atomic<bool>* cancel);
+WindowFeatures extractSourceFeatures (const juce::AudioBuffer<float>& samples, double sampleRate, int startFrame, int frameCount,
+                                      const std::atomic<bool>* cancel);
 
 // At most five moments in ranking order (score, then earlier start); none for sources shorter than
 // 5 s, and none once `cancel` (may be null) is set. Runs on the preparation job's thread.
-std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& samples, double sampleRate,
-                                             const std::atomic<bool>* cancel);
+std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& samples, double sampleRate, const std::atomic<bool>* cancel);
 
 // Every how many frames a window's measurement reads one: max(1, ceil(frames / 200,000)).
 int sourceFeatureStep (int frameCount);
@@ -60,7 +59,5 @@ std::vector<MomentWindow> planMomentWindows (int frames, double sampleRate);
 // The moments as seen through a selected source range given as fractions of a source of
 // `sourceSeconds`: each is cut to the range, marked "; clipped to the selected source range" when
 // the range cut it, and dropped when less than 5 s of it remains. Order is kept.
-std::vector<RankedMoment> clipRankedMomentsToRange (const std::vector<RankedMoment>& moments,
-                                                    double sourceSeconds,
-                                                    double rangeStartFraction,
-                                                    double rangeEndFraction);
+std::vector<RankedMoment> clipRankedMomentsToRange (const std::vector<RankedMoment>& moments, double sourceSeconds,
+                                                    double rangeStartFraction, double rangeEndFraction);

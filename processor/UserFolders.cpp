@@ -27,11 +27,20 @@ bool isUsable (const juce::File& location)
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && location.getParentDirectory() != location;
 }
 
-juce::File applicationData() { return lookUp (juce::File::userApplicationDataDirectory); }
+juce::File applicationData()
+{
+    return lookUp (juce::File::userApplicationDataDirectory);
+}
 
-juce::File documents() { return lookUp (juce::File::userDocumentsDirectory); }
+juce::File documents()
+{
+    return lookUp (juce::File::userDocumentsDirectory);
+}
 
-juce::File productData() { return productFolderIn (applicationData()); }
+juce::File productData()
+{
+    return productFolderIn (applicationData());
+}
 
 juce::File presets()
 {

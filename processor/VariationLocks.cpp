@@ -4,9 +4,9 @@
 
 const juce::StringArray& nonCreativeParameterIds()
 {
-    static const juce::StringArray ids { "input", "mix", "output", "autoLevel", "audioQuality", "matchSourceLevel",
-                                         "resultLevel", "macroDamage", "macroFracture", "macroSpace", "macroMotion",
-                                         "delaySync", "standaloneTempo" };
+    static const juce::StringArray ids { "input",          "mix",         "output",        "autoLevel",  "audioQuality", "matchSourceLevel",
+                                         "resultLevel",    "macroDamage", "macroFracture", "macroSpace", "macroMotion",  "delaySync",
+                                         "standaloneTempo" };
     return ids;
 }
 

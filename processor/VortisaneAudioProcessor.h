@@ -30,8 +30,7 @@ juce::ValueTree restoreStateFromBinary (const void* data, int sizeInBytes, const
 
 // The audio processor that JUCE's standalone holder or VST3 wrapper creates. Its implementation is
 // split by concern over the Processor*.cpp files next to this header.
-class VortisaneAudioProcessor : public juce::AudioProcessor,
-                                public juce::AudioProcessorValueTreeState::Listener
+class VortisaneAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     VortisaneAudioProcessor();
@@ -115,8 +114,8 @@ public:
 
     //==============================================================================
     // Quarn: four variants of one personality, auditioned, kept or left for the Before.
-    void generateQuarn (uint32_t seed, vortisane::QuarnPersonality personality, float chaosPercent,
-                        const juce::StringArray& lockedIds, bool reducedMotion, bool fromSessionBaseline);
+    void generateQuarn (uint32_t seed, vortisane::QuarnPersonality personality, float chaosPercent, const juce::StringArray& lockedIds,
+                        bool reducedMotion, bool fromSessionBaseline);
     bool auditionQuarnVariant (int index);
     bool keepQuarnVariant();
     bool restoreQuarnBaseline();
@@ -256,8 +255,8 @@ private:
     juce::StringArray takeLockedIds (const juce::StringArray& lockedIds);
 
     juce::ValueTree buildQuarnVariant (const juce::ValueTree& baseline, uint32_t variantSeed, float amount,
-                                       const juce::StringArray& lockedIds, const juce::StringArray& focusIds,
-                                       int resolvedPersonality, int requestedPersonality) const;
+                                       const juce::StringArray& lockedIds, const juce::StringArray& focusIds, int resolvedPersonality,
+                                       int requestedPersonality) const;
 
     // The host transport as the audio callback last saw it (see ProcessorAudioCallback.cpp).
     struct HostTransportTracker
@@ -374,7 +373,13 @@ private:
 
     // Test seams, empty in the program: formats added to every format manager the processor builds,
     // and an observer that preparation jobs call at fixed points of their work.
-    enum class PreparationPoint { decodingBlock, decoded, analysed, publishing };
+    enum class PreparationPoint
+    {
+        decodingBlock,
+        decoded,
+        analysed,
+        publishing
+    };
     std::function<void (juce::AudioFormatManager&)> extraAudioFormats;
     std::function<void (PreparationPoint, int64_t)> preparationObserver;
 

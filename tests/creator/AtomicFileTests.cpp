@@ -12,12 +12,14 @@ TEST (AtomicFile, ReplacesTheTargetOnlyAfterTheWriteSucceeded)
     target.replaceWithText ("old");
 
     juce::File seen;
-    const bool ok = vortisane::writeFileAtomically (target, [&] (const juce::File& temporary)
-    {
-        seen = temporary;
-        EXPECT_EQ (target.loadFileAsString(), "old"); // the target is untouched while the new file is written
-        return temporary.replaceWithText ("new");
-    });
+    const bool ok = vortisane::writeFileAtomically (target,
+                                                    [&] (const juce::File& temporary)
+                                                    {
+                                                        seen = temporary;
+                                                        EXPECT_EQ (target.loadFileAsString(),
+                                                                   "old"); // the target is untouched while the new file is written
+                                                        return temporary.replaceWithText ("new");
+                                                    });
 
     EXPECT_TRUE (ok);
     EXPECT_EQ (seen.getParentDirectory(), target.getParentDirectory());
@@ -35,7 +37,12 @@ TEST (AtomicFile, FailedOrEmptyWriteLeavesTheTargetAndNoTemporaryFile)
     };
 
     const FailureCase cases[] {
-        { "writer reports failure after writing", [] (const juce::File& t) { t.replaceWithText ("half"); return false; } },
+        { "writer reports failure after writing",
+          [] (const juce::File& t)
+          {
+              t.replaceWithText ("half");
+              return false;
+          } },
         { "writer claims success but wrote nothing", [] (const juce::File&) { return true; } },
         { "writer left a folder", [] (const juce::File& t) { return t.createDirectory().wasOk(); } },
         { "no writer", nullptr },

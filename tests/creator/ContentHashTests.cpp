@@ -11,23 +11,34 @@ uint64_t byteHash (const void* bytes, int32_t count)
     return hash;
 }
 
-juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
 } // namespace
 
 TEST (ContentHash, KnownVectors)
 {
-    struct Case { const char* what; juce::String actual; const char* expected; };
+    struct Case
+    {
+        const char* what;
+        juce::String actual;
+        const char* expected;
+    };
 
     const Case cases[] {
-        { "bytes abc",                 hex16 (byteHash ("abc", 3)),                            "e16801510db89efd" },
-        { "code points abc",           hex16 (hashStringCodePoints ("abc")),                   "093a578b8e9cd6b3" },
-        { "code point U+00E9",         hex16 (hashStringCodePoints (utf8 ("\xc3\xa9"))),        "91d979d01b62c70a" },
-        { "code points a U+1F600 b",   hex16 (hashStringCodePoints (utf8 ("a\xf0\x9f\x98\x80" "b"))), "43f4412b1cab646b" },
-        { "empty text",                hex16 (hashStringCodePoints ({})),                      "14650fb0739d0383" },
-        { "no bytes",                  hex16 (byteHash ("abc", 0)),                            "14650fb0739d0383" },
-        { "negative count",            hex16 (byteHash ("abc", -1)),                           "14650fb0739d0383" },
-        { "small value",               hex16 (0x1Fu),                                          "000000000000001f" },
-        { "largest value",             hex16 (~0ull),                                          "ffffffffffffffff" },
+        { "bytes abc", hex16 (byteHash ("abc", 3)), "e16801510db89efd" },
+        { "code points abc", hex16 (hashStringCodePoints ("abc")), "093a578b8e9cd6b3" },
+        { "code point U+00E9", hex16 (hashStringCodePoints (utf8 ("\xc3\xa9"))), "91d979d01b62c70a" },
+        { "code points a U+1F600 b",
+          hex16 (hashStringCodePoints (utf8 ("a\xf0\x9f\x98\x80"
+                                             "b"))),
+          "43f4412b1cab646b" },
+        { "empty text", hex16 (hashStringCodePoints ({})), "14650fb0739d0383" },
+        { "no bytes", hex16 (byteHash ("abc", 0)), "14650fb0739d0383" },
+        { "negative count", hex16 (byteHash ("abc", -1)), "14650fb0739d0383" },
+        { "small value", hex16 (0x1Fu), "000000000000001f" },
+        { "largest value", hex16 (~0ull), "ffffffffffffffff" },
     };
 
     for (const auto& c : cases)
@@ -41,7 +52,9 @@ TEST (ContentHash, CodePointHashIsTheByteHashOfUtf32LittleEndian)
 {
     // U+1F600 is one code point of four bytes, never a surrogate pair.
     const uint8_t utf32[] { 0x61, 0, 0, 0, 0x00, 0xF6, 0x01, 0x00, 0x62, 0, 0, 0 };
-    EXPECT_EQ (hashStringCodePoints (utf8 ("a\xf0\x9f\x98\x80" "b")), byteHash (utf32, (int32_t) sizeof (utf32)));
+    EXPECT_EQ (hashStringCodePoints (utf8 ("a\xf0\x9f\x98\x80"
+                                           "b")),
+               byteHash (utf32, (int32_t) sizeof (utf32)));
 
     // Absorbing in pieces is the same as absorbing at once.
     auto hash = contentHashOffsetBasis;
@@ -54,7 +67,11 @@ TEST (ContentHash, DailySeedAndMegabytes)
 {
     EXPECT_EQ (dailySeed ("2025-01-31"), 221248958u);
 
-    struct Case { int64_t bytes; const char* expected; };
+    struct Case
+    {
+        int64_t bytes;
+        const char* expected;
+    };
     const Case cases[] {
         { 1572864, "1.5 MB" },
         { 0, "0.0 MB" },
@@ -90,13 +107,13 @@ TEST (ContentHash, TreeHashCoversJuceXmlTextExactly)
     }
 
     const juce::String expectedText =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-        "\r\n"
-        "<VORTISANE_STATE presetName=\"Caf&#233; Glass\" program=\"3\" macroLocks=\"-9223372036854775807\"\r\n"
-        "                 presetLevelLock=\"1\">\r\n"
-        "  <PARAM id=\"drive\" value=\"8.0\"/>\r\n"
-        "  <PARAM id=\"standaloneTempo\" value=\"120.0\"/>\r\n"
-        "</VORTISANE_STATE>\r\n";
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "\r\n"
+            "<VORTISANE_STATE presetName=\"Caf&#233; Glass\" program=\"3\" macroLocks=\"-9223372036854775807\"\r\n"
+            "                 presetLevelLock=\"1\">\r\n"
+            "  <PARAM id=\"drive\" value=\"8.0\"/>\r\n"
+            "  <PARAM id=\"standaloneTempo\" value=\"120.0\"/>\r\n"
+            "</VORTISANE_STATE>\r\n";
 
     EXPECT_EQ (tree.createXml()->toString(), expectedText);
     EXPECT_EQ (hashTreeXmlHex (tree), "26500b60d5402f06");

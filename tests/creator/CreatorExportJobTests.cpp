@@ -61,14 +61,18 @@ CreatorExportProgress finish (CreatorExportJob& job)
     return job.getProgress();
 }
 
-std::shared_ptr<WorkGate> makeGate() { return std::make_shared<WorkGate>(); }
+std::shared_ptr<WorkGate> makeGate()
+{
+    return std::make_shared<WorkGate>();
+}
 } // namespace
 
 TEST (CreatorExportJob, NewJobIsIdleAndStartsNothing)
 {
     ScratchFolder scratch;
     auto job = makeCreatorExportJob (makeRequest (scratch.child ("out.wav"), false,
-                                                  [] (const juce::File&, std::atomic<float>&, const std::atomic<bool>&, juce::String&) { return true; }));
+                                                  [] (const juce::File&, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                                                  { return true; }));
 
     const auto progress = job->getProgress();
     EXPECT_EQ (progress.state, CreatorExportJob::stateIdle);
@@ -90,13 +94,14 @@ TEST (CreatorExportJob, StartRefusesEveryUnusableRequestWithItsSentenceAndCreate
         std::function<juce::String (const ScratchFolder&)> expected;
     };
 
-    const auto noDestination = [] (const ScratchFolder&) { return juce::String ("The export request has no writable destination or work function."); };
-    const auto existingExport = [] (const ScratchFolder&) { return juce::String ("Choose a new destination folder so an existing export is never overwritten."); };
+    const auto noDestination = [] (const ScratchFolder&)
+    { return juce::String ("The export request has no writable destination or work function."); };
+    const auto existingExport = [] (const ScratchFolder&)
+    { return juce::String ("Choose a new destination folder so an existing export is never overwritten."); };
 
     const RefusalCase cases[] {
         { "empty destination",
-          [] (const ScratchFolder&, CreatorExportRequest::Work work) { return makeRequest ({}, false, std::move (work)); },
-          noDestination },
+          [] (const ScratchFolder&, CreatorExportRequest::Work work) { return makeRequest ({}, false, std::move (work)); }, noDestination },
         { "file job onto an existing folder",
           [] (const ScratchFolder& s, CreatorExportRequest::Work work)
           {
@@ -105,8 +110,7 @@ TEST (CreatorExportJob, StartRefusesEveryUnusableRequestWithItsSentenceAndCreate
           },
           noDestination },
         { "no work function",
-          [] (const ScratchFolder& s, CreatorExportRequest::Work) { return makeRequest (s.child ("out.wav"), false, {}); },
-          noDestination },
+          [] (const ScratchFolder& s, CreatorExportRequest::Work) { return makeRequest (s.child ("out.wav"), false, {}); }, noDestination },
         { "required file without a path",
           [] (const ScratchFolder& s, CreatorExportRequest::Work work)
           {
@@ -124,7 +128,8 @@ TEST (CreatorExportJob, StartRefusesEveryUnusableRequestWithItsSentenceAndCreate
               request.requiredFiles.add (s.child ("missing cover.png"));
               return request;
           },
-          [] (const ScratchFolder& s) { return "Required export dependency is missing: " + s.child ("missing cover.png").getFullPathName(); } },
+          [] (const ScratchFolder& s)
+          { return "Required export dependency is missing: " + s.child ("missing cover.png").getFullPathName(); } },
         { "destination folder cannot be created",
           [] (const ScratchFolder& s, CreatorExportRequest::Work work)
           {
@@ -153,11 +158,13 @@ TEST (CreatorExportJob, StartRefusesEveryUnusableRequestWithItsSentenceAndCreate
         SCOPED_TRACE (c.name);
         ScratchFolder scratch;
         auto workCalls = std::make_shared<std::atomic<int>> (0);
-        auto job = makeCreatorExportJob (c.prepare (scratch, [workCalls] (const juce::File&, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
-        {
-            ++*workCalls;
-            return true;
-        }));
+        auto job = makeCreatorExportJob (
+                c.prepare (scratch,
+                           [workCalls] (const juce::File&, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                           {
+                               ++*workCalls;
+                               return true;
+                           }));
 
         const auto before = scratch.listing();
         EXPECT_FALSE (job->start());
@@ -181,10 +188,8 @@ TEST (CreatorExportJob, MissingDestinationFolderIsCreatedForAFileJob)
 {
     ScratchFolder scratch;
     auto job = makeCreatorExportJob (makeRequest (scratch.child ("Vortisane Captures/take.wav"), false,
-                                                  [] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
-                                                  {
-                                                      return target.replaceWithText ("wave");
-                                                  }));
+                                                  [] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&,
+                                                      juce::String&) { return target.replaceWithText ("wave"); }));
 
     ASSERT_TRUE (job->start());
     EXPECT_EQ (finish (*job).state, CreatorExportJob::stateCompleted);
@@ -195,12 +200,13 @@ TEST (CreatorExportJob, SecondStartOfARunningJobChangesNothing)
 {
     ScratchFolder scratch;
     auto gate = makeGate();
-    auto job = makeCreatorExportJob (makeRequest (scratch.child ("out.wav"), false,
-                                                  [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
-                                                  {
-                                                      gate->hold (target, cancel);
-                                                      return target.replaceWithText ("done");
-                                                  }));
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("out.wav"), false,
+                         [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             gate->hold (target, cancel);
+                             return target.replaceWithText ("done");
+                         }));
 
     ASSERT_TRUE (job->start());
     gate->entered.wait();
@@ -222,14 +228,15 @@ TEST (CreatorExportJob, FileJobReplacesAnExistingDestinationInOneStep)
     destination.replaceWithText ("previous export");
 
     auto gate = makeGate();
-    auto job = makeCreatorExportJob (makeRequest (destination, false,
-                                                  [gate] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String&)
-                                                  {
-                                                      target.replaceWithText ("new export");
-                                                      progress = 0.5f;
-                                                      gate->hold (target, cancel);
-                                                      return true;
-                                                  }));
+    auto job = makeCreatorExportJob (
+            makeRequest (destination, false,
+                         [gate] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             target.replaceWithText ("new export");
+                             progress = 0.5f;
+                             gate->hold (target, cancel);
+                             return true;
+                         }));
 
     ASSERT_TRUE (job->start());
     gate->entered.wait();
@@ -272,7 +279,8 @@ TEST (CreatorExportJob, WorkOutcomeDecidesTheFinalStateAndMessage)
         { true, true, false, "", CreatorExportJob::stateFailed, "The export worker failed without details." },
         { true, true, false, "Could not write the cover.", CreatorExportJob::stateFailed, "Could not write the cover." },
         { true, true, true, "", CreatorExportJob::stateCompleted, "Export completed." },
-        { true, true, true, "Social package published without MP4.", CreatorExportJob::stateCompleted, "Social package published without MP4." },
+        { true, true, true, "Social package published without MP4.", CreatorExportJob::stateCompleted,
+          "Social package published without MP4." },
     };
 
     for (const auto& c : cases)
@@ -281,15 +289,16 @@ TEST (CreatorExportJob, WorkOutcomeDecidesTheFinalStateAndMessage)
         ScratchFolder scratch;
         const auto destination = scratch.child (c.isFolder ? "package" : "out.wav");
 
-        auto job = makeCreatorExportJob (makeRequest (destination, c.isFolder,
-                                                      [c] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String& message)
-                                                      {
-                                                          if (c.writes)
-                                                              writeInto (target, c.isFolder, "content");
+        auto job = makeCreatorExportJob (
+                makeRequest (destination, c.isFolder,
+                             [c] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String& message)
+                             {
+                                 if (c.writes)
+                                     writeInto (target, c.isFolder, "content");
 
-                                                          message = c.workMessage;
-                                                          return c.ok;
-                                                      }));
+                                 message = c.workMessage;
+                                 return c.ok;
+                             }));
 
         ASSERT_TRUE (job->start());
         const auto done = finish (*job);
@@ -316,14 +325,15 @@ TEST (CreatorExportJob, CancelDuringFileWorkLeavesTheDestinationUntouchedAndNoth
     destination.replaceWithText ("previous export");
 
     auto gate = makeGate();
-    auto job = makeCreatorExportJob (makeRequest (destination, false,
-                                                  [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
-                                                  {
-                                                      target.replaceWithText ("half an exp");
-                                                      gate->hold (target, cancel);
-                                                      gate->returned = true;
-                                                      return true; // claims success: the cancel must still win
-                                                  }));
+    auto job = makeCreatorExportJob (
+            makeRequest (destination, false,
+                         [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             target.replaceWithText ("half an exp");
+                             gate->hold (target, cancel);
+                             gate->returned = true;
+                             return true; // claims success: the cancel must still win
+                         }));
 
     ASSERT_TRUE (job->start());
     gate->entered.wait();
@@ -341,15 +351,16 @@ TEST (CreatorExportJob, CancelDuringFolderWorkRemovesThePartialFolder)
 {
     ScratchFolder scratch;
     auto gate = makeGate();
-    auto job = makeCreatorExportJob (makeRequest (scratch.child ("package"), true,
-                                                  [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
-                                                  {
-                                                      writeInto (target, true, "half");
-                                                      target.getChildFile ("frames").createDirectory();
-                                                      target.getChildFile ("frames/0001.png").create();
-                                                      gate->hold (target, cancel);
-                                                      return true;
-                                                  }));
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("package"), true,
+                         [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             writeInto (target, true, "half");
+                             target.getChildFile ("frames").createDirectory();
+                             target.getChildFile ("frames/0001.png").create();
+                             gate->hold (target, cancel);
+                             return true;
+                         }));
 
     ASSERT_TRUE (job->start());
     gate->entered.wait();
@@ -370,13 +381,14 @@ TEST (CreatorExportJob, FolderJobTakesTheNextPartialNameAndLeavesAForeignOneAlon
     scratch.child ("package.partial/stale.txt").create();
 
     juce::File workTarget;
-    auto job = makeCreatorExportJob (makeRequest (scratch.child ("package"), true,
-                                                  [&workTarget] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
-                                                  {
-                                                      workTarget = target;
-                                                      writeInto (target, true, "teaser");
-                                                      return true;
-                                                  }));
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("package"), true,
+                         [&workTarget] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                         {
+                             workTarget = target;
+                             writeInto (target, true, "teaser");
+                             return true;
+                         }));
 
     ASSERT_TRUE (job->start());
     const auto done = finish (*job);
@@ -392,14 +404,15 @@ TEST (CreatorExportJob, FolderPublicationNeverReplacesAFolderThatAppearedDuringT
     ScratchFolder scratch;
     const auto destination = scratch.child ("package");
 
-    auto job = makeCreatorExportJob (makeRequest (destination, true,
-                                                  [destination] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
-                                                  {
-                                                      destination.createDirectory();
-                                                      destination.getChildFile ("user.txt").replaceWithText ("someone else's");
-                                                      writeInto (target, true, "teaser");
-                                                      return true;
-                                                  }));
+    auto job = makeCreatorExportJob (
+            makeRequest (destination, true,
+                         [destination] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                         {
+                             destination.createDirectory();
+                             destination.getChildFile ("user.txt").replaceWithText ("someone else's");
+                             writeInto (target, true, "teaser");
+                             return true;
+                         }));
 
     ASSERT_TRUE (job->start());
     const auto done = finish (*job);
@@ -416,19 +429,20 @@ TEST (CreatorExportJob, ProgressIsClampedToTheUnitRange)
     const float expected[] { 1.0f, 0.0f, 0.25f, 0.0f, 1.0f };
 
     juce::WaitableEvent stored, proceed;
-    auto job = makeCreatorExportJob (makeRequest (scratch.child ("out.wav"), false,
-                                                  [&] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>&, juce::String&)
-                                                  {
-                                                      for (const auto value : reported)
-                                                      {
-                                                          progress = value;
-                                                          stored.signal();
-                                                          proceed.wait();
-                                                      }
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("out.wav"), false,
+                         [&] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>&, juce::String&)
+                         {
+                             for (const auto value : reported)
+                             {
+                                 progress = value;
+                                 stored.signal();
+                                 proceed.wait();
+                             }
 
-                                                      progress = 0.4f;
-                                                      return target.replaceWithText ("done");
-                                                  }));
+                             progress = 0.4f;
+                             return target.replaceWithText ("done");
+                         }));
 
     ASSERT_TRUE (job->start());
 
@@ -446,10 +460,8 @@ TEST (CreatorExportJob, CancelBeforeStartIsForgotten)
 {
     ScratchFolder scratch;
     auto job = makeCreatorExportJob (makeRequest (scratch.child ("out.wav"), false,
-                                                  [] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
-                                                  {
-                                                      return target.replaceWithText ("done");
-                                                  }));
+                                                  [] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&,
+                                                      juce::String&) { return target.replaceWithText ("done"); }));
 
     job->cancel();
     ASSERT_TRUE (job->start());
@@ -464,14 +476,15 @@ TEST (CreatorExportJob, DestroyingARunningJobCancelsItAndWaitsForItsThread)
         SCOPED_TRACE (isFolder ? "folder job" : "file job");
         ScratchFolder scratch;
         auto gate = makeGate();
-        auto job = makeCreatorExportJob (makeRequest (scratch.child ("export"), isFolder,
-                                                      [gate, isFolder] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
-                                                      {
-                                                          writeInto (target, isFolder, "partial");
-                                                          gate->hold (target, cancel);
-                                                          gate->returned = true;
-                                                          return true;
-                                                      }));
+        auto job = makeCreatorExportJob (makeRequest (
+                scratch.child ("export"), isFolder,
+                [gate, isFolder] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                {
+                    writeInto (target, isFolder, "partial");
+                    gate->hold (target, cancel);
+                    gate->returned = true;
+                    return true;
+                }));
 
         ASSERT_TRUE (job->start());
         gate->entered.wait();

@@ -59,7 +59,8 @@ TEST (ProcessedWavWriter, WritesTwentyFourBitPcmWithTheRateAndEveryFrame)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.channels) + " channels, " + juce::String (c.sampleRate) + " Hz, " + juce::String (c.frames) + " frames");
+        SCOPED_TRACE (juce::String (c.channels) + " channels, " + juce::String (c.sampleRate) + " Hz, " + juce::String (c.frames)
+                      + " frames");
         ScratchFolder scratch;
         const auto target = scratch.child ("capture.wav");
         const auto audio = makeTestAudio (c.channels, c.frames, 0.5f);
@@ -90,7 +91,7 @@ TEST (ProcessedWavWriter, WritesTwentyFourBitPcmWithTheRateAndEveryFrame)
         const auto* f = static_cast<const char*> (fmt->data.getData());
         const auto formatTag = le16 (f);
         EXPECT_TRUE (formatTag == 1 || (formatTag == 0xfffe && fmt->data.getSize() >= 28 && le16 (f + 24) == 1))
-            << "format tag " << formatTag << " is not integer PCM";
+                << "format tag " << formatTag << " is not integer PCM";
         EXPECT_EQ (static_cast<int> (le16 (f + 2)), c.channels);
         EXPECT_EQ (le32 (f + 4), static_cast<juce::uint32> (c.sampleRate));
         EXPECT_EQ (static_cast<int> (le16 (f + 12)), 3 * c.channels);
@@ -195,7 +196,8 @@ TEST (ProcessedWavWriter, RefusesMissingAudioAndUnusableRates)
         const auto target = scratch.child ("out.wav");
         juce::String message;
 
-        EXPECT_FALSE (writeProcessedWav24 (target, juce::AudioBuffer<float> (c.channels, c.frames), c.sampleRate, nullptr, nullptr, message, {}));
+        EXPECT_FALSE (
+                writeProcessedWav24 (target, juce::AudioBuffer<float> (c.channels, c.frames), c.sampleRate, nullptr, nullptr, message, {}));
         EXPECT_EQ (message, "Capture audio before exporting.");
         EXPECT_FALSE (target.exists());
     }
@@ -292,9 +294,7 @@ TEST (ProcessedWavWriter, ExportJobPublishesTheWavOverAnExistingFileInOneStep)
     request.kind = vortisane::CreatorExportKind::wavExport;
     request.destination = destination;
     request.work = [audio] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message)
-    {
-        return writeProcessedWav24 (target, audio, 48000.0, &progress, &cancel, message, "Vortisane teaser");
-    };
+    { return writeProcessedWav24 (target, audio, 48000.0, &progress, &cancel, message, "Vortisane teaser"); };
 
     auto job = makeCreatorExportJob (std::move (request));
     ASSERT_TRUE (job->start());

@@ -51,19 +51,79 @@ protected:
 // unknown controls without a draw) and the float arithmetic of the jittered targets.
 TEST_F (QuarnRecipes, GoldenPersonalityVariants)
 {
-    struct Golden { int personality; std::vector<Pinned> values; };
+    struct Golden
+    {
+        int personality;
+        std::vector<Pinned> values;
+    };
 
     const Golden goldens[] {
-        { 1, { { "feedback", 23.1000004f }, { "resDecay", 37.0f }, { "crush", 57.4000015f }, { "glitch", 57.6000023f }, { "reverse", 20.5f } } },
-        { 2, { { "feedback", 18.0f }, { "resDecay", 31.2000008f }, { "ring", 55.1000023f }, { "glitch", 33.9000015f }, { "spectralWave", 23.3000011f } } },
-        { 3, { { "feedback", 40.6000023f }, { "resDecay", 56.4000015f }, { "resonance", 41.7999992f }, { "delay", 47.7000008f }, { "dimension", 51.0f } } },
-        { 4, { { "feedback", 21.8999996f }, { "resDecay", 35.5f }, { "drive", 53.1000023f }, { "fold", 30.1000004f }, { "spectralWave", 60.2999992f } } },
-        { 5, { { "feedback", 52.2000008f }, { "resDecay", 33.4000015f }, { "reverse", 57.5f }, { "glitch", 39.7999992f }, { "delay", 56.2000008f }, { "dimension", 44.2999992f } } },
-        { 6, { { "feedback", 23.3000011f }, { "resDecay", 34.7999992f }, { "glitch", 73.0f }, { "spark", 49.6000023f }, { "chaos", 70.3000031f }, { "reverse", 35.4000015f } } },
-        { 7, { { "feedback", 20.3000011f }, { "resDecay", 39.4000015f }, { "ring", 35.1000023f }, { "resonance", 50.6000023f }, { "spark", 43.6000023f } } },
-        { 8, { { "feedback", 22.7000008f }, { "resDecay", 37.6000023f }, { "delay", 54.6000023f }, { "spectralWave", 55.2999992f }, { "dimension", 68.0999985f }, { "chaos", 56.0f } } },
-        { 9, { { "feedback", 21.2000008f }, { "resDecay", 34.7999992f }, { "crush", 68.8000031f }, { "glitch", 29.7000008f }, { "fold", 60.1000023f }, { "spark", 44.7999992f } } },
-        { 10, { { "feedback", 64.5999985f }, { "resDecay", 39.7000008f }, { "drive", 83.8000031f }, { "glitch", 72.3000031f }, { "reverse", 63.7000008f }, { "fold", 83.9000015f }, { "delay", 54.7000008f } } },
+        { 1,
+          { { "feedback", 23.1000004f },
+            { "resDecay", 37.0f },
+            { "crush", 57.4000015f },
+            { "glitch", 57.6000023f },
+            { "reverse", 20.5f } } },
+        { 2,
+          { { "feedback", 18.0f },
+            { "resDecay", 31.2000008f },
+            { "ring", 55.1000023f },
+            { "glitch", 33.9000015f },
+            { "spectralWave", 23.3000011f } } },
+        { 3,
+          { { "feedback", 40.6000023f },
+            { "resDecay", 56.4000015f },
+            { "resonance", 41.7999992f },
+            { "delay", 47.7000008f },
+            { "dimension", 51.0f } } },
+        { 4,
+          { { "feedback", 21.8999996f },
+            { "resDecay", 35.5f },
+            { "drive", 53.1000023f },
+            { "fold", 30.1000004f },
+            { "spectralWave", 60.2999992f } } },
+        { 5,
+          { { "feedback", 52.2000008f },
+            { "resDecay", 33.4000015f },
+            { "reverse", 57.5f },
+            { "glitch", 39.7999992f },
+            { "delay", 56.2000008f },
+            { "dimension", 44.2999992f } } },
+        { 6,
+          { { "feedback", 23.3000011f },
+            { "resDecay", 34.7999992f },
+            { "glitch", 73.0f },
+            { "spark", 49.6000023f },
+            { "chaos", 70.3000031f },
+            { "reverse", 35.4000015f } } },
+        { 7,
+          { { "feedback", 20.3000011f },
+            { "resDecay", 39.4000015f },
+            { "ring", 35.1000023f },
+            { "resonance", 50.6000023f },
+            { "spark", 43.6000023f } } },
+        { 8,
+          { { "feedback", 22.7000008f },
+            { "resDecay", 37.6000023f },
+            { "delay", 54.6000023f },
+            { "spectralWave", 55.2999992f },
+            { "dimension", 68.0999985f },
+            { "chaos", 56.0f } } },
+        { 9,
+          { { "feedback", 21.2000008f },
+            { "resDecay", 34.7999992f },
+            { "crush", 68.8000031f },
+            { "glitch", 29.7000008f },
+            { "fold", 60.1000023f },
+            { "spark", 44.7999992f } } },
+        { 10,
+          { { "feedback", 64.5999985f },
+            { "resDecay", 39.7000008f },
+            { "drive", 83.8000031f },
+            { "glitch", 72.3000031f },
+            { "reverse", 63.7000008f },
+            { "fold", 83.9000015f },
+            { "delay", 54.7000008f } } },
     };
 
     for (const auto& golden : goldens)
@@ -81,8 +141,8 @@ TEST_F (QuarnRecipes, ALockedControlTakesNoDrawAndShiftsTheRest)
 {
     const auto variant = personalityVariant (1, { "drive" });
 
-    const Pinned expected[] { { "drive", 8.0f }, { "feedback", 20.3000011f }, { "resDecay", 38.5f },
-                              { "crush", 56.2000008f }, { "glitch", 58.9000015f }, { "reverse", 22.2000008f } };
+    const Pinned expected[] { { "drive", 8.0f },        { "feedback", 20.3000011f }, { "resDecay", 38.5f },
+                              { "crush", 56.2000008f }, { "glitch", 58.9000015f },   { "reverse", 22.2000008f } };
 
     for (const auto& pinned : expected)
         EXPECT_EQ ((float) nodeValue (variant, pinned.id), pinned.value) << pinned.id;
@@ -105,10 +165,23 @@ TEST_F (QuarnRecipes, AMissingNodeStillTakesItsDraw)
 
 TEST_F (QuarnRecipes, FixedTargetsNeutralZerosAndUntouchedControls)
 {
-    struct Fixed { int personality; std::vector<Pinned> values; };
+    struct Fixed
+    {
+        int personality;
+        std::vector<Pinned> values;
+    };
 
     const Fixed table[] {
-        { 1, { { "reduce", 7 }, { "tone", 14500 }, { "resFreq", 440 }, { "ringFreq", 220 }, { "delayTime", 240 }, { "spectralRate", 0.4f }, { "division", 2 }, { "drive", 0 }, { "delay", 0 } } },
+        { 1,
+          { { "reduce", 7 },
+            { "tone", 14500 },
+            { "resFreq", 440 },
+            { "ringFreq", 220 },
+            { "delayTime", 240 },
+            { "spectralRate", 0.4f },
+            { "division", 2 },
+            { "drive", 0 },
+            { "delay", 0 } } },
         { 2, { { "ringFreq", 110 }, { "division", 3 }, { "spectralRate", 4 }, { "reduce", 1 }, { "crush", 0 } } },
         { 3, { { "delayTime", 360 }, { "spark", 0 } } },
         { 4, { { "tone", 1800 }, { "spectralRate", 0.18f }, { "glitch", 0 } } },
@@ -161,7 +234,10 @@ TEST_F (QuarnRecipes, PersonalitiesWithoutASectionGetTheNeutralSectionOnly)
 TEST_F (QuarnRecipes, JitteredTargetsStayWithinTheirScaledBand)
 {
     // BROKEN's crush 76: 76 x (0.4 + 0.6 x amount) x 0.9 .. 1.1, then snapped to 0.1.
-    struct Band { float amount, low, high; };
+    struct Band
+    {
+        float amount, low, high;
+    };
 
     for (const auto& band : { Band { 0.0f, 27.3f, 33.5f }, Band { 1.0f, 68.4f, 83.6f } })
     {
@@ -200,7 +276,6 @@ TEST_F (QuarnRecipes, EverythingLockedKeepsTheBaselineExceptItsName)
     for (int personality = 1; personality <= 10; ++personality)
         EXPECT_EQ (buildPersonalityVariant (state, named, 8u, 0.7f, personality, everything).toXmlString(), expected.toXmlString());
 
-
     // ENHANCE still names its result.
     auto enhanced = buildEnhanceVariant (state, named, 8u, 0.7f, everything);
     EXPECT_EQ (enhanced.getProperty ("quarnVariantName").toString(), "Enhance");
@@ -227,12 +302,26 @@ TEST_F (QuarnRecipes, GoldenEnhanceVariant)
 {
     const auto seed = variantZeroSeed (12);
 
-    struct Golden { std::vector<const char*> locked; std::vector<Pinned> values; };
+    struct Golden
+    {
+        std::vector<const char*> locked;
+        std::vector<Pinned> values;
+    };
 
     // Locking "tone" hands its two draws (sign, then size) to "dimension", and so on down the list.
     const Golden goldens[] {
-        { {}, { { "drive", 6.9000001f }, { "tone", 15331.0f }, { "dimension", 16.3000011f }, { "spectralWave", 5.20000029f }, { "delay", 13.6000004f } } },
-        { { "tone" }, { { "drive", 6.9000001f }, { "tone", 14500.0f }, { "dimension", 19.6000004f }, { "spectralWave", 6.30000019f }, { "delay", 9.19999981f } } },
+        { {},
+          { { "drive", 6.9000001f },
+            { "tone", 15331.0f },
+            { "dimension", 16.3000011f },
+            { "spectralWave", 5.20000029f },
+            { "delay", 13.6000004f } } },
+        { { "tone" },
+          { { "drive", 6.9000001f },
+            { "tone", 14500.0f },
+            { "dimension", 19.6000004f },
+            { "spectralWave", 6.30000019f },
+            { "delay", 9.19999981f } } },
     };
 
     for (const auto& golden : goldens)

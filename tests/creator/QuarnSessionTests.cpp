@@ -24,7 +24,12 @@ juce::ValueTree makeBaseline (double drive = 8.0)
 // A recipe that remembers how it was called and tags each variant with its call number.
 struct RecordingRecipe
 {
-    struct Call { juce::ValueTree baseline; uint32_t seed; float amount; };
+    struct Call
+    {
+        juce::ValueTree baseline;
+        uint32_t seed;
+        float amount;
+    };
     std::vector<Call> calls;
 
     QuarnVariantRecipe function()
@@ -49,20 +54,25 @@ QuarnSession buildCompleteSession (QuarnSessionStore& store, uint32_t seed = 0)
 //==============================================================================
 TEST (QuarnPersonalities, ResolveAutoAndMysteryFromTheSeed)
 {
-    struct Case { QuarnPersonality personality; uint32_t seed; QuarnPersonality expected; };
+    struct Case
+    {
+        QuarnPersonality personality;
+        uint32_t seed;
+        QuarnPersonality expected;
+    };
 
     const Case cases[] {
-        { QuarnPersonality::Auto,    0u,     QuarnPersonality::Drunk },
-        { QuarnPersonality::Mystery, 0u,     QuarnPersonality::Broken },
-        { QuarnPersonality::Auto,    1u,     QuarnPersonality::Glass },
-        { QuarnPersonality::Mystery, 1u,     QuarnPersonality::Drunk },
-        { QuarnPersonality::Auto,    12345u, QuarnPersonality::TotalFailure },
+        { QuarnPersonality::Auto, 0u, QuarnPersonality::Drunk },
+        { QuarnPersonality::Mystery, 0u, QuarnPersonality::Broken },
+        { QuarnPersonality::Auto, 1u, QuarnPersonality::Glass },
+        { QuarnPersonality::Mystery, 1u, QuarnPersonality::Drunk },
+        { QuarnPersonality::Auto, 12345u, QuarnPersonality::TotalFailure },
         { QuarnPersonality::Mystery, 12345u, QuarnPersonality::Panic },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (resolveQuarnPersonality (c.personality, c.seed), c.expected)
-            << "personality " << (int) c.personality << " seed " << c.seed;
+                << "personality " << (int) c.personality << " seed " << c.seed;
 }
 
 TEST (QuarnPersonalities, EveryConcretePersonalityResolvesToItself)
@@ -79,8 +89,8 @@ TEST (QuarnPersonalities, EveryConcretePersonalityResolvesToItself)
 
 TEST (QuarnPersonalities, TableRowsAreInOrderWithNameDerivedTagsAndRealParameters)
 {
-    const char* names[] { "AUTO", "BROKEN", "MACHINE", "GHOST", "MELT", "VOID", "PANIC", "GLASS", "DRUNK",
-                          "CORRUPT", "TOTAL FAILURE", "???", "ENHANCE" };
+    const char* names[] { "AUTO",  "BROKEN", "MACHINE", "GHOST",         "MELT", "VOID",   "PANIC",
+                          "GLASS", "DRUNK",  "CORRUPT", "TOTAL FAILURE", "???",  "ENHANCE" };
     const auto& table = getQuarnPersonalityTable();
 
     for (int i = 0; i < numQuarnPersonalities; ++i)
@@ -95,8 +105,8 @@ TEST (QuarnPersonalities, TableRowsAreInOrderWithNameDerivedTagsAndRealParameter
         if (i >= (int) QuarnPersonality::Machine && i != (int) QuarnPersonality::Mystery)
         {
             const auto n = row.name.toRawUTF8();
-            const auto spelled = ((uint32_t) (uint8_t) n[0] << 24) | ((uint32_t) (uint8_t) n[1] << 16)
-                               | ((uint32_t) (uint8_t) n[2] << 8) | (uint32_t) (uint8_t) n[3];
+            const auto spelled = ((uint32_t) (uint8_t) n[0] << 24) | ((uint32_t) (uint8_t) n[1] << 16) | ((uint32_t) (uint8_t) n[2] << 8)
+                    | (uint32_t) (uint8_t) n[3];
             EXPECT_EQ (row.seedTag, spelled);
         }
 
@@ -116,21 +126,23 @@ TEST (QuarnPersonalities, TableRowsAreInOrderWithNameDerivedTagsAndRealParameter
 
 TEST (QuarnPersonalities, AmountFollowsTheSanityToChaosPosition)
 {
-    struct Case { QuarnPersonality personality; float percent; float expected; };
+    struct Case
+    {
+        QuarnPersonality personality;
+        float percent;
+        float expected;
+    };
 
     const Case cases[] {
-        { QuarnPersonality::Broken,  35.0f,  0.412f },
-        { QuarnPersonality::Broken,  -10.0f, 0.16f },
-        { QuarnPersonality::Broken,  250.0f, 0.88f },
-        { QuarnPersonality::Broken,  0.0f,   0.16f },
-        { QuarnPersonality::Broken,  100.0f, 0.88f },
-        { QuarnPersonality::Enhance, 37.5f,  0.375f },
-        { QuarnPersonality::Drunk,   35.0f,  0.378f },
+        { QuarnPersonality::Broken, 35.0f, 0.412f }, { QuarnPersonality::Broken, -10.0f, 0.16f },
+        { QuarnPersonality::Broken, 250.0f, 0.88f }, { QuarnPersonality::Broken, 0.0f, 0.16f },
+        { QuarnPersonality::Broken, 100.0f, 0.88f }, { QuarnPersonality::Enhance, 37.5f, 0.375f },
+        { QuarnPersonality::Drunk, 35.0f, 0.378f },
     };
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (quarnAmountForChaos ((int) c.personality, c.percent), c.expected)
-            << "personality " << (int) c.personality << " at " << c.percent << " %";
+                << "personality " << (int) c.personality << " at " << c.percent << " %";
 }
 
 //==============================================================================

@@ -9,11 +9,7 @@ namespace vortisane::testing
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-        : folder (juce::File::createTempFile ("vortisane-scratch"))
-    {
-        folder.createDirectory();
-    }
+    ScratchFolder() : folder (juce::File::createTempFile ("vortisane-scratch")) { folder.createDirectory(); }
 
     ~ScratchFolder() { folder.deleteRecursively(); }
 

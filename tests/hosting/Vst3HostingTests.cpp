@@ -26,14 +26,40 @@ protected:
     HostedPlugin hosted;
 };
 
-const char* const hostOrderNames[] {
-    "Input", "Drive", "Crush", "Decimate", "Ring mix", "Ring frequency", "Resonator mix",
-    "Resonator frequency", "Resonator decay", "Fracture", "Fracture division", "Reverse chance",
-    "Delay mix", "Delay time", "Feedback", "Tone", "Spectral wave", "Spectral rate", "Stereo dimension",
-    "Wave fold", "Spark exciter", "Instability", "Total Effect", "Output", "Auto Level", "Audio Quality",
-    "Damage Macro", "Fracture Macro", "Space Macro", "Motion Macro", "Match Source Loudness",
-    "Result Level", "Delay sync", "Standalone tempo"
-};
+const char* const hostOrderNames[] { "Input",
+                                     "Drive",
+                                     "Crush",
+                                     "Decimate",
+                                     "Ring mix",
+                                     "Ring frequency",
+                                     "Resonator mix",
+                                     "Resonator frequency",
+                                     "Resonator decay",
+                                     "Fracture",
+                                     "Fracture division",
+                                     "Reverse chance",
+                                     "Delay mix",
+                                     "Delay time",
+                                     "Feedback",
+                                     "Tone",
+                                     "Spectral wave",
+                                     "Spectral rate",
+                                     "Stereo dimension",
+                                     "Wave fold",
+                                     "Spark exciter",
+                                     "Instability",
+                                     "Total Effect",
+                                     "Output",
+                                     "Auto Level",
+                                     "Audio Quality",
+                                     "Damage Macro",
+                                     "Fracture Macro",
+                                     "Space Macro",
+                                     "Motion Macro",
+                                     "Match Source Loudness",
+                                     "Result Level",
+                                     "Delay sync",
+                                     "Standalone tempo" };
 } // namespace
 
 TEST_F (BuiltPlugin, IdentifiesItselfAsTheProductDoes)
@@ -74,8 +100,8 @@ TEST_F (BuiltPlugin, ListsItsParametersInHostOrderPlusBypass)
 TEST_F (BuiltPlugin, ShowsTheDefaultValueTexts)
 {
     const std::pair<const char*, const char*> expected[] {
-        { "Drive", "8.0%" }, { "Total Effect", "100.0%" }, { "Fracture division", "1/16" },
-        { "Delay sync", "Milliseconds" }, { "Audio Quality", "HQ" }, { "Auto Level", "Off" },
+        { "Drive", "8.0%" },       { "Total Effect", "100.0%" }, { "Fracture division", "1/16" }, { "Delay sync", "Milliseconds" },
+        { "Audio Quality", "HQ" }, { "Auto Level", "Off" },
     };
 
     for (const auto& [name, text] : expected)
@@ -125,9 +151,9 @@ TEST_F (BuiltPlugin, ProcessCallsMakeNoHeapCallAndTakeOnlyTheWrappersOwnLock)
     const auto pluginBinary = juce::File (VORTISANE_VST3_BINARY).getFullPathName().toStdString();
 
     // Every stage engaged, Fracture and Reverse included, with a synced echo.
-    for (const auto* name : { "Drive", "Crush", "Ring mix", "Resonator mix", "Resonator decay", "Fracture", "Reverse chance",
-                              "Delay mix", "Feedback", "Spectral wave", "Stereo dimension", "Wave fold", "Spark exciter",
-                              "Instability", "Damage Macro", "Motion Macro" })
+    for (const auto* name :
+         { "Drive", "Crush", "Ring mix", "Resonator mix", "Resonator decay", "Fracture", "Reverse chance", "Delay mix", "Feedback",
+           "Spectral wave", "Stereo dimension", "Wave fold", "Spark exciter", "Instability", "Damage Macro", "Motion Macro" })
         setHostedParameterText (plugin(), name, "70");
 
     setHostedParameterText (plugin(), "Decimate", "8");

@@ -106,8 +106,7 @@ struct LevelMode
 
 TEST_F (HostedLevels, TotalEffectZeroPassesTheInputUnchangedInEveryLevelMode)
 {
-    const LevelMode modes[] { { "Off", "1" }, { "Light", "1" }, { "Strong", "1" },
-                              { "Off", "0" }, { "Light", "0" }, { "Strong", "0" } };
+    const LevelMode modes[] { { "Off", "1" }, { "Light", "1" }, { "Strong", "1" }, { "Off", "0" }, { "Light", "0" }, { "Strong", "0" } };
 
     for (const auto& mode : modes)
     {
@@ -201,9 +200,8 @@ TEST_F (HostedLevels, AutoLevelStaysWithinItsCorrectionLimits)
 TEST_F (HostedLevels, OutputIsFiniteForEveryParameterAtItsExtremes)
 {
     const auto inputs = std::vector<std::function<float (int64_t)>> {
-        [] (int64_t) { return 0.0f; },
-        [] (int64_t n) { return (n * 2654435761u % 65536u) / 32768.0f - 1.0f; },   // full-scale noise
-        [] (int64_t n) { return (n % 2 == 0 ? 1.0f : -1.0f) * 1.0e-39f; },          // denormal level
+        [] (int64_t) { return 0.0f; }, [] (int64_t n) { return (n * 2654435761u % 65536u) / 32768.0f - 1.0f; }, // full-scale noise
+        [] (int64_t n) { return (n % 2 == 0 ? 1.0f : -1.0f) * 1.0e-39f; },                                      // denormal level
     };
 
     for (auto* parameter : plugin().getParameters())

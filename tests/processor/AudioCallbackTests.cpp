@@ -243,10 +243,11 @@ TEST (AudioCallbackRealtime, ProcessBlockAllocatesNothingAndTakesNoLock)
     processor->prepareToPlay (48000.0, block);
 
     const std::pair<const char*, float> everyStage[] {
-        { "drive", 70 }, { "crush", 70 }, { "reduce", 8 }, { "ring", 70 }, { "resonance", 70 }, { "resDecay", 70 },
-        { "glitch", 100 }, { "reverse", 70 }, { "delay", 70 }, { "feedback", 70 }, { "spectralWave", 70 },
-        { "dimension", 70 }, { "fold", 70 }, { "spark", 70 }, { "chaos", 70 }, { "delaySync", 5 },
-        { "macroDamage", 50 }, { "macroFracture", 50 }, { "macroSpace", 50 }, { "macroMotion", 50 }, { "autoLevel", 2 },
+        { "drive", 70 },        { "crush", 70 },       { "reduce", 8 },         { "ring", 70 },       { "resonance", 70 },
+        { "resDecay", 70 },     { "glitch", 100 },     { "reverse", 70 },       { "delay", 70 },      { "feedback", 70 },
+        { "spectralWave", 70 }, { "dimension", 70 },   { "fold", 70 },          { "spark", 70 },      { "chaos", 70 },
+        { "delaySync", 5 },     { "macroDamage", 50 }, { "macroFracture", 50 }, { "macroSpace", 50 }, { "macroMotion", 50 },
+        { "autoLevel", 2 },
     };
 
     for (const auto& [id, value] : everyStage)
@@ -309,9 +310,17 @@ double echoEnergyAtTempo (double bpm)
     constexpr int block = 480;
     processor->prepareToPlay (48000.0, block);
 
-    for (const auto& [id, value] : { std::pair<const char*, float> { "delaySync", 5 }, { "delay", 100 }, { "feedback", 0 },
-                                     { "matchSourceLevel", 0 }, { "resonance", 0 }, { "dimension", 0 }, { "spectralWave", 0 },
-                                     { "chaos", 0 }, { "spark", 0 }, { "drive", 0 }, { "crush", 0 } })
+    for (const auto& [id, value] : { std::pair<const char*, float> { "delaySync", 5 },
+                                     { "delay", 100 },
+                                     { "feedback", 0 },
+                                     { "matchSourceLevel", 0 },
+                                     { "resonance", 0 },
+                                     { "dimension", 0 },
+                                     { "spectralWave", 0 },
+                                     { "chaos", 0 },
+                                     { "spark", 0 },
+                                     { "drive", 0 },
+                                     { "crush", 0 } })
         setPlainValue (*processor, id, value);
 
     ScriptedPlayHead head;

@@ -41,12 +41,13 @@ TEST (CaptureHandOver, ANewCaptureWaitsForTheRecorderToLeaveBeforeResizingTheBuf
 
     std::atomic<bool> returned { false };
     bool started = false;
-    std::thread messageThread ([&]
-    {
-        rig.processor->cancelCapture();
-        started = rig.processor->startCapture (2, true, message);
-        returned = true;
-    });
+    std::thread messageThread (
+            [&]
+            {
+                rig.processor->cancelCapture();
+                started = rig.processor->startCapture (2, true, message);
+                returned = true;
+            });
 
     sleepMilliseconds (100);
     EXPECT_FALSE (returned.load());
@@ -98,27 +99,29 @@ TEST (CaptureHandOver, RestartingCapturesAndKeepThatWhileTheAudioThreadRecordsIs
     std::atomic<bool> stop { false };
     std::atomic<int64_t> audioBlocks { 0 };
 
-    std::thread audioThread ([&]
-    {
-        juce::AudioBuffer<float> block (2, 64);
-        juce::MidiBuffer midi;
+    std::thread audioThread (
+            [&]
+            {
+                juce::AudioBuffer<float> block (2, 64);
+                juce::MidiBuffer midi;
 
-        while (! stop.load())
-        {
-            block.clear();
-            rig.processor->processBlock (block, midi);
-            ++audioBlocks;
-        }
-    });
+                while (! stop.load())
+                {
+                    block.clear();
+                    rig.processor->processBlock (block, midi);
+                    ++audioBlocks;
+                }
+            });
 
-    std::thread preparationThread ([&]
-    {
-        for (int i = 0; i < 40 && ! stop.load(); ++i)
-        {
-            rig.processor->publishLoadedSample (sineSample (16000 + 64 * i, 8000.0, 0.25f + 0.01f * (float) i));
-            sleepMilliseconds (3);
-        }
-    });
+    std::thread preparationThread (
+            [&]
+            {
+                for (int i = 0; i < 40 && ! stop.load(); ++i)
+                {
+                    rig.processor->publishLoadedSample (sineSample (16000 + 64 * i, 8000.0, 0.25f + 0.01f * (float) i));
+                    sleepMilliseconds (3);
+                }
+            });
 
     juce::Random random (20240611);
     int started = 0, exported = 0, windows = 0;

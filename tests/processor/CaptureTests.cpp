@@ -180,8 +180,7 @@ TEST (Capture, ExportRefusesTargetsAndMissingCaptures)
         const char* sentence;
     };
 
-    for (const auto& row : { Row { juce::File(), chooseWritable },
-                             Row { homeFolder(), chooseWritable },
+    for (const auto& row : { Row { juce::File(), chooseWritable }, Row { homeFolder(), chooseWritable },
                              Row { blocker.getChildFile ("inside").getChildFile ("take.wav"), folderFailed } })
     {
         SCOPED_TRACE (row.target.getFullPathName());
@@ -196,8 +195,8 @@ TEST (Capture, ExportRefusesTargetsAndMissingCaptures)
 TEST (Capture, ACompleteCaptureExportsAsATwentyFourBitWavWithItsRangeComment)
 {
     CallbackRig rig;
-    rig.processor->publishLoadedSample (makeSample (480000, 2, 48000.0, [] (int c, int i)
-                                                    { return 0.4f * (float) std::sin (0.01 * i + c); }));
+    rig.processor->publishLoadedSample (
+            makeSample (480000, 2, 48000.0, [] (int c, int i) { return 0.4f * (float) std::sin (0.01 * i + c); }));
 
     juce::String message;
     ASSERT_TRUE (rig.processor->startCapture (4, true, message));
@@ -306,8 +305,8 @@ TEST (Capture, TheTailHoldsOnlyTheEffectsDecay)
         setPlainValue (*rig.processor, "feedback", 60.0f);
         setPlainValue (*rig.processor, "resonance", row.resonance);
         setPlainValue (*rig.processor, "matchSourceLevel", 0.0f);
-        rig.processor->publishLoadedSample (makeSample (480000, 1, 48000.0, [] (int, int i)
-                                                        { return 0.5f * (float) std::sin (0.05 * i); }));
+        rig.processor->publishLoadedSample (
+                makeSample (480000, 1, 48000.0, [] (int, int i) { return 0.5f * (float) std::sin (0.05 * i); }));
 
         juce::String message;
         ASSERT_TRUE (rig.processor->startCapture (1, true, message));

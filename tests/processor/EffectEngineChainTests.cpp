@@ -26,7 +26,9 @@ struct DryCase
     bool exact; // whether the output must equal outGain x dry bit for bit
 };
 
-class TotalEffectZero : public ::testing::TestWithParam<DryCase> {};
+class TotalEffectZero : public ::testing::TestWithParam<DryCase>
+{
+};
 
 TEST_P (TotalEffectZero, GivesTheOutputGainTimesTheDrySignal)
 {
@@ -61,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P (Modes, TotalEffectZero,
                                              DryCase { 0.0f, false, 2, false }));
 
 //==================================================================================================
-class QuietChain : public ::testing::TestWithParam<float> {};
+class QuietChain : public ::testing::TestWithParam<float>
+{
+};
 
 TEST_P (QuietChain, IsTheSaturatedToneFilteredInput)
 {
@@ -108,7 +112,9 @@ struct EchoCase
     double expectedMs; // < 0: no echo
 };
 
-class EchoTiming : public ::testing::TestWithParam<EchoCase> {};
+class EchoTiming : public ::testing::TestWithParam<EchoCase>
+{
+};
 
 TEST_P (EchoTiming, ImpulseEchoesAtTheDelayTime)
 {
@@ -149,13 +155,12 @@ TEST_P (EchoTiming, ImpulseEchoesAtTheDelayTime)
 }
 
 INSTANTIATE_TEST_SUITE_P (Times, EchoTiming,
-                          ::testing::Values (EchoCase { 5, 120.0, 180.0f, 500.0 },   // "1/4"
-                                             EchoCase { 0, 120.0, 180.0f, 180.0 },   // "Milliseconds"
-                                             EchoCase { 0, 77.0, 900.0f, 900.0 },
-                                             EchoCase { 7, 120.0, 180.0f, 46.875 },  // "1/64 dotted"
-                                             EchoCase { 17, 90.0, 180.0f, 444.444 }, // "1/4 triplet"
-                                             EchoCase { 6, 30.0, 180.0f, -1.0 },     // 4000 ms: muted
-                                             EchoCase { 5, 400.0, 180.0f, -1.0 }));  // no usable tempo
+                          ::testing::Values (EchoCase { 5, 120.0, 180.0f, 500.0 },                                       // "1/4"
+                                             EchoCase { 0, 120.0, 180.0f, 180.0 },                                       // "Milliseconds"
+                                             EchoCase { 0, 77.0, 900.0f, 900.0 }, EchoCase { 7, 120.0, 180.0f, 46.875 }, // "1/64 dotted"
+                                             EchoCase { 17, 90.0, 180.0f, 444.444 },                                     // "1/4 triplet"
+                                             EchoCase { 6, 30.0, 180.0f, -1.0 },                                         // 4000 ms: muted
+                                             EchoCase { 5, 400.0, 180.0f, -1.0 }));                                      // no usable tempo
 
 //==================================================================================================
 // Where slices start and how long they are, watched one sample at a time.
@@ -236,10 +241,12 @@ struct GridCase
     int division;
     long gridStep;
     int shortest, longest; // bounds of a slice's length
-    bool longestIsReached;  // the upper bound is a cap that slices actually hit
+    bool longestIsReached; // the upper bound is a cap that slices actually hit
 };
 
-class FractureGrid : public ::testing::TestWithParam<GridCase> {};
+class FractureGrid : public ::testing::TestWithParam<GridCase>
+{
+};
 
 TEST_P (FractureGrid, SlicesStartOnTheGridWithinTheirLengthBounds)
 {
@@ -276,8 +283,7 @@ TEST_P (FractureGrid, SlicesStartOnTheGridWithinTheirLengthBounds)
 INSTANTIATE_TEST_SUITE_P (Tempos, FractureGrid,
                           ::testing::Values (GridCase { 120.0, 0, 24000, 17280, 30479, false },
                                              // 1.5 s is the longest slice: a beat at 30 BPM is 2 s.
-                                             GridCase { 30.0, 0, 96000, 69120, 72000, true },
-                                             GridCase { 120.0, 5, 750, 540, 952, false },
+                                             GridCase { 30.0, 0, 96000, 69120, 72000, true }, GridCase { 120.0, 5, 750, 540, 952, false },
                                              // Beyond 300 BPM the grid keeps the 300 BPM step.
                                              GridCase { 1000.0, 2, 2400, 1728, 3047, false }));
 
@@ -371,8 +377,7 @@ TEST (EffectEngineFracture, SlicesReplayTheLastRecordedSamples)
 //==================================================================================================
 // During a crossfade the output is the blend of what the old and the new setting give on their own.
 // The tone filter is linear and nearly transparent, so the blend shows up behind atanh of the output.
-void expectCrossfade (const Channels& before, const Channels& after, const Channels& changed, size_t changeAt,
-                      size_t fadeLength)
+void expectCrossfade (const Channels& before, const Channels& after, const Channels& changed, size_t changeAt, size_t fadeLength)
 {
     for (size_t ch = 0; ch < 2; ++ch)
     {
@@ -390,8 +395,7 @@ void expectCrossfade (const Channels& before, const Channels& after, const Chann
     }
 }
 
-Channels renderWithChange (const Channels& input, const EngineParameters& first, const EngineParameters& second,
-                           size_t changeAt)
+Channels renderWithChange (const Channels& input, const EngineParameters& first, const EngineParameters& second, size_t changeAt)
 {
     auto engine = preparedEngine();
     Channels head, tail;

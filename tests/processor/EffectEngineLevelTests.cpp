@@ -42,8 +42,7 @@ struct LevelRun
             gains.push_back (engine.activity.autoLevelGain);
 
             for (int c = 0; c < 2; ++c)
-                std::copy (block.getReadPointer (c), block.getReadPointer (c) + 480,
-                           lastOutput[static_cast<size_t> (c)].begin() + start);
+                std::copy (block.getReadPointer (c), block.getReadPointer (c) + 480, lastOutput[static_cast<size_t> (c)].begin() + start);
         }
     }
 
@@ -99,7 +98,9 @@ struct AutoLevelCase
     double limitDb, exponent;
 };
 
-class AutoLevelLimits : public ::testing::TestWithParam<AutoLevelCase> {};
+class AutoLevelLimits : public ::testing::TestWithParam<AutoLevelCase>
+{
+};
 
 TEST_P (AutoLevelLimits, CorrectOnlyPartOfASixDecibelLoss)
 {
@@ -157,7 +158,9 @@ struct ResultLevelMode
     int autoLevel;
 };
 
-class ResultLevel : public ::testing::TestWithParam<ResultLevelMode> {};
+class ResultLevel : public ::testing::TestWithParam<ResultLevelMode>
+{
+};
 
 TEST_P (ResultLevel, TrimsTheOutputInEveryMode)
 {
@@ -193,8 +196,8 @@ TEST_P (ResultLevel, TrimsTheOutputInEveryMode)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, ResultLevel,
-                          ::testing::Values (ResultLevelMode { true, 0 }, ResultLevelMode { false, 0 },
-                                             ResultLevelMode { false, 1 }, ResultLevelMode { false, 2 }));
+                          ::testing::Values (ResultLevelMode { true, 0 }, ResultLevelMode { false, 0 }, ResultLevelMode { false, 1 },
+                                             ResultLevelMode { false, 2 }));
 
 //==================================================================================================
 TEST (EffectEngineActivity, EmptyBlockClearsTheBlockMetersAndDecaysTheFlash)
@@ -266,7 +269,9 @@ struct MeterCase
     float resonatorLevel, spectralLevel;
 };
 
-class FrequencyMeters : public ::testing::TestWithParam<MeterCase> {};
+class FrequencyMeters : public ::testing::TestWithParam<MeterCase>
+{
+};
 
 TEST_P (FrequencyMeters, MapFrequenciesOntoZeroToOne)
 {
@@ -284,7 +289,6 @@ TEST_P (FrequencyMeters, MapFrequenciesOntoZeroToOne)
 
 INSTANTIATE_TEST_SUITE_P (Frequencies, FrequencyMeters,
                           ::testing::Values (MeterCase { 20.0f, 0.03f, 0.0f, 0.011524f }, MeterCase { 30.0f, 12.0f, 0.0f, 1.0f },
-                                             MeterCase { 346.41016f, 20.0f, 0.5f, 1.0f },
-                                             MeterCase { 4000.0f, 1.0f, 1.0f, 0.270238f },
+                                             MeterCase { 346.41016f, 20.0f, 0.5f, 1.0f }, MeterCase { 4000.0f, 1.0f, 1.0f, 0.270238f },
                                              MeterCase { 8000.0f, 0.4f, 1.0f, 0.131181f }));
 } // namespace

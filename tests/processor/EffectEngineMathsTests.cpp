@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <tuple>
 #include <limits>
+#include <tuple>
 
 using namespace engine_test;
 using vortisane::engine::FastMaths;
@@ -89,9 +89,27 @@ TEST (EngineMaths, PhaseSineMatchesTheLibraryInDoublePrecision)
 // saturating, beyond the sine's reduction range, infinite and NaN, mixed within groups of lanes.
 std::vector<float> awkwardValues()
 {
-    std::vector<float> values { 0.0f, -0.0f, 1.0e-30f, -3.0e-39f, 1.0e-44f, 0.49999997f, 0.5f, -0.5f, 0.50000006f,
-                                8.999999f, 9.0f, -9.0f, 20.0f, 8192.0f, -8192.0f, 8192.001f, 9000.0f, -1.0e6f, 3.0e20f,
-                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+    std::vector<float> values { 0.0f,
+                                -0.0f,
+                                1.0e-30f,
+                                -3.0e-39f,
+                                1.0e-44f,
+                                0.49999997f,
+                                0.5f,
+                                -0.5f,
+                                0.50000006f,
+                                8.999999f,
+                                9.0f,
+                                -9.0f,
+                                20.0f,
+                                8192.0f,
+                                -8192.0f,
+                                8192.001f,
+                                9000.0f,
+                                -1.0e6f,
+                                3.0e20f,
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
                                 std::numeric_limits<float>::quiet_NaN() };
     std::mt19937 generator (3);
     std::uniform_real_distribution<float> wide (-30.0f, 30.0f), narrow (-1.0f, 1.0f);
@@ -210,7 +228,9 @@ std::string renderName (const ::testing::TestParamInfo<LongRender>& render)
     return render.param.name;
 }
 
-class FastAgainstLibraryMaths : public ::testing::TestWithParam<LongRender> {};
+class FastAgainstLibraryMaths : public ::testing::TestWithParam<LongRender>
+{
+};
 
 TEST_P (FastAgainstLibraryMaths, StayCloseOnALongRender)
 {
@@ -239,30 +259,28 @@ TEST_P (FastAgainstLibraryMaths, StayCloseOnALongRender)
     EXPECT_NEAR (fast.activity.sparkActivity, library.activity.sparkActivity, 1.0e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Settings, FastAgainstLibraryMaths,
-    ::testing::Values (
-        LongRender { "everyStage", [] (EngineParameters&) {}, 2, 120.0 },
-        LongRender { "defaults", [] (EngineParameters& p) { p = EngineParameters {}; }, 2, 120.0 },
-        LongRender { "fullFracture",
-                     [] (EngineParameters& p)
-                     {
-                         p.glitch = p.reverse = p.chaos = 1.0f;
-                         p.division = 4;
-                     },
-                     2, 174.0 },
-        LongRender { "loudEco",
-                     [] (EngineParameters& p)
-                     {
-                         p.input = 6.0f;
-                         p.spark = 1.0f;
-                         p.matchSourceLevel = false;
-                         p.autoLevel = 2;
-                         p.audioQuality = 0;
-                     },
-                     2, 95.0, 5.0e-5f },
-        LongRender { "mono", [] (EngineParameters& p) { p.glitch = 1.0f; }, 1, 120.0 }),
-    renderName);
+INSTANTIATE_TEST_SUITE_P (Settings, FastAgainstLibraryMaths,
+                          ::testing::Values (LongRender { "everyStage", [] (EngineParameters&) {}, 2, 120.0 },
+                                             LongRender { "defaults", [] (EngineParameters& p) { p = EngineParameters {}; }, 2, 120.0 },
+                                             LongRender { "fullFracture",
+                                                          [] (EngineParameters& p)
+                                                          {
+                                                              p.glitch = p.reverse = p.chaos = 1.0f;
+                                                              p.division = 4;
+                                                          },
+                                                          2, 174.0 },
+                                             LongRender { "loudEco",
+                                                          [] (EngineParameters& p)
+                                                          {
+                                                              p.input = 6.0f;
+                                                              p.spark = 1.0f;
+                                                              p.matchSourceLevel = false;
+                                                              p.autoLevel = 2;
+                                                              p.audioQuality = 0;
+                                                          },
+                                                          2, 95.0, 5.0e-5f },
+                                             LongRender { "mono", [] (EngineParameters& p) { p.glitch = 1.0f; }, 1, 120.0 }),
+                          renderName);
 
 //==================================================================================================
 struct Field
@@ -363,8 +381,7 @@ TEST (EffectEngineRobustness, TempoExtremesGiveFiniteOutput)
     params.glitch = 1.0f;
     params.delaySync = 5;
 
-    for (const double bpm : { 0.0, -120.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(),
-                              std::numeric_limits<double>::infinity() })
+    for (const double bpm : { 0.0, -120.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         EffectEngine engine;
         engine.prepare (48000.0, 2);

@@ -66,10 +66,7 @@ public:
         return low + (high - low) * u;
     }
 
-    int integer (int low, int high) noexcept
-    {
-        return low + static_cast<int> (generator() % static_cast<uint32_t> (high - low + 1));
-    }
+    int integer (int low, int high) noexcept { return low + static_cast<int> (generator() % static_cast<uint32_t> (high - low + 1)); }
 
     bool chance (float probability) noexcept { return uniform (0.0f, 1.0f) < probability; }
 
@@ -111,8 +108,8 @@ EngineParameters randomParameters (Draws& d)
     p.audioQuality = d.integer (0, 1);
 
     // Now and then a stage is switched off entirely, the way most settings leave some of them.
-    for (float* amount : { &p.drive, &p.crush, &p.ring, &p.resonance, &p.glitch, &p.delay, &p.spectralWave,
-                           &p.dimension, &p.fold, &p.spark, &p.chaos })
+    for (float* amount :
+         { &p.drive, &p.crush, &p.ring, &p.resonance, &p.glitch, &p.delay, &p.spectralWave, &p.dimension, &p.fold, &p.spark, &p.chaos })
         if (d.chance (0.25f))
             *amount = 0.0f;
 
@@ -146,7 +143,7 @@ struct Scenario
     int engineChannels;
     int bufferChannels;
     double seconds;
-    std::vector<int> blockSizes;                         // taken in turn
+    std::vector<int> blockSizes; // taken in turn
     std::function<Channels (int channels, int samples, double rate)> input;
     std::function<void (int block, Draws&, EngineParameters&, double& bpm, bool& reset)> schedule;
     MathsPath path;
@@ -172,8 +169,7 @@ uint64_t renderFingerprint (const Scenario& scenario, int vectorLanes)
 
     for (int index = 0; start < numSamples; ++index)
     {
-        const int length = std::min (scenario.blockSizes[static_cast<size_t> (index) % scenario.blockSizes.size()],
-                                     numSamples - start);
+        const int length = std::min (scenario.blockSizes[static_cast<size_t> (index) % scenario.blockSizes.size()], numSamples - start);
         bool reset = false;
         scenario.schedule (index, draws, params, bpm, reset);
 
@@ -196,8 +192,8 @@ uint64_t renderFingerprint (const Scenario& scenario, int vectorLanes)
 
         const auto& a = engine.activity;
 
-        for (const float v : { a.spectralLevel, a.resonatorLevel, a.fractureFlash, a.reverseActivity, a.delayMotion,
-                               a.dimensionMotion, a.outputPeak, a.sparkActivity, a.instability, a.autoLevelGain })
+        for (const float v : { a.spectralLevel, a.resonatorLevel, a.fractureFlash, a.reverseActivity, a.delayMotion, a.dimensionMotion,
+                               a.outputPeak, a.sparkActivity, a.instability, a.autoLevelGain })
             print.add (v);
 
         print.add (a.fractureCount);
@@ -306,50 +302,127 @@ const std::vector<int> variedBlocks { 512, 1, 7, 0, 31, 32, 33, 64, 100, 511, 10
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> all {
-        { "everyStage", 48000.0, 2, 2, 12.0, { 512 }, standardInput, fixed (everyStageParameters()),
-          MathsPath::fast, 0x61878d833a9fa040ull },
-        { "defaults", 48000.0, 2, 2, 12.0, { 512 }, standardInput, fixed (EngineParameters {}),
-          MathsPath::fast, 0x492663a386a95b8bull },
-        { "fullFractureAndReverse", 44100.0, 2, 2, 12.0, { 256 }, standardInput, fixed (fullFracture(), 174.0),
-          MathsPath::fast, 0x6f8a7f924abbc27ull },
-        { "monoEveryStage", 48000.0, 1, 1, 8.0, { 300 }, standardInput, fixed (everyStageParameters(), 97.0),
-          MathsPath::fast, 0xf3df72f1b0a51b8cull },
-        { "monoEngineStereoBuffer", 48000.0, 1, 2, 4.0, { 512 }, standardInput, fixed (fullFracture()),
-          MathsPath::fast, 0x48815b4fb3edf297ull },
-        { "stereoEngineMonoBuffer", 48000.0, 2, 1, 4.0, { 512 }, standardInput, fixed (fullFracture()),
-          MathsPath::fast, 0x4823645186145ecaull },
-        { "shortCombsAndEchoesAt8k", 8000.0, 2, 2, 20.0, { 37, 128, 5 }, standardInput, fixed (shortCombsAndEchoes()),
-          MathsPath::fast, 0xb1998bc6ffc2a5d4ull },
-        { "everyFieldAtItsLimit", 96000.0, 2, 2, 6.0, { 480 },
+        { "everyStage",
+          48000.0,
+          2,
+          2,
+          12.0,
+          { 512 },
+          standardInput,
+          fixed (everyStageParameters()),
+          MathsPath::fast,
+          0x61878d833a9fa040ull },
+        { "defaults", 48000.0, 2, 2, 12.0, { 512 }, standardInput, fixed (EngineParameters {}), MathsPath::fast, 0x492663a386a95b8bull },
+        { "fullFractureAndReverse",
+          44100.0,
+          2,
+          2,
+          12.0,
+          { 256 },
+          standardInput,
+          fixed (fullFracture(), 174.0),
+          MathsPath::fast,
+          0x6f8a7f924abbc27ull },
+        { "monoEveryStage",
+          48000.0,
+          1,
+          1,
+          8.0,
+          { 300 },
+          standardInput,
+          fixed (everyStageParameters(), 97.0),
+          MathsPath::fast,
+          0xf3df72f1b0a51b8cull },
+        { "monoEngineStereoBuffer",
+          48000.0,
+          1,
+          2,
+          4.0,
+          { 512 },
+          standardInput,
+          fixed (fullFracture()),
+          MathsPath::fast,
+          0x48815b4fb3edf297ull },
+        { "stereoEngineMonoBuffer",
+          48000.0,
+          2,
+          1,
+          4.0,
+          { 512 },
+          standardInput,
+          fixed (fullFracture()),
+          MathsPath::fast,
+          0x4823645186145ecaull },
+        { "shortCombsAndEchoesAt8k",
+          8000.0,
+          2,
+          2,
+          20.0,
+          { 37, 128, 5 },
+          standardInput,
+          fixed (shortCombsAndEchoes()),
+          MathsPath::fast,
+          0xb1998bc6ffc2a5d4ull },
+        { "everyFieldAtItsLimit",
+          96000.0,
+          2,
+          2,
+          6.0,
+          { 480 },
           [] (int channels, int samples, double rate) { return swellingNoise (channels, samples, 4.0f, rate, 5); },
-          fixed (everyFieldAtItsLimit(), 300.0), MathsPath::fast, 0xeddfe9eddfe72c33ull },
-        { "quietSineWithAutoLevel", 48000.0, 2, 2, 8.0, { 128 },
+          fixed (everyFieldAtItsLimit(), 300.0),
+          MathsPath::fast,
+          0xeddfe9eddfe72c33ull },
+        { "quietSineWithAutoLevel",
+          48000.0,
+          2,
+          2,
+          8.0,
+          { 128 },
           [] (int channels, int samples, double rate) { return sine (channels, samples, 330.0, 0.4f, rate); },
-          fixed (quietAutoLevel()), MathsPath::fast, 0x35e515e3f2fc5d00ull },
-        { "denormalInput", 48000.0, 2, 2, 6.0, { 512 },
+          fixed (quietAutoLevel()),
+          MathsPath::fast,
+          0x35e515e3f2fc5d00ull },
+        { "denormalInput",
+          48000.0,
+          2,
+          2,
+          6.0,
+          { 512 },
           [] (int channels, int samples, double rate) { return swellingNoise (channels, samples, 2.0e-38f, rate, 11); },
-          fixed (everyStageParameters()), MathsPath::fast, 0x6c70cc78dbe5aea4ull },
-        { "changingSettings", 48000.0, 2, 2, 30.0, variedBlocks, standardInput, changingSettings,
-          MathsPath::fast, 0x7549e3f8ef659d3eull },
-        { "changingSettingsAt8k", 8000.0, 2, 2, 30.0, variedBlocks, standardInput, changingSettings,
-          MathsPath::fast, 0x2f15bd7306eb265aull },
-        { "changingSettingsMono", 44100.0, 1, 1, 15.0, variedBlocks, standardInput, changingSettings,
-          MathsPath::fast, 0x5552aba195d268b0ull },
-        { "libraryMathsEveryStage", 48000.0, 2, 2, 6.0, { 512 }, standardInput, fixed (everyStageParameters()),
-          MathsPath::library, 0xb9f76e220cc69662ull },
-        { "libraryMathsChangingSettings", 48000.0, 2, 2, 10.0, variedBlocks, standardInput, changingSettings,
-          MathsPath::library, 0xba6774760269daa0ull },
+          fixed (everyStageParameters()),
+          MathsPath::fast,
+          0x6c70cc78dbe5aea4ull },
+        { "changingSettings", 48000.0, 2, 2, 30.0, variedBlocks, standardInput, changingSettings, MathsPath::fast, 0x7549e3f8ef659d3eull },
+        { "changingSettingsAt8k", 8000.0, 2, 2, 30.0, variedBlocks, standardInput, changingSettings, MathsPath::fast,
+          0x2f15bd7306eb265aull },
+        { "changingSettingsMono", 44100.0, 1, 1, 15.0, variedBlocks, standardInput, changingSettings, MathsPath::fast,
+          0x5552aba195d268b0ull },
+        { "libraryMathsEveryStage",
+          48000.0,
+          2,
+          2,
+          6.0,
+          { 512 },
+          standardInput,
+          fixed (everyStageParameters()),
+          MathsPath::library,
+          0xb9f76e220cc69662ull },
+        { "libraryMathsChangingSettings", 48000.0, 2, 2, 10.0, variedBlocks, standardInput, changingSettings, MathsPath::library,
+          0xba6774760269daa0ull },
     };
     return all;
 }
 
-class ReferenceOutput : public ::testing::TestWithParam<size_t> {};
+class ReferenceOutput : public ::testing::TestWithParam<size_t>
+{
+};
 
 TEST_P (ReferenceOutput, IsBitForBitUnchanged)
 {
-   #ifndef __OPTIMIZE__
+#ifndef __OPTIMIZE__
     GTEST_SKIP() << "the fingerprints are those of optimised builds";
-   #endif
+#endif
 
     // Every way of taking the rows the CPU offers (the others fall back to the widest it has).
     const auto& scenario = scenarios()[GetParam()];

@@ -18,7 +18,9 @@ struct PreparedSizes
     int decimateFade, delayFade, ramp;
 };
 
-class EngineSizes : public ::testing::TestWithParam<PreparedSizes> {};
+class EngineSizes : public ::testing::TestWithParam<PreparedSizes>
+{
+};
 
 TEST_P (EngineSizes, LinesFadesAndRampFollowTheRate)
 {
@@ -44,13 +46,13 @@ TEST_P (EngineSizes, LinesFadesAndRampFollowTheRate)
 
 INSTANTIATE_TEST_SUITE_P (Rates, EngineSizes,
                           ::testing::Values (
-                              // 4.1 x 48000 lands just below 196,800.
-                              PreparedSizes { 48000.0, 48000.0, 52804, 100804, 196803, 3604, 576, 1200, 1200 },
-                              // 0.025 x 44100 = 1102.5: the ramp floors, the fade rounds away from zero.
-                              PreparedSizes { 44100.0, 44100.0, 48514, 92614, 180813, 3311, 529, 1103, 1102 },
-                              // Below 8 kHz the engine runs at 8 kHz.
-                              PreparedSizes { 4000.0, 8000.0, 8804, 16804, 32804, 604, 96, 200, 200 },
-                              PreparedSizes { 0.0, 8000.0, 8804, 16804, 32804, 604, 96, 200, 200 }));
+                                  // 4.1 x 48000 lands just below 196,800.
+                                  PreparedSizes { 48000.0, 48000.0, 52804, 100804, 196803, 3604, 576, 1200, 1200 },
+                                  // 0.025 x 44100 = 1102.5: the ramp floors, the fade rounds away from zero.
+                                  PreparedSizes { 44100.0, 44100.0, 48514, 92614, 180813, 3311, 529, 1103, 1102 },
+                                  // Below 8 kHz the engine runs at 8 kHz.
+                                  PreparedSizes { 4000.0, 8000.0, 8804, 16804, 32804, 604, 96, 200, 200 },
+                                  PreparedSizes { 0.0, 8000.0, 8804, 16804, 32804, 604, 96, 200, 200 }));
 
 TEST (EffectEngine, ChannelCountIsClampedAndBothSlotsAreSized)
 {
@@ -122,7 +124,9 @@ struct SyncCase
     bool expectedValid;
 };
 
-class SyncedDelayTable : public ::testing::TestWithParam<SyncCase> {};
+class SyncedDelayTable : public ::testing::TestWithParam<SyncCase>
+{
+};
 
 TEST_P (SyncedDelayTable, GivesTimeAndValidity)
 {
@@ -135,31 +139,30 @@ TEST_P (SyncedDelayTable, GivesTimeAndValidity)
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P (
-    Choices, SyncedDelayTable,
-    ::testing::Values (
-        // "Milliseconds": the manual time, replaced by 180 ms outside 2..1800 or when not finite.
-        SyncCase { 0, 120.0, 180.0, 180.0, true }, SyncCase { 0, 120.0, 2.0, 2.0, true },
-        SyncCase { 0, 120.0, 1800.0, 1800.0, true }, SyncCase { 0, 120.0, 5000.0, 180.0, false },
-        SyncCase { 0, 120.0, 1.99, 180.0, false }, SyncCase { 0, 120.0, nan, 180.0, false },
-        SyncCase { 0, nan, 250.0, 250.0, true },
-        // Straight divisions at 120 BPM.
-        SyncCase { 1, 120.0, 180.0, 31.25, true }, SyncCase { 4, 120.0, 180.0, 250.0, true },
-        SyncCase { 5, 120.0, 180.0, 500.0, true }, SyncCase { 6, 120.0, 180.0, 1000.0, true },
-        // Dotted.
-        SyncCase { 7, 120.0, 180.0, 46.875, true }, SyncCase { 12, 120.0, 180.0, 1500.0, true },
-        SyncCase { 12, 120.0, 5000.0, 1500.0, true },
-        // Triplet.
-        SyncCase { 13, 120.0, 180.0, 20.8333, true }, SyncCase { 18, 120.0, 180.0, 666.6667, true },
-        // The computed time is returned even when it is out of range.
-        SyncCase { 6, 30.0, 180.0, 4000.0, false }, SyncCase { 12, 40.0, 180.0, 4500.0, false },
-        SyncCase { 1, 300.0, 180.0, 12.5, true },
-        // Tempos the sync cannot use give the manual time (or 180 ms), never valid.
-        SyncCase { 6, 29.9, 180.0, 180.0, false }, SyncCase { 6, 300.1, 250.0, 250.0, false },
-        SyncCase { 1, nan, 300.0, 300.0, false }, SyncCase { 5, inf, 300.0, 300.0, false },
-        SyncCase { 5, -inf, 3000.0, 180.0, false },
-        // Choices outside the list.
-        SyncCase { 19, 120.0, 250.0, 250.0, false }, SyncCase { -1, 120.0, 250.0, 250.0, false }));
+INSTANTIATE_TEST_SUITE_P (Choices, SyncedDelayTable,
+                          ::testing::Values (
+                                  // "Milliseconds": the manual time, replaced by 180 ms outside 2..1800 or when not finite.
+                                  SyncCase { 0, 120.0, 180.0, 180.0, true }, SyncCase { 0, 120.0, 2.0, 2.0, true },
+                                  SyncCase { 0, 120.0, 1800.0, 1800.0, true }, SyncCase { 0, 120.0, 5000.0, 180.0, false },
+                                  SyncCase { 0, 120.0, 1.99, 180.0, false }, SyncCase { 0, 120.0, nan, 180.0, false },
+                                  SyncCase { 0, nan, 250.0, 250.0, true },
+                                  // Straight divisions at 120 BPM.
+                                  SyncCase { 1, 120.0, 180.0, 31.25, true }, SyncCase { 4, 120.0, 180.0, 250.0, true },
+                                  SyncCase { 5, 120.0, 180.0, 500.0, true }, SyncCase { 6, 120.0, 180.0, 1000.0, true },
+                                  // Dotted.
+                                  SyncCase { 7, 120.0, 180.0, 46.875, true }, SyncCase { 12, 120.0, 180.0, 1500.0, true },
+                                  SyncCase { 12, 120.0, 5000.0, 1500.0, true },
+                                  // Triplet.
+                                  SyncCase { 13, 120.0, 180.0, 20.8333, true }, SyncCase { 18, 120.0, 180.0, 666.6667, true },
+                                  // The computed time is returned even when it is out of range.
+                                  SyncCase { 6, 30.0, 180.0, 4000.0, false }, SyncCase { 12, 40.0, 180.0, 4500.0, false },
+                                  SyncCase { 1, 300.0, 180.0, 12.5, true },
+                                  // Tempos the sync cannot use give the manual time (or 180 ms), never valid.
+                                  SyncCase { 6, 29.9, 180.0, 180.0, false }, SyncCase { 6, 300.1, 250.0, 250.0, false },
+                                  SyncCase { 1, nan, 300.0, 300.0, false }, SyncCase { 5, inf, 300.0, 300.0, false },
+                                  SyncCase { 5, -inf, 3000.0, 180.0, false },
+                                  // Choices outside the list.
+                                  SyncCase { 19, 120.0, 250.0, 250.0, false }, SyncCase { -1, 120.0, 250.0, 250.0, false }));
 
 //==================================================================================================
 TEST (EffectEngine, ResetHidesEverythingThatWasHeardBefore)

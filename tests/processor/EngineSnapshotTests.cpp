@@ -108,10 +108,8 @@ TEST_P (EngineSnapshotSteps, IntegerOffsetsRoundHalvesToEven)
 }
 
 INSTANTIATE_TEST_SUITE_P (Macros, EngineSnapshotSteps,
-                          ::testing::Values (StepCase { "macroDamage", 4.2f, 2, 2 },
-                                             StepCase { "macroDamage", 4.1f, 1, 2 },
-                                             StepCase { "macroFracture", 75.0f, 1, 4 },
-                                             StepCase { "macroFracture", 25.0f, 1, 2 },
+                          ::testing::Values (StepCase { "macroDamage", 4.2f, 2, 2 }, StepCase { "macroDamage", 4.1f, 1, 2 },
+                                             StepCase { "macroFracture", 75.0f, 1, 4 }, StepCase { "macroFracture", 25.0f, 1, 2 },
                                              StepCase { "macroFracture", 100.0f, 1, 4 }));
 
 TEST_F (EngineSnapshot, DivisionOffsetClampsAtTheShortestDivision)

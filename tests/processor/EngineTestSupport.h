@@ -61,7 +61,8 @@ inline Channels sine (int numChannels, int numSamples, double frequency, float a
 
     for (auto& channel : result)
         for (size_t n = 0; n < channel.size(); ++n)
-            channel[n] = amplitude * static_cast<float> (std::sin (2.0 * 3.141592653589793 * frequency * static_cast<double> (n) / sampleRate));
+            channel[n] = amplitude
+                    * static_cast<float> (std::sin (2.0 * 3.141592653589793 * frequency * static_cast<double> (n) / sampleRate));
 
     return result;
 }
@@ -78,8 +79,8 @@ enum class MathsPath
 };
 
 // Runs the input through the engine in blocks of blockSize samples and returns the processed audio.
-inline Channels render (EffectEngine& engine, const Channels& input, const EngineParameters& params, double bpm,
-                        int blockSize = 512, MathsPath path = MathsPath::fast)
+inline Channels render (EffectEngine& engine, const Channels& input, const EngineParameters& params, double bpm, int blockSize = 512,
+                        MathsPath path = MathsPath::fast)
 {
     const auto numChannels = static_cast<int> (input.size());
     const auto numSamples = numChannels > 0 ? static_cast<int> (input[0].size()) : 0;
@@ -100,8 +101,7 @@ inline Channels render (EffectEngine& engine, const Channels& input, const Engin
             engine.processWithLibraryMaths (block, params, bpm);
 
         for (int c = 0; c < numChannels; ++c)
-            std::copy (block.getReadPointer (c), block.getReadPointer (c) + length,
-                       output[static_cast<size_t> (c)].begin() + start);
+            std::copy (block.getReadPointer (c), block.getReadPointer (c) + length, output[static_cast<size_t> (c)].begin() + start);
     }
 
     return output;

@@ -47,7 +47,8 @@ TEST (HostState, EmptyTruncatedGarbageAndForeignBlobsChangeNothing)
     juce::Random (5).fillBitsRandomly (garbage.getData(), garbage.getSize());
 
     const auto foreign = blobOf ("<VORTISANE_PROJECT macroLocks=\"0\"/>");
-    const auto notXml = [] {
+    const auto notXml = []
+    {
         juce::MemoryBlock b;
         b.append ("VC2!", 4);
         const int32_t count = 5;

@@ -15,8 +15,7 @@ constexpr auto alreadyPreparing = "A Keep That snapshot is already being prepare
 // process their input like the plug-in's.
 struct KeepThatRig : CallbackRig
 {
-    explicit KeepThatRig (float tempo = 120.0f, int maximumBlock = 500)
-        : CallbackRig (8000.0, maximumBlock)
+    explicit KeepThatRig (float tempo = 120.0f, int maximumBlock = 500) : CallbackRig (8000.0, maximumBlock)
     {
         setPlainValue (*processor, "standaloneTempo", tempo);
         processor->allocateKeepThatHistory();
@@ -85,8 +84,8 @@ TEST (BeforeAfterWindow, CopiesDuplicateTheAudioAndShareTheState)
         BeforeAfterWindow w;
         w.before.setSize (shape.beforeChannels, shape.beforeSamples);
         w.after.setSize (shape.afterChannels, shape.afterSamples);
-        EXPECT_EQ (w.isComplete(), shape.complete) << shape.beforeChannels << "x" << shape.beforeSamples << " / "
-                                                   << shape.afterChannels << "x" << shape.afterSamples;
+        EXPECT_EQ (w.isComplete(), shape.complete)
+                << shape.beforeChannels << "x" << shape.beforeSamples << " / " << shape.afterChannels << "x" << shape.afterSamples;
     }
 }
 
@@ -276,7 +275,12 @@ TEST (KeepThat, ANewRangeOrSourceDiscardsTheWindowAndEmptiesTheHistory)
     };
 
     const Row rows[] {
-        { "a new range", [] (VortisaneAudioProcessor& p) { juce::String e; p.setSourceRange (0.1, 0.2, true, false, e); } },
+        { "a new range",
+          [] (VortisaneAudioProcessor& p)
+          {
+              juce::String e;
+              p.setSourceRange (0.1, 0.2, true, false, e);
+          } },
         { "a new source", [] (VortisaneAudioProcessor& p) { p.publishLoadedSample (makeConstantSample (8000, 0.1f, 8000.0)); } },
         { "clearing the source", [] (VortisaneAudioProcessor& p) { p.clearSource(); } },
     };

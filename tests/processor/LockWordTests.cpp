@@ -6,7 +6,10 @@ using namespace vortisane::testing;
 
 namespace
 {
-constexpr uint64_t bit (int n) { return uint64_t { 1 } << n; }
+constexpr uint64_t bit (int n)
+{
+    return uint64_t { 1 } << n;
+}
 constexpr uint64_t pitchMask = 0x1F0, rhythmMask = 0x230E00, spaceMask = 0x47000, all24 = 0xFFFFFF;
 
 struct ExpandCase
@@ -23,12 +26,12 @@ TEST (LockWord, ExpandLockMaskAppliesGroupsAndFocus)
         { bit (24), pitchMask },
         { bit (25), rhythmMask },
         { bit (26), spaceMask },
-        { bit (27), all24 & ~pitchMask },                  // focus 1: everything but Pitch Controls is locked
-        { bit (28), all24 & ~rhythmMask },                 // focus 2
-        { bit (27) | bit (28), all24 & ~spaceMask },       // focus 3
+        { bit (27), all24 & ~pitchMask },            // focus 1: everything but Pitch Controls is locked
+        { bit (28), all24 & ~rhythmMask },           // focus 2
+        { bit (27) | bit (28), all24 & ~spaceMask }, // focus 3
         { bit (24) | bit (27), all24 },
         { bit (3) | bit (26), bit (3) | spaceMask },
-        { bit (63) | bit (40) | bit (1), bit (1) },        // bits 29..63 mean nothing
+        { bit (63) | bit (40) | bit (1), bit (1) }, // bits 29..63 mean nothing
     };
 
     for (const auto& c : cases)

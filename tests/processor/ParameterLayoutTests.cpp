@@ -99,7 +99,8 @@ TEST_P (ParameterLayout, MatchesItsDefinition)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllParameters, ParameterLayout, ::testing::Range (0, 34),
-                          [] (const ::testing::TestParamInfo<int>& parameterInfo) { return std::string (hostOrder[parameterInfo.param].id); });
+                          [] (const ::testing::TestParamInfo<int>& parameterInfo)
+                          { return std::string (hostOrder[parameterInfo.param].id); });
 
 TEST (ParameterLayoutTexts, PercentTextsHaveOneDecimal)
 {
@@ -115,9 +116,10 @@ TEST (ParameterLayoutTexts, ChoicesListTheirItems)
     auto processor = makePluginProcessor();
     auto* sync = dynamic_cast<juce::AudioParameterChoice*> (processor->getParameterState().getParameter ("delaySync"));
     ASSERT_NE (sync, nullptr);
-    const juce::StringArray expected { "Milliseconds", "1/64", "1/32", "1/16", "1/8", "1/4", "1/2",
-                                       "1/64 dotted", "1/32 dotted", "1/16 dotted", "1/8 dotted", "1/4 dotted", "1/2 dotted",
-                                       "1/64 triplet", "1/32 triplet", "1/16 triplet", "1/8 triplet", "1/4 triplet", "1/2 triplet" };
+    const juce::StringArray expected { "Milliseconds", "1/64",        "1/32",        "1/16",         "1/8",
+                                       "1/4",          "1/2",         "1/64 dotted", "1/32 dotted",  "1/16 dotted",
+                                       "1/8 dotted",   "1/4 dotted",  "1/2 dotted",  "1/64 triplet", "1/32 triplet",
+                                       "1/16 triplet", "1/8 triplet", "1/4 triplet", "1/2 triplet" };
     EXPECT_EQ (sync->choices, expected);
 
     auto* division = dynamic_cast<juce::AudioParameterChoice*> (processor->getParameterState().getParameter ("division"));

@@ -12,9 +12,9 @@ using vortisane::QuarnPersonality;
 
 namespace
 {
-const char* const creativeIds[] { "drive", "crush", "reduce", "ring", "ringFreq", "resonance", "resFreq",
-                                  "resDecay", "glitch", "division", "reverse", "delay", "delayTime", "feedback",
-                                  "tone", "spectralWave", "spectralRate", "dimension", "fold", "spark", "chaos" };
+const char* const creativeIds[] { "drive",    "crush",        "reduce",       "ring",      "ringFreq", "resonance", "resFreq",
+                                  "resDecay", "glitch",       "division",     "reverse",   "delay",    "delayTime", "feedback",
+                                  "tone",     "spectralWave", "spectralRate", "dimension", "fold",     "spark",     "chaos" };
 
 // Output below -3 dB, so that the ??? ceiling leaves it alone.
 void shapeSound (VortisaneAudioProcessor& processor)
@@ -34,12 +34,11 @@ uint32_t variantSeed (uint32_t seed, int variant, QuarnPersonality resolved)
     return seed + (uint32_t) variant * 7919u + getQuarnPersonality ((int) resolved).seedTag;
 }
 
-const QuarnPersonality allPersonalities[] {
-    QuarnPersonality::Auto, QuarnPersonality::Broken, QuarnPersonality::Machine, QuarnPersonality::Ghost,
-    QuarnPersonality::Melt, QuarnPersonality::Void, QuarnPersonality::Panic, QuarnPersonality::Glass,
-    QuarnPersonality::Drunk, QuarnPersonality::Corrupt, QuarnPersonality::TotalFailure, QuarnPersonality::Mystery,
-    QuarnPersonality::Enhance
-};
+const QuarnPersonality allPersonalities[] { QuarnPersonality::Auto,    QuarnPersonality::Broken,       QuarnPersonality::Machine,
+                                            QuarnPersonality::Ghost,   QuarnPersonality::Melt,         QuarnPersonality::Void,
+                                            QuarnPersonality::Panic,   QuarnPersonality::Glass,        QuarnPersonality::Drunk,
+                                            QuarnPersonality::Corrupt, QuarnPersonality::TotalFailure, QuarnPersonality::Mystery,
+                                            QuarnPersonality::Enhance };
 } // namespace
 
 //==============================================================================
@@ -53,14 +52,34 @@ TEST (QuarnGeneration, GoldenMysteryVariant)
     ASSERT_TRUE (session.isComplete());
     EXPECT_EQ (session.personality, QuarnPersonality::Mystery);
 
-    struct Pinned { const char* id; float value; };
+    struct Pinned
+    {
+        const char* id;
+        float value;
+    };
     const Pinned expected[] {
-        { "drive", 2.20000005f }, { "crush", 2.60000014f }, { "reduce", 3.0f }, { "ring", 0.0f },
-        { "ringFreq", 236.569992f }, { "resonance", 19.1000004f }, { "resFreq", 257.22998f },
-        { "resDecay", 32.2000008f }, { "glitch", 8.40000057f }, { "division", 2.0f }, { "reverse", 20.1000004f },
-        { "delay", 9.0f }, { "delayTime", 126.400002f }, { "feedback", 12.6999998f }, { "tone", 13091.0f },
-        { "spectralWave", 0.0f }, { "spectralRate", 0.25999999f }, { "dimension", 26.8000011f },
-        { "fold", 3.9000001f }, { "spark", 0.0f }, { "chaos", 0.0f }, { "output", -3.0f },
+        { "drive", 2.20000005f },
+        { "crush", 2.60000014f },
+        { "reduce", 3.0f },
+        { "ring", 0.0f },
+        { "ringFreq", 236.569992f },
+        { "resonance", 19.1000004f },
+        { "resFreq", 257.22998f },
+        { "resDecay", 32.2000008f },
+        { "glitch", 8.40000057f },
+        { "division", 2.0f },
+        { "reverse", 20.1000004f },
+        { "delay", 9.0f },
+        { "delayTime", 126.400002f },
+        { "feedback", 12.6999998f },
+        { "tone", 13091.0f },
+        { "spectralWave", 0.0f },
+        { "spectralRate", 0.25999999f },
+        { "dimension", 26.8000011f },
+        { "fold", 3.9000001f },
+        { "spark", 0.0f },
+        { "chaos", 0.0f },
+        { "output", -3.0f },
     };
 
     for (const auto& pinned : expected)
@@ -255,14 +274,17 @@ TEST (QuarnGeneration, EveryPersonalityUsesItsRecipe)
 
 TEST (QuarnGeneration, AutoFollowsAConfidentSourceAnalysis)
 {
-    struct Case { SourceFamily family; float confidence; QuarnPersonality stored; };
+    struct Case
+    {
+        SourceFamily family;
+        float confidence;
+        QuarnPersonality stored;
+    };
 
     const Case cases[] {
-        { SourceFamily::Drums, 0.60f, QuarnPersonality::Broken },
-        { SourceFamily::Drums, 0.52f, QuarnPersonality::Broken },
-        { SourceFamily::Drums, 0.51f, QuarnPersonality::Auto },      // not sure enough: blind AUTO
-        { SourceFamily::Uncertain, 0.90f, QuarnPersonality::Auto },
-        { SourceFamily::Bass, 0.94f, QuarnPersonality::Machine },
+        { SourceFamily::Drums, 0.60f, QuarnPersonality::Broken },   { SourceFamily::Drums, 0.52f, QuarnPersonality::Broken },
+        { SourceFamily::Drums, 0.51f, QuarnPersonality::Auto }, // not sure enough: blind AUTO
+        { SourceFamily::Uncertain, 0.90f, QuarnPersonality::Auto }, { SourceFamily::Bass, 0.94f, QuarnPersonality::Machine },
         { SourceFamily::Guitar, 0.70f, QuarnPersonality::Glass },
     };
 
@@ -292,7 +314,8 @@ TEST (QuarnGeneration, AutoFollowsAConfidentSourceAnalysis)
     const auto base = blind->captureStateSnapshot();
     blind->generateQuarn (0u, QuarnPersonality::Auto, 35.0f, {}, false, false);
     const auto drunk = buildPersonalityVariant (blind->getParameterState(), base, 0x4452B21Bu,
-                                                quarnAmountForChaos ((int) QuarnPersonality::Drunk, 35.0f), (int) QuarnPersonality::Drunk, {});
+                                                quarnAmountForChaos ((int) QuarnPersonality::Drunk, 35.0f), (int) QuarnPersonality::Drunk,
+                                                {});
     EXPECT_EQ (blind->getQuarnSession().variants[3].toXmlString(), drunk.toXmlString());
 }
 
@@ -333,9 +356,14 @@ struct QuarnLockCase
     std::vector<const char*> lockedIds;
 };
 
-void PrintTo (const QuarnLockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const QuarnLockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class QuarnLocks : public ::testing::TestWithParam<QuarnLockCase> {};
+class QuarnLocks : public ::testing::TestWithParam<QuarnLockCase>
+{
+};
 
 TEST_P (QuarnLocks, NoVariantOfAnyKindChangesALockedOrNonCreativeControl)
 {
@@ -372,12 +400,12 @@ TEST_P (QuarnLocks, NoVariantOfAnyKindChangesALockedOrNonCreativeControl)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, QuarnLocks, ::testing::Values (
-    QuarnLockCase { "NoLocks", 0, {} },
-    QuarnLockCase { "CallerList", 0, { "feedback", "tone", "glitch", "resDecay", "ring" } },
-    QuarnLockCase { "RhythmicGroup", uint64_t { 1 } << 25, { "drive" } },
-    QuarnLockCase { "FocusOnSpace", uint64_t { 3 } << 27, {} }),
-    [] (const auto& param) { return std::string (param.param.name); });
+INSTANTIATE_TEST_SUITE_P (Table, QuarnLocks,
+                          ::testing::Values (QuarnLockCase { "NoLocks", 0, {} },
+                                             QuarnLockCase { "CallerList", 0, { "feedback", "tone", "glitch", "resDecay", "ring" } },
+                                             QuarnLockCase { "RhythmicGroup", uint64_t { 1 } << 25, { "drive" } },
+                                             QuarnLockCase { "FocusOnSpace", uint64_t { 3 } << 27, {} }),
+                          [] (const auto& param) { return std::string (param.param.name); });
 
 TEST (QuarnGeneration, FocusOnSpaceMovesOnlyTheSpaceControls)
 {

@@ -227,37 +227,39 @@ TEST (SamplePublicationStress, PublishingAndClearingWhileTheAudioThreadPlays)
     std::atomic<int64_t> blocks { 0 };
     std::atomic<bool> nonFiniteOutput { false };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
+    std::thread audio (
+            [&]
+            {
+                juce::AudioBuffer<float> buffer (2, 64);
+                juce::MidiBuffer midi;
 
-        while (running.load())
-        {
-            buffer.clear();
-            processor->processBlock (buffer, midi);
+                while (running.load())
+                {
+                    buffer.clear();
+                    processor->processBlock (buffer, midi);
 
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 64; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        nonFiniteOutput = true;
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < 64; ++i)
+                            if (! std::isfinite (buffer.getSample (c, i)))
+                                nonFiniteOutput = true;
 
-            ++blocks;
-        }
-    });
+                    ++blocks;
+                }
+            });
 
     size_t mostRetired = 0;
 
     for (int round = 0; round < rounds; ++round)
     {
-        std::shared_ptr<LoadedSample> sample (new LoadedSample(), [&, round] (LoadedSample* s)
-        {
-            if (access.sampleFadingOut() == s)
-                ++freedWhileSounding;
+        std::shared_ptr<LoadedSample> sample (new LoadedSample(),
+                                              [&, round] (LoadedSample* s)
+                                              {
+                                                  if (access.sampleFadingOut() == s)
+                                                      ++freedWhileSounding;
 
-            ++destructions[(size_t) round];
-            delete s;
-        });
+                                                  ++destructions[(size_t) round];
+                                                  delete s;
+                                              });
 
         sample->samples.setSize (1 + round % 2, 1000 + 37 * round);
         sample->sampleRate = round % 3 == 0 ? 44100.0 : 48000.0;

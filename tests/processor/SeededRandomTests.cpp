@@ -27,10 +27,26 @@ struct SequenceCase
 };
 
 const SequenceCase sequences[] {
-    { 0u,          { 0, 4232237, 178803790, 758674372 },                   { 0x00000000, 0x3a81285a, 0x3d2a8545 }, { false, false, false, false, true, false }, { 0, 0, 0, 1, 2, 0 } },
-    { 1u,          { 384748, -1151252339, -549383847, 1612966641 },        { 0x38bbdd80, 0x3f3b6149, 0x3f5f4111 }, { false, false, true, true, true, true },    { 0, 5, 6, 2, 5, 2 } },
-    { 12345u,      { 454757875, -866467965, 68972694, -1442951559 },       { 0x3dd8d870, 0x3f4c5ac0, 0x3c838e13 }, { false, true, false, false, false, true },  { 0, 5, 0, 4, 0, 6 } },
-    { 0xFFFFFFFFu, { -429448941, 1334370253, -87779517, 1499331736 },      { 0x3f666721, 0x3e9f11c0, 0x3f7ac497 }, { true, true, true, true, false, true },     { 6, 2, 6, 2, 4, 3 } },
+    { 0u,
+      { 0, 4232237, 178803790, 758674372 },
+      { 0x00000000, 0x3a81285a, 0x3d2a8545 },
+      { false, false, false, false, true, false },
+      { 0, 0, 0, 1, 2, 0 } },
+    { 1u,
+      { 384748, -1151252339, -549383847, 1612966641 },
+      { 0x38bbdd80, 0x3f3b6149, 0x3f5f4111 },
+      { false, false, true, true, true, true },
+      { 0, 5, 6, 2, 5, 2 } },
+    { 12345u,
+      { 454757875, -866467965, 68972694, -1442951559 },
+      { 0x3dd8d870, 0x3f4c5ac0, 0x3c838e13 },
+      { false, true, false, false, false, true },
+      { 0, 5, 0, 4, 0, 6 } },
+    { 0xFFFFFFFFu,
+      { -429448941, 1334370253, -87779517, 1499331736 },
+      { 0x3f666721, 0x3e9f11c0, 0x3f7ac497 },
+      { true, true, true, true, false, true },
+      { 6, 2, 6, 2, 4, 3 } },
 };
 } // namespace
 
@@ -97,8 +113,8 @@ TEST (SeededRandom, IntegerAndBoolDrawsMatchJuceRandom)
         {
             switch (i % 3)
             {
-                case 0:  ASSERT_EQ (ours.nextInt(), theirs.nextInt()); break;
-                case 1:  ASSERT_EQ (ours.nextBool(), theirs.nextBool()); break;
+                case 0: ASSERT_EQ (ours.nextInt(), theirs.nextInt()); break;
+                case 1: ASSERT_EQ (ours.nextBool(), theirs.nextBool()); break;
                 default: ASSERT_EQ (ours.nextInt (7), theirs.nextInt (7)); break;
             }
         }

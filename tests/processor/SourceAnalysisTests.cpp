@@ -137,8 +137,7 @@ TEST (SourceAnalysis, ClickTrainIsDrums)
 TEST (SourceAnalysis, StepKeepsThePassNearAMillionFrames)
 {
     const std::pair<juce::int64, int> cases[] = {
-        { 0, 1 }, { 1, 1 }, { 1000000, 1 }, { 1000001, 2 }, { 2000000, 2 }, { 2000001, 3 },
-        { 345600000, 346 }, // two hours at 48 kHz
+        { 0, 1 }, { 1, 1 }, { 1000000, 1 }, { 1000001, 2 }, { 2000000, 2 }, { 2000001, 3 }, { 345600000, 346 }, // two hours at 48 kHz
     };
 
     for (const auto& [frames, step] : cases)
@@ -178,8 +177,9 @@ TEST (SourceAnalysis, FamilyNamesAndSuggestedPersonalities)
         const char* name;
         juce::uint32 personality;
     } rows[] = {
-        { 0, "UNCERTAIN", 0 }, { 1, "DRUMS", 1 }, { 2, "BASS", 2 }, { 3, "VOCAL", 3 }, { 4, "PAD", 4 },
-        { 5, "GUITAR", 7 }, { 6, "FULL MIX", 9 }, { 7, "UNCERTAIN", 0 }, { 0xFFFFFFFFu, "UNCERTAIN", 0 },
+        { 0, "UNCERTAIN", 0 }, { 1, "DRUMS", 1 },     { 2, "BASS", 2 },
+        { 3, "VOCAL", 3 },     { 4, "PAD", 4 },       { 5, "GUITAR", 7 },
+        { 6, "FULL MIX", 9 },  { 7, "UNCERTAIN", 0 }, { 0xFFFFFFFFu, "UNCERTAIN", 0 },
     };
 
     for (const auto& row : rows)
@@ -211,8 +211,7 @@ TEST (SourceAnalysis, ClassificationOfMeasuredTraits)
 
     const Case cases[] = {
         // Nothing measured but a sustained envelope: PAD 0.66 ahead of BASS 0.42, confidence 0.9255.
-        { 0, 0, 0, 0, 0, 0, 0, 0, SourceFamily::Pad, 4,
-          "PAD / 93% confidence from sustained envelope." },
+        { 0, 0, 0, 0, 0, 0, 0, 0, SourceFamily::Pad, 4, "PAD / 93% confidence from sustained envelope." },
         // DRUMS and BASS both near 0.505: confidence 0.4405 stays below 0.52.
         { 0.66f, 0.31f, 0.03f, 0.87f, 0.06f, 0.34f, 3.8f, 0.26f, SourceFamily::Uncertain, 0,
           "Traits overlap multiple source families at 44% confidence; deterministic blind AUTO remains active." },
@@ -250,8 +249,14 @@ TEST (SourceAnalysis, UncertainResultClearsAnEarlierFamily)
     SourceAnalysis a;
     a.family = SourceFamily::Drums;
     a.suggestedPersonality = 1;
-    a.lowShare = 0.66f; a.midShare = 0.31f; a.highShare = 0.03f; a.transientDensity = 0.87f;
-    a.levelVariation = 0.06f; a.stereoWidth = 0.34f; a.crestFactor = 3.8f; a.zeroCrossingRate = 0.26f;
+    a.lowShare = 0.66f;
+    a.midShare = 0.31f;
+    a.highShare = 0.03f;
+    a.transientDensity = 0.87f;
+    a.levelVariation = 0.06f;
+    a.stereoWidth = 0.34f;
+    a.crestFactor = 3.8f;
+    a.zeroCrossingRate = 0.26f;
 
     classifySourceTraits (a);
 
@@ -278,8 +283,7 @@ TEST (SourceAnalysis, CancelDuringThePassReturnsTheCancelledResult)
     auto source = silentSource (2, 1000000);
     addNoise (source, 3, 0.5f);
 
-    const auto outcome = runCancellingMidway ([&] (const std::atomic<bool>* cancel)
-                                              { return analyseSource (source, 44100, cancel); });
+    const auto outcome = runCancellingMidway ([&] (const std::atomic<bool>* cancel) { return analyseSource (source, 44100, cancel); });
     if (! outcome.inTime)
         GTEST_SKIP() << "the pass finished before the request was made";
 

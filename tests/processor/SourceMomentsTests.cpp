@@ -26,9 +26,10 @@ void expectRankedAndDisjoint (const std::vector<RankedMoment>& moments)
             const auto& a = moments[i];
             const auto& b = moments[j];
             EXPECT_LE (std::min (a.startSeconds + a.lengthSeconds, b.startSeconds + b.lengthSeconds),
-                       std::max (a.startSeconds, b.startSeconds)) << "moments " << i << " and " << j << " overlap";
+                       std::max (a.startSeconds, b.startSeconds))
+                    << "moments " << i << " and " << j << " overlap";
             EXPECT_TRUE (a.score > b.score || (a.score == b.score && a.startSeconds < b.startSeconds))
-                << "moment " << i << " is ranked before " << j;
+                    << "moment " << i << " is ranked before " << j;
         }
     }
 }
@@ -66,16 +67,31 @@ TEST (SourceMomentWindows, Geometry)
         { "shorter than 5 s", 39200, 8000, {} },
         { "rate not above 0", 80000, 0.0, {} },
         { "exactly 5 s: one window covering it", 40000, 8000, { { 0, 40000 } } },
-        { "10 s: 5 s windows every 2.5 s; 2.5 s left over ends the scan", 80000, 8000,
+        { "10 s: 5 s windows every 2.5 s; 2.5 s left over ends the scan",
+          80000,
+          8000,
           { { 0, 40000 }, { 20000, 40000 }, { 40000, 40000 } } },
-        { "60 s: 10 s windows every 5 s and a last one of 5 s", 480000, 8000,
-          { { 0, 80000 }, { 40000, 80000 }, { 80000, 80000 }, { 120000, 80000 }, { 160000, 80000 },
-            { 200000, 80000 }, { 240000, 80000 }, { 280000, 80000 }, { 320000, 80000 }, { 360000, 80000 },
-            { 400000, 80000 }, { 440000, 40000 } } },
-        { "150 s: windows stop growing at 15 s", 1200000, 8000,
-          { { 0, 120000 }, { 60000, 120000 }, { 120000, 120000 }, { 180000, 120000 }, { 240000, 120000 },
-            { 300000, 120000 }, { 360000, 120000 }, { 420000, 120000 }, { 480000, 120000 }, { 540000, 120000 },
-            { 600000, 120000 }, { 660000, 120000 }, { 720000, 120000 }, { 780000, 120000 }, { 840000, 120000 },
+        { "60 s: 10 s windows every 5 s and a last one of 5 s",
+          480000,
+          8000,
+          { { 0, 80000 },
+            { 40000, 80000 },
+            { 80000, 80000 },
+            { 120000, 80000 },
+            { 160000, 80000 },
+            { 200000, 80000 },
+            { 240000, 80000 },
+            { 280000, 80000 },
+            { 320000, 80000 },
+            { 360000, 80000 },
+            { 400000, 80000 },
+            { 440000, 40000 } } },
+        { "150 s: windows stop growing at 15 s",
+          1200000,
+          8000,
+          { { 0, 120000 },      { 60000, 120000 },  { 120000, 120000 },  { 180000, 120000 },  { 240000, 120000 },
+            { 300000, 120000 }, { 360000, 120000 }, { 420000, 120000 },  { 480000, 120000 },  { 540000, 120000 },
+            { 600000, 120000 }, { 660000, 120000 }, { 720000, 120000 },  { 780000, 120000 },  { 840000, 120000 },
             { 900000, 120000 }, { 960000, 120000 }, { 1020000, 120000 }, { 1080000, 120000 }, { 1140000, 60000 } } },
         // 5 s at 44100.5 Hz is 220502.5 frames: the half goes to the even 220502.
         { "halves of a frame go to even", 240000, 44100.5, { { 0, 220502 } } },
@@ -206,8 +222,7 @@ TEST (SourceMoments, CancelledRankingHasNoMoments)
     auto source = silentSource (1, 10 * 60 * 8000);
     addNoise (source, 5, 0.3f);
 
-    const auto outcome = runCancellingMidway ([&] (const std::atomic<bool>* cancel)
-                                              { return rankSourceMoments (source, 8000, cancel); });
+    const auto outcome = runCancellingMidway ([&] (const std::atomic<bool>* cancel) { return rankSourceMoments (source, 8000, cancel); });
     if (! outcome.inTime)
         GTEST_SKIP() << "the scan finished before the request was made";
 
@@ -304,8 +319,7 @@ TEST (SourceMomentClipping, MomentsAreCutToTheSelectedRange)
 
 TEST (SourceMomentClipping, OrderIsKeptAndOnlyShortRemaindersDrop)
 {
-    const std::vector<RankedMoment> stored { momentAt (40.0, 10.0, "a"), momentAt (0.0, 10.0, "b"),
-                                             momentAt (20.0, 10.0, "c") };
+    const std::vector<RankedMoment> stored { momentAt (40.0, 10.0, "a"), momentAt (0.0, 10.0, "b"), momentAt (20.0, 10.0, "c") };
 
     const auto visible = clipRankedMomentsToRange (stored, 64.0, 0.0625, 0.6875); // 4 s to 44 s
 

@@ -17,8 +17,7 @@ constexpr auto rangeError = "The source range must be ordered, finite, and conta
 // is the played source itself.
 struct Player
 {
-    explicit Player (double deviceRate = 48000.0)
-        : processor (makeStandaloneProcessor()), access (*processor)
+    explicit Player (double deviceRate = 48000.0) : processor (makeStandaloneProcessor()), access (*processor)
     {
         setPlainValue (*processor, "mix", 0.0f);
         processor->prepareToPlay (deviceRate, 4096);
@@ -51,7 +50,10 @@ struct Player
     juce::MidiBuffer midi;
 };
 
-float fadeInGain (int k, int fadeSamples) { return (float) std::sin ((double) (k + 1) / fadeSamples * halfPi); }
+float fadeInGain (int k, int fadeSamples)
+{
+    return (float) std::sin ((double) (k + 1) / fadeSamples * halfPi);
+}
 } // namespace
 
 TEST (SourcePlayback, PlayFadesInWithAnEqualPowerCurveOverTwelveMilliseconds)
@@ -86,8 +88,8 @@ TEST (SourcePlayback, TheFadeTimeIsKeptBetweenFiveAndThirtyMilliseconds)
         bool marksDirty;
     };
 
-    for (const auto& row : { Row { 2.0f, 5.0f, true }, Row { 5.0f, 5.0f, false }, Row { 40.0f, 30.0f, true },
-                             Row { 30.0f, 30.0f, false }, Row { std::nanf (""), 30.0f, false }, Row { 12.5f, 12.5f, true } })
+    for (const auto& row : { Row { 2.0f, 5.0f, true }, Row { 5.0f, 5.0f, false }, Row { 40.0f, 30.0f, true }, Row { 30.0f, 30.0f, false },
+                             Row { std::nanf (""), 30.0f, false }, Row { 12.5f, 12.5f, true } })
     {
         access.clearDirty();
         player.processor->setPlaybackFadeMs (row.asked);
@@ -145,8 +147,9 @@ TEST (SourcePlayback, ALoopJoinsWithoutAStep)
     Player player;
     const auto amplitude = 0.8;
     const auto frequency = 440.0;
-    player.processor->publishLoadedSample (makeSample (48000, 1, 48000.0, [=] (int, int i)
-    { return (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / 48000.0)); }));
+    player.processor->publishLoadedSample (makeSample (
+            48000, 1, 48000.0,
+            [=] (int, int i) { return (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / 48000.0)); }));
 
     // The range ends a quarter period after a whole number of periods: cut hard, the loop would jump
     // by the whole amplitude.
@@ -236,8 +239,7 @@ TEST (SourcePlayback, ASeekWhilePlayingFadesOutJumpsAndFadesBackIn)
     const auto fadingIn = player.run (1024);
 
     for (const auto k : { 0, 100, 575, 800 })
-        EXPECT_NEAR (fadingIn.getSample (0, k) / (k < 576 ? fadeInGain (k, 576) : 1.0f),
-                     (float) ((0.5 * (n - 1) + k) / n), 2.0e-5f) << k;
+        EXPECT_NEAR (fadingIn.getSample (0, k) / (k < 576 ? fadeInGain (k, 576) : 1.0f), (float) ((0.5 * (n - 1) + k) / n), 2.0e-5f) << k;
 }
 
 TEST (SourcePlayback, PlayStartsInsideTheRangeAndStopReturnsToItsStart)
@@ -434,8 +436,13 @@ TEST (SourceRange, InvalidRangesAreRefusedAndChangeNothing)
     EXPECT_TRUE (processor->isStateDirty());
 
     const std::pair<double, double> refused[] {
-        { 0.5, 0.5 + 1.0e-7 }, { 0.5, 0.5 }, { 0.6, 0.5 }, { -0.1, 0.5 }, { 0.5, 1.1 },
-        { std::nan (""), 0.5 }, { 0.0, std::numeric_limits<double>::infinity() },
+        { 0.5, 0.5 + 1.0e-7 },
+        { 0.5, 0.5 },
+        { 0.6, 0.5 },
+        { -0.1, 0.5 },
+        { 0.5, 1.1 },
+        { std::nan (""), 0.5 },
+        { 0.0, std::numeric_limits<double>::infinity() },
     };
 
     for (const auto& [start, end] : refused)
@@ -464,11 +471,11 @@ TEST (SourceRange, RangeFramesRoundHalvesAwayFromZeroAndKeepAtLeastOneFrame)
         std::pair<int, int> frames;
     };
 
-    for (const auto& row : { Row { 1000, 0.25, 0.5, { 250, 500 } }, Row { 1000, 0.9995, 1.0, { 999, 1000 } },
-                             Row { 1000, 0.5, 0.5, { 500, 501 } }, Row { 3, 0.5, 1.0, { 2, 3 } },
-                             Row { 10, 0.05, 0.15, { 1, 2 } }, Row { 1, 0.0, 1.0, { 0, 1 } } })
+    for (const auto& row :
+         { Row { 1000, 0.25, 0.5, { 250, 500 } }, Row { 1000, 0.9995, 1.0, { 999, 1000 } }, Row { 1000, 0.5, 0.5, { 500, 501 } },
+           Row { 3, 0.5, 1.0, { 2, 3 } }, Row { 10, 0.05, 0.15, { 1, 2 } }, Row { 1, 0.0, 1.0, { 0, 1 } } })
         EXPECT_EQ (VortisaneAudioProcessor::sourceRangeSamples (row.n, row.start, row.end), row.frames)
-            << row.n << " " << row.start << " " << row.end;
+                << row.n << " " << row.start << " " << row.end;
 
     Player player;
     EXPECT_EQ (player.processor->getSelectedSourceSeconds(), 0.0); // no sample, no Keep That window
@@ -494,11 +501,11 @@ TEST (SourceRange, ZeroCrossingsAreFoundNearestFirstWithinTwoThousandFrames)
 
     EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 5000, 0, 9998), 4997);
     EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 5001, 0, 9998), 5003);
-    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 7045, 0, 9998), 5003); // 2042 away, 4997 is 2048 away
-    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 5003 + 2048, 0, 9998), 5003); // exactly 2048 away
+    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 7045, 0, 9998), 5003);               // 2042 away, 4997 is 2048 away
+    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 5003 + 2048, 0, 9998), 5003);        // exactly 2048 away
     EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 5003 + 2049, 0, 9998), 5003 + 2049); // out of reach
-    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 20000, 0, 9998), 9998); // clamped, none near
-    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 5000, 4998, 9998), 5003); // below low is not searched
+    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 20000, 0, 9998), 9998);              // clamped, none near
+    EXPECT_EQ (VortisaneAudioProcessor::nearestZeroCrossing (x, 5000, 4998, 9998), 5003);            // below low is not searched
 }
 
 TEST (SourceRange, SnappingMovesTheRangeToCrossingsAndNeverEndsAtTheLastFrame)
@@ -506,8 +513,9 @@ TEST (SourceRange, SnappingMovesTheRangeToCrossingsAndNeverEndsAtTheLastFrame)
     Player player;
     const auto n = 48000;
     // A 100 Hz sine crosses zero every 240 frames (at multiples of 240).
-    player.processor->publishLoadedSample (makeSample (n, 1, 48000.0, [] (int, int i)
-    { return (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * (i + 0.5) / 48000.0); }));
+    player.processor->publishLoadedSample (makeSample (
+            n, 1, 48000.0,
+            [] (int, int i) { return (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * (i + 0.5) / 48000.0); }));
 
     juce::String error;
     ASSERT_TRUE (player.processor->setSourceRange (0.1003, 0.7, true, true, error));

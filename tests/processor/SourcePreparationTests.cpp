@@ -161,7 +161,8 @@ TEST_F (SourcePreparation, FilesOfEveryReadableFormatArePreparedAndPublished)
     const Row rows[] {
         { "mono 16-bit WAV at 44.1 kHz", writeWav ("mono.wav", 1, 44100.0, 44100), 1, 44100.0, 44100, 1.0f / 16384.0f },
         { "six-channel 24-bit WAV at 48 kHz", writeWav ("six.wav", 6, 48000.0, 96000, 24), 2, 48000.0, 96000, 1.0e-5f },
-        { "stereo 16-bit AIFF at 44.1 kHz", writeAudioFile (aiff, "stereo.aiff", 2, 44100.0, 16, 30000), 2, 44100.0, 30000, 1.0f / 16384.0f },
+        { "stereo 16-bit AIFF at 44.1 kHz", writeAudioFile (aiff, "stereo.aiff", 2, 44100.0, 16, 30000), 2, 44100.0, 30000,
+          1.0f / 16384.0f },
         { "stereo FLAC at 48 kHz", writeAudioFile (flac, "stereo.flac", 2, 48000.0, 16, 70000), 2, 48000.0, 70000, 1.0f / 16384.0f },
         { "stereo Ogg Vorbis at 44.1 kHz", writeAudioFile (ogg, "stereo.ogg", 2, 44100.0, 16, 44100, 5), 2, 44100.0, 44100, 0.05f },
     };
@@ -229,13 +230,14 @@ TEST_F (SourcePreparation, AFileOfOneBlockDecodesInOneReadAndReachesFourFifthsWh
     std::atomic<float> progressAfterDecoding { -1.0f };
     auto* p = processor.get();
 
-    access.observePreparation ([&] (ProcessorTestAccess::PreparationPoint point, int64_t offset)
-    {
-        if (point == ProcessorTestAccess::PreparationPoint::decodingBlock)
-            blockOffsets.push_back (offset);
-        else if (point == ProcessorTestAccess::PreparationPoint::decoded)
-            progressAfterDecoding = p->getSourcePreparationStatus().progress;
-    });
+    access.observePreparation (
+            [&] (ProcessorTestAccess::PreparationPoint point, int64_t offset)
+            {
+                if (point == ProcessorTestAccess::PreparationPoint::decodingBlock)
+                    blockOffsets.push_back (offset);
+                else if (point == ProcessorTestAccess::PreparationPoint::decoded)
+                    progressAfterDecoding = p->getSourcePreparationStatus().progress;
+            });
 
     load (*processor, writeWav ("block.wav", 2, 48000.0, 65'536));
     EXPECT_EQ (blockOffsets, std::vector<int64_t> { 0 });
@@ -333,11 +335,12 @@ TEST_F (SourcePreparation, AJobOvertakenByARequestAfterItsAnalysisPublishesNothi
     load (*processor, writeWav ("kept.wav", 1, 44100.0, 4410));
 
     // A newer request counted, its cancel request not yet sent.
-    access.observePreparation ([&] (ProcessorTestAccess::PreparationPoint point, int64_t)
-    {
-        if (point == ProcessorTestAccess::PreparationPoint::analysed)
-            access.countRequestWithoutCancelling();
-    });
+    access.observePreparation (
+            [&] (ProcessorTestAccess::PreparationPoint point, int64_t)
+            {
+                if (point == ProcessorTestAccess::PreparationPoint::analysed)
+                    access.countRequestWithoutCancelling();
+            });
 
     juce::String error;
     ASSERT_TRUE (processor->startSourcePreparation (writeWav ("stale.wav", 1, 44100.0, 4410), error, false));
@@ -357,21 +360,27 @@ TEST_F (SourcePreparation, ClearingTheSourceWhileAJobPublishesLeavesNoSourceBehi
     std::atomic<bool> cleared { false };
     std::atomic<bool> clearedDuringPublication { false };
 
-    access.observePreparation ([&] (ProcessorTestAccess::PreparationPoint point, int64_t)
-    {
-        if (point != ProcessorTestAccess::PreparationPoint::publishing)
-            return;
+    access.observePreparation (
+            [&] (ProcessorTestAccess::PreparationPoint point, int64_t)
+            {
+                if (point != ProcessorTestAccess::PreparationPoint::publishing)
+                    return;
 
-        clearer = std::thread ([&] { processor->clearSource(); cleared = true; });
+                clearer = std::thread (
+                        [&]
+                        {
+                            processor->clearSource();
+                            cleared = true;
+                        });
 
-        // The clear must wait for the publication; give it ample time to (wrongly) get through.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+                // The clear must wait for the publication; give it ample time to (wrongly) get through.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
 
-        while (! cleared && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                while (! cleared && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-        clearedDuringPublication = cleared.load();
-    });
+                clearedDuringPublication = cleared.load();
+            });
 
     juce::String error;
     ASSERT_TRUE (processor->startSourcePreparation (writeWav ("late.wav", 1, 44100.0, 4410), error, false));
@@ -485,11 +494,12 @@ TEST_F (SourcePreparation, DamagedFilesFailCleanlyOrLoadSafely)
     const auto single = writeWav ("single.wav", 1, 44100.0, 1);
     const auto deleted = writeWav ("deleted.wav", 2, 44100.0, 200'000);
 
-    access.observePreparation ([&] (ProcessorTestAccess::PreparationPoint point, int64_t offset)
-    {
-        if (point == ProcessorTestAccess::PreparationPoint::decodingBlock && offset == 65'536)
-            deleted.deleteFile();
-    });
+    access.observePreparation (
+            [&] (ProcessorTestAccess::PreparationPoint point, int64_t offset)
+            {
+                if (point == ProcessorTestAccess::PreparationPoint::decodingBlock && offset == 65'536)
+                    deleted.deleteFile();
+            });
 
     struct Row
     {
@@ -498,10 +508,8 @@ TEST_F (SourcePreparation, DamagedFilesFailCleanlyOrLoadSafely)
         int expectedFrames;
     };
 
-    for (const auto& row : { Row { "truncated WAV", truncated, 48'000 },
-                             Row { "corrupt FLAC", corrupt, 44'100 },
-                             Row { "one-frame WAV", single, 1 },
-                             Row { "file deleted while it decodes", deleted, 200'000 } })
+    for (const auto& row : { Row { "truncated WAV", truncated, 48'000 }, Row { "corrupt FLAC", corrupt, 44'100 },
+                             Row { "one-frame WAV", single, 1 }, Row { "file deleted while it decodes", deleted, 200'000 } })
     {
         SCOPED_TRACE (row.what);
         juce::String error;
@@ -551,7 +559,12 @@ TEST_F (SourcePreparation, DestroyingTheProcessorStopsAJobStuckInARead)
     ASSERT_TRUE (ReaderGates::instance().waitUntilArrived ("slow"));
 
     // The reader lets go shortly after the destructor has asked the job to stop.
-    std::thread releaser ([] { std::this_thread::sleep_for (std::chrono::milliseconds (50)); ReaderGates::instance().release ("slow"); });
+    std::thread releaser (
+            []
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                ReaderGates::instance().release ("slow");
+            });
     processor.reset();
     releaser.join();
     SUCCEED();
@@ -592,32 +605,33 @@ TEST_F (SourcePreparation, ASourceThatDoesNotFitInMemoryFailsCleanly)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     EXPECT_EXIT (
-        {
-            auto processor = makeStandaloneProcessor();
-            ProcessorTestAccess access (*processor);
-            addScriptedFormat (access);
-            processor->publishLoadedSample (std::make_shared<ProcessorTestAccess::LoadedSample>());
+            {
+                auto processor = makeStandaloneProcessor();
+                ProcessorTestAccess access (*processor);
+                addScriptedFormat (access);
+                processor->publishLoadedSample (std::make_shared<ProcessorTestAccess::LoadedSample>());
 
-            // 120,000,000 mono frames at 48 kHz: 458 MB of floats, within the budget.
-            const auto file = writeScripted ("large", 120'000'000, 1, 48000.0, "plain");
+                // 120,000,000 mono frames at 48 kHz: 458 MB of floats, within the budget.
+                const auto file = writeScripted ("large", 120'000'000, 1, 48000.0, "plain");
 
-            rlimit limit {};
-            getrlimit (RLIMIT_AS, &limit);
-            const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
-            const auto pages = (rlim_t) statm.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
-            limit.rlim_cur = pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t) 200 * 1024 * 1024;
-            setrlimit (RLIMIT_AS, &limit);
+                rlimit limit {};
+                getrlimit (RLIMIT_AS, &limit);
+                const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
+                const auto pages = (rlim_t) statm.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+                limit.rlim_cur = pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t) 200 * 1024 * 1024;
+                setrlimit (RLIMIT_AS, &limit);
 
-            juce::String error;
-            const auto started = processor->startSourcePreparation (file, error, false);
-            const auto status = waitForPreparation (*processor);
-            const auto kept = access.loadedSample() != nullptr && access.loadedSample()->samples.getNumSamples() == 0;
+                juce::String error;
+                const auto started = processor->startSourcePreparation (file, error, false);
+                const auto status = waitForPreparation (*processor);
+                const auto kept = access.loadedSample() != nullptr && access.loadedSample()->samples.getNumSamples() == 0;
 
-            std::_Exit (started && status.state == (int) SourcePreparationState::failed
-                                && status.message == "Not enough memory to decode this source; the current source was preserved."
-                                && kept
-                            ? 0
-                            : 1);
-        },
-        ::testing::ExitedWithCode (0), "");
+                std::_Exit (started && status.state == (int) SourcePreparationState::failed
+                                            && status.message
+                                                    == "Not enough memory to decode this source; the current source was preserved."
+                                            && kept
+                                    ? 0
+                                    : 1);
+            },
+            ::testing::ExitedWithCode (0), "");
 }

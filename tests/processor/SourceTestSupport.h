@@ -24,8 +24,7 @@ inline juce::AudioBuffer<float> silentSource (int channels, int frames)
 }
 
 // Adds a sine to every channel over [fromFrame, toFrame); toFrame < 0 means to the end.
-inline void addSine (juce::AudioBuffer<float>& buffer, double sampleRate, double hz, float amplitude,
-                     int fromFrame = 0, int toFrame = -1)
+inline void addSine (juce::AudioBuffer<float>& buffer, double sampleRate, double hz, float amplitude, int fromFrame = 0, int toFrame = -1)
 {
     const int end = toFrame < 0 ? buffer.getNumSamples() : toFrame;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -35,8 +34,7 @@ inline void addSine (juce::AudioBuffer<float>& buffer, double sampleRate, double
 }
 
 // Adds uniform noise in ±amplitude, drawn independently for every channel.
-inline void addNoise (juce::AudioBuffer<float>& buffer, juce::int64 seed, float amplitude,
-                      int fromFrame = 0, int toFrame = -1)
+inline void addNoise (juce::AudioBuffer<float>& buffer, juce::int64 seed, float amplitude, int fromFrame = 0, int toFrame = -1)
 {
     juce::Random random (seed);
     const int end = toFrame < 0 ? buffer.getNumSamples() : toFrame;
@@ -67,12 +65,13 @@ auto runCancellingMidway (Pass&& pass)
     MidwayCancel<decltype (pass (nullptr))> outcome;
     std::atomic<bool> cancel { false }, started { false }, finished { false };
 
-    std::thread worker ([&]
-    {
-        started = true;
-        outcome.result = pass (&cancel);
-        finished = true;
-    });
+    std::thread worker (
+            [&]
+            {
+                started = true;
+                outcome.result = pass (&cancel);
+                finished = true;
+            });
 
     while (! started)
         std::this_thread::yield();

@@ -43,16 +43,21 @@ juce::String historyTags (VortisaneAudioProcessor& processor)
 
 struct HistoryScript
 {
-    const char* steps;       // a letter pushes that snapshot, 'u' undoes, 'r' redoes
-    const char* history;     // tags left in the history, oldest first
+    const char* steps;   // a letter pushes that snapshot, 'u' undoes, 'r' redoes
+    const char* history; // tags left in the history, oldest first
     uint64_t index;
-    const char* outcomes;    // what each undo and redo returned, in order
+    const char* outcomes; // what each undo and redo returned, in order
     bool canUndo, canRedo;
 };
 
-void PrintTo (const HistoryScript& s, std::ostream* os) { *os << '"' << s.steps << '"'; }
+void PrintTo (const HistoryScript& s, std::ostream* os)
+{
+    *os << '"' << s.steps << '"';
+}
 
-class StateHistoryScripts : public ::testing::TestWithParam<HistoryScript> {};
+class StateHistoryScripts : public ::testing::TestWithParam<HistoryScript>
+{
+};
 } // namespace
 
 //==============================================================================
@@ -115,13 +120,13 @@ TEST_P (StateHistoryScripts, PushUndoAndRedo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, StateHistoryScripts, ::testing::Values (
-    HistoryScript { "u r",           "",    0, "ff",   false, false },
-    HistoryScript { "A u r",         "A",   0, "ff",   false, false },
-    HistoryScript { "A B C u u D",   "AD",  1, "tt",   true,  false },
-    HistoryScript { "A B C u u r",   "ABC", 1, "ttt",  true,  true },
-    HistoryScript { "A B u u r r r", "AB",  1, "tftff", true, false },
-    HistoryScript { "A B C u D E",   "ABDE", 3, "t",   true,  false }));
+INSTANTIATE_TEST_SUITE_P (Table, StateHistoryScripts,
+                          ::testing::Values (HistoryScript { "u r", "", 0, "ff", false, false },
+                                             HistoryScript { "A u r", "A", 0, "ff", false, false },
+                                             HistoryScript { "A B C u u D", "AD", 1, "tt", true, false },
+                                             HistoryScript { "A B C u u r", "ABC", 1, "ttt", true, true },
+                                             HistoryScript { "A B u u r r r", "AB", 1, "tftff", true, false },
+                                             HistoryScript { "A B C u D E", "ABDE", 3, "t", true, false }));
 
 TEST (StateHistory, SeventyPushesKeepTheNewestSixtyFour)
 {
@@ -253,15 +258,20 @@ namespace
 struct ApplyCase
 {
     const char* name;
-    juce::var program;     // void: the property is absent
-    juce::var macroLocks;  // void: the property is absent
+    juce::var program;    // void: the property is absent
+    juce::var macroLocks; // void: the property is absent
     int expectedProgram;
     uint64_t expectedLocks;
 };
 
-void PrintTo (const ApplyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ApplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ApplySnapshot : public ::testing::TestWithParam<ApplyCase> {};
+class ApplySnapshot : public ::testing::TestWithParam<ApplyCase>
+{
+};
 } // namespace
 
 TEST_P (ApplySnapshot, ProgramAndLockWord)
@@ -287,14 +297,14 @@ TEST_P (ApplySnapshot, ProgramAndLockWord)
     EXPECT_EQ (processor->getMacroLocks(), c.expectedLocks);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ApplySnapshot, ::testing::Values (
-    ApplyCase { "program99",        99,                                                       juce::var(), 36, 0 },
-    ApplyCase { "programMinus3",    -3,                                                       juce::var(), 0,  0 },
-    ApplyCase { "programAbsent",    juce::var(),                                              juce::var(), 7,  0 },
-    ApplyCase { "programAsText",    "12",                                                     juce::var(), 12, 0 },
-    ApplyCase { "locksWhole",       4,  juce::var ((juce::int64) 0x8000000000000001ull),                   4,  0x8000000000000001ull },
-    ApplyCase { "locksAsXmlText",   4,  "-9223372036854775807",                                            4,  0x8000000000000001ull },
-    ApplyCase { "locksAllBits",     4,  juce::var ((juce::int64) -1),                                      4,  ~0ull }));
+INSTANTIATE_TEST_SUITE_P (
+        Table, ApplySnapshot,
+        ::testing::Values (ApplyCase { "program99", 99, juce::var(), 36, 0 }, ApplyCase { "programMinus3", -3, juce::var(), 0, 0 },
+                           ApplyCase { "programAbsent", juce::var(), juce::var(), 7, 0 },
+                           ApplyCase { "programAsText", "12", juce::var(), 12, 0 },
+                           ApplyCase { "locksWhole", 4, juce::var ((juce::int64) 0x8000000000000001ull), 4, 0x8000000000000001ull },
+                           ApplyCase { "locksAsXmlText", 4, "-9223372036854775807", 4, 0x8000000000000001ull },
+                           ApplyCase { "locksAllBits", 4, juce::var ((juce::int64) -1), 4, ~0ull }));
 
 TEST (ApplySnapshotTree, AWholeLockWordSurvivesAnXmlRoundTrip)
 {
@@ -361,8 +371,8 @@ TEST (StateHistoryHostState, RestoreLeavesOneEntryOfTheRestoredSoundAndAFreshSes
     for (char tag : { 'A', 'B', 'C' })
         target->pushStateHistory (taggedSnapshot (*target, tag));
 
-    buildQuarnSession (target->getQuarnSessionStore(), target->captureStateSnapshot(), 1u, vortisane::QuarnPersonality::Glass,
-                       50.0f, false, [] (const juce::ValueTree& baseline, uint32_t, float) { return baseline.createCopy(); });
+    buildQuarnSession (target->getQuarnSessionStore(), target->captureStateSnapshot(), 1u, vortisane::QuarnPersonality::Glass, 50.0f, false,
+                       [] (const juce::ValueTree& baseline, uint32_t, float) { return baseline.createCopy(); });
     ASSERT_TRUE (target->getQuarnSession().isComplete());
 
     target->setStateInformation (blob.getData(), (int) blob.getSize());

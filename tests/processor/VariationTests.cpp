@@ -11,9 +11,9 @@ using namespace vortisane::testing;
 
 namespace
 {
-const char* const creativeIds[] { "drive", "crush", "reduce", "ring", "ringFreq", "resonance", "resFreq",
-                                  "resDecay", "glitch", "division", "reverse", "delay", "delayTime", "feedback",
-                                  "tone", "spectralWave", "spectralRate", "dimension", "fold", "spark", "chaos" };
+const char* const creativeIds[] { "drive",    "crush",        "reduce",       "ring",      "ringFreq", "resonance", "resFreq",
+                                  "resDecay", "glitch",       "division",     "reverse",   "delay",    "delayTime", "feedback",
+                                  "tone",     "spectralWave", "spectralRate", "dimension", "fold",     "spark",     "chaos" };
 
 // A sound away from the defaults, so that locks and non-creative controls have values worth keeping.
 void shapeSound (VortisaneAudioProcessor& processor)
@@ -62,9 +62,9 @@ TEST (Variation, EffectiveLockedIdsExpandGroupsAndFocusThenAddTheCallersIds)
     const auto word = (uint64_t { 1 } << 26) | (uint64_t { 1 } << 27) | 1u;
     const auto ids = effectiveLockedParameterIds (word, { "tone", "macroDamage", "ring", "notAParameter", "macroDamage" });
 
-    juce::StringArray expected { "input", "drive", "crush", "reduce", "glitch", "division", "reverse", "delay",
-                                 "delayTime", "feedback", "tone", "spectralWave", "spectralRate", "dimension",
-                                 "fold", "spark", "chaos", "mix", "output", "macroDamage", "ring", "notAParameter" };
+    juce::StringArray expected { "input",     "drive",    "crush",  "reduce",       "glitch",       "division",     "reverse", "delay",
+                                 "delayTime", "feedback", "tone",   "spectralWave", "spectralRate", "dimension",    "fold",    "spark",
+                                 "chaos",     "mix",      "output", "macroDamage",  "ring",         "notAParameter" };
     EXPECT_EQ (ids, expected);
 }
 
@@ -73,24 +73,68 @@ TEST (Variation, EffectiveLockedIdsExpandGroupsAndFocusThenAddTheCallersIds)
 // arithmetic of the jitter.
 TEST (Variation, GoldenVariantsOfTheDefaultSound)
 {
-    struct Pinned { const char* id; float value; };
-    struct Golden { uint32_t seed; float amount; juce::StringArray locked; std::vector<Pinned> values; };
+    struct Pinned
+    {
+        const char* id;
+        float value;
+    };
+    struct Golden
+    {
+        uint32_t seed;
+        float amount;
+        juce::StringArray locked;
+        std::vector<Pinned> values;
+    };
 
     const Golden goldens[] {
-        { 1u, 0.5f, {}, {
-            { "drive", 0.0f }, { "crush", 10.0f }, { "reduce", 3.0f }, { "ring", 0.0f }, { "ringFreq", 349.039978f },
-            { "resonance", 4.5f }, { "resFreq", 335.679993f }, { "resDecay", 46.6000023f }, { "glitch", 0.0f },
-            { "division", 2.0f }, { "reverse", 1.60000002f }, { "delay", 23.2000008f }, { "delayTime", 152.900009f },
-            { "feedback", 9.60000038f }, { "tone", 15699.0f }, { "spectralWave", 28.8000011f },
-            { "spectralRate", 0.579999983f }, { "dimension", 8.40000057f }, { "fold", 0.0f }, { "spark", 17.7000008f },
+        { 1u,
+          0.5f,
+          {},
+          { { "drive", 0.0f },
+            { "crush", 10.0f },
+            { "reduce", 3.0f },
+            { "ring", 0.0f },
+            { "ringFreq", 349.039978f },
+            { "resonance", 4.5f },
+            { "resFreq", 335.679993f },
+            { "resDecay", 46.6000023f },
+            { "glitch", 0.0f },
+            { "division", 2.0f },
+            { "reverse", 1.60000002f },
+            { "delay", 23.2000008f },
+            { "delayTime", 152.900009f },
+            { "feedback", 9.60000038f },
+            { "tone", 15699.0f },
+            { "spectralWave", 28.8000011f },
+            { "spectralRate", 0.579999983f },
+            { "dimension", 8.40000057f },
+            { "fold", 0.0f },
+            { "spark", 17.7000008f },
             { "chaos", 32.7999992f } } },
         // Five of the eight stage attempts land on a locked stage.
-        { 2u, 0.9f, { "glitch", "crush", "chaos" }, {
-            { "drive", 0.0f }, { "crush", 4.0f }, { "reduce", 1.0f }, { "ring", 9.5f }, { "ringFreq", 273.070007f },
-            { "resonance", 54.4000015f }, { "resFreq", 610.789978f }, { "resDecay", 36.2999992f }, { "glitch", 0.0f },
-            { "division", 2.0f }, { "reverse", 13.4000006f }, { "delay", 0.0f }, { "delayTime", 352.700012f },
-            { "feedback", 0.100000001f }, { "tone", 20000.0f }, { "spectralWave", 61.2000008f },
-            { "spectralRate", 0.639999986f }, { "dimension", 37.1000023f }, { "fold", 6.0999999f }, { "spark", 0.0f },
+        { 2u,
+          0.9f,
+          { "glitch", "crush", "chaos" },
+          { { "drive", 0.0f },
+            { "crush", 4.0f },
+            { "reduce", 1.0f },
+            { "ring", 9.5f },
+            { "ringFreq", 273.070007f },
+            { "resonance", 54.4000015f },
+            { "resFreq", 610.789978f },
+            { "resDecay", 36.2999992f },
+            { "glitch", 0.0f },
+            { "division", 2.0f },
+            { "reverse", 13.4000006f },
+            { "delay", 0.0f },
+            { "delayTime", 352.700012f },
+            { "feedback", 0.100000001f },
+            { "tone", 20000.0f },
+            { "spectralWave", 61.2000008f },
+            { "spectralRate", 0.639999986f },
+            { "dimension", 37.1000023f },
+            { "fold", 6.0999999f },
+            { "spark", 0.0f },
             { "chaos", 5.0f } } },
     };
 
@@ -159,14 +203,19 @@ TEST (Variation, GenerateFourSeedsStepBy7919AndWrapAt32Bits)
 struct LockCase
 {
     const char* name;
-    uint64_t groupAndFocusBits;            // written into the lock word before the call
-    std::vector<const char*> lockedIds;    // the caller's list
-    std::vector<const char*> mayChange;    // empty: every creative id not locked
+    uint64_t groupAndFocusBits;         // written into the lock word before the call
+    std::vector<const char*> lockedIds; // the caller's list
+    std::vector<const char*> mayChange; // empty: every creative id not locked
 };
 
-void PrintTo (const LockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class VariationLocks : public ::testing::TestWithParam<LockCase> {};
+class VariationLocks : public ::testing::TestWithParam<LockCase>
+{
+};
 
 TEST_P (VariationLocks, LockedAndNonCreativeControlsKeepTheirValues)
 {
@@ -215,13 +264,15 @@ TEST_P (VariationLocks, LockedAndNonCreativeControlsKeepTheirValues)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, VariationLocks, ::testing::Values (
-    LockCase { "CallerList", 0, { "drive", "tone", "delayTime", "chaos", "mix", "notAParameter" }, {} },
-    LockCase { "PitchGroup", uint64_t { 1 } << 24, {}, {} },
-    LockCase { "FocusOnSpace", uint64_t { 3 } << 27, {}, { "delay", "delayTime", "feedback", "dimension" } },
-    LockCase { "FocusOnSpaceWithFeedbackLocked", uint64_t { 3 } << 27, { "feedback" }, { "delay", "delayTime", "dimension" } },
-    LockCase { "FocusOnPitchControls", uint64_t { 1 } << 27, {}, { "ring", "ringFreq", "resonance", "resFreq", "resDecay" } }),
-    [] (const auto& param) { return std::string (param.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+        Table, VariationLocks,
+        ::testing::Values (
+                LockCase { "CallerList", 0, { "drive", "tone", "delayTime", "chaos", "mix", "notAParameter" }, {} },
+                LockCase { "PitchGroup", uint64_t { 1 } << 24, {}, {} },
+                LockCase { "FocusOnSpace", uint64_t { 3 } << 27, {}, { "delay", "delayTime", "feedback", "dimension" } },
+                LockCase { "FocusOnSpaceWithFeedbackLocked", uint64_t { 3 } << 27, { "feedback" }, { "delay", "delayTime", "dimension" } },
+                LockCase { "FocusOnPitchControls", uint64_t { 1 } << 27, {}, { "ring", "ringFreq", "resonance", "resFreq", "resDecay" } }),
+        [] (const auto& param) { return std::string (param.param.name); });
 
 TEST (Variation, EveryCreativeControlLockedLeavesTheBaseWithoutItsVariantName)
 {
@@ -265,8 +316,8 @@ TEST (Variation, ALockedControlShiftsTheDrawsOfTheControlsAfterIt)
         EXPECT_EQ (nodeValue (locked, "spark"), nodeValue (free, "fold")) << seed;
 
         // The controls before the locked one drew exactly as before (the stages come later).
-        for (const auto* id : { "drive", "reduce", "ringFreq", "resFreq", "resDecay", "division", "reverse",
-                                "delayTime", "feedback", "tone", "spectralRate" })
+        for (const auto* id : { "drive", "reduce", "ringFreq", "resFreq", "resDecay", "division", "reverse", "delayTime", "feedback",
+                                "tone", "spectralRate" })
             EXPECT_EQ (nodeValue (locked, id), nodeValue (free, id)) << id;
     }
 }

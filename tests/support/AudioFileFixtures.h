@@ -32,15 +32,15 @@ inline juce::File fixtureFolder()
 }
 
 // Writes frames x channels of fixtureSignal with the given format; returns the file.
-inline juce::File writeAudioFile (juce::AudioFormat& format, const juce::String& name, int channels, double sampleRate,
-                                  int bitsPerSample, int64_t frames, int qualityOption = 0)
+inline juce::File writeAudioFile (juce::AudioFormat& format, const juce::String& name, int channels, double sampleRate, int bitsPerSample,
+                                  int64_t frames, int qualityOption = 0)
 {
     auto file = fixtureFolder().getChildFile (name);
     file.deleteFile();
 
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bitsPerSample, {}, qualityOption));
+            format.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bitsPerSample, {}, qualityOption));
 
     if (writer == nullptr)
         return {};
@@ -199,8 +199,8 @@ private:
             usesFloatingPointData = true;
         }
 
-        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                          juce::int64 startSampleInFile, int numSamples) override
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                          int numSamples) override
         {
             if (behaviour == "gate" && ! passedGate)
             {
@@ -227,12 +227,11 @@ private:
     };
 };
 
-inline juce::File writeScripted (const juce::String& name, int64_t frames, int channels, double rate,
-                                 const juce::String& behaviour, const juce::String& gate = {})
+inline juce::File writeScripted (const juce::String& name, int64_t frames, int channels, double rate, const juce::String& behaviour,
+                                 const juce::String& gate = {})
 {
     auto file = fixtureFolder().getChildFile (name + ".scripted");
-    file.replaceWithText (juce::String (frames) + " " + juce::String (channels) + " " + juce::String (rate) + " "
-                          + behaviour + " " + gate);
+    file.replaceWithText (juce::String (frames) + " " + juce::String (channels) + " " + juce::String (rate) + " " + behaviour + " " + gate);
     return file;
 }
 

@@ -10,13 +10,13 @@
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void __libc_free (void*);
-void* __libc_memalign (size_t, size_t);
-void* __libc_valloc (size_t);
-void* __libc_pvalloc (size_t);
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+    void* __libc_memalign (size_t, size_t);
+    void* __libc_valloc (size_t);
+    void* __libc_pvalloc (size_t);
 }
 
 namespace
@@ -40,18 +40,18 @@ inline void recordCaller (void* caller, bool isHeap) noexcept
     }
 }
 
-#define NOTE_HEAP_CALL()                                  \
-    if (countingThisThread)                               \
-    {                                                     \
-        ++heapCallsThisThread;                            \
-        recordCaller (__builtin_return_address (0), true);\
+#define NOTE_HEAP_CALL()                                                                                                                   \
+    if (countingThisThread)                                                                                                                \
+    {                                                                                                                                      \
+        ++heapCallsThisThread;                                                                                                             \
+        recordCaller (__builtin_return_address (0), true);                                                                                 \
     }
 
-#define NOTE_MUTEX_LOCK()                                 \
-    if (countingThisThread)                               \
-    {                                                     \
-        ++mutexLocksThisThread;                           \
-        recordCaller (__builtin_return_address (0), false);\
+#define NOTE_MUTEX_LOCK()                                                                                                                  \
+    if (countingThisThread)                                                                                                                \
+    {                                                                                                                                      \
+        ++mutexLocksThisThread;                                                                                                            \
+        recordCaller (__builtin_return_address (0), false);                                                                                \
     }
 
 // Looked up on first use; no function-local static, whose guard could itself take a lock.
@@ -75,103 +75,106 @@ using RwLockFunction = int (*) (pthread_rwlock_t*);
 
 extern "C"
 {
-void* malloc (size_t size)
-{
-    NOTE_HEAP_CALL();
-    return __libc_malloc (size);
-}
+    void* malloc (size_t size)
+    {
+        NOTE_HEAP_CALL();
+        return __libc_malloc (size);
+    }
 
-void* calloc (size_t count, size_t size)
-{
-    NOTE_HEAP_CALL();
-    return __libc_calloc (count, size);
-}
+    void* calloc (size_t count, size_t size)
+    {
+        NOTE_HEAP_CALL();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* pointer, size_t size)
-{
-    NOTE_HEAP_CALL();
-    return __libc_realloc (pointer, size);
-}
+    void* realloc (void* pointer, size_t size)
+    {
+        NOTE_HEAP_CALL();
+        return __libc_realloc (pointer, size);
+    }
 
-void free (void* pointer)
-{
-    if (pointer != nullptr)
+    void free (void* pointer)
+    {
+        if (pointer != nullptr)
+            NOTE_HEAP_CALL();
+
+        __libc_free (pointer);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        NOTE_HEAP_CALL();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        NOTE_HEAP_CALL();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
         NOTE_HEAP_CALL();
 
-    __libc_free (pointer);
-}
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return 22; // EINVAL
 
-void* memalign (size_t alignment, size_t size)
-{
-    NOTE_HEAP_CALL();
-    return __libc_memalign (alignment, size);
-}
+        *result = __libc_memalign (alignment, size);
+        return *result == nullptr && size != 0 ? 12 /* ENOMEM */ : 0;
+    }
 
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    NOTE_HEAP_CALL();
-    return __libc_memalign (alignment, size);
-}
+    void* valloc (size_t size)
+    {
+        NOTE_HEAP_CALL();
+        return __libc_valloc (size);
+    }
 
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    NOTE_HEAP_CALL();
+    void* pvalloc (size_t size)
+    {
+        NOTE_HEAP_CALL();
+        return __libc_pvalloc (size);
+    }
 
-    if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return 22; // EINVAL
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        static std::atomic<MutexFunction> slot { nullptr };
+        const auto next = nextSymbol (slot, "pthread_mutex_lock");
+        NOTE_MUTEX_LOCK();
+        return next (mutex);
+    }
 
-    *result = __libc_memalign (alignment, size);
-    return *result == nullptr && size != 0 ? 12 /* ENOMEM */ : 0;
-}
+    int pthread_mutex_trylock (pthread_mutex_t* mutex)
+    {
+        static std::atomic<MutexFunction> slot { nullptr };
+        const auto next = nextSymbol (slot, "pthread_mutex_trylock");
+        NOTE_MUTEX_LOCK();
+        return next (mutex);
+    }
 
-void* valloc (size_t size)
-{
-    NOTE_HEAP_CALL();
-    return __libc_valloc (size);
-}
+    int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
+    {
+        static std::atomic<RwLockFunction> slot { nullptr };
+        const auto next = nextSymbol (slot, "pthread_rwlock_rdlock");
+        NOTE_MUTEX_LOCK();
+        return next (lock);
+    }
 
-void* pvalloc (size_t size)
-{
-    NOTE_HEAP_CALL();
-    return __libc_pvalloc (size);
-}
-
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    static std::atomic<MutexFunction> slot { nullptr };
-    const auto next = nextSymbol (slot, "pthread_mutex_lock");
-    NOTE_MUTEX_LOCK();
-    return next (mutex);
-}
-
-int pthread_mutex_trylock (pthread_mutex_t* mutex)
-{
-    static std::atomic<MutexFunction> slot { nullptr };
-    const auto next = nextSymbol (slot, "pthread_mutex_trylock");
-    NOTE_MUTEX_LOCK();
-    return next (mutex);
-}
-
-int pthread_rwlock_rdlock (pthread_rwlock_t* lock)
-{
-    static std::atomic<RwLockFunction> slot { nullptr };
-    const auto next = nextSymbol (slot, "pthread_rwlock_rdlock");
-    NOTE_MUTEX_LOCK();
-    return next (lock);
-}
-
-int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
-{
-    static std::atomic<RwLockFunction> slot { nullptr };
-    const auto next = nextSymbol (slot, "pthread_rwlock_wrlock");
-    NOTE_MUTEX_LOCK();
-    return next (lock);
-}
+    int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
+    {
+        static std::atomic<RwLockFunction> slot { nullptr };
+        const auto next = nextSymbol (slot, "pthread_rwlock_wrlock");
+        NOTE_MUTEX_LOCK();
+        return next (lock);
+    }
 }
 
 namespace vortisane::testing
 {
-bool countingAvailable() { return true; }
+bool countingAvailable()
+{
+    return true;
+}
 
 std::vector<RecordedCaller> recentCallers()
 {
@@ -196,8 +199,7 @@ std::vector<RecordedCaller> recentCallers()
     return callers;
 }
 
-ScopedCount::ScopedCount()
-    : start { heapCallsThisThread, mutexLocksThisThread }, wasCounting (countingThisThread)
+ScopedCount::ScopedCount() : start { heapCallsThisThread, mutexLocksThisThread }, wasCounting (countingThisThread)
 {
     recordedCallers = 0;
     countingThisThread = true;
@@ -218,11 +220,20 @@ HeapAndLockCounts ScopedCount::counts() const
 
 namespace vortisane::testing
 {
-bool countingAvailable() { return false; }
-std::vector<RecordedCaller> recentCallers() { return {}; }
+bool countingAvailable()
+{
+    return false;
+}
+std::vector<RecordedCaller> recentCallers()
+{
+    return {};
+}
 ScopedCount::ScopedCount() : wasCounting (false) {}
 ScopedCount::~ScopedCount() = default;
-HeapAndLockCounts ScopedCount::counts() const { return {}; }
+HeapAndLockCounts ScopedCount::counts() const
+{
+    return {};
+}
 } // namespace vortisane::testing
 
 #endif

@@ -13,8 +13,7 @@ namespace vortisane::testing
 using LoadedSample = VortisaneAudioProcessor::LoadedSample;
 
 // A sample of frames x channels whose value at (channel, frame) is value (channel, frame).
-inline std::shared_ptr<LoadedSample> makeSample (int frames, int channels, double sampleRate,
-                                                 const std::function<float (int, int)>& value,
+inline std::shared_ptr<LoadedSample> makeSample (int frames, int channels, double sampleRate, const std::function<float (int, int)>& value,
                                                  const juce::String& name = "synthetic.wav")
 {
     auto sample = std::make_shared<LoadedSample>();

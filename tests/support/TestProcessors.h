@@ -68,7 +68,11 @@ public:
     size_t historySize() const { return processor.stateHistory.size(); }
     uint64_t historyIndex() const { return processor.historyIndex; }
     juce::ValueTree historyEntry (size_t index) const { return processor.stateHistory.at (index); }
-    void clearHistory() { processor.stateHistory.clear(); processor.historyIndex = 0; }
+    void clearHistory()
+    {
+        processor.stateHistory.clear();
+        processor.historyIndex = 0;
+    }
 
     // Sources and publication
     using LoadedSample = VortisaneAudioProcessor::LoadedSample;

@@ -48,8 +48,14 @@ struct RiffChunk
     juce::MemoryBlock data;
 };
 
-inline juce::uint32 le32 (const void* p) { return juce::ByteOrder::littleEndianInt (p); }
-inline juce::uint16 le16 (const void* p) { return juce::ByteOrder::littleEndianShort (p); }
+inline juce::uint32 le32 (const void* p)
+{
+    return juce::ByteOrder::littleEndianInt (p);
+}
+inline juce::uint16 le16 (const void* p)
+{
+    return juce::ByteOrder::littleEndianShort (p);
+}
 
 // The top-level chunks of a RIFF WAVE file, read straight from its bytes. Fails the test when the file
 // is not a well-formed RIFF WAVE file whose size field covers exactly the file.
