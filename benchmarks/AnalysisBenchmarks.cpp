@@ -1,5 +1,5 @@
-#include "processor/SourceAnalysis.h"
-#include "processor/SourceMoments.h"
+#include "processor/source/SourceAnalysis.h"
+#include "processor/source/SourceMoments.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "benchmarks/BenchmarkSupport.h"
-#include "processor/EffectEngine.h"
+#include "processor/engine/EffectEngine.h"
 
 namespace
 {

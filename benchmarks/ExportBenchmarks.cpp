@@ -1,4 +1,4 @@
-#include "creator/ProcessedWavWriter.h"
+#include "creator/export/ProcessedWavWriter.h"
 
 #include <benchmark/benchmark.h>
 

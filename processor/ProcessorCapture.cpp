@@ -1,7 +1,7 @@
 #include "processor/VortisaneAudioProcessor.h"
 
-#include "creator/AtomicFile.h"
-#include "creator/ProcessedWavWriter.h"
+#include "core/AtomicFile.h"
+#include "creator/export/ProcessedWavWriter.h"
 
 #include <chrono>
 #include <cmath>

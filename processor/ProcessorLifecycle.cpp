@@ -1,8 +1,7 @@
 #include "processor/VortisaneAudioProcessor.h"
 
-#include "editor/VortisaneAudioProcessorEditor.h"
-#include "processor/ProjectPublication.h"
-#include "processor/SourceLoadJob.h"
+#include "processor/source/ProjectPublication.h"
+#include "processor/source/SourceLoadJob.h"
 
 #include <cmath>
 
@@ -70,11 +69,6 @@ bool VortisaneAudioProcessor::isMidiEffect() const
 bool VortisaneAudioProcessor::hasEditor() const
 {
     return true;
-}
-
-juce::AudioProcessorEditor* VortisaneAudioProcessor::createEditor()
-{
-    return new VortisaneAudioProcessorEditor (*this);
 }
 
 bool VortisaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -163,9 +157,3 @@ const juce::String VortisaneAudioProcessor::getProgramName (int)
     return {};
 }
 void VortisaneAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VortisaneAudioProcessor();
-}

@@ -1,7 +1,7 @@
 #include "processor/VortisaneAudioProcessor.h"
 
-#include "processor/ProjectPublication.h"
-#include "processor/SourceLoadJob.h"
+#include "processor/source/ProjectPublication.h"
+#include "processor/source/SourceLoadJob.h"
 
 #include <algorithm>
 

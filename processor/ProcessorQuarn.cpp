@@ -1,6 +1,6 @@
-#include "creator/QuarnRecipes.h"
-#include "processor/SeededRandom.h"
-#include "processor/VariationLocks.h"
+#include "creator/quarn/QuarnRecipes.h"
+#include "core/SeededRandom.h"
+#include "processor/parameters/VariationLocks.h"
 #include "processor/VortisaneAudioProcessor.h"
 
 #include <utility>

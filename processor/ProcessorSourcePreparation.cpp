@@ -1,6 +1,6 @@
 #include "processor/VortisaneAudioProcessor.h"
 
-#include "processor/SourceLoadJob.h"
+#include "processor/source/SourceLoadJob.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "processor/VortisaneAudioProcessor.h"
 
-#include "creator/SourceRangeRule.h"
+#include "creator/projects/SourceRangeRule.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "processor/SeededRandom.h"
-#include "processor/VariationLocks.h"
+#include "core/SeededRandom.h"
+#include "processor/parameters/VariationLocks.h"
 #include "processor/VortisaneAudioProcessor.h"
 
 #include <iterator>

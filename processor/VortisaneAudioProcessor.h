@@ -3,17 +3,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "creator/QuarnSessionStore.h"
-#include "processor/BeforeAfterWindow.h"
-#include "processor/DecodedSourceBudget.h"
-#include "processor/EffectEngine.h"
-#include "processor/EngineActivity.h"
-#include "processor/EngineParameters.h"
-#include "processor/Parameters.h"
-#include "processor/SourceAnalysis.h"
-#include "processor/SourceMoments.h"
-#include "processor/SourcePreparationStatus.h"
-#include "processor/SourceRangeState.h"
+#include "creator/quarn/QuarnSessionStore.h"
+#include "processor/capture/BeforeAfterWindow.h"
+#include "processor/source/DecodedSourceBudget.h"
+#include "processor/engine/EffectEngine.h"
+#include "processor/engine/EngineActivity.h"
+#include "processor/parameters/EngineParameters.h"
+#include "processor/parameters/Parameters.h"
+#include "processor/source/SourceAnalysis.h"
+#include "processor/source/SourceMoments.h"
+#include "processor/source/SourcePreparationStatus.h"
+#include "processor/source/SourceRangeState.h"
 
 #include <array>
 #include <atomic>

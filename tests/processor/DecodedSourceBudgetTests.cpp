@@ -1,4 +1,4 @@
-#include "processor/DecodedSourceBudget.h"
+#include "processor/source/DecodedSourceBudget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/UserFolders.h"
+#include "core/UserFolders.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>

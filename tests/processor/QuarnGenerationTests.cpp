@@ -1,6 +1,6 @@
-#include "creator/ContentHash.h"
-#include "creator/QuarnRecipes.h"
-#include "processor/VariationLocks.h"
+#include "core/ContentHash.h"
+#include "creator/quarn/QuarnRecipes.h"
+#include "processor/parameters/VariationLocks.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>

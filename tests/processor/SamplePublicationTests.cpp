@@ -2,8 +2,8 @@
 #include "tests/support/SyntheticSamples.h"
 #include "tests/support/TestProcessors.h"
 
-#include "processor/ProjectPublication.h"
-#include "processor/SourceLoadJob.h"
+#include "processor/source/ProjectPublication.h"
+#include "processor/source/SourceLoadJob.h"
 
 #include <gtest/gtest.h>
 

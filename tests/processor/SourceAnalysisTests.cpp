@@ -1,4 +1,4 @@
-#include "processor/SourceAnalysis.h"
+#include "processor/source/SourceAnalysis.h"
 #include "tests/processor/SourceTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/SourceMoments.h"
+#include "processor/source/SourceMoments.h"
 #include "tests/processor/SourceTestSupport.h"
 
 #include <gtest/gtest.h>

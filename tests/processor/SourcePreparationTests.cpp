@@ -2,8 +2,8 @@
 #include "tests/support/HeapAndLockCounter.h"
 #include "tests/support/TestProcessors.h"
 
-#include "creator/SourceFingerprint.h"
-#include "processor/SourceLoadJob.h"
+#include "creator/projects/SourceFingerprint.h"
+#include "processor/source/SourceLoadJob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "creator/QuarnPersonality.h"
-#include "processor/VariationLocks.h"
+#include "creator/quarn/QuarnPersonality.h"
+#include "processor/parameters/VariationLocks.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,217 @@
+#include "creator/export/CreatorExportJob.h"
+
+#include "core/AtomicFile.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const cancelledSentence = "Export cancelled; partial output removed.";
+const char* const failedWithoutDetailsSentence = "The export worker failed without details.";
+const char* const completedSentence = "Export completed.";
+
+// The owner's wait for a running job before its thread is given up on.
+constexpr int stopTimeoutMilliseconds = 10000;
+
+juce::String orDefault (const juce::String& message, const char* fallback)
+{
+    return message.isNotEmpty() ? message : juce::String (fallback);
+}
+} // namespace
+
+std::unique_ptr<vortisane::CreatorExportJob> makeCreatorExportJob (CreatorExportRequest&& request)
+{
+    return std::unique_ptr<vortisane::CreatorExportJob> (new vortisane::CreatorExportJob (std::move (request)));
+}
+
+namespace vortisane
+{
+CreatorExportJob::CreatorExportJob (CreatorExportRequest&& requestToRun)
+    : juce::Thread ("Vortisane creator export"), request (std::move (requestToRun))
+{
+}
+
+CreatorExportJob::~CreatorExportJob()
+{
+    cancelRequested = true;
+    signalThreadShouldExit();
+    stopThread (stopTimeoutMilliseconds);
+}
+
+bool CreatorExportJob::start()
+{
+    if (state.load() != stateIdle)
+        return false;
+
+    setStatus (stateChecking, "Checking export destination and dependencies.");
+
+    const auto& destination = request.destination;
+
+    if (destination.getFullPathName().isEmpty() || (! request.destinationIsFolder && destination.isDirectory()) || request.work == nullptr)
+    {
+        setStatus (stateFailed, "The export request has no writable destination or work function.");
+        return false;
+    }
+
+    // Dependencies are checked before anything is created, so a refused job leaves no folder behind.
+    for (const auto& required : request.requiredFiles)
+    {
+        if (required.getFullPathName().isEmpty() || ! required.exists())
+        {
+            setStatus (stateFailed, "Required export dependency is missing: " + required.getFullPathName());
+            return false;
+        }
+    }
+
+    const auto parent = destination.getParentDirectory();
+
+    if (parent.getFullPathName().isEmpty() || ! parent.isDirectory())
+    {
+        if (parent.getFullPathName().isEmpty() || parent.createDirectory().failed())
+        {
+            setStatus (stateFailed, "Could not create the export destination folder.");
+            return false;
+        }
+    }
+
+    if (request.destinationIsFolder && destination.exists())
+    {
+        setStatus (stateFailed, "Choose a new destination folder so an existing export is never overwritten.");
+        return false;
+    }
+
+    cancelRequested = false;
+    progress = 0.0f;
+    setStatus (stateExporting, "Exporting.");
+
+    if (! startThread())
+    {
+        setStatus (stateFailed, "Could not start the owned export worker.");
+        return false;
+    }
+
+    return true;
+}
+
+CreatorExportProgress CreatorExportJob::getProgress() const
+{
+    CreatorExportProgress snapshot;
+    snapshot.kind = request.kind;
+    snapshot.state = state.load();
+
+    const auto reported = progress.load();
+    snapshot.progress = std::isnan (reported) ? 0.0f : juce::jlimit (0.0f, 1.0f, reported);
+
+    snapshot.destination = request.destination;
+
+    const juce::ScopedLock lock (statusLock);
+    snapshot.message = statusMessage;
+    return snapshot;
+}
+
+void CreatorExportJob::cancel()
+{
+    cancelRequested = true;
+    signalThreadShouldExit();
+}
+
+void CreatorExportJob::run()
+{
+    if (request.destinationIsFolder)
+        runFolderExport();
+    else
+        runFileExport();
+}
+
+void CreatorExportJob::runFileExport()
+{
+    int finalState = stateFailed;
+    juce::String finalMessage;
+
+    {
+        // The temporary file is gone when this scope ends, before the final state is published, so an
+        // owner that sees the job finished never finds a stray temporary file beside the destination.
+        const AtomicFileReplacement replacement (request.destination);
+        juce::String message;
+        const bool ok = request.work (replacement.getTemporaryFile(), progress, cancelRequested, message);
+
+        if (stopRequested())
+        {
+            finalState = stateCancelled;
+            finalMessage = cancelledSentence;
+        }
+        else if (! ok)
+        {
+            finalMessage = orDefault (message, failedWithoutDetailsSentence);
+        }
+        else if (replacement.publish())
+        {
+            progress = 1.0f;
+            finalState = stateCompleted;
+            finalMessage = orDefault (message, completedSentence);
+        }
+        else
+        {
+            finalMessage = "Could not atomically publish the completed export.";
+        }
+    }
+
+    setStatus (finalState, finalMessage);
+}
+
+void CreatorExportJob::runFolderExport()
+{
+    const auto& destination = request.destination;
+    const auto partial = destination.getParentDirectory().getNonexistentChildFile (destination.getFileName() + ".partial", {}, false);
+
+    if (partial.createDirectory().failed())
+    {
+        setStatus (stateFailed, "Could not create the bounded temporary export folder.");
+        return;
+    }
+
+    juce::String message;
+    const bool ok = request.work (partial, progress, cancelRequested, message);
+
+    if (stopRequested())
+    {
+        partial.deleteRecursively();
+        setStatus (stateCancelled, cancelledSentence);
+        return;
+    }
+
+    if (! ok)
+    {
+        partial.deleteRecursively();
+        setStatus (stateFailed, orDefault (message, failedWithoutDetailsSentence));
+        return;
+    }
+
+    if (! partial.moveFileTo (destination))
+    {
+        partial.deleteRecursively();
+        setStatus (stateFailed, "Could not atomically publish the completed export folder.");
+        return;
+    }
+
+    progress = 1.0f;
+    setStatus (stateCompleted, orDefault (message, completedSentence));
+}
+
+bool CreatorExportJob::stopRequested() const
+{
+    // A work function that finished in spite of a cancel still counts as cancelled: the owner asked
+    // for nothing to be published.
+    return cancelRequested.load() || threadShouldExit();
+}
+
+void CreatorExportJob::setStatus (int newState, juce::String message)
+{
+    {
+        const juce::ScopedLock lock (statusLock);
+        statusMessage.swapWith (message);
+    }
+
+    state.store (newState);
+}
+} // namespace vortisane

@@ -1,0 +1,401 @@
+#pragma once
+
+#include "processor/engine/EngineActivity.h"
+#include "processor/parameters/EngineParameters.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+// The echo time a "delaySync" choice gives at a tempo: the time in milliseconds, and whether the
+// echo may sound at it.
+struct SyncedDelay
+{
+    double milliseconds = 180.0;
+    bool valid = false;
+};
+
+// delaySync 0 uses the manual time; 1..18 are the straight, dotted and triplet divisions from 1/64
+// to 1/2 of the given tempo. A manual time outside 2..1800 ms is replaced by 180 ms.
+SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs);
+
+// The real-time effect: input level, drive, bit damage with decimation, ring modulation, a tuned
+// resonator, the spectral wave, spark, stereo dimension, the wave folder, the tempo-synced fracture
+// grid, the echo, the tone filter, output level and Total Effect, then the level stage.
+//
+// One thread at a time. prepare() is the only call that allocates; reset() and process() take no
+// lock, allocate nothing and never wait. After every reset the random generator restarts from the
+// same seed, so equal input, parameters and reset points always give equal output.
+class EffectEngine
+{
+public:
+    EffectEngine();
+
+    // Sizes the lines for the rate (at least 8000 Hz) and for one or two channels, then resets.
+    void prepare (double sampleRate, int numChannels);
+
+    // A fresh start without touching the line storage: old audio is hidden, not cleared.
+    void reset();
+
+    // Processes the first min(buffer channels, prepared channels) channels in place and leaves the
+    // others untouched; `activity` holds the block's meters afterwards. Must be prepared first.
+    void process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+
+    // The same processing with the sines and tanh of the per-sample chain taken from the C library
+    // one value at a time (all but the two LFO sines that steer line read positions); process() uses
+    // faster approximations of the same functions. Kept so that the two can be compared.
+    void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+
+    // process() takes its rows of samples four at a time, or eight or sixteen where the CPU offers
+    // AVX2 or AVX-512: the widest it has, unless limited here. The result is the same to the last
+    // bit either way; tests limit it to compare the ways.
+    void limitVectorLanes (int lanes) noexcept;
+    int getVectorLanes() const noexcept { return vectorLanes; }
+
+    // What the last process() call left behind; read after it returns, on the same thread.
+    EngineActivity activity;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+
+    struct LineLengths
+    {
+        int resonator = 0, delay = 0, slice = 0, dimension = 0;
+    };
+    LineLengths getLineLengths (int slot) const noexcept;
+
+    int getDecimateFadeLength() const noexcept { return decimateFadeLength; }
+    int getDelayFadeLength() const noexcept { return delayFadeLength; }
+    int getSmoothingRampLength() const noexcept { return smoothingRampLength; }
+
+    struct FractureState
+    {
+        int gridCountdown = 0;
+        int sliceRemaining = 0;
+        int sliceLength = 0;
+        int slicePosition = 0;
+        bool sliceReverse = false;
+    };
+    FractureState getFractureState() const noexcept;
+
+    int getDecimateFadeCountdown() const noexcept { return decimateFadeCountdown; }
+    int getCurrentReduce() const noexcept { return reduceCurrent; }
+    int getDelayFadeCountdown() const noexcept { return delayFadeCountdown; }
+    float getCurrentDelayTime() const noexcept { return delayTimeCurrent; }
+
+private:
+    using Line = std::vector<float>;
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using MultiplicativeSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
+    // Per-sample control values, taken once after every smoother has stepped.
+    struct Controls
+    {
+        float inGain = 0, outGain = 0, resultGain = 0;
+        float mix = 0, delayMix = 0, resonance = 0, ring = 0, dimension = 0, fold = 0, spark = 0, quality = 0;
+        float drive = 0, crush = 0, glitch = 0, reverse = 0, spectralWave = 0, chaos = 0;
+        float feedback = 0, resDecay = 0;
+        float ringFreq = 0, resFreq = 0, tone = 0, spectralRate = 0;
+        float driveGain = 1, wobble = 0;
+    };
+
+    // Rows are taken in groups of up to sixteen lanes, so a run is a whole number of such groups.
+    static constexpr int maxRun = 64;
+    static_assert (maxRun % 16 == 0);
+
+    // The control runs ahead of the chain for a few samples at a time (it never depends on the
+    // audio) and leaves everything the chain needs to know about each of those samples besides the
+    // audio in one row per value: the control values, the fades, the oscillators, the fracture and
+    // the block coefficients. The chain then takes each stage through the run before the next stage.
+    struct ControlRows
+    {
+        // The control values the chain reads (see Controls).
+        alignas (16) float inGain[maxRun] {};
+        alignas (16) float outGain[maxRun] {};
+        alignas (16) float resultGain[maxRun] {};
+        alignas (16) float mix[maxRun] {};
+        alignas (16) float delayMix[maxRun] {};
+        alignas (16) float resonance[maxRun] {};
+        alignas (16) float ring[maxRun] {};
+        alignas (16) float dimension[maxRun] {};
+        alignas (16) float fold[maxRun] {};
+        alignas (16) float spark[maxRun] {};
+        alignas (16) float quality[maxRun] {};
+        alignas (16) float drive[maxRun] {};
+        alignas (16) float crush[maxRun] {};
+        alignas (16) float glitch[maxRun] {};
+        alignas (16) float spectralWave[maxRun] {};
+        alignas (16) float chaos[maxRun] {};
+        alignas (16) float feedback[maxRun] {};
+        alignas (16) float resDecay[maxRun] {};
+        alignas (16) float resFreq[maxRun] {};
+        alignas (16) float driveGain[maxRun] {};
+        alignas (16) float wobble[maxRun] {};
+
+        // The block coefficients the chain reads.
+        alignas (16) float driveMakeup[maxRun] {};
+        alignas (16) float crushLevels[maxRun] {};
+        alignas (16) float toneCoefficient[maxRun] {};
+        alignas (16) float spectralA1[maxRun] {};
+        alignas (16) float spectralA2[maxRun] {};
+        alignas (16) float spectralA3[maxRun] {};
+        alignas (16) float spectralDamping[maxRun] {};
+        alignas (16) float spectralMorph[maxRun] {};
+        alignas (16) float resonatorWobble[maxRun] {};
+
+        // Fades, oscillators and fracture.
+        alignas (16) float decimateFade[maxRun] {};
+        alignas (16) float delayFade[maxRun] {};
+        alignas (16) float delayTimeCurrent[maxRun] {};
+        alignas (16) float delayTimeNext[maxRun] {};
+        alignas (16) float fractureEnvelope[maxRun] {};
+        alignas (16) double ringPhase[maxRun] {};
+        alignas (16) double motionPhase[maxRun] {};
+        alignas (16) double dimensionPhase[maxRun] {};
+        alignas (16) int reduceCurrent[maxRun] {};
+        alignas (16) int reduceNext[maxRun] {};
+        alignas (16) int sliceLength[maxRun] {}; // on the samples a slice starts
+        alignas (16) int sliceOffset[maxRun] {}; // the slice sample to play, or -1 when none plays
+        alignas (16) int written[maxRun] {};     // lines written before this sample
+        bool decimateFading[maxRun] {}, decimateFadeStarts[maxRun] {}, decimateFadeEnds[maxRun] {};
+        bool delayFading[maxRun] {}, sliceStarts[maxRun] {};
+
+        // Whether any sample of the run has the flag set.
+        bool anyDecimateFade = false, anyDelayFading = false, anySliceActivity = false;
+
+        // When every sample of the control value rows holds the same values (all but the wobble),
+        // these are they; the rows then need no filling while the values stay.
+        bool steady = false;
+        Controls steadyControls;
+    };
+
+    // A run of up to maxRun samples of both channel slots moving through the chain.
+    struct Run
+    {
+        int length = 0;
+        int channels = 0;
+        ControlRows ctl;
+        alignas (16) float dry[2][maxRun] {};
+        alignas (16) float x[2][maxRun] {};
+        alignas (16) float shaped[4][maxRun] {};
+        alignas (16) float high[2][maxRun] {}; // the spark's excitation, from the spectral high-pass
+        alignas (16) float y[2][maxRun] {};
+        alignas (16) float out[2][maxRun] {};
+        alignas (16) float dimensionSine[2][maxRun] {}; // the dimension LFO of each channel
+        alignas (16) float delayLfoSine[2][maxRun] {};  // the delay-tap LFO of each channel
+        alignas (16) float tap[2][maxRun] {};
+        alignas (16) float nextTap[2][maxRun] {};
+        alignas (16) float position[2][maxRun] {};
+        alignas (16) float nextPosition[2][maxRun] {};
+        alignas (16) float distance[2][maxRun] {};
+        alignas (16) float band[2][maxRun] {}; // the spectral filter's band and low outputs
+        alignas (16) float low[2][maxRun] {};
+        alignas (16) float gain[maxRun] {};
+        alignas (16) float pairs[3][2 * maxRun] {}; // rows of both channels' values, sample by sample
+    };
+
+    // How the level stage steers the gain during this block.
+    struct LevelMode
+    {
+        bool matchSource = true;
+        int autoLevel = 0;
+        float lowestGain = 1, highestGain = 1, exponent = 1;
+    };
+
+    // Block-wide maxima of the meters.
+    struct BlockMeters
+    {
+        float peak = 0, spark = 0, instability = 0, delayMotion = 0, dimensionMotion = 0, reverse = 0;
+        float spectralRate = 0, resonatorFrequency = 30.0f;
+        bool sliceStarted = false;
+    };
+
+    // The block coefficient parts that follow only the controls (at the prepared rate), from the
+    // controls they were last taken for.
+    struct SteadyCoefficients
+    {
+        struct Values
+        {
+            float driveMakeup = 1, crushLevels = 1, toneCoefficient = 1, centre = 1, spectralDamping = 1;
+        };
+
+        template <typename Compute>
+        const Values& take (const Controls& c, Compute&& compute)
+        {
+            const float key[] { c.driveGain, c.crush, c.tone, c.spectralWave, c.chaos };
+
+            if (! (known && std::memcmp (key, controls, sizeof (key)) == 0))
+            {
+                values = compute();
+                std::memcpy (controls, key, sizeof (key));
+                known = true;
+            }
+
+            return values;
+        }
+
+        void forget() noexcept { known = false; }
+
+        float controls[5] {};
+        Values values;
+        bool known = false;
+    };
+
+    template <typename Maths>
+    void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
+    void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
+
+    // Per-sample control, in the order the sample runs through it.
+    void runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio);
+    void startFades (ControlRows& rows, int n);
+    void takeFadePositions (ControlRows& rows, int n) const;
+    bool anySmootherRamping() const noexcept;
+    void advanceSmoothers (Controls& c);
+    static void storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept;
+    void advanceWander (Controls& c);
+    void updateBlockCoefficients (const Controls& c);
+    void advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps, float ringWobbleNow);
+    void takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept;
+    void advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm);
+    bool advanceFractureEnvelope (ControlRows& rows, int n);
+    void takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient);
+    void takeFadeState (ControlRows& rows, int n);
+    void holdFades (ControlRows& rows) const;
+    template <typename Maths>
+    void takeOscillatorSines (Run& __restrict r);
+    void finishSample (ControlRows& rows, int n, bool playing, bool fading);
+
+    // The chain, both channel slots at once, stage after stage, in signal order.
+    template <typename Maths>
+    void runChain (Run& __restrict r);
+    void applyInputGain (Run& __restrict r) const;
+    template <typename Maths>
+    void applyDrive (Run& __restrict r) const;
+    void applyCrush (Run& __restrict r);
+    template <typename Maths>
+    void applyRing (Run& __restrict r) const;
+    template <typename Maths>
+    void applyResonator (Run& __restrict r);
+    template <typename Maths>
+    void applySpectralWave (Run& __restrict r);
+    template <typename Maths>
+    void applySpark (Run& __restrict r);
+    template <typename Maths>
+    void applyDimension (Run& __restrict r);
+    template <typename Maths>
+    void applyFold (Run& __restrict r);
+    void applyFracture (Run& __restrict r);
+    template <typename Maths>
+    void applyDelay (Run& __restrict r);
+    void applyTone (Run& __restrict r);
+    template <typename Maths>
+    void applyOutputAndMix (Run& __restrict r) const;
+
+    void applyLevelStage (Run& __restrict r, bool matchSource);
+    void finishBlock (bool hadSamples);
+
+    void startFractureSlice (float reverseAmount, double tempoBpm, int division);
+    float drawUniform() noexcept;
+    static float readInterpolated (const Line& line, float position, int written) noexcept;
+    template <typename Maths>
+    static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
+    static int writeRow (Line& line, int write, const float* values, int count) noexcept;
+    static int stretchFor (float shortest, int runLength) noexcept;
+
+    static float gainOfDecibels (float decibels) noexcept;
+    static double beatsOfDivision (int division) noexcept;
+
+    //==============================================================================================
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    int writtenSamples = 0;
+
+    std::array<Line, 2> resonatorLine, delayLine, sliceLine, dimensionLine;
+    float resonatorDetune[2] { 1.0f, 1.0f };
+    int resonatorWrite[2] {}, delayWrite[2] {}, sliceWrite[2] {}, dimensionWrite[2] {};
+    int holdCountdown[2] {}, holdCountdownNext[2] {};
+    float heldSample[2] {}, heldSampleNext[2] {};
+    float toneState[2] {};
+    float spectralState1[2] {}, spectralState2[2] {};
+
+    double ringPhase = 0, motionPhase = 0, spectralPhase = 0, dimensionPhase = 0;
+
+    int wanderCountdown = 0;
+    float wanderValue = 0, wanderTarget = 0;
+
+    int gridCountdown = 0;
+    int sliceRemaining = 0, sliceLength = 0, slicePosition = 0;
+    int sliceStart[2] {};
+    bool sliceReverse = false;
+    float fractureEnvelope = 0;
+
+    LinearSmoother smoothedInputGain, smoothedOutputGain, smoothedMix, smoothedDelayMix, smoothedResonance, smoothedRing, smoothedDimension,
+            smoothedFold, smoothedSpark, smoothedDrive, smoothedCrush;
+    MultiplicativeSmoother smoothedRingFreq, smoothedResFreq;
+    LinearSmoother smoothedResDecay, smoothedGlitch, smoothedReverse, smoothedFeedback;
+    MultiplicativeSmoother smoothedTone;
+    LinearSmoother smoothedSpectralWave;
+    MultiplicativeSmoother smoothedSpectralRate;
+    LinearSmoother smoothedChaos, smoothedQuality, smoothedResultGain;
+
+    int reduceCurrent = 1, reduceNext = 1, reduceTarget = 1;
+    int decimateFadeLength = 1;
+    int decimateFadeCountdown = 0;
+
+    float delayTimeCurrent = 180.0f, delayTimeNext = 180.0f, delayTimeTarget = 180.0f;
+    int delayFadeLength = 1;
+    int delayFadeCountdown = 0;
+
+    float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0, levelDetectCoefficient = 0,
+          gainFallCoefficient = 0, gainRiseCoefficient = 0;
+
+    float inputPower = 0, outputPower = 0;
+    float autoGain = 1.0f;
+
+    // The ten block coefficients and their per-sample steps, in this order: driveMakeup,
+    // crushLevels, toneCoefficient, spectralA1, spectralA2, spectralA3, spectralDamping,
+    // spectralMorph, ringWobble, resonatorWobble.
+    enum Coefficient
+    {
+        driveMakeup,
+        crushLevels,
+        toneCoefficient,
+        spectralA1,
+        spectralA2,
+        spectralA3,
+        spectralDamping,
+        spectralMorph,
+        ringWobble,
+        resonatorWobble,
+        numCoefficients
+    };
+    float coefficients[numCoefficients] {};
+    float coefficientSteps[numCoefficients] {};
+    int coefficientCountdown = 0;
+    uint64_t coefficientUpdates = 0;
+
+    float foldPrevious[2] {};
+
+    bool initialised = false;
+    std::mt19937 random;
+
+    int vectorLanes = 4;
+
+    // Not among the engine's state proper: cached per prepare or per block.
+    int smoothingRampLength = 0;
+    float sampleRateFloat = 44100.0f;
+    SteadyCoefficients steadyCoefficients;
+    BlockMeters meters;
+    LevelMode levelMode;
+    // Apart from the engine, so that the compiler may take it that the run's rows and the engine's
+    // own state never share memory.
+    std::unique_ptr<Run> run;
+};

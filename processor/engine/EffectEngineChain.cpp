@@ -1,0 +1,1050 @@
+#include "processor/engine/EffectEngine.h"
+#include "processor/engine/EngineMaths.h"
+#include "processor/engine/EngineMathsWide.h"
+#include "processor/engine/EngineRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace
+{
+constexpr float twoPi = 6.283185307179586477f;
+constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposite directions
+
+int wrapIndex (int index, int length) noexcept
+{
+    return index >= length ? index - length : index;
+}
+
+const float lowestAutoGain = std::pow (10.0f, -1.2f);
+const float highestAutoGain = std::pow (10.0f, 1.2f);
+} // namespace
+
+// The read of the stages' sample-by-sample paths; defined here, next to them, so that it inlines.
+inline float EffectEngine::readInterpolated (const Line& line, float position, int written) noexcept
+{
+    const auto length = static_cast<int> (line.size());
+    const auto span = static_cast<float> (length);
+
+    if (position < 0.0f)
+        position += span;
+
+    if (position >= span)
+        position -= span;
+
+    if (! (position >= 0.0f && position < span))
+        return 0.0f;
+
+    const auto i = static_cast<int> (position);
+    const int j = i + 1 < length ? i + 1 : 0;
+    const float si = i < written ? line[static_cast<size_t> (i)] : 0.0f;
+    const float sj = j < written ? line[static_cast<size_t> (j)] : 0.0f;
+    return si + (position - static_cast<float> (i)) * (sj - si);
+}
+
+template <typename Maths>
+void EffectEngine::readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept
+{
+#if VORTISANE_ENGINE_AVX2
+    if constexpr (std::is_same_v<Maths, vortisane::engine::WidestFastMaths>)
+    {
+        vortisane::engine::detail::readLineRow16 (line.data(), static_cast<int> (line.size()), position, written, out, count);
+        return;
+    }
+
+    if constexpr (std::is_same_v<Maths, vortisane::engine::WideFastMaths>)
+    {
+        vortisane::engine::detail::readLineRow8 (line.data(), static_cast<int> (line.size()), position, written, out, count);
+        return;
+    }
+#endif
+    vortisane::engine::readLineRow (line.data(), static_cast<int> (line.size()), position, written, out, count);
+}
+
+// Writes a row of values into a line from a write position on and returns the next position.
+int EffectEngine::writeRow (Line& line, int write, const float* values, int count) noexcept
+{
+    const auto length = static_cast<int> (line.size());
+    const int first = std::min (count, length - write);
+
+    // A whole run without the wrap is copied with a size the compiler knows, so it needs no call.
+    if (first == count && count == maxRun)
+    {
+        std::memcpy (line.data() + write, values, maxRun * sizeof (float));
+    }
+    else
+    {
+        std::copy (values, values + first, line.data() + write);
+        std::copy (values + first, values + count, line.data());
+    }
+
+    return wrapIndex (write + count, length);
+}
+
+int EffectEngine::stretchFor (float shortest, int runLength) noexcept
+{
+    // A stretch of samples that each read at least `shortest` samples back of their own write
+    // position, with `shortest` above the stretch's length plus two, reads only line samples written
+    // before the stretch (both samples around a read position included). Stretches shorter than the
+    // run are whole groups of sixteen, so that each starts where the rows' groups of lanes do.
+    if (shortest > static_cast<float> (runLength + 2))
+        return runLength;
+
+    int stretch = runLength - runLength % 16;
+
+    while (stretch > 0 && ! (shortest > static_cast<float> (stretch + 2)))
+        stretch -= 16;
+
+    return stretch;
+}
+
+void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    if (vectorLanes == 16)
+        processWidest (buffer, params, bpm);
+    else if (vectorLanes == 8)
+        processWide (buffer, params, bpm);
+    else
+        processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
+}
+
+// The whole block with AVX2 or AVX-512 at hand: everything this file defines is built into one
+// function, so that the compiler takes the chain's rows eight or sixteen samples at a time too. Only
+// these functions and the rows of EngineMathsWide.h use the wider instructions, and the arithmetic of
+// every sample is the same as in the other builds of the block.
+#if VORTISANE_ENGINE_AVX2
+__attribute__ ((target ("avx2"), flatten))
+#endif
+void EffectEngine::processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::WideFastMaths> (buffer, params, bpm);
+}
+
+#if VORTISANE_ENGINE_AVX2
+__attribute__ ((target (VORTISANE_ENGINE_AVX512 ",prefer-vector-width=512"), flatten))
+#endif
+void EffectEngine::processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::WidestFastMaths> (buffer, params, bpm);
+}
+
+void EffectEngine::processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::LibraryMaths> (buffer, params, bpm);
+}
+
+//==================================================================================================
+template <typename Maths>
+void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    // The sync is judged on the tempo exactly as given; only afterwards does a missing tempo count
+    // as 120 BPM for the grid, the oscillators and the slices.
+    const auto sync = computeSyncedDelay (params.delaySync, bpm, params.delayTime);
+
+    if (! std::isfinite (bpm))
+        bpm = 120.0;
+
+    const int channels = std::min (buffer.getNumChannels(), numChannels);
+    const int numSamples = buffer.getNumSamples();
+
+    setUpBlock (params, sync);
+
+    // Taking the write pointers marks the processed channels as not clear.
+    float* channelData[2] {};
+
+    for (int c = 0; c < channels; ++c)
+        channelData[c] = buffer.getWritePointer (c);
+
+    if (numSamples <= 0)
+    {
+        finishBlock (false);
+        return;
+    }
+
+    const double tempoBpm = std::clamp (bpm, 30.0, 300.0);
+    const double tempoRatio = std::clamp (tempoBpm / 120.0, 0.25, 2.5);
+
+    // Whole runs are copied with a size the compiler knows, so that they need no call.
+    const auto copyRun = [] (const float* from, float* to, int count)
+    {
+        if (count == maxRun)
+            std::memcpy (to, from, maxRun * sizeof (float));
+        else
+            std::copy (from, from + count, to);
+    };
+
+    // The control never depends on the audio, so it runs ahead for a short run of samples; the chain
+    // then takes every stage through the run before the next stage. Each stage's state still moves
+    // sample by sample, so the result is the same as taking one sample at a time through everything.
+    auto& r = *run;
+
+    for (int start = 0; start < numSamples; start += maxRun)
+    {
+        const int length = std::min (maxRun, numSamples - start);
+        r.length = length;
+        r.channels = channels;
+
+        runControl (r, params, tempoBpm, tempoRatio);
+        takeOscillatorSines<Maths> (r);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            if (c < channels)
+                copyRun (channelData[c] + start, r.dry[c], length);
+            else
+                std::fill (r.dry[c], r.dry[c] + length, 0.0f);
+        }
+
+        runChain<Maths> (r);
+        applyLevelStage (r, params.matchSourceLevel);
+
+        for (int c = 0; c < channels; ++c)
+            copyRun (r.out[c], channelData[c] + start, length);
+    }
+
+    finishBlock (true);
+}
+
+void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay& sync)
+{
+    const int reduceAsked = std::clamp (params.reduce, 1, 32);
+    const auto delayTimeAsked = static_cast<float> (std::clamp (sync.milliseconds, 2.0, 1800.0));
+
+    if (! initialised)
+    {
+        setSmootherTargets (params, sync.valid, true);
+        reduceCurrent = reduceNext = reduceTarget = reduceAsked;
+        delayTimeCurrent = delayTimeNext = delayTimeTarget = delayTimeAsked;
+        initialised = true;
+    }
+
+    setSmootherTargets (params, sync.valid, false);
+    reduceTarget = reduceAsked;
+    delayTimeTarget = delayTimeAsked;
+
+    levelMode.matchSource = params.matchSourceLevel;
+    levelMode.autoLevel = params.autoLevel;
+    const float limit = params.matchSourceLevel ? 24.0f : (params.autoLevel >= 2 ? 6.0f : 3.0f);
+    levelMode.lowestGain = gainOfDecibels (-limit);
+    levelMode.highestGain = gainOfDecibels (limit);
+    levelMode.exponent = params.autoLevel >= 2 ? 0.65f : 0.35f;
+
+    meters = BlockMeters {};
+    activity.fractureFlash *= 0.72f;
+}
+
+void EffectEngine::setSmootherTargets (const EngineParameters& p, bool delayValid, bool snap)
+{
+    const auto set = [snap] (auto& smoother, float target)
+    {
+        if (snap)
+            smoother.setCurrentAndTargetValue (target);
+        else
+            smoother.setTargetValue (target);
+    };
+
+    set (smoothedInputGain, gainOfDecibels (p.input));
+    set (smoothedOutputGain, gainOfDecibels (p.output));
+    set (smoothedMix, p.mix);
+    set (smoothedDelayMix, delayValid ? p.delay : 0.0f);
+    set (smoothedResonance, p.resonance);
+    set (smoothedRing, p.ring);
+    set (smoothedDimension, p.dimension);
+    set (smoothedFold, p.fold);
+    set (smoothedSpark, p.spark);
+    set (smoothedDrive, p.drive);
+    set (smoothedCrush, p.crush);
+    set (smoothedRingFreq, p.ringFreq);
+    set (smoothedResFreq, p.resFreq);
+    set (smoothedResDecay, p.resDecay);
+    set (smoothedGlitch, p.glitch);
+    set (smoothedReverse, p.reverse);
+    set (smoothedFeedback, p.feedback);
+    set (smoothedTone, p.tone);
+    set (smoothedSpectralWave, p.spectralWave);
+    set (smoothedSpectralRate, p.spectralRate);
+    set (smoothedChaos, p.chaos);
+    set (smoothedQuality, p.audioQuality > 0 ? 1.0f : 0.0f);
+    set (smoothedResultGain, gainOfDecibels (p.resultLevel));
+}
+
+//==================================================================================================
+// What the control leaves for the chain in whole rows: the sines of its slow oscillators, which the
+// motion meters and the LFOs that steer line read positions follow.
+
+template <typename Maths>
+void EffectEngine::takeOscillatorSines (Run& __restrict r)
+{
+    const auto& rows = r.ctl;
+    const int length = r.length;
+
+    // The largest meter value is the same whatever the order it is looked for in.
+    alignas (16) double sine[maxRun];
+    alignas (16) float level[maxRun];
+
+    Maths::sinCyclesRow (rows.motionPhase, sine, length);
+
+    for (int n = 0; n < length; ++n)
+        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (0.5f * rows.chaos[n] + rows.delayMix[n]));
+
+    meters.delayMotion = vortisane::engine::largestOf (meters.delayMotion, level, length);
+    Maths::sinCyclesRow (rows.dimensionPhase, sine, length);
+
+    for (int n = 0; n < length; ++n)
+        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (rows.dimension[n]));
+
+    meters.dimensionMotion = vortisane::engine::largestOf (meters.dimensionMotion, level, length);
+
+    // A read position is a float sample index whose rounding turns a difference in a sine's last
+    // bit into an audible difference in the interpolated tap, so both maths flavours take the LFO
+    // sines from the same function.
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            r.dimensionSine[c][n] = static_cast<float> (rows.dimensionPhase[n]) * twoPi + 0.85f * sign[c];
+            r.delayLfoSine[c][n] = static_cast<float> (rows.motionPhase[n]) * twoPi + 0.7f * sign[c];
+        }
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        Maths::lfoSinRow (r.dimensionSine[c], length);
+        Maths::lfoSinRow (r.delayLfoSine[c], length);
+    }
+}
+
+//==================================================================================================
+// The chain. Both channel slots run through every stage; only the processed channels reach the
+// buffer, the meters and the level stage.
+
+template <typename Maths>
+void EffectEngine::runChain (Run& __restrict r)
+{
+    applyInputGain (r);
+    applyDrive<Maths> (r);
+    applyCrush (r);
+    applyRing<Maths> (r);
+    applyResonator<Maths> (r);
+    applySpectralWave<Maths> (r);
+    applySpark<Maths> (r);
+    applyDimension<Maths> (r);
+    applyFold<Maths> (r);
+    applyFracture (r);
+    applyDelay<Maths> (r);
+    applyTone (r);
+    applyOutputAndMix<Maths> (r);
+}
+
+void EffectEngine::applyInputGain (Run& __restrict r) const
+{
+    const float* gain = r.ctl.inGain;
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.x[c][n] = gain[n] * r.dry[c][n];
+}
+
+template <typename Maths>
+void EffectEngine::applyDrive (Run& __restrict r) const
+{
+    const auto& k = r.ctl;
+
+    // Here and in the other stages the channels' rows of sines or tanh are taken one right after the
+    // other, so that the processor can work on both at once.
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.shaped[c][n] = k.driveGain[n] * r.x[c][n];
+
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] * k.driveMakeup[n] - r.x[c][n]) * k.drive[n];
+}
+
+void EffectEngine::applyCrush (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+    alignas (16) float quantised[maxRun], holds[maxRun];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* x = r.x[c];
+
+        // What a decimator holds when it takes this sample.
+        vortisane::engine::quantiseRow (k.crushLevels, x, quantised, r.length);
+
+        // Without a decimate fade the rate stays the same throughout the run.
+        if (! k.anyDecimateFade)
+        {
+            const int reduce = k.reduceCurrent[0];
+            int countdown = holdCountdown[c];
+            float held = heldSample[c];
+
+            for (int n = 0; n < r.length; ++n)
+            {
+                if (countdown < 1)
+                {
+                    held = quantised[n];
+                    countdown = reduce;
+                }
+
+                countdown -= 1;
+                holds[n] = held;
+            }
+
+            holdCountdown[c] = countdown;
+            heldSample[c] = held;
+
+            // Decimation is heard only through the crush amount.
+            for (int n = 0; n < r.length; ++n)
+                x[n] = x[n] + (holds[n] - x[n]) * k.crush[n];
+
+            continue;
+        }
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            if (k.decimateFadeStarts[n])
+            {
+                holdCountdownNext[c] = 0;
+                heldSampleNext[c] = heldSample[c];
+            }
+
+            if (holdCountdown[c] < 1)
+            {
+                heldSample[c] = quantised[n];
+                holdCountdown[c] = k.reduceCurrent[n];
+            }
+
+            holdCountdown[c] -= 1;
+            float h = heldSample[c];
+
+            if (k.decimateFading[n])
+            {
+                if (holdCountdownNext[c] < 1)
+                {
+                    heldSampleNext[c] = quantised[n];
+                    holdCountdownNext[c] = k.reduceNext[n];
+                }
+
+                holdCountdownNext[c] -= 1;
+                h = h + (heldSampleNext[c] - h) * k.decimateFade[n];
+            }
+
+            x[n] = x[n] + (h - x[n]) * k.crush[n];
+
+            if (k.decimateFadeEnds[n])
+            {
+                std::swap (holdCountdown[c], holdCountdownNext[c]);
+                std::swap (heldSample[c], heldSampleNext[c]);
+            }
+        }
+    }
+}
+
+template <typename Maths>
+void EffectEngine::applyRing (Run& __restrict r) const
+{
+    float* carrier = r.shaped[0];
+
+    for (int n = 0; n < r.length; ++n)
+        carrier[n] = static_cast<float> (r.ctl.ringPhase[n]) * twoPi;
+
+    Maths::sinRow (carrier, r.length);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.x[c][n] = r.x[c][n] + (carrier[n] * r.x[c][n] - r.x[c][n]) * r.ctl.ring[n];
+}
+
+template <typename Maths>
+void EffectEngine::applyResonator (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+
+    // Where every sample of the run reads. The reads, feedback values and writes of a stretch of
+    // samples can each be done together when no read needs a value written within the stretch (see
+    // stretchFor); only the shortest combs go sample by sample.
+    float shortest = std::numeric_limits<float>::max();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const int write = resonatorWrite[c];
+        const auto length = static_cast<int> (resonatorLine[static_cast<size_t> (c)].size());
+        const float detune = resonatorDetune[c];
+        float* period = r.distance[c];
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float frequency = std::clamp (k.resFreq[n] * k.resonatorWobble[n] * detune, 25.0f, 8000.0f);
+            period[n] = sampleRateFloat / frequency;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - period[n];
+        }
+
+        shortest = vortisane::engine::smallestOf (shortest, period, r.length);
+    }
+
+    if (const int stretch = stretchFor (shortest, r.length); stretch > 0)
+    {
+        for (int from = 0; from < r.length; from += stretch)
+        {
+            const int count = std::min (stretch, r.length - from);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c] + from, k.written + from, r.tap[c] + from,
+                                            count);
+
+                for (int n = from; n < from + count; ++n)
+                    r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
+            }
+
+            Maths::tanhRow (r.shaped[0] + from, count);
+            Maths::tanhRow (r.shaped[1] + from, count);
+
+            for (int c = 0; c < 2; ++c)
+                resonatorWrite[c] = writeRow (resonatorLine[static_cast<size_t> (c)], resonatorWrite[c], r.shaped[c] + from, count);
+        }
+
+        // The stage mixes in the delayed value, not the one just written.
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < r.length; ++n)
+                r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
+
+        return;
+    }
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        alignas (16) float written[4] {};
+
+        for (int c = 0; c < 2; ++c)
+        {
+            r.tap[c][n] = readInterpolated (resonatorLine[static_cast<size_t> (c)], r.position[c][n], k.written[n]);
+            written[c] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
+        }
+
+        Maths::tanh4 (written);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& line = resonatorLine[static_cast<size_t> (c)];
+            line[static_cast<size_t> (resonatorWrite[c])] = written[c];
+            resonatorWrite[c] = wrapIndex (resonatorWrite[c] + 1, static_cast<int> (line.size()));
+            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
+        }
+    }
+}
+
+template <typename Maths>
+void EffectEngine::applySpectralWave (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+
+    // The filter's recursion first, the two channels' filters side by side so that neither waits
+    // for the other's; then its outputs for the whole run. Rows 0 and 1 take the morphed filter
+    // output of each channel, rows 2 and 3 the spark's excitation from the high-pass output, which
+    // the spark stage uses next.
+    using vortisane::engine::ChannelPair;
+    float* inputs = r.pairs[0];
+    float* bands = r.pairs[1];
+    float* lows = r.pairs[2];
+    vortisane::engine::interleaveRows (r.x[0], r.x[1], inputs, r.length);
+
+    auto s1 = ChannelPair::of (spectralState1[0], spectralState1[1]);
+    auto s2 = ChannelPair::of (spectralState2[0], spectralState2[1]);
+    const auto two = ChannelPair::both (2.0f);
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        const auto a1 = ChannelPair::both (k.spectralA1[n]);
+        const auto a2 = ChannelPair::both (k.spectralA2[n]);
+        const auto a3 = ChannelPair::both (k.spectralA3[n]);
+        const auto t = ChannelPair::load (inputs + 2 * n) - s2;
+        const auto band = a1 * s1 + a2 * t;
+        const auto low = s2 + a2 * s1 + a3 * t;
+        s1 = two * band - s1;
+        s2 = two * low - s2;
+        band.store (bands + 2 * n);
+        low.store (lows + 2 * n);
+    }
+
+    spectralState1[0] = s1.first();
+    spectralState1[1] = s1.second();
+    spectralState2[0] = s2.first();
+    spectralState2[1] = s2.second();
+    vortisane::engine::separateRows (bands, r.band[0], r.band[1], r.length);
+    vortisane::engine::separateRows (lows, r.low[0], r.low[1], r.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        // The morph moves from low-pass through band-pass to notch and high-pass; the band and low
+        // rows make way for the two halves of its range.
+        float* towardsBand = r.band[c];
+        float* towardsHigh = r.low[c];
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float x = r.x[c][n], band = r.band[c][n], low = r.low[c][n];
+            const float high = x - k.spectralDamping[n] * band - low;
+            const float morph = k.spectralMorph[n];
+            const float notch = high + low;
+            towardsBand[n] = low + 2.0f * morph * (band - low);
+            towardsHigh[n] = notch + 2.0f * (morph - 0.5f) * (high - notch);
+            r.shaped[2 + c][n] = high * (5.0f * k.spark[n] + 1.4f);
+        }
+
+        vortisane::engine::selectBelowHalf (k.spectralMorph, towardsBand, towardsHigh, r.shaped[c], r.length);
+    }
+
+    for (int row = 0; row < 4; ++row)
+        Maths::tanhRow (r.shaped[row], r.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = 0; n < r.length; ++n)
+        {
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * k.spectralWave[n];
+            r.high[c][n] = r.shaped[2 + c][n];
+        }
+    }
+}
+
+template <typename Maths>
+void EffectEngine::applySpark (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (c < r.channels)
+        {
+            alignas (16) float level[maxRun];
+
+            for (int n = 0; n < r.length; ++n)
+                level[n] = std::abs (r.high[c][n]) * k.spark[n];
+
+            meters.spark = vortisane::engine::largestOf (meters.spark, level, r.length);
+        }
+
+        for (int n = 0; n < r.length; ++n)
+            r.shaped[c][n] = (0.55f * k.spark[n] + 0.45f) * r.high[c][n] + r.x[c][n];
+    }
+
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.x[c][n] = r.x[c][n] + (r.shaped[c][n] - r.x[c][n]) * k.spark[n];
+}
+
+template <typename Maths>
+void EffectEngine::applyDimension (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+    float shortest = std::numeric_limits<float>::max();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const int write = dimensionWrite[c];
+        const auto length = static_cast<int> (dimensionLine[static_cast<size_t> (c)].size());
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float time = (0.5f + 0.5f * r.dimensionSine[c][n]) * (18.0f * k.chaos[n] + 9.0f) + 4.0f;
+            r.distance[c][n] = time * sampleRateFloat * 0.001f;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
+        }
+
+        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
+    }
+
+    // As in the resonator, stretches of the run go together when no read needs a value written
+    // within them.
+    const int stretch = stretchFor (shortest, r.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& line = dimensionLine[static_cast<size_t> (c)];
+
+        if (stretch > 0)
+        {
+            for (int from = 0; from < r.length; from += stretch)
+            {
+                const int count = std::min (stretch, r.length - from);
+                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+                // The line keeps the stage's input, without feedback.
+                dimensionWrite[c] = writeRow (line, dimensionWrite[c], r.x[c] + from, count);
+            }
+        }
+        else
+        {
+            for (int n = 0; n < r.length; ++n)
+            {
+                r.tap[c][n] = readInterpolated (line, r.position[c][n], k.written[n]);
+                line[static_cast<size_t> (dimensionWrite[c])] = r.x[c][n];
+                dimensionWrite[c] = wrapIndex (dimensionWrite[c] + 1, static_cast<int> (line.size()));
+            }
+        }
+
+        for (int n = 0; n < r.length; ++n)
+            r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.dimension[n];
+    }
+}
+
+template <typename Maths>
+void EffectEngine::applyFold (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* x = r.x[c];
+        float* own = r.shaped[2 * c];
+        float* midpoint = r.shaped[2 * c + 1];
+
+        midpoint[0] = (x[0] + foldPrevious[c]) * 0.5f * (11.0f * k.fold[0] + 1.0f);
+
+        for (int n = 1; n < r.length; ++n)
+            midpoint[n] = (x[n] + x[n - 1]) * 0.5f * (11.0f * k.fold[n] + 1.0f);
+
+        for (int n = 0; n < r.length; ++n)
+            own[n] = (11.0f * k.fold[n] + 1.0f) * x[n];
+
+        foldPrevious[c] = x[r.length - 1];
+    }
+
+    for (auto* row : r.shaped)
+        Maths::sinRow (row, r.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* own = r.shaped[2 * c];
+        const float* midpoint = r.shaped[2 * c + 1];
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            // In HQ the fold of the sample is averaged with the fold of the midpoint to the previous one.
+            const float gain = 11.0f * k.fold[n] + 1.0f;
+            const float scale = 0.28f / gain + 0.72f;
+            const float a = own[n] * scale;
+            const float b = midpoint[n] * scale;
+            const float folded = a + ((a + b) * 0.5f - a) * k.quality[n];
+            r.x[c][n] = r.x[c][n] + (folded - r.x[c][n]) * k.fold[n];
+        }
+    }
+}
+
+void EffectEngine::applyFracture (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& line = sliceLine[static_cast<size_t> (c)];
+        const auto length = static_cast<int> (line.size());
+
+        // The recording always runs, and slices replay it rather than their own output.
+        if (! k.anySliceActivity)
+        {
+            sliceWrite[c] = writeRow (line, sliceWrite[c], r.x[c], r.length);
+            continue;
+        }
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            // A new slice is the last sliceLength samples recorded before its first sample.
+            if (k.sliceStarts[n] && c < numChannels)
+            {
+                int start = sliceWrite[c] - k.sliceLength[n];
+
+                while (start < 0)
+                    start += length;
+
+                sliceStart[c] = start % length;
+            }
+
+            line[static_cast<size_t> (sliceWrite[c])] = r.x[c][n];
+
+            if (k.sliceOffset[n] >= 0)
+            {
+                const int i = wrapIndex (k.sliceOffset[n] + sliceStart[c], length);
+                // The sample recorded just now is already part of the recording.
+                const float slice = i > k.written[n] ? 0.0f : line[static_cast<size_t> (i)];
+                r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * k.glitch[n] * k.fractureEnvelope[n];
+            }
+
+            sliceWrite[c] = wrapIndex (sliceWrite[c] + 1, length);
+        }
+    }
+}
+
+template <typename Maths>
+void EffectEngine::applyDelay (Run& __restrict r)
+{
+    const auto& k = r.ctl;
+    const bool fading = k.anyDelayFading;
+
+    // As in the resonator, stretches of the run go together unless an echo is short enough to need
+    // a value written within them (the shortest echo, 2 ms, is shorter than a run only at low rates).
+    float shortest = std::numeric_limits<float>::max();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const int write = delayWrite[c];
+        const auto length = static_cast<int> (delayLine[static_cast<size_t> (c)].size());
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float lfo = r.delayLfoSine[c][n] * (14.0f * k.chaos[n] + 1.5f) * sign[c];
+            const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
+            const float time = std::clamp (k.delayTimeCurrent[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
+            r.distance[c][n] = sampleRateFloat * time * 0.001f;
+            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
+        }
+
+        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
+
+        // A new echo time crossfades between two taps instead of gliding in pitch.
+        if (fading)
+        {
+            for (int n = 0; n < r.length; ++n)
+            {
+                const float lfo = r.delayLfoSine[c][n] * (14.0f * k.chaos[n] + 1.5f) * sign[c];
+                const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
+                const float nextTime = std::clamp (k.delayTimeNext[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
+                const float nextDistance = sampleRateFloat * nextTime * 0.001f;
+                r.nextPosition[c][n] = static_cast<float> (wrapIndex (write + n, length)) - nextDistance;
+                r.distance[c][n] = k.delayFading[n] ? nextDistance : std::numeric_limits<float>::max();
+            }
+
+            shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
+        }
+    }
+
+    if (const int stretch = stretchFor (shortest, r.length); stretch > 0)
+    {
+        for (int from = 0; from < r.length; from += stretch)
+        {
+            const int count = std::min (stretch, r.length - from);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& line = delayLine[static_cast<size_t> (c)];
+                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+
+                if (fading)
+                {
+                    readInterpolatedRow<Maths> (line, r.nextPosition[c] + from, k.written + from, r.nextTap[c] + from, count);
+                    vortisane::engine::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from, k.delayFade + from,
+                                                       count);
+                }
+
+                for (int n = from; n < from + count; ++n)
+                    r.shaped[c][n] = r.tap[c][n] * k.feedback[n] + r.x[c][n];
+            }
+
+            Maths::tanhRow (r.shaped[0] + from, count);
+            Maths::tanhRow (r.shaped[1] + from, count);
+
+            for (int c = 0; c < 2; ++c)
+                delayWrite[c] = writeRow (delayLine[static_cast<size_t> (c)], delayWrite[c], r.shaped[c] + from, count);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < r.length; ++n)
+                r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
+
+        return;
+    }
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        alignas (16) float written[4] {};
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& line = delayLine[static_cast<size_t> (c)];
+            float tap = readInterpolated (line, r.position[c][n], k.written[n]);
+
+            if (k.delayFading[n])
+            {
+                const float nextTap = readInterpolated (line, r.nextPosition[c][n], k.written[n]);
+                tap = tap + (nextTap - tap) * k.delayFade[n];
+            }
+
+            r.tap[c][n] = tap;
+            written[c] = tap * k.feedback[n] + r.x[c][n];
+        }
+
+        Maths::tanh4 (written);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& line = delayLine[static_cast<size_t> (c)];
+            line[static_cast<size_t> (delayWrite[c])] = written[c];
+            delayWrite[c] = wrapIndex (delayWrite[c] + 1, static_cast<int> (line.size()));
+            r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
+        }
+    }
+}
+
+void EffectEngine::applyTone (Run& __restrict r)
+{
+    // Leaves the filter's output of every sample in y.
+    using vortisane::engine::ChannelPair;
+    float* values = r.pairs[0];
+    vortisane::engine::interleaveRows (r.y[0], r.y[1], values, r.length);
+    auto state = ChannelPair::of (toneState[0], toneState[1]);
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (r.ctl.toneCoefficient[n]);
+        state.store (values + 2 * n);
+    }
+
+    toneState[0] = state.first();
+    toneState[1] = state.second();
+    vortisane::engine::separateRows (values, r.y[0], r.y[1], r.length);
+}
+
+template <typename Maths>
+void EffectEngine::applyOutputAndMix (Run& __restrict r) const
+{
+    const auto& k = r.ctl;
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < r.length; ++n)
+            r.shaped[c][n] = k.outGain[n] * r.y[c][n];
+
+    Maths::tanhRow (r.shaped[0], r.length);
+    Maths::tanhRow (r.shaped[1], r.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float dry = k.outGain[n] * r.dry[c][n];
+            r.out[c][n] = dry + (r.shaped[c][n] - dry) * k.mix[n];
+        }
+    }
+}
+
+//==================================================================================================
+// Level stage and meters
+
+void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
+{
+    const auto& k = r.ctl;
+    const int channels = r.channels;
+    const auto divisor = static_cast<float> (std::max (1, channels));
+
+    // The powers of every sample first, then the gain's recursion, then the gain.
+    alignas (16) float reference[maxRun], output[maxRun];
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        reference[n] = 0.0f;
+        output[n] = 0.0f;
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        for (int n = 0; n < r.length; ++n)
+        {
+            const float v = matchSource ? r.dry[c][n] : k.inGain[n] * r.dry[c][n];
+            reference[n] += v * v;
+            output[n] += r.out[c][n] * r.out[c][n];
+        }
+    }
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        reference[n] = reference[n] / divisor;
+        output[n] = output[n] / divisor;
+    }
+
+    // The recursion runs on copies, which the compiler may keep in registers throughout.
+    float input = inputPower, outputLevel = outputPower, gain = autoGain;
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        input += (reference[n] - input) * levelDetectCoefficient;
+        outputLevel += (output[n] - outputLevel) * levelDetectCoefficient;
+
+        float target;
+
+        if (! levelMode.matchSource && levelMode.autoLevel < 1)
+        {
+            target = 1.0f;
+        }
+        else if (input > 1.0e-8f && outputLevel > 1.0e-10f)
+        {
+            float g = std::sqrt ((input + 1.0e-8f) / (outputLevel + 1.0e-8f));
+            g = std::clamp (g, levelMode.lowestGain, levelMode.highestGain);
+
+            if (! levelMode.matchSource)
+                g = std::pow (g, levelMode.exponent);
+
+            target = g;
+        }
+        else
+        {
+            // Through silence a source match holds its gain; auto level lets it return to unity.
+            target = levelMode.matchSource ? gain : 1.0f;
+        }
+
+        gain += (target - gain) * (gain > target ? gainFallCoefficient : gainRiseCoefficient);
+        gain = std::clamp (gain, lowestAutoGain, highestAutoGain);
+        r.gain[n] = gain * k.resultGain[n];
+    }
+
+    inputPower = input;
+    outputPower = outputLevel;
+    autoGain = gain;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* level = r.shaped[c];
+
+        for (int n = 0; n < r.length; ++n)
+        {
+            r.out[c][n] *= r.gain[n];
+            level[n] = std::abs (r.out[c][n]);
+        }
+
+        meters.peak = vortisane::engine::largestOf (meters.peak, level, r.length);
+    }
+}
+
+void EffectEngine::finishBlock (bool hadSamples)
+{
+    if (hadSamples)
+    {
+        activity.spectralLevel = std::clamp (std::log2 (1.0f + meters.spectralRate) / std::log2 (13.0f), 0.0f, 1.0f);
+        activity.resonatorLevel = std::clamp (std::log2 (meters.resonatorFrequency / 30.0f) / std::log2 (133.33333f), 0.0f, 1.0f);
+    }
+    else
+    {
+        activity.spectralLevel = 0.0f;
+        activity.resonatorLevel = 0.0f;
+    }
+
+    if (meters.sliceStarted)
+        activity.fractureFlash = 1.0f;
+
+    activity.reverseActivity = meters.reverse;
+    activity.delayMotion = meters.delayMotion;
+    activity.dimensionMotion = meters.dimensionMotion;
+    activity.sparkActivity = meters.spark;
+    activity.instability = meters.instability;
+    activity.outputPeak = std::min (meters.peak, 1.0f);
+    activity.autoLevelGain = autoGain;
+}

@@ -1,0 +1,388 @@
+#include "processor/engine/EffectEngine.h"
+#include "processor/engine/EngineRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+float clamp01 (float v) noexcept
+{
+    return std::clamp (v, 0.0f, 1.0f);
+}
+
+double frac (double v) noexcept
+{
+    // A phase plus one increment is almost always below 2, where floor is 0 or 1.
+    if (v < 1.0 && v >= 0.0)
+        return v;
+
+    return v < 2.0 && v >= 1.0 ? v - 1.0 : v - std::floor (v);
+}
+
+enum PhaseStep
+{
+    motionStep,
+    spectralStep,
+    dimensionStep,
+    numPhaseSteps
+};
+} // namespace
+
+//==================================================================================================
+// Per-sample control
+
+#if defined(__GNUC__)
+__attribute__ ((flatten))
+#endif
+void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio)
+{
+    const int length = r.length;
+    auto& rows = r.ctl;
+    rows.anySliceActivity = false;
+    std::fill (std::begin (rows.sliceStarts), std::end (rows.sliceStarts), false);
+    std::fill (std::begin (rows.sliceOffset), std::end (rows.sliceOffset), -1);
+
+    // While no smoother ramps, stepping them changes nothing and gives their targets every time,
+    // and the oscillators that follow only the controls step by the same amounts throughout.
+    const bool steady = ! anySmootherRamping();
+    Controls c;
+    double phaseSteps[numPhaseSteps] {};
+
+    if (steady)
+    {
+        advanceSmoothers (c);
+        takePhaseSteps (phaseSteps, c, tempoRatio);
+        meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
+        meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
+
+        if (! (rows.steady && std::memcmp (&rows.steadyControls, &c, sizeof (Controls)) == 0))
+        {
+            storeControls (rows, 0, maxRun, c);
+            rows.steady = true;
+            rows.steadyControls = c;
+        }
+    }
+    else
+    {
+        rows.steady = false;
+    }
+
+    // Unless a fade runs or one is due, none can start within the run (the targets only change
+    // between blocks), and the fade rows hold the same for every sample.
+    const bool fading = decimateFadeCountdown > 0 || reduceTarget != reduceCurrent || delayFadeCountdown > 0
+            || std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f;
+
+    if (! fading)
+        holdFades (rows);
+
+    // The chain of each sample reads the lines with the count from before it; the level stage and
+    // everything after it see the new count.
+    const auto writtenLimit = static_cast<int> (sliceLine[0].size());
+    const int writtenBefore = writtenSamples;
+
+    for (int n = 0; n < maxRun; ++n)
+        rows.written[n] = std::min (writtenBefore + n, writtenLimit);
+
+    writtenSamples = std::min (writtenBefore + length, writtenLimit);
+
+    rows.anyDecimateFade = rows.anyDelayFading = false;
+
+    // The block coefficients step through the run on a copy, which the compiler may keep in
+    // registers throughout; an update works on the engine's own.
+    float coefficient[numCoefficients], step[numCoefficients];
+    std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
+    std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
+
+    for (int n = 0; n < length; ++n)
+    {
+        if (fading)
+        {
+            startFades (rows, n);
+            takeFadePositions (rows, n);
+        }
+
+        if (! steady)
+        {
+            advanceSmoothers (c);
+            storeControls (rows, n, n + 1, c);
+            takePhaseSteps (phaseSteps, c, tempoRatio);
+            meters.spectralRate = std::max (meters.spectralRate, c.spectralRate);
+            meters.resonatorFrequency = std::max (meters.resonatorFrequency, c.resFreq);
+        }
+
+        advanceWander (c);
+        rows.wobble[n] = c.wobble;
+
+        if (coefficientCountdown <= 0)
+        {
+            std::copy (coefficient, coefficient + numCoefficients, coefficients);
+            updateBlockCoefficients (c);
+            std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
+            std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
+        }
+
+        advanceOscillators (rows, n, c, phaseSteps, coefficient[ringWobble]);
+        advanceFractureGrid (rows, n, c, params, tempoBpm);
+        const bool playing = advanceFractureEnvelope (rows, n);
+        takeChainState (rows, n, playing, coefficient);
+
+        if (fading)
+            takeFadeState (rows, n);
+
+        if (playing && sliceReverse)
+            meters.reverse = std::max (meters.reverse, fractureEnvelope);
+
+        finishSample (rows, n, playing, fading);
+
+        for (int i = 0; i < numCoefficients; ++i)
+            coefficient[i] += step[i];
+    }
+
+    std::copy (coefficient, coefficient + numCoefficients, coefficients);
+
+    alignas (16) float wobbleSize[maxRun];
+
+    for (int n = 0; n < length; ++n)
+        wobbleSize[n] = std::abs (rows.wobble[n]);
+
+    meters.instability = vortisane::engine::largestOf (meters.instability, wobbleSize, length);
+}
+
+void EffectEngine::startFades (ControlRows& rows, int n)
+{
+    const bool decimateFadeStarts = decimateFadeCountdown <= 0 && reduceTarget != reduceCurrent;
+    rows.decimateFadeStarts[n] = decimateFadeStarts;
+
+    // The crush stage copies the hold set into the incoming decimator on this sample.
+    if (decimateFadeStarts)
+    {
+        reduceNext = reduceTarget;
+        decimateFadeCountdown = decimateFadeLength;
+    }
+
+    if (delayFadeCountdown <= 0 && std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f)
+    {
+        delayTimeNext = delayTimeTarget;
+        delayFadeCountdown = delayFadeLength;
+    }
+}
+
+void EffectEngine::takeFadePositions (ControlRows& rows, int n) const
+{
+    rows.decimateFade[n] = decimateFadeCountdown > 0
+            ? 1.0f - static_cast<float> (decimateFadeCountdown) / static_cast<float> (decimateFadeLength)
+            : 0.0f;
+    rows.delayFade[n] = delayFadeCountdown > 0 ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
+                                               : 0.0f;
+}
+
+bool EffectEngine::anySmootherRamping() const noexcept
+{
+    return smoothedInputGain.isSmoothing() || smoothedOutputGain.isSmoothing() || smoothedMix.isSmoothing()
+            || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
+            || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing() || smoothedDrive.isSmoothing()
+            || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing() || smoothedResFreq.isSmoothing()
+            || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing() || smoothedReverse.isSmoothing()
+            || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing() || smoothedSpectralWave.isSmoothing()
+            || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing() || smoothedQuality.isSmoothing()
+            || smoothedResultGain.isSmoothing();
+}
+
+void EffectEngine::advanceSmoothers (Controls& c)
+{
+    c.inGain = smoothedInputGain.getNextValue();
+    c.outGain = smoothedOutputGain.getNextValue();
+    c.resultGain = smoothedResultGain.getNextValue();
+    c.mix = smoothedMix.getNextValue();
+    c.delayMix = smoothedDelayMix.getNextValue();
+    c.resonance = smoothedResonance.getNextValue();
+    c.ring = smoothedRing.getNextValue();
+    c.dimension = smoothedDimension.getNextValue();
+    c.fold = smoothedFold.getNextValue();
+    c.spark = smoothedSpark.getNextValue();
+    c.quality = smoothedQuality.getNextValue();
+    c.drive = clamp01 (smoothedDrive.getNextValue());
+    c.crush = clamp01 (smoothedCrush.getNextValue());
+    c.glitch = clamp01 (smoothedGlitch.getNextValue());
+    c.reverse = clamp01 (smoothedReverse.getNextValue());
+    c.spectralWave = clamp01 (smoothedSpectralWave.getNextValue());
+    c.chaos = clamp01 (smoothedChaos.getNextValue());
+    c.feedback = std::clamp (smoothedFeedback.getNextValue(), 0.0f, 0.985f);
+    c.resDecay = std::clamp (smoothedResDecay.getNextValue(), 0.0f, 0.985f);
+    c.ringFreq = smoothedRingFreq.getNextValue();
+    c.resFreq = smoothedResFreq.getNextValue();
+    c.tone = smoothedTone.getNextValue();
+    c.spectralRate = smoothedSpectralRate.getNextValue();
+    c.driveGain = 1.0f + 12.0f * c.drive;
+}
+
+void EffectEngine::storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept
+{
+    const auto store = [from, to] (float* row, float value) { std::fill (row + from, row + to, value); };
+
+    store (rows.inGain, c.inGain);
+    store (rows.outGain, c.outGain);
+    store (rows.resultGain, c.resultGain);
+    store (rows.mix, c.mix);
+    store (rows.delayMix, c.delayMix);
+    store (rows.resonance, c.resonance);
+    store (rows.ring, c.ring);
+    store (rows.dimension, c.dimension);
+    store (rows.fold, c.fold);
+    store (rows.spark, c.spark);
+    store (rows.quality, c.quality);
+    store (rows.drive, c.drive);
+    store (rows.crush, c.crush);
+    store (rows.glitch, c.glitch);
+    store (rows.spectralWave, c.spectralWave);
+    store (rows.chaos, c.chaos);
+    store (rows.feedback, c.feedback);
+    store (rows.resDecay, c.resDecay);
+    store (rows.resFreq, c.resFreq);
+    store (rows.driveGain, c.driveGain);
+}
+
+void EffectEngine::advanceWander (Controls& c)
+{
+    if (--wanderCountdown <= 0)
+    {
+        // Two draws, always in this order: the new target, then the time until the next one.
+        wanderTarget = 2.0f * drawUniform() - 1.0f;
+        const float u = drawUniform();
+        wanderCountdown = static_cast<int> (static_cast<double> (0.035f + 0.22f * u) * sampleRate);
+    }
+
+    wanderValue += (wanderTarget - wanderValue) * wanderCoefficient;
+    c.wobble = wanderValue * c.chaos;
+}
+
+void EffectEngine::takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept
+{
+    phaseSteps[motionStep] = static_cast<double> (0.45f * c.chaos + 0.08f) * tempoRatio / sampleRate;
+    phaseSteps[spectralStep] = static_cast<double> (std::clamp (c.spectralRate, 0.02f, 16.0f)) * tempoRatio / sampleRate;
+    // The dimension drifts at its own pace, whatever the tempo.
+    phaseSteps[dimensionStep] = static_cast<double> (0.012f * c.spectralRate + 0.08f + 0.18f * c.chaos) / sampleRate;
+}
+
+void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps, float ringWobbleNow)
+{
+    const float ringFrequency = std::clamp (c.ringFreq * ringWobbleNow, 8.0f, 9000.0f);
+    ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
+    motionPhase = frac (motionPhase + phaseSteps[motionStep]);
+    spectralPhase = frac (spectralPhase + phaseSteps[spectralStep]);
+    dimensionPhase = frac (dimensionPhase + phaseSteps[dimensionStep]);
+
+    // The chain takes the angles and their sines from these for the whole run.
+    rows.ringPhase[n] = ringPhase;
+    rows.motionPhase[n] = motionPhase;
+    rows.dimensionPhase[n] = dimensionPhase;
+}
+
+void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm)
+{
+    if (--gridCountdown > 0)
+        return;
+
+    gridCountdown = std::max (32, static_cast<int> (sampleRate * 60.0 / tempoBpm * beatsOfDivision (params.division)));
+    const float probability = std::clamp ((0.38f * c.chaos + 0.56f) * c.glitch, 0.0f, 0.98f);
+
+    // A tick during a slice only restarts the count. While idle the draw is taken even when no
+    // slice can start, so that the glitch amount never shifts the random sequence.
+    if (sliceRemaining > 0)
+        return;
+
+    if (probability > drawUniform())
+    {
+        startFractureSlice (c.reverse, tempoBpm, params.division);
+        ++activity.fractureCount;
+        meters.sliceStarted = true;
+        rows.sliceStarts[n] = true;
+        rows.sliceLength[n] = sliceLength;
+        rows.anySliceActivity = true;
+    }
+}
+
+bool EffectEngine::advanceFractureEnvelope (ControlRows& rows, int n)
+{
+    const bool playing = sliceRemaining > 0;
+    fractureEnvelope += ((playing ? 1.0f : 0.0f) - fractureEnvelope) * (playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
+    rows.fractureEnvelope[n] = fractureEnvelope;
+    return playing;
+}
+
+void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient)
+{
+    rows.driveMakeup[n] = coefficient[driveMakeup];
+    rows.crushLevels[n] = coefficient[crushLevels];
+    rows.toneCoefficient[n] = coefficient[toneCoefficient];
+    rows.spectralA1[n] = coefficient[spectralA1];
+    rows.spectralA2[n] = coefficient[spectralA2];
+    rows.spectralA3[n] = coefficient[spectralA3];
+    rows.spectralDamping[n] = coefficient[spectralDamping];
+    rows.spectralMorph[n] = coefficient[spectralMorph];
+    rows.resonatorWobble[n] = coefficient[resonatorWobble];
+
+    if (playing && sliceLength > 0)
+    {
+        // A slice plays once or twice, so the position is below twice the length: the remainder
+        // needs no division then.
+        const int k = slicePosition < sliceLength
+                ? slicePosition
+                : (slicePosition < 2 * sliceLength ? slicePosition - sliceLength : slicePosition % sliceLength);
+        rows.sliceOffset[n] = sliceReverse ? sliceLength - 1 - k : k;
+        rows.anySliceActivity = true;
+    }
+}
+
+void EffectEngine::takeFadeState (ControlRows& rows, int n)
+{
+    rows.reduceCurrent[n] = reduceCurrent;
+    rows.reduceNext[n] = reduceNext;
+    rows.decimateFading[n] = decimateFadeCountdown > 0;
+    rows.anyDecimateFade = rows.anyDecimateFade || decimateFadeCountdown > 0;
+    rows.delayTimeCurrent[n] = delayTimeCurrent;
+    rows.delayTimeNext[n] = delayTimeNext;
+    rows.delayFading[n] = delayFadeCountdown > 0;
+    rows.anyDelayFading = rows.anyDelayFading || delayFadeCountdown > 0;
+}
+
+void EffectEngine::holdFades (ControlRows& rows) const
+{
+    std::fill (std::begin (rows.decimateFadeStarts), std::end (rows.decimateFadeStarts), false);
+    std::fill (std::begin (rows.decimateFading), std::end (rows.decimateFading), false);
+    std::fill (std::begin (rows.decimateFadeEnds), std::end (rows.decimateFadeEnds), false);
+    std::fill (std::begin (rows.delayFading), std::end (rows.delayFading), false);
+    std::fill (std::begin (rows.decimateFade), std::end (rows.decimateFade), 0.0f);
+    std::fill (std::begin (rows.delayFade), std::end (rows.delayFade), 0.0f);
+    std::fill (std::begin (rows.reduceCurrent), std::end (rows.reduceCurrent), reduceCurrent);
+    std::fill (std::begin (rows.reduceNext), std::end (rows.reduceNext), reduceNext);
+    std::fill (std::begin (rows.delayTimeCurrent), std::end (rows.delayTimeCurrent), delayTimeCurrent);
+    std::fill (std::begin (rows.delayTimeNext), std::end (rows.delayTimeNext), delayTimeNext);
+}
+
+void EffectEngine::finishSample (ControlRows& rows, int n, bool playing, bool fading)
+{
+    if (playing)
+    {
+        ++slicePosition;
+        --sliceRemaining;
+    }
+
+    if (fading)
+    {
+        // At the end of a decimate fade the crush stage swaps its two hold sets after this sample.
+        const bool decimateFadeEnds = decimateFadeCountdown > 0 && --decimateFadeCountdown == 0;
+        rows.decimateFadeEnds[n] = decimateFadeEnds;
+
+        if (decimateFadeEnds)
+            reduceCurrent = reduceNext;
+
+        if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
+            delayTimeCurrent = delayTimeNext;
+    }
+
+    --coefficientCountdown;
+}

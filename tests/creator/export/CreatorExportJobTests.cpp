@@ -1,0 +1,498 @@
+#include "creator/export/CreatorExportJob.h"
+#include "tests/creator/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <limits>
+
+using vortisane::CreatorExportJob;
+using vortisane::CreatorExportKind;
+using vortisane::testing::ScratchFolder;
+
+namespace
+{
+// Holds a running work function at a known point: the work records its target, announces that it has
+// started and then waits until the test releases it or the job is cancelled, polling the cancel flag
+// as every real work function does.
+struct WorkGate
+{
+    juce::WaitableEvent entered;
+    juce::WaitableEvent released;
+    juce::File target;
+    std::atomic<bool> sawCancel { false };
+    std::atomic<bool> returned { false };
+
+    void hold (const juce::File& workTarget, const std::atomic<bool>& cancel)
+    {
+        target = workTarget;
+        entered.signal();
+
+        while (! cancel.load())
+            if (released.wait (1))
+                break;
+
+        sawCancel = cancel.load();
+    }
+};
+
+CreatorExportRequest makeRequest (const juce::File& destination, bool isFolder, CreatorExportRequest::Work work)
+{
+    CreatorExportRequest request;
+    request.kind = isFolder ? CreatorExportKind::socialPackage : CreatorExportKind::wavExport;
+    request.destination = destination;
+    request.destinationIsFolder = isFolder;
+    request.work = std::move (work);
+    return request;
+}
+
+// Writes a small file into whatever the job handed over: the temporary file itself, or a file inside
+// the temporary folder.
+void writeInto (const juce::File& target, bool isFolder, const juce::String& text)
+{
+    (isFolder ? target.getChildFile ("teaser.wav") : target).replaceWithText (text);
+}
+
+CreatorExportProgress finish (CreatorExportJob& job)
+{
+    EXPECT_TRUE (job.waitForThreadToExit (10000));
+    return job.getProgress();
+}
+
+std::shared_ptr<WorkGate> makeGate()
+{
+    return std::make_shared<WorkGate>();
+}
+} // namespace
+
+TEST (CreatorExportJob, NewJobIsIdleAndStartsNothing)
+{
+    ScratchFolder scratch;
+    auto job = makeCreatorExportJob (makeRequest (scratch.child ("out.wav"), false,
+                                                  [] (const juce::File&, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                                                  { return true; }));
+
+    const auto progress = job->getProgress();
+    EXPECT_EQ (progress.state, CreatorExportJob::stateIdle);
+    EXPECT_EQ (progress.progress, 0.0f);
+    EXPECT_TRUE (progress.message.isEmpty());
+    EXPECT_EQ (progress.kind, CreatorExportKind::wavExport);
+    EXPECT_EQ (progress.destination, scratch.child ("out.wav"));
+    EXPECT_EQ (job->getThreadName(), "Vortisane creator export");
+    EXPECT_FALSE (job->isThreadRunning());
+    EXPECT_TRUE (scratch.listing().isEmpty()) << scratch.listing();
+}
+
+TEST (CreatorExportJob, StartRefusesEveryUnusableRequestWithItsSentenceAndCreatesNothing)
+{
+    struct RefusalCase
+    {
+        const char* name;
+        std::function<CreatorExportRequest (const ScratchFolder&, CreatorExportRequest::Work)> prepare;
+        std::function<juce::String (const ScratchFolder&)> expected;
+    };
+
+    const auto noDestination = [] (const ScratchFolder&)
+    { return juce::String ("The export request has no writable destination or work function."); };
+    const auto existingExport = [] (const ScratchFolder&)
+    { return juce::String ("Choose a new destination folder so an existing export is never overwritten."); };
+
+    const RefusalCase cases[] {
+        { "empty destination",
+          [] (const ScratchFolder&, CreatorExportRequest::Work work) { return makeRequest ({}, false, std::move (work)); }, noDestination },
+        { "file job onto an existing folder",
+          [] (const ScratchFolder& s, CreatorExportRequest::Work work)
+          {
+              s.child ("export.wav").createDirectory();
+              return makeRequest (s.child ("export.wav"), false, std::move (work));
+          },
+          noDestination },
+        { "no work function",
+          [] (const ScratchFolder& s, CreatorExportRequest::Work) { return makeRequest (s.child ("out.wav"), false, {}); }, noDestination },
+        { "required file without a path",
+          [] (const ScratchFolder& s, CreatorExportRequest::Work work)
+          {
+              auto request = makeRequest (s.child ("out.wav"), false, std::move (work));
+              request.requiredFiles.add (juce::File());
+              return request;
+          },
+          [] (const ScratchFolder&) { return juce::String ("Required export dependency is missing: "); } },
+        { "missing required file, checked before the destination folder is made",
+          [] (const ScratchFolder& s, CreatorExportRequest::Work work)
+          {
+              s.child ("present.png").replaceWithText ("png");
+              auto request = makeRequest (s.child ("new/sub/package"), true, std::move (work));
+              request.requiredFiles.add (s.child ("present.png"));
+              request.requiredFiles.add (s.child ("missing cover.png"));
+              return request;
+          },
+          [] (const ScratchFolder& s)
+          { return "Required export dependency is missing: " + s.child ("missing cover.png").getFullPathName(); } },
+        { "destination folder cannot be created",
+          [] (const ScratchFolder& s, CreatorExportRequest::Work work)
+          {
+              s.child ("blocker").replaceWithText ("a file where a folder is needed");
+              return makeRequest (s.child ("blocker/out.wav"), false, std::move (work));
+          },
+          [] (const ScratchFolder&) { return juce::String ("Could not create the export destination folder."); } },
+        { "folder job onto an existing folder",
+          [] (const ScratchFolder& s, CreatorExportRequest::Work work)
+          {
+              s.child ("package/vortisane-cover.png").create();
+              return makeRequest (s.child ("package"), true, std::move (work));
+          },
+          existingExport },
+        { "folder job onto an existing file",
+          [] (const ScratchFolder& s, CreatorExportRequest::Work work)
+          {
+              s.child ("package").replaceWithText ("user data");
+              return makeRequest (s.child ("package"), true, std::move (work));
+          },
+          existingExport },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScratchFolder scratch;
+        auto workCalls = std::make_shared<std::atomic<int>> (0);
+        auto job = makeCreatorExportJob (
+                c.prepare (scratch,
+                           [workCalls] (const juce::File&, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                           {
+                               ++*workCalls;
+                               return true;
+                           }));
+
+        const auto before = scratch.listing();
+        EXPECT_FALSE (job->start());
+
+        const auto refused = job->getProgress();
+        EXPECT_EQ (refused.state, CreatorExportJob::stateFailed);
+        EXPECT_EQ (refused.message, c.expected (scratch));
+        EXPECT_FALSE (job->isThreadRunning());
+        EXPECT_EQ (workCalls->load(), 0);
+        EXPECT_EQ (scratch.listing(), before);
+
+        // A refused job stays refused: it is never started on a second attempt.
+        EXPECT_FALSE (job->start());
+        EXPECT_EQ (job->getProgress().state, CreatorExportJob::stateFailed);
+        EXPECT_EQ (job->getProgress().message, refused.message);
+        EXPECT_EQ (workCalls->load(), 0);
+    }
+}
+
+TEST (CreatorExportJob, MissingDestinationFolderIsCreatedForAFileJob)
+{
+    ScratchFolder scratch;
+    auto job = makeCreatorExportJob (makeRequest (scratch.child ("Vortisane Captures/take.wav"), false,
+                                                  [] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&,
+                                                      juce::String&) { return target.replaceWithText ("wave"); }));
+
+    ASSERT_TRUE (job->start());
+    EXPECT_EQ (finish (*job).state, CreatorExportJob::stateCompleted);
+    EXPECT_EQ (scratch.child ("Vortisane Captures/take.wav").loadFileAsString(), "wave");
+}
+
+TEST (CreatorExportJob, SecondStartOfARunningJobChangesNothing)
+{
+    ScratchFolder scratch;
+    auto gate = makeGate();
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("out.wav"), false,
+                         [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             gate->hold (target, cancel);
+                             return target.replaceWithText ("done");
+                         }));
+
+    ASSERT_TRUE (job->start());
+    gate->entered.wait();
+
+    EXPECT_FALSE (job->start());
+    EXPECT_EQ (job->getProgress().state, CreatorExportJob::stateExporting);
+    EXPECT_EQ (job->getProgress().message, "Exporting.");
+
+    gate->released.signal();
+    EXPECT_EQ (finish (*job).state, CreatorExportJob::stateCompleted);
+    EXPECT_FALSE (job->start());
+    EXPECT_EQ (job->getProgress().state, CreatorExportJob::stateCompleted);
+}
+
+TEST (CreatorExportJob, FileJobReplacesAnExistingDestinationInOneStep)
+{
+    ScratchFolder scratch;
+    const auto destination = scratch.child ("export.wav");
+    destination.replaceWithText ("previous export");
+
+    auto gate = makeGate();
+    auto job = makeCreatorExportJob (
+            makeRequest (destination, false,
+                         [gate] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             target.replaceWithText ("new export");
+                             progress = 0.5f;
+                             gate->hold (target, cancel);
+                             return true;
+                         }));
+
+    ASSERT_TRUE (job->start());
+    gate->entered.wait();
+
+    // While the work runs, the new content lives beside the destination and the destination is intact.
+    EXPECT_EQ (gate->target.getParentDirectory(), destination.getParentDirectory());
+    EXPECT_NE (gate->target, destination);
+    EXPECT_EQ (gate->target.loadFileAsString(), "new export");
+    EXPECT_EQ (destination.loadFileAsString(), "previous export");
+    EXPECT_EQ (job->getProgress().progress, 0.5f);
+
+    gate->released.signal();
+    const auto done = finish (*job);
+
+    EXPECT_EQ (done.state, CreatorExportJob::stateCompleted);
+    EXPECT_EQ (done.message, "Export completed.");
+    EXPECT_EQ (done.progress, 1.0f);
+    EXPECT_EQ (destination.loadFileAsString(), "new export");
+    EXPECT_EQ (scratch.listing(), "export.wav");
+}
+
+TEST (CreatorExportJob, WorkOutcomeDecidesTheFinalStateAndMessage)
+{
+    struct OutcomeCase
+    {
+        bool isFolder;
+        bool writes;
+        bool ok;
+        const char* workMessage;
+        int expectedState;
+        const char* expectedMessage;
+    };
+
+    const OutcomeCase cases[] {
+        { false, true, false, "", CreatorExportJob::stateFailed, "The export worker failed without details." },
+        { false, true, false, "The disk is full.", CreatorExportJob::stateFailed, "The disk is full." },
+        { false, true, true, "", CreatorExportJob::stateCompleted, "Export completed." },
+        { false, true, true, "Exported without the comment.", CreatorExportJob::stateCompleted, "Exported without the comment." },
+        { false, false, true, "", CreatorExportJob::stateFailed, "Could not atomically publish the completed export." },
+        { true, true, false, "", CreatorExportJob::stateFailed, "The export worker failed without details." },
+        { true, true, false, "Could not write the cover.", CreatorExportJob::stateFailed, "Could not write the cover." },
+        { true, true, true, "", CreatorExportJob::stateCompleted, "Export completed." },
+        { true, true, true, "Social package published without MP4.", CreatorExportJob::stateCompleted,
+          "Social package published without MP4." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.isFolder ? "folder: " : "file: ") + c.expectedMessage);
+        ScratchFolder scratch;
+        const auto destination = scratch.child (c.isFolder ? "package" : "out.wav");
+
+        auto job = makeCreatorExportJob (
+                makeRequest (destination, c.isFolder,
+                             [c] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String& message)
+                             {
+                                 if (c.writes)
+                                     writeInto (target, c.isFolder, "content");
+
+                                 message = c.workMessage;
+                                 return c.ok;
+                             }));
+
+        ASSERT_TRUE (job->start());
+        const auto done = finish (*job);
+
+        EXPECT_EQ (done.state, c.expectedState);
+        EXPECT_EQ (done.message, c.expectedMessage);
+
+        if (c.expectedState == CreatorExportJob::stateCompleted)
+        {
+            EXPECT_EQ (done.progress, 1.0f);
+            EXPECT_EQ (scratch.listing(), c.isFolder ? "package/, package/teaser.wav" : "out.wav");
+        }
+        else
+        {
+            EXPECT_TRUE (scratch.listing().isEmpty()) << scratch.listing();
+        }
+    }
+}
+
+TEST (CreatorExportJob, CancelDuringFileWorkLeavesTheDestinationUntouchedAndNothingBehind)
+{
+    ScratchFolder scratch;
+    const auto destination = scratch.child ("export.wav");
+    destination.replaceWithText ("previous export");
+
+    auto gate = makeGate();
+    auto job = makeCreatorExportJob (
+            makeRequest (destination, false,
+                         [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             target.replaceWithText ("half an exp");
+                             gate->hold (target, cancel);
+                             gate->returned = true;
+                             return true; // claims success: the cancel must still win
+                         }));
+
+    ASSERT_TRUE (job->start());
+    gate->entered.wait();
+    job->cancel();
+    const auto done = finish (*job);
+
+    EXPECT_TRUE (gate->sawCancel);
+    EXPECT_EQ (done.state, CreatorExportJob::stateCancelled);
+    EXPECT_EQ (done.message, "Export cancelled; partial output removed.");
+    EXPECT_EQ (destination.loadFileAsString(), "previous export");
+    EXPECT_EQ (scratch.listing(), "export.wav");
+}
+
+TEST (CreatorExportJob, CancelDuringFolderWorkRemovesThePartialFolder)
+{
+    ScratchFolder scratch;
+    auto gate = makeGate();
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("package"), true,
+                         [gate] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                         {
+                             writeInto (target, true, "half");
+                             target.getChildFile ("frames").createDirectory();
+                             target.getChildFile ("frames/0001.png").create();
+                             gate->hold (target, cancel);
+                             return true;
+                         }));
+
+    ASSERT_TRUE (job->start());
+    gate->entered.wait();
+    EXPECT_EQ (gate->target.getFileName(), "package.partial");
+    EXPECT_TRUE (gate->target.isDirectory());
+
+    job->cancel();
+    const auto done = finish (*job);
+
+    EXPECT_EQ (done.state, CreatorExportJob::stateCancelled);
+    EXPECT_EQ (done.message, "Export cancelled; partial output removed.");
+    EXPECT_TRUE (scratch.listing().isEmpty()) << scratch.listing();
+}
+
+TEST (CreatorExportJob, FolderJobTakesTheNextPartialNameAndLeavesAForeignOneAlone)
+{
+    ScratchFolder scratch;
+    scratch.child ("package.partial/stale.txt").create();
+
+    juce::File workTarget;
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("package"), true,
+                         [&workTarget] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                         {
+                             workTarget = target;
+                             writeInto (target, true, "teaser");
+                             return true;
+                         }));
+
+    ASSERT_TRUE (job->start());
+    const auto done = finish (*job);
+
+    EXPECT_EQ (workTarget.getFileName(), "package.partial2");
+    EXPECT_EQ (done.state, CreatorExportJob::stateCompleted);
+    EXPECT_EQ (scratch.child ("package/teaser.wav").loadFileAsString(), "teaser");
+    EXPECT_EQ (scratch.listing(), "package.partial/, package.partial/stale.txt, package/, package/teaser.wav");
+}
+
+TEST (CreatorExportJob, FolderPublicationNeverReplacesAFolderThatAppearedDuringTheWork)
+{
+    ScratchFolder scratch;
+    const auto destination = scratch.child ("package");
+
+    auto job = makeCreatorExportJob (
+            makeRequest (destination, true,
+                         [destination] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                         {
+                             destination.createDirectory();
+                             destination.getChildFile ("user.txt").replaceWithText ("someone else's");
+                             writeInto (target, true, "teaser");
+                             return true;
+                         }));
+
+    ASSERT_TRUE (job->start());
+    const auto done = finish (*job);
+
+    EXPECT_EQ (done.state, CreatorExportJob::stateFailed);
+    EXPECT_EQ (done.message, "Could not atomically publish the completed export folder.");
+    EXPECT_EQ (scratch.listing(), "package/, package/user.txt");
+}
+
+TEST (CreatorExportJob, ProgressIsClampedToTheUnitRange)
+{
+    ScratchFolder scratch;
+    const float reported[] { 1.7f, -0.5f, 0.25f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    const float expected[] { 1.0f, 0.0f, 0.25f, 0.0f, 1.0f };
+
+    juce::WaitableEvent stored, proceed;
+    auto job = makeCreatorExportJob (
+            makeRequest (scratch.child ("out.wav"), false,
+                         [&] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>&, juce::String&)
+                         {
+                             for (const auto value : reported)
+                             {
+                                 progress = value;
+                                 stored.signal();
+                                 proceed.wait();
+                             }
+
+                             progress = 0.4f;
+                             return target.replaceWithText ("done");
+                         }));
+
+    ASSERT_TRUE (job->start());
+
+    for (size_t i = 0; i < std::size (reported); ++i)
+    {
+        stored.wait();
+        EXPECT_EQ (job->getProgress().progress, expected[i]) << "reported " << reported[i];
+        proceed.signal();
+    }
+
+    EXPECT_EQ (finish (*job).progress, 1.0f);
+}
+
+TEST (CreatorExportJob, CancelBeforeStartIsForgotten)
+{
+    ScratchFolder scratch;
+    auto job = makeCreatorExportJob (makeRequest (scratch.child ("out.wav"), false,
+                                                  [] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&,
+                                                      juce::String&) { return target.replaceWithText ("done"); }));
+
+    job->cancel();
+    ASSERT_TRUE (job->start());
+    EXPECT_EQ (finish (*job).state, CreatorExportJob::stateCompleted);
+    EXPECT_EQ (scratch.child ("out.wav").loadFileAsString(), "done");
+}
+
+TEST (CreatorExportJob, DestroyingARunningJobCancelsItAndWaitsForItsThread)
+{
+    for (const bool isFolder : { false, true })
+    {
+        SCOPED_TRACE (isFolder ? "folder job" : "file job");
+        ScratchFolder scratch;
+        auto gate = makeGate();
+        auto job = makeCreatorExportJob (makeRequest (
+                scratch.child ("export"), isFolder,
+                [gate, isFolder] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+                {
+                    writeInto (target, isFolder, "partial");
+                    gate->hold (target, cancel);
+                    gate->returned = true;
+                    return true;
+                }));
+
+        ASSERT_TRUE (job->start());
+        gate->entered.wait();
+        job.reset();
+
+        // The work saw the cancel and returned by itself: the thread was joined, not abandoned or killed.
+        EXPECT_TRUE (gate->sawCancel);
+        EXPECT_TRUE (gate->returned);
+        EXPECT_TRUE (scratch.listing().isEmpty()) << scratch.listing();
+    }
+}

@@ -1,0 +1,391 @@
+#include "processor/engine/EngineMaths.h"
+#include "processor/engine/EngineMathsWide.h"
+#include "tests/processor/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <tuple>
+
+using namespace engine_test;
+using vortisane::engine::FastMaths;
+
+namespace
+{
+float fastTanh (float x)
+{
+    alignas (16) float v[4] { x, -x, 0.5f * x, 0.0f };
+    FastMaths::tanh4 (v);
+    if (! std::isnan (x))
+    {
+        EXPECT_EQ (v[1], -v[0]) << "tanh must be odd at " << x;
+    }
+    return v[0];
+}
+
+float fastSin (float x)
+{
+    alignas (16) float v[4] { x, 0.0f, 1.0f, -1.0f };
+    FastMaths::sin4 (v);
+    return v[0];
+}
+
+TEST (EngineMaths, FastTanhStaysWithinAFewUnitsOfTheLibrary)
+{
+    double worstAbsolute = 0.0, worstRelative = 0.0;
+
+    for (double x = -20.0; x <= 20.0; x += 3.7e-5)
+    {
+        const auto f = static_cast<float> (x);
+        const double exact = std::tanh (static_cast<double> (f));
+        const double error = std::abs (static_cast<double> (fastTanh (f)) - exact);
+        worstAbsolute = std::max (worstAbsolute, error);
+
+        if (exact != 0.0)
+            worstRelative = std::max (worstRelative, error / std::abs (exact));
+    }
+
+    EXPECT_LT (worstAbsolute, 1.5e-7);
+    EXPECT_LT (worstRelative, 3.0e-7);
+
+    // Tiny and denormal values keep their size; the ends saturate; NaN stays NaN.
+    for (const float tiny : { 1.0e-30f, -3.0e-39f, 1.0e-44f, 0.0f })
+        EXPECT_FLOAT_EQ (fastTanh (tiny), tiny);
+
+    EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (fastTanh (-1.0e30f), -1.0f);
+    EXPECT_TRUE (std::isnan (fastTanh (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (EngineMaths, FastSineStaysWithinAFewUnitsOfTheLibrary)
+{
+    double worst = 0.0;
+
+    for (double x = -2000.0; x <= 2000.0; x += 1.3e-3)
+    {
+        const auto f = static_cast<float> (x);
+        worst = std::max (worst, std::abs (static_cast<double> (fastSin (f)) - std::sin (static_cast<double> (f))));
+    }
+
+    EXPECT_LT (worst, 1.5e-7);
+
+    // Beyond the reduction's range the library takes over.
+    for (const float big : { 9000.0f, -1.0e6f, 3.0e20f })
+        EXPECT_EQ (fastSin (big), std::sin (big));
+
+    EXPECT_TRUE (std::isnan (fastSin (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (EngineMaths, PhaseSineMatchesTheLibraryInDoublePrecision)
+{
+    for (double phase = 0.0; phase < 1.0; phase += 1.0 / 65537.0)
+        ASSERT_NEAR (FastMaths::sinCycles (phase), std::sin (2.0 * 3.141592653589793 * phase), 1.0e-14) << phase;
+}
+
+// Rows of values that reach every branch: tiny, denormal, around the small/large tanh boundary,
+// saturating, beyond the sine's reduction range, infinite and NaN, mixed within groups of lanes.
+std::vector<float> awkwardValues()
+{
+    std::vector<float> values { 0.0f,
+                                -0.0f,
+                                1.0e-30f,
+                                -3.0e-39f,
+                                1.0e-44f,
+                                0.49999997f,
+                                0.5f,
+                                -0.5f,
+                                0.50000006f,
+                                8.999999f,
+                                9.0f,
+                                -9.0f,
+                                20.0f,
+                                8192.0f,
+                                -8192.0f,
+                                8192.001f,
+                                9000.0f,
+                                -1.0e6f,
+                                3.0e20f,
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    std::mt19937 generator (3);
+    std::uniform_real_distribution<float> wide (-30.0f, 30.0f), narrow (-1.0f, 1.0f);
+
+    for (int i = 0; i < 20000; ++i)
+        values.push_back (i % 3 == 0 ? wide (generator) : narrow (generator));
+
+    while (values.size() % 32 != 0)
+        values.push_back (0.25f);
+
+    return values;
+}
+
+template <typename Value>
+bool sameBits (Value a, Value b)
+{
+    return std::memcmp (&a, &b, sizeof (Value)) == 0;
+}
+
+template <typename Wider>
+void expectRowsLikeFastMaths (const char* flavour)
+{
+    const auto values = awkwardValues();
+    using Row = void (*) (float*, int);
+
+    for (const auto& [name, widerRow, fastRow] : { std::tuple<const char*, Row, Row> { "tanh", Wider::tanhRow, FastMaths::tanhRow },
+                                                   std::tuple<const char*, Row, Row> { "sin", Wider::sinRow, FastMaths::sinRow } })
+    {
+        for (size_t start = 0; start < values.size(); start += 32)
+        {
+            // Rows of every length, as the engine's runs and stretches have them.
+            const int length = 1 + static_cast<int> ((start / 32) % 32);
+            alignas (64) float wider[32], fast[32];
+            std::copy (values.begin() + static_cast<long> (start), values.begin() + static_cast<long> (start) + 32, wider);
+            std::copy (wider, wider + 32, fast);
+            widerRow (wider, length);
+            fastRow (fast, length);
+
+            for (int i = 0; i < length; ++i)
+                ASSERT_TRUE (sameBits (wider[i], fast[i])) << flavour << " " << name << " of " << values[start + static_cast<size_t> (i)];
+        }
+    }
+}
+
+TEST (EngineMaths, WiderRowsGiveTheFastResultsToTheLastBit)
+{
+    using namespace vortisane::engine;
+
+    if (! WideFastMaths::available())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    expectRowsLikeFastMaths<WideFastMaths> ("AVX2");
+
+    if (WidestFastMaths::available())
+        expectRowsLikeFastMaths<WidestFastMaths> ("AVX-512");
+}
+
+TEST (EngineMaths, PhaseSineRowsGiveTheSingleResultsToTheLastBit)
+{
+    using namespace vortisane::engine;
+    std::vector<double> phases { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 0.9999999999999999, 1.0, -0.125, 2.375 };
+
+    for (double phase = 0.0; phase < 1.0; phase += 1.0 / 9973.0)
+        phases.push_back (phase);
+
+    for (double tie = 0.125; tie < 1.0; tie += 0.25) // quarter turns that round to even
+    {
+        phases.push_back (std::nextafter (tie, 0.0));
+        phases.push_back (std::nextafter (tie, 1.0));
+    }
+
+    while (phases.size() % 32 != 0)
+        phases.push_back (0.3);
+
+    using Row = void (*) (const double*, double*, int);
+    std::vector<Row> widerRows;
+
+    if (WideFastMaths::available())
+        widerRows.push_back (WideFastMaths::sinCyclesRow);
+
+    if (WidestFastMaths::available())
+        widerRows.push_back (WidestFastMaths::sinCyclesRow);
+
+    for (size_t start = 0; start < phases.size(); start += 32)
+    {
+        alignas (64) double row[32], wider[32];
+        FastMaths::sinCyclesRow (phases.data() + start, row, 32);
+
+        for (size_t i = 0; i < 32; ++i)
+            ASSERT_TRUE (sameBits (row[i], FastMaths::sinCycles (phases[start + i]))) << phases[start + i];
+
+        for (const auto widerRow : widerRows)
+        {
+            widerRow (phases.data() + start, wider, 32);
+
+            for (size_t i = 0; i < 32; ++i)
+                ASSERT_TRUE (sameBits (wider[i], row[i])) << phases[start + i];
+        }
+    }
+}
+
+//==================================================================================================
+struct LongRender
+{
+    const char* name;
+    std::function<void (EngineParameters&)> adjust;
+    int channels;
+    double bpm;
+    // Last-bit differences of the two flavours add up through the feedback paths, and the crusher's
+    // rounding can turn one into a quantisation step; hot settings therefore drift further apart.
+    float tolerance = 1.0e-5f;
+};
+
+std::string renderName (const ::testing::TestParamInfo<LongRender>& render)
+{
+    return render.param.name;
+}
+
+class FastAgainstLibraryMaths : public ::testing::TestWithParam<LongRender>
+{
+};
+
+TEST_P (FastAgainstLibraryMaths, StayCloseOnALongRender)
+{
+    const auto& c = GetParam();
+    auto params = everyStageParameters();
+    c.adjust (params);
+
+    // Noise with a swelling and fading envelope, so that every level and the silences in between occur.
+    auto input = noise (c.channels, 20 * 48000, 0.8f, 42);
+
+    for (auto& channel : input)
+        for (size_t n = 0; n < channel.size(); ++n)
+            channel[n] *= static_cast<float> (0.5 + 0.5 * std::sin (2.0 * 3.141592653589793 * 0.3 * static_cast<double> (n) / 48000.0));
+
+    EffectEngine fast, library;
+    fast.prepare (48000.0, c.channels);
+    library.prepare (48000.0, c.channels);
+    const auto fastOut = render (fast, input, params, c.bpm, 512, MathsPath::fast);
+    const auto libraryOut = render (library, input, params, c.bpm, 512, MathsPath::library);
+
+    EXPECT_LE (maxAbsDifference (fastOut, libraryOut), c.tolerance);
+    EXPECT_GT (rms (fastOut[0], 0, fastOut[0].size()), 0.01f);
+    EXPECT_EQ (fast.activity.fractureCount, library.activity.fractureCount);
+    EXPECT_NEAR (fast.activity.autoLevelGain, library.activity.autoLevelGain, 1.0e-5f);
+    EXPECT_NEAR (fast.activity.delayMotion, library.activity.delayMotion, 1.0e-5f);
+    EXPECT_NEAR (fast.activity.sparkActivity, library.activity.sparkActivity, 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, FastAgainstLibraryMaths,
+                          ::testing::Values (LongRender { "everyStage", [] (EngineParameters&) {}, 2, 120.0 },
+                                             LongRender { "defaults", [] (EngineParameters& p) { p = EngineParameters {}; }, 2, 120.0 },
+                                             LongRender { "fullFracture",
+                                                          [] (EngineParameters& p)
+                                                          {
+                                                              p.glitch = p.reverse = p.chaos = 1.0f;
+                                                              p.division = 4;
+                                                          },
+                                                          2, 174.0 },
+                                             LongRender { "loudEco",
+                                                          [] (EngineParameters& p)
+                                                          {
+                                                              p.input = 6.0f;
+                                                              p.spark = 1.0f;
+                                                              p.matchSourceLevel = false;
+                                                              p.autoLevel = 2;
+                                                              p.audioQuality = 0;
+                                                          },
+                                                          2, 95.0, 5.0e-5f },
+                                             LongRender { "mono", [] (EngineParameters& p) { p.glitch = 1.0f; }, 1, 120.0 }),
+                          renderName);
+
+//==================================================================================================
+struct Field
+{
+    const char* name;
+    std::function<void (EngineParameters&, bool)> setExtreme; // false: minimum, true: maximum
+};
+
+void fraction (float& v, bool high)
+{
+    v = high ? 1.0f : 0.0f;
+}
+
+const std::vector<Field>& fields()
+{
+    static const std::vector<Field> all {
+        { "input", [] (EngineParameters& p, bool h) { p.input = h ? 18.0f : -18.0f; } },
+        { "drive", [] (EngineParameters& p, bool h) { fraction (p.drive, h); } },
+        { "crush", [] (EngineParameters& p, bool h) { fraction (p.crush, h); } },
+        { "reduce", [] (EngineParameters& p, bool h) { p.reduce = h ? 32 : 1; } },
+        { "ring", [] (EngineParameters& p, bool h) { fraction (p.ring, h); } },
+        { "ringFreq", [] (EngineParameters& p, bool h) { p.ringFreq = h ? 4000.0f : 20.0f; } },
+        { "resonance", [] (EngineParameters& p, bool h) { fraction (p.resonance, h); } },
+        { "resFreq", [] (EngineParameters& p, bool h) { p.resFreq = h ? 4000.0f : 30.0f; } },
+        { "resDecay", [] (EngineParameters& p, bool h) { fraction (p.resDecay, h); } },
+        { "glitch", [] (EngineParameters& p, bool h) { fraction (p.glitch, h); } },
+        { "division", [] (EngineParameters& p, bool h) { p.division = h ? 5 : 0; } },
+        { "reverse", [] (EngineParameters& p, bool h) { fraction (p.reverse, h); } },
+        { "delay", [] (EngineParameters& p, bool h) { fraction (p.delay, h); } },
+        { "delayTime", [] (EngineParameters& p, bool h) { p.delayTime = h ? 900.0f : 5.0f; } },
+        { "delaySync", [] (EngineParameters& p, bool h) { p.delaySync = h ? 18 : 0; } },
+        { "feedback", [] (EngineParameters& p, bool h) { fraction (p.feedback, h); } },
+        { "tone", [] (EngineParameters& p, bool h) { p.tone = h ? 20000.0f : 250.0f; } },
+        { "spectralWave", [] (EngineParameters& p, bool h) { fraction (p.spectralWave, h); } },
+        { "spectralRate", [] (EngineParameters& p, bool h) { p.spectralRate = h ? 12.0f : 0.03f; } },
+        { "dimension", [] (EngineParameters& p, bool h) { fraction (p.dimension, h); } },
+        { "fold", [] (EngineParameters& p, bool h) { fraction (p.fold, h); } },
+        { "spark", [] (EngineParameters& p, bool h) { fraction (p.spark, h); } },
+        { "chaos", [] (EngineParameters& p, bool h) { fraction (p.chaos, h); } },
+        { "mix", [] (EngineParameters& p, bool h) { fraction (p.mix, h); } },
+        { "output", [] (EngineParameters& p, bool h) { p.output = h ? 6.0f : -18.0f; } },
+        { "matchSourceLevel", [] (EngineParameters& p, bool h) { p.matchSourceLevel = h; } },
+        { "resultLevel", [] (EngineParameters& p, bool h) { p.resultLevel = h ? 12.0f : -24.0f; } },
+        { "autoLevel", [] (EngineParameters& p, bool h) { p.autoLevel = h ? 2 : 0; } },
+        { "audioQuality", [] (EngineParameters& p, bool h) { p.audioQuality = h ? 1 : 0; } },
+    };
+    return all;
+}
+
+bool allFinite (const Channels& channels)
+{
+    for (const auto& channel : channels)
+        for (const float v : channel)
+            if (! std::isfinite (v))
+                return false;
+
+    return true;
+}
+
+TEST (EffectEngineRobustness, EveryFieldAtItsExtremesGivesFiniteOutput)
+{
+    ASSERT_EQ (fields().size(), 29u);
+
+    const auto loud = noise (2, 24000, 1.0f, 9);
+    const auto denormal = noise (2, 24000, 1.0e-40f, 10);
+
+    std::vector<std::pair<std::string, EngineParameters>> cases;
+
+    for (const bool high : { false, true })
+    {
+        auto together = everyStageParameters();
+
+        for (const auto& field : fields())
+        {
+            auto single = everyStageParameters();
+            field.setExtreme (single, high);
+            field.setExtreme (together, high);
+            cases.emplace_back (std::string (field.name) + (high ? " at maximum" : " at minimum"), single);
+        }
+
+        cases.emplace_back (high ? "every field at maximum" : "every field at minimum", together);
+    }
+
+    for (const auto& [name, params] : cases)
+        for (const auto* input : { &loud, &denormal })
+        {
+            EffectEngine engine;
+            engine.prepare (48000.0, 2);
+            const auto output = render (engine, *input, params, 300.0);
+            EXPECT_TRUE (allFinite (output)) << name << (input == &loud ? ", full-scale noise" : ", denormal noise");
+            EXPECT_TRUE (std::isfinite (engine.activity.autoLevelGain)) << name;
+        }
+}
+
+TEST (EffectEngineRobustness, TempoExtremesGiveFiniteOutput)
+{
+    auto params = everyStageParameters();
+    params.glitch = 1.0f;
+    params.delaySync = 5;
+
+    for (const double bpm : { 0.0, -120.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        EffectEngine engine;
+        engine.prepare (48000.0, 2);
+        EXPECT_TRUE (allFinite (render (engine, noise (2, 48000, 0.9f), params, bpm))) << bpm;
+    }
+}
+} // namespace
