@@ -1,11 +1,13 @@
 #include "processor/VortisaneAudioProcessor.h"
 
+#include "core/GuardedXml.h"
+
 juce::ValueTree restoreStateFromBinary (const void* data, int sizeInBytes, const juce::Identifier& expectedType)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = vortisane::parseGuardedXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr)
         return {};

@@ -85,3 +85,25 @@ TEST (HostState, MissingLockWordReleasesEveryLockAndProgramIsClamped)
     EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue ("drive")->load(), 20.0f);
     EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue ("standaloneTempo")->load(), 120.0f);
 }
+
+TEST (HostState, DeeplyNestedStateIsIgnoredWithoutCrashing)
+{
+    auto processor = makePluginProcessor();
+    setPlainValue (*processor, "drive", 44.0f);
+
+    const auto text = "<VORTISANE_STATE program=\"2\">" + juce::String::repeatedString ("<PARAM>", 200000);
+
+    juce::MemoryBlock blob;
+    {
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+    }
+
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue ("drive")->load(), 44.0f);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+}

@@ -1,0 +1,144 @@
+#include "core/GuardedXml.h"
+
+#include <cstring>
+
+namespace vortisane
+{
+namespace
+{
+bool isNameStart (juce::juce_wchar c) noexcept
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '-' || c == '.' || c >= 128;
+}
+
+bool startsWith (juce::String::CharPointerType p, const char* literal) noexcept
+{
+    return p.compareUpTo (juce::CharPointer_ASCII (literal), (int) std::strlen (literal)) == 0;
+}
+
+// Moves p past the next occurrence of terminator, or to the end of the text.
+void skipPast (juce::String::CharPointerType& p, const char* terminator) noexcept
+{
+    const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
+
+    if (found < 0)
+    {
+        p = p.findTerminatingNull();
+        return;
+    }
+
+    p += found + (int) std::strlen (terminator);
+}
+} // namespace
+
+int measureXmlNestingDepth (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    int depth = 0, deepest = 0;
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+        {
+            skipPast (p, "-->");
+            continue;
+        }
+
+        if (startsWith (p, "<![CDATA["))
+        {
+            skipPast (p, "]]>");
+            continue;
+        }
+
+        if (startsWith (p, "<?"))
+        {
+            skipPast (p, "?>");
+            continue;
+        }
+
+        if (startsWith (p, "<!"))
+            return -1; // a document type: none of the formats has one
+
+        if (startsWith (p, "</"))
+        {
+            depth = juce::jmax (0, depth - 1);
+            skipPast (p, ">");
+            continue;
+        }
+
+        ++p;
+
+        // JUCE allows white space between '<' and the name.
+        while (juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+
+        if (! isNameStart (*p))
+            continue;
+
+        // Walk the tag to its end, stepping over quoted attribute values, to see whether it closes itself.
+        bool selfClosing = false;
+
+        while (! p.isEmpty())
+        {
+            const auto c = *p;
+
+            if (c == '"' || c == '\'')
+            {
+                ++p;
+                const auto close = p.indexOf (c);
+                p = close < 0 ? p.findTerminatingNull() : p + (close + 1);
+                continue;
+            }
+
+            if (c == '/' && p[1] == '>')
+            {
+                selfClosing = true;
+                p += 2;
+                break;
+            }
+
+            ++p;
+
+            if (c == '>')
+                break;
+        }
+
+        if (! selfClosing)
+            deepest = juce::jmax (deepest, ++depth);
+    }
+
+    return deepest;
+}
+
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)
+{
+    const auto depth = measureXmlNestingDepth (text);
+
+    if (depth < 0 || depth > maximumXmlNestingDepth)
+        return {};
+
+    return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseGuardedXmlFromBinary (const void* data, int sizeInBytes)
+{
+    // JUCE's binary XML: the magic number "VC2!", the text's length, then the text.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (stringLength <= 0)
+        return {};
+
+    return parseGuardedXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength)));
+}
+} // namespace vortisane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+// The one way Vortisane parses XML that comes from outside: host state, DNA, presets, projects and
+// its own index files. JUCE's parser recurses once per nesting level, so a document nested deeply
+// enough overflows the stack; these functions measure the nesting first, without recursion, and
+// hand the text to JUCE only when it stays within what any of the formats needs.
+//
+// Pure functions, callable from any thread but the audio thread (they allocate).
+namespace vortisane
+{
+// The formats nest at most six levels (a session tree holding history entries holding states holding
+// parameters); anything past this is refused before JUCE sees it.
+constexpr int maximumXmlNestingDepth = 32;
+
+// The deepest element nesting of the text, counted the way JUCE's parser would descend, or -1 when
+// the text declares a document type (whose entities could nest elements the count cannot see).
+int measureXmlNestingDepth (const juce::String& text);
+
+// JUCE's parse of the text, or nullptr when it is not well-formed XML or nests too deeply.
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text);
+
+// The same for JUCE's binary XML ("VC2!", a 32-bit length, then the UTF-8 text), as hosts hand back
+// a plug-in's state; nullptr for anything else.
+std::unique_ptr<juce::XmlElement> parseGuardedXmlFromBinary (const void* data, int sizeInBytes);
+} // namespace vortisane

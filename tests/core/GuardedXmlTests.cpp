@@ -1,0 +1,78 @@
+#include "core/GuardedXml.h"
+
+#include <gtest/gtest.h>
+
+using namespace vortisane;
+
+namespace
+{
+juce::String nested (int levels, const juce::String& close = "</a>")
+{
+    return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString (close, levels);
+}
+
+juce::MemoryBlock binaryXml (const juce::String& text)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return blob;
+}
+} // namespace
+
+TEST (GuardedXml, MeasuresNestingAsTheParserDescends)
+{
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+        int depth;
+    };
+
+    const Row rows[] = {
+        { "one element", "<a/>", 0 },
+        { "a state with parameters", "<VORTISANE_STATE><PARAM id=\"drive\" value=\"1\"/><PARAM id=\"mix\"/></VORTISANE_STATE>", 1 },
+        { "siblings do not add up", "<a><b></b><b></b><b><c/></b></a>", 2 },
+        { "tags inside comments, CDATA and instructions are text", "<?xml version=\"1.0\"?><a><!-- <b><b><b> --><![CDATA[<c><c>]]></a>",
+          1 },
+        { "a '>' inside a quoted value does not end the tag", "<a x=\"<b>\" y='>'><b/></a>", 1 },
+        { "unclosed elements still count", "<a><a><a>", 3 },
+        { "white space after '<' still opens an element", "< a>< a></a></a>", 2 },
+        { "a document type is refused", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>", -1 },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (measureXmlNestingDepth (row.text), row.depth) << row.what;
+}
+
+TEST (GuardedXml, ParsesTheFormatsAndRefusesDeepOrBrokenText)
+{
+    EXPECT_NE (parseGuardedXml (nested (6)), nullptr);
+    EXPECT_NE (parseGuardedXml (nested (maximumXmlNestingDepth)), nullptr);
+    EXPECT_EQ (parseGuardedXml (nested (maximumXmlNestingDepth + 1)), nullptr);
+    EXPECT_EQ (parseGuardedXml ("not xml at all"), nullptr);
+    EXPECT_EQ (parseGuardedXml (""), nullptr);
+
+    // Deep enough to overflow the stack inside JUCE's recursive parser, in every build.
+    EXPECT_EQ (parseGuardedXml (nested (60000)), nullptr);
+    EXPECT_EQ (parseGuardedXml (nested (25000, {})), nullptr);
+}
+
+TEST (GuardedXml, ReadsBinaryXmlAndRefusesForeignOrDeepBlobs)
+{
+    const auto good = binaryXml ("<VORTISANE_STATE program=\"3\"/>");
+    const auto parsed = parseGuardedXmlFromBinary (good.getData(), (int) good.getSize());
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getIntAttribute ("program"), 3);
+
+    const auto deep = binaryXml ("<VORTISANE_STATE>" + nested (6000) + "</VORTISANE_STATE>");
+    EXPECT_EQ (parseGuardedXmlFromBinary (deep.getData(), (int) deep.getSize()), nullptr);
+
+    const char foreign[] = "VC3!\x10\0\0\0<a/>          ";
+    EXPECT_EQ (parseGuardedXmlFromBinary (foreign, (int) sizeof (foreign)), nullptr);
+    EXPECT_EQ (parseGuardedXmlFromBinary (good.getData(), 8), nullptr);
+    EXPECT_EQ (parseGuardedXmlFromBinary (nullptr, 100), nullptr);
+}
