@@ -1,0 +1,229 @@
+// The standalone program's application object. It sets up the settings file, reads the command
+// line, keeps the program to one instance per user profile, opens the main window and, when asked,
+// runs an unattended self-check that ends the program and reports through a JSON file and the exit
+// code. Everything here runs on the message thread.
+
+#include "app/CommandLineOptions.h"
+#include "app/instance/SingleInstanceGuard.h"
+#include "app/reports/JsonReport.h"
+#include "app/reports/SelfCheckReports.h"
+#include "app/window/StandaloneFullscreenWindow.h"
+#include "core/UserFolders.h"
+
+#include <unistd.h>
+
+namespace
+{
+constexpr int smokeDelayMilliseconds = 750;
+constexpr int instanceOwnerWaitMilliseconds = 10000;
+
+// How long a start keeps trying to reach a running instance that holds the lock but is not yet (or
+// no longer) listening.
+constexpr int handOverTimeoutMilliseconds = 5000;
+
+juce::PropertiesFile::Options makeSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Vortisane";
+    options.filenameSuffix = ".settings";
+    options.folderName = "Vortisane";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE would put the folder straight into the home folder; the user's configuration folder is
+    // where it belongs. An absolute folder name is taken as it is.
+    if (const auto appData = vortisane::UserFolders::applicationData(); vortisane::UserFolders::isUsable (appData))
+        options.folderName = appData.getChildFile ("Vortisane").getFullPathName();
+#endif
+
+    return options;
+}
+
+class VortisaneStandaloneApp final : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    VortisaneStandaloneApp() { applicationSettings.setStorageParameters (makeSettingsOptions()); }
+
+    ~VortisaneStandaloneApp() override = default;
+
+    const juce::String getApplicationName() override { return "Vortisane"; }
+    const juce::String getApplicationVersion() override { return "2.13.3"; }
+
+    // JUCE's own single-instance path takes a machine-wide lock and hands the second command line to
+    // a broadcast that is empty on Linux; SingleInstanceGuard does both per user profile instead.
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        const auto arguments = getCommandLineParameterArray();
+
+        if (! claimSingleInstance (arguments))
+            return;
+
+        const auto options = vortisane::CommandLineOptions::parse (arguments, juce::File::getCurrentWorkingDirectory());
+        smokeReportFile = options.smokeReportFile;
+        instanceOwnerReportFile = options.instanceOwnerReportFile;
+        workflowReportFile = options.workflowReportFile;
+
+        mainWindow = radoviri::createMainWindow (userSettings());
+        mainWindow->setVisible (true);
+
+        if (isSet (instanceOwnerReportFile))
+        {
+            if (writeInstanceOwnerReport (false))
+                startTimer (instanceOwnerWaitMilliseconds);
+            else
+                quitWith (1);
+        }
+        else if (isSet (workflowReportFile))
+        {
+            // The release self-check of the installed program is not part of this build, so it cannot start.
+            std::fprintf (stderr, "Vortisane: the release self-check is not available in this build.\n");
+            quitWith (1);
+        }
+        else if (isSet (smokeReportFile))
+        {
+            startTimer (smokeDelayMilliseconds);
+        }
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+
+        if (mainWindow != nullptr)
+            if (auto* holder = mainWindow->getPluginHolder())
+                holder->savePluginState();
+
+        mainWindow = nullptr;
+        applicationSettings.saveIfNeeded();
+
+        // Only now may a new start become the instance: everything it will read has been written.
+        instanceGuard = nullptr;
+    }
+
+    void anotherInstanceStarted (const juce::String&) override
+    {
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setVisible (true);
+            mainWindow->toFront (true);
+        }
+
+        if (isSet (instanceOwnerReportFile))
+        {
+            stopTimer();
+            anotherInstanceObserved = true;
+            quitWith (writeInstanceOwnerReport (true) ? 0 : 1);
+        }
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    static bool isSet (const juce::File& file) { return file.getFullPathName().isNotEmpty(); }
+
+    // Returns false when this process handed its command line to the running instance and must end.
+    bool claimSingleInstance (const juce::StringArray& arguments)
+    {
+        const auto appData = vortisane::UserFolders::applicationData();
+        const auto profile = vortisane::UserFolders::isUsable (appData) ? appData : juce::File {};
+
+        instanceGuard = std::make_unique<vortisane::SingleInstanceGuard> (profile, "uid-" + juce::String ((int) getuid()));
+        instanceGuard->onAnotherInstance = [this] (const juce::StringArray& commandLine)
+        { anotherInstanceStarted (commandLine.joinIntoString (" ")); };
+
+        switch (instanceGuard->claim (arguments, handOverTimeoutMilliseconds))
+        {
+            case vortisane::SingleInstanceGuard::Role::owner: return true;
+
+            case vortisane::SingleInstanceGuard::Role::handedOver:
+                instanceGuard = nullptr;
+                quitWith (0);
+                return false;
+
+            case vortisane::SingleInstanceGuard::Role::unreachable: break;
+        }
+
+        // The running instance holds the lock but never answered: it is hung or stuck in a dialog.
+        // Opening a window of our own beats vanishing without a word.
+        std::fprintf (stderr, "Vortisane: a running instance did not answer; starting another one.\n");
+        instanceGuard = nullptr;
+        return true;
+    }
+
+    juce::PropertiesFile* userSettings()
+    {
+        if (! vortisane::UserFolders::isUsable (vortisane::UserFolders::applicationData()))
+            return nullptr;
+
+        return applicationSettings.getUserSettings();
+    }
+
+    void quitWith (int exitCode)
+    {
+        setApplicationReturnValue (exitCode);
+        quit();
+    }
+
+    vortisane::SelfCheckFacts currentFacts() const
+    {
+        vortisane::SelfCheckFacts facts;
+        facts.windowVisible = mainWindow != nullptr && mainWindow->isVisible();
+
+        if (mainWindow != nullptr)
+            if (auto* processor = mainWindow->getAudioProcessor())
+                facts.processorReady = processor->getName() == "Vortisane";
+
+        return facts;
+    }
+
+    bool writeSmokeReport()
+    {
+        const auto report = vortisane::makeSmokeReport (currentFacts(), juce::TopLevelWindow::getNumTopLevelWindows());
+        return vortisane::writeJsonReport (*report, smokeReportFile);
+    }
+
+    bool writeInstanceOwnerReport (bool final)
+    {
+        const auto report = vortisane::makeInstanceOwnerReport (currentFacts(), anotherInstanceObserved, final);
+        return vortisane::writeJsonReport (*report, instanceOwnerReportFile);
+    }
+
+    void timerCallback() override
+    {
+        stopTimer();
+
+        if (isSet (instanceOwnerReportFile))
+        {
+            const bool written = writeInstanceOwnerReport (true);
+            quitWith (written && anotherInstanceObserved ? 0 : 1);
+            return;
+        }
+
+        const auto facts = currentFacts();
+        const bool written = writeSmokeReport();
+        quitWith (facts.windowVisible && facts.processorReady && written ? 0 : 1);
+    }
+
+    // Released last (see shutdown), so the lock outlives everything the instance writes.
+    std::unique_ptr<vortisane::SingleInstanceGuard> instanceGuard;
+
+    juce::ApplicationProperties applicationSettings;
+    std::unique_ptr<radoviri::StandaloneFullscreenWindow> mainWindow;
+    juce::File smokeReportFile;
+    juce::File instanceOwnerReportFile;
+    juce::File workflowReportFile;
+    bool anotherInstanceObserved = false;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new VortisaneStandaloneApp();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// JUCE's standalone window header relies on the modules it is normally compiled after.
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <functional>
+#include <memory>
+
+namespace radoviri
+{
+// The standalone program's only window: JUCE's standalone plug-in window (title bar with its options
+// button, the editor as content, the holder that owns audio, processor and settings) with a
+// full-screen mode. "FULLSCREEN" in the title bar and F11 put the window into the desktop's kiosk
+// mode; "EXIT FULLSCREEN", F11 again or Escape bring back the bounds it had before. While full screen
+// the window's and the editor's size limits are lifted so the editor can fill the display, and a
+// watchdog re-enters kiosk mode when the system took the window out of it.
+//
+// JUCE 7.0.5's window builds its own holder, so the constructor takes what the holder is built from
+// rather than a finished holder.
+//
+// Message thread only (component callbacks, key events and the watchdog timer).
+class StandaloneFullscreenWindow : public juce::StandaloneFilterWindow, public juce::KeyListener, private juce::Timer
+{
+public:
+    // settings may be null (no settings file); the window does not own it.
+    StandaloneFullscreenWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings);
+    ~StandaloneFullscreenWindow() override;
+
+    void resized() override;
+    void closeButtonPressed() override;
+
+    using juce::StandaloneFilterWindow::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    void toggleFullscreen();
+    void exitFullscreen();
+    bool isFullscreen() const;
+    void updateFullscreenButton();
+
+    juce::TextButton& getFullscreenButton() noexcept { return fullscreenButton; }
+
+    std::function<void()> closeRequestedCallback;
+    std::function<juce::Rectangle<int> (bool fullscreen)> fullscreenButtonBoundsCallback;
+
+    static constexpr int watchdogIntervalMilliseconds = 100;
+
+private:
+    void timerCallback() override;
+    juce::AudioProcessorEditor* findEditor() const;
+
+    juce::TextButton fullscreenButton { "FULLSCREEN" };
+    juce::Rectangle<int> savedBounds;
+    bool fullscreenRequested = false;
+    juce::ComponentBoundsConstrainer* savedWindowConstrainer = nullptr;
+    juce::Component::SafePointer<juce::AudioProcessorEditor> constrainedEditor;
+    juce::ComponentBoundsConstrainer* savedEditorConstrainer = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFullscreenWindow)
+};
+
+// Builds the holder (processor, saved state, audio) around the given settings and the window around
+// the holder's editor, titled "Vortisane" on black. settings may be null when the user's folders are
+// unknown; nothing is saved then.
+std::unique_ptr<StandaloneFullscreenWindow> createMainWindow (juce::PropertySet* settings);
+} // namespace radoviri

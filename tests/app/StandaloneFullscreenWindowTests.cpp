@@ -1,0 +1,200 @@
+#include "app/window/StandaloneFullscreenWindow.h"
+#include "editor/VortisaneAudioProcessorEditor.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+using radoviri::StandaloneFullscreenWindow;
+
+namespace
+{
+juce::TextButton* findOptionsButton (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == "Options")
+                return button;
+
+    return nullptr;
+}
+
+juce::AudioProcessorEditor* findEditor (StandaloneFullscreenWindow& window)
+{
+    for (auto* child : window.getContentComponent()->getChildren())
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (child))
+            return editor;
+
+    return nullptr;
+}
+
+class FullscreenWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "no display";
+
+        window = radoviri::createMainWindow (nullptr);
+        window->setVisible (true);
+        vortisane::testing::pumpMessages (50);
+    }
+
+    void TearDown() override
+    {
+        window = nullptr;
+        vortisane::testing::pumpMessages (20);
+    }
+
+    bool pressThroughPeer (const juce::KeyPress& key)
+    {
+        auto* peer = window->getPeer();
+        return peer != nullptr && peer->handleKeyPress (key);
+    }
+
+    std::unique_ptr<StandaloneFullscreenWindow> window;
+};
+} // namespace
+
+TEST_F (FullscreenWindow, PlacesBothTitleBarButtons)
+{
+    struct Case
+    {
+        int titleBarHeight;
+        juce::Rectangle<int> options, fullscreen;
+    };
+
+    const Case cases[] = {
+        { 26, { 8, 6, 60, 18 }, { 74, 6, 94, 18 } },
+        { 20, { 8, 6, 60, 12 }, { 74, 6, 94, 18 } },
+        { 34, { 8, 6, 60, 26 }, { 74, 6, 94, 26 } },
+    };
+
+    auto* options = findOptionsButton (*window);
+    ASSERT_NE (options, nullptr);
+
+    for (const auto& c : cases)
+    {
+        window->setTitleBarHeight (c.titleBarHeight);
+        EXPECT_EQ (options->getBounds(), c.options) << c.titleBarHeight;
+        EXPECT_EQ (window->getFullscreenButton().getBounds(), c.fullscreen) << c.titleBarHeight;
+    }
+
+    EXPECT_EQ (window->getFullscreenButton().getButtonText(), "FULLSCREEN");
+    EXPECT_TRUE (window->getFullscreenButton().isVisible());
+    EXPECT_EQ (window->getName(), "Vortisane");
+}
+
+TEST_F (FullscreenWindow, F11CoversTheDisplayAndF11OrEscapeRestoresBoundsAndLimits)
+{
+    auto* editor = findEditor (*window);
+    ASSERT_NE (editor, nullptr);
+
+    const auto windowedBounds = window->getBounds();
+    auto* windowConstrainer = window->getConstrainer();
+    auto* editorConstrainer = editor->getConstrainer();
+    ASSERT_NE (editorConstrainer, nullptr);
+
+    const auto display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds())->totalArea;
+
+    for (const auto& leave :
+         { juce::KeyPress (juce::KeyPress::F11Key, juce::ModifierKeys::shiftModifier, 0), juce::KeyPress (juce::KeyPress::escapeKey) })
+    {
+        ASSERT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::F11Key)));
+        vortisane::testing::pumpMessages (50);
+
+        EXPECT_TRUE (window->isFullscreen());
+        EXPECT_EQ (window->getBounds(), display);
+        EXPECT_EQ (window->getFullscreenButton().getButtonText(), "EXIT FULLSCREEN");
+        EXPECT_EQ (window->getConstrainer(), nullptr);
+        EXPECT_EQ (editor->getConstrainer(), nullptr);
+        EXPECT_EQ (editor->getWidth(), display.getWidth());
+        EXPECT_EQ (editor->getHeight(), display.getHeight() - window->getTitleBarHeight());
+
+        if (display.getWidth() > VortisaneAudioProcessorEditor::maximumWidth
+            && display.getHeight() - window->getTitleBarHeight() > VortisaneAudioProcessorEditor::maximumHeight)
+        {
+            EXPECT_GT (editor->getWidth(), VortisaneAudioProcessorEditor::maximumWidth);
+            EXPECT_GT (editor->getHeight(), VortisaneAudioProcessorEditor::maximumHeight);
+        }
+
+        ASSERT_TRUE (pressThroughPeer (leave));
+        vortisane::testing::pumpMessages (50);
+
+        EXPECT_FALSE (window->isFullscreen());
+        EXPECT_EQ (window->getBounds(), windowedBounds);
+        EXPECT_EQ (window->getFullscreenButton().getButtonText(), "FULLSCREEN");
+        EXPECT_EQ (window->getConstrainer(), windowConstrainer);
+        EXPECT_EQ (editor->getConstrainer(), editorConstrainer);
+        EXPECT_EQ (editor->getConstrainer()->getMaximumWidth(), VortisaneAudioProcessorEditor::maximumWidth);
+    }
+}
+
+TEST_F (FullscreenWindow, EscapeWhileWindowedIsNotConsumed)
+{
+    const auto bounds = window->getBounds();
+    EXPECT_FALSE (window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), window.get()));
+    EXPECT_FALSE (window->keyPressed (juce::KeyPress ('f'), window.get()));
+    EXPECT_FALSE (window->isFullscreen());
+    EXPECT_EQ (window->getBounds(), bounds);
+
+    // Without a saved entry, leaving does not move the window.
+    window->exitFullscreen();
+    EXPECT_EQ (window->getBounds(), bounds);
+}
+
+TEST_F (FullscreenWindow, WatchdogReentersKioskModeAndLeavingRestoresTheFirstBounds)
+{
+    const auto windowedBounds = window->getBounds();
+    auto* editor = findEditor (*window);
+    ASSERT_NE (editor, nullptr);
+    auto* editorConstrainer = editor->getConstrainer();
+
+    window->getFullscreenButton().triggerClick();
+    vortisane::testing::pumpMessages (50);
+    ASSERT_TRUE (window->isFullscreen());
+
+    // The system takes the window out of kiosk mode behind its back.
+    juce::Desktop::getInstance().setKioskModeComponent (nullptr);
+    EXPECT_FALSE (window->isFullscreen());
+    vortisane::testing::pumpMessages (3 * StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+    EXPECT_TRUE (window->isFullscreen());
+
+    window->toggleFullscreen();
+    EXPECT_FALSE (window->isFullscreen());
+    EXPECT_EQ (window->getBounds(), windowedBounds);
+    EXPECT_EQ (editor->getConstrainer(), editorConstrainer);
+
+    // Once left, the watchdog stays quiet.
+    vortisane::testing::pumpMessages (3 * StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+    EXPECT_FALSE (window->isFullscreen());
+}
+
+TEST_F (FullscreenWindow, ClosingWhileFullScreenHandsKioskModeBack)
+{
+    window->toggleFullscreen();
+    ASSERT_TRUE (window->isFullscreen());
+
+    int closeRequests = 0;
+    window->closeRequestedCallback = [&] { ++closeRequests; };
+    window->closeButtonPressed();
+    EXPECT_EQ (closeRequests, 1);
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    window = nullptr;
+    EXPECT_EQ (juce::Desktop::getInstance().getKioskModeComponent(), nullptr);
+}
+
+TEST_F (FullscreenWindow, OffersAlsaAndJackAndStartsWithoutAJackServer)
+{
+    juce::StringArray names;
+
+    for (auto* type : window->getDeviceManager().getAvailableDeviceTypes())
+        names.add (type->getTypeName());
+
+    EXPECT_EQ (names.joinIntoString (","), "ALSA,JACK");
+
+    auto* processor = window->getAudioProcessor();
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (processor->getName(), "Vortisane");
+}
