@@ -99,8 +99,10 @@ SingleInstanceGuard::Role SingleInstanceGuard::claim (const juce::StringArray& c
         {
             lock = std::move (candidate);
 
+            // Without a listener this instance still runs; later starts then wait out their time
+            // and open their own window rather than vanish.
             if (! startListening())
-                DBG ("Vortisane: later starts cannot reach this instance: " << pipePath);
+                std::fprintf (stderr, "Vortisane: later starts cannot reach this instance (%s).\n", pipePath.toRawUTF8());
 
             return Role::owner;
         }

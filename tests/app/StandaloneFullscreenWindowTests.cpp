@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using radoviri::StandaloneFullscreenWindow;
 
 namespace
@@ -27,11 +29,26 @@ juce::AudioProcessorEditor* findEditor (StandaloneFullscreenWindow& window)
     return nullptr;
 }
 
+// JUCE installs a forgiving X error handler only in an application process; in the test process
+// Xlib's default handler would end the run on the first harmless error (a window manager atom that a
+// bare Xvfb never created, for instance). The handler is set through the library JUCE already loaded.
+void tolerateXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
 class FullscreenWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        tolerateXErrors();
+
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
             GTEST_SKIP() << "no display";
 
@@ -108,11 +125,13 @@ TEST_F (FullscreenWindow, F11CoversTheDisplayAndF11OrEscapeRestoresBoundsAndLimi
         EXPECT_EQ (window->getFullscreenButton().getButtonText(), "EXIT FULLSCREEN");
         EXPECT_EQ (window->getConstrainer(), nullptr);
         EXPECT_EQ (editor->getConstrainer(), nullptr);
-        EXPECT_EQ (editor->getWidth(), display.getWidth());
-        EXPECT_EQ (editor->getHeight(), display.getHeight() - window->getTitleBarHeight());
+        // In kiosk mode the framework draws no title bar; the editor takes the whole display and the
+        // title-bar buttons float above it.
+        EXPECT_EQ (editor->getScreenBounds(), display);
+        EXPECT_TRUE (window->getFullscreenButton().isShowing());
 
         if (display.getWidth() > VortisaneAudioProcessorEditor::maximumWidth
-            && display.getHeight() - window->getTitleBarHeight() > VortisaneAudioProcessorEditor::maximumHeight)
+            && display.getHeight() > VortisaneAudioProcessorEditor::maximumHeight)
         {
             EXPECT_GT (editor->getWidth(), VortisaneAudioProcessorEditor::maximumWidth);
             EXPECT_GT (editor->getHeight(), VortisaneAudioProcessorEditor::maximumHeight);
