@@ -62,8 +62,13 @@ start_jack() {
 XML
 }
 
-vortisane_window_count() {
-    xwininfo -root -tree 2>/dev/null | grep -c '"Vortisane"'
+# Windows named Vortisane that belong to one process (other tests may share the display).
+window_count_of() {
+    local count=0 id
+    for id in $(xwininfo -root -tree 2>/dev/null | grep '"Vortisane"' | awk '{print $1}'); do
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $1\$" && count=$((count + 1))
+    done
+    echo "$count"
 }
 
 # wait_for <seconds> <command...>: true once the command succeeds.
@@ -97,6 +102,6 @@ assert_no_line_end() {
     [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = "}" ] || fail "$1 does not end at its closing brace"
 }
 
-has_vortisane_window() {
-    [ "$(vortisane_window_count)" -ge 1 ]
+has_window() {
+    [ "$(window_count_of "$1")" -ge 1 ]
 }

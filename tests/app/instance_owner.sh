@@ -14,22 +14,29 @@ wait_for 30 test -s "$report" || fail "no preliminary report"
 for pair in '"final": false' '"anotherInstanceObserved": false' '"existingWindowFocused": false' '"pass": false' '"ownerReady": true'; do
     grep -q "$pair" "$report" || fail "preliminary report lacks $pair: $(cat "$report")"
 done
-wait_for 30 has_vortisane_window || fail "the owner's window did not appear"
-windows_before=$(vortisane_window_count)
+wait_for 30 has_window "$owner" || fail "the owner's window did not appear"
+
+# Another profile (another user, or another HOME) is another instance, with a report of its own.
+mkdir -p "$home/other"
+HOME="$home/other" "$program" "--release-smoke-report=$home/other/r.json" >"$home/other.log" 2>&1 &
+other=$!
+wait_exit "$other" 60
+[ "$exit_code" -eq 0 ] || fail "a start under another profile exited with $exit_code"
+grep -q '"pass": true' "$home/other/r.json" || fail "a start under another profile did not run its check"
 
 # The second start's own options must have no effect.
 "$program" "--release-smoke-report=$home/second.json" >"$home/second.log" 2>&1 &
 second=$!
 most=0
 while kill -0 "$second" 2>/dev/null; do
-    count=$(vortisane_window_count)
+    count=$(window_count_of "$second")
     [ "$count" -gt "$most" ] && most=$count
     sleep 0.05
 done
 wait "$second"
 second_code=$?
 [ "$second_code" -eq 0 ] || fail "the second start exited with $second_code"
-[ "$most" -le "$windows_before" ] || fail "the second start opened a window"
+[ "$most" -eq 0 ] || fail "the second start opened a window"
 [ ! -e "$home/second.json" ] || fail "the second start wrote its report"
 
 wait_exit "$owner" 30

@@ -8,7 +8,7 @@ start_jack
 "$program" >"$home/program.log" 2>&1 &
 pid=$!
 
-wait_for 30 has_vortisane_window || fail "no window"
+wait_for 30 has_window "$pid" || fail "no window"
 wait_for 30 sh -c 'jack_lsp | grep -q "^Vortisane:out_1$"' || fail "the program's ports never appeared: $(jack_lsp)"
 jack_lsp -c | grep -A1 '^Vortisane:out_1$' | grep -q 'system:playback_1' || fail "output not connected: $(jack_lsp -c)"
 
