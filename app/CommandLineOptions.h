@@ -15,6 +15,8 @@ namespace vortisane
 // argument holding a space in double quotes, which would turn "--release-smoke-report=/a b/r.json"
 // into an ignored token. tokenise() splits a one-line command line the way a Windows command line is
 // read (spaces, tabs and line breaks outside double quotes; the quotes stay in the token).
+//
+// Plain functions of their arguments; the application calls them on the message thread at start-up.
 struct CommandLineOptions
 {
     juce::File smokeReportFile;

@@ -65,4 +65,17 @@ wait_exit "$blocked" 30
 [ "$exit_code" -eq 1 ] || fail "an unwritable owner report exited with $exit_code"
 [ "$(cat "$home/blocker")" = "keep" ] || fail "the blocking file changed"
 
+# Three starts at once: one becomes the instance and runs its check, the others hand over; all end with 0.
+mkdir -p "$home/race"
+pids=()
+for name in a b c; do
+    "$program" "--release-smoke-report=$home/race/$name.json" >"$home/race-$name.log" 2>&1 &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do
+    wait_exit "$pid" 60
+    [ "$exit_code" -eq 0 ] || fail "a concurrent start exited with $exit_code"
+done
+[ "$(ls "$home/race" | wc -l)" -eq 1 ] || fail "concurrent starts wrote $(ls "$home/race" | wc -l) reports"
+
 echo "Single instance and the instance-owner check behave as expected."
