@@ -97,6 +97,16 @@ TEST_F (FullscreenWindow, PlacesBothTitleBarButtons)
         EXPECT_EQ (window->getFullscreenButton().getBounds(), c.fullscreen) << c.titleBarHeight;
     }
 
+    // With the system's own title bar the framework reports height 0: the options button collapses,
+    // the full-screen button keeps its minimum height.
+    window->setTitleBarHeight (26);
+    window->setUsingNativeTitleBar (true);
+    options = findOptionsButton (*window);
+    ASSERT_NE (options, nullptr);
+    EXPECT_EQ (options->getBounds(), juce::Rectangle<int> (8, 6, 60, 0));
+    EXPECT_EQ (window->getFullscreenButton().getBounds(), juce::Rectangle<int> (74, 6, 94, 18));
+    window->setUsingNativeTitleBar (false);
+
     EXPECT_EQ (window->getFullscreenButton().getButtonText(), "FULLSCREEN");
     EXPECT_TRUE (window->getFullscreenButton().isVisible());
     EXPECT_EQ (window->getName(), "Vortisane");
@@ -113,6 +123,10 @@ TEST_F (FullscreenWindow, F11CoversTheDisplayAndF11OrEscapeRestoresBoundsAndLimi
     ASSERT_NE (editorConstrainer, nullptr);
 
     const auto display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds())->totalArea;
+
+    // The keys start where a user's would: at the editor when it holds the focus.
+    window->toFront (true);
+    editor->grabKeyboardFocus();
 
     for (const auto& leave :
          { juce::KeyPress (juce::KeyPress::F11Key, juce::ModifierKeys::shiftModifier, 0), juce::KeyPress (juce::KeyPress::escapeKey) })
