@@ -25,4 +25,12 @@ wait_exit "$pid" 60
 [ "$exit_code" -eq 0 ] || fail "relative smoke run exited with $exit_code"
 grep -q '"pass": true' "$home/work dir/rel/r.json" || fail "relative report missing"
 
+# The release self-check takes precedence over the smoke check; it is not part of this program, so
+# the run cannot start its check and ends with 1, and the smoke report is never written.
+"$program" "--release-smoke-report=$home/not-written.json" "--release-workflow-report=$home/w/w.json" >"$home/workflow.log" 2>&1 &
+pid=$!
+wait_exit "$pid" 60
+[ "$exit_code" -eq 1 ] || fail "a release self-check that cannot start exited with $exit_code"
+[ ! -e "$home/not-written.json" ] || fail "the smoke report was written beside the release self-check"
+
 echo "Smoke reports written as expected."
