@@ -16,13 +16,7 @@ for pair in '"final": false' '"anotherInstanceObserved": false' '"existingWindow
 done
 wait_for 30 has_window "$owner" || fail "the owner's window did not appear"
 
-# Another profile (another user, or another HOME) is another instance, with a report of its own.
-mkdir -p "$home/other"
-HOME="$home/other" "$program" "--release-smoke-report=$home/other/r.json" >"$home/other.log" 2>&1 &
-other=$!
-wait_exit "$other" 60
-[ "$exit_code" -eq 0 ] || fail "a start under another profile exited with $exit_code"
-grep -q '"pass": true' "$home/other/r.json" || fail "a start under another profile did not run its check"
+kill -0 "$owner" 2>/dev/null || fail "the owner ended before the second start"
 
 # The second start's own options must have no effect.
 "$program" "--release-smoke-report=$home/second.json" >"$home/second.log" 2>&1 &
@@ -50,6 +44,16 @@ rm -f "$report"
 started=$(date +%s)
 "$program" "--release-instance-owner-report=$report" >"$home/alone.log" 2>&1 &
 alone=$!
+wait_for 30 test -s "$report" || fail "no preliminary report from the lonely owner"
+
+# Another profile (another user, or another HOME) is another instance, with a report of its own.
+mkdir -p "$home/other"
+HOME="$home/other" "$program" "--release-smoke-report=$home/other/r.json" >"$home/other.log" 2>&1 &
+other=$!
+wait_exit "$other" 60
+[ "$exit_code" -eq 0 ] || fail "a start under another profile exited with $exit_code"
+grep -q '"pass": true' "$home/other/r.json" || fail "a start under another profile did not run its check"
+
 wait_exit "$alone" 40
 elapsed=$(($(date +%s) - started))
 [ "$exit_code" -eq 1 ] || fail "a lonely owner exited with $exit_code"
