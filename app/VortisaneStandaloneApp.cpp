@@ -150,7 +150,7 @@ private:
             case vortisane::SingleInstanceGuard::Role::unreachable: break;
         }
 
-        // The running instance holds the lock but never answered: it is hung or stuck in a dialog.
+        // The running instance holds the lock but never answered: it is hung, or it could not open its pipe.
         // Opening a window of our own beats vanishing without a word.
         std::fprintf (stderr, "Vortisane: a running instance did not answer; starting another one.\n");
         instanceGuard = nullptr;
