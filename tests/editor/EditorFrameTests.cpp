@@ -219,13 +219,26 @@ TEST (EditorFrame, ControlsStartWithTheirCaptionsItemsAndValues)
     EXPECT_TRUE (seed.containsOnly ("0123456789"));
     EXPECT_LT (seed.getLargeIntValue(), juce::int64 (1) << 31);
 
-    // Typing into the seed field keeps digits only, at most ten.
-    access.seedEditor().setText ({}, juce::dontSendNotification);
-    window.click (access.seedEditor());
-    // Away from the field, so that its tooltip does not open while typing.
-    window.moveMouse ({ 600, 480 });
+    // Typing into the seed field keeps digits only, at most ten. On a busy display a late window
+    // focus event can take the focus from the field, so the field is clicked again (at its right end,
+    // where the caret goes to the end of the text) whenever it lost the focus, as a user would.
+    auto& seedField = access.seedEditor();
+    seedField.setText ({}, juce::dontSendNotification);
+    const auto focusSeedField = [&]
+    {
+        const auto area = window.editor().getLocalArea (&seedField, seedField.getLocalBounds());
+        window.click ({ area.getRight() - 3, area.getCentreY() });
+        // Away from the field, so that its tooltip does not open while typing.
+        window.moveMouse ({ 600, 480 });
+    };
+
     for (const auto c : juce::String ("12ab345678901"))
+    {
+        if (! seedField.hasKeyboardFocus (false))
+            focusSeedField();
         window.pressKey (juce::KeyPress (c, {}, c));
+    }
+
     EXPECT_EQ (access.seedEditor().getText(), "1234567890");
 }
 

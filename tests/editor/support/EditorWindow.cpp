@@ -102,7 +102,22 @@ EditorWindow::EditorWindow (VortisaneAudioProcessor& p) : processor (p)
     for (int i = 0; i < 50 && ! editorComponent->isShowing(); ++i)
         pumpMessages (10);
 
-    pumpMessages (100);
+    // The X focus can only be set once the window is viewable, and JUCE answers the window's first
+    // focus-in event by giving the focus to the editor itself, taking it from whatever a test has
+    // clicked meanwhile. So the window takes the X focus now, while a child holds the JUCE focus,
+    // until that event has come and moved the focus to the editor.
+    if (auto* child = find ("interfaceMode"))
+        child->grabKeyboardFocus();
+
+    for (int i = 0; i < 300 && ! editorComponent->hasKeyboardFocus (false); ++i)
+    {
+        if (! peer().isFocused())
+            peer().grabFocus();
+
+        pumpMessages (10);
+    }
+
+    pumpMessages (50);
 }
 
 EditorWindow::~EditorWindow()
@@ -146,6 +161,8 @@ void EditorWindow::moveMouse (juce::Point<int> position)
 
 void EditorWindow::click (juce::Point<int> position)
 {
+    // Separate clicks, never read as a double-click.
+    eventTime += 1000;
     moveMouse (position);
     mouseEvent (position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
     mouseEvent (position, juce::ModifierKeys());
@@ -172,6 +189,12 @@ void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 
 void EditorWindow::pressKey (const juce::KeyPress& key)
 {
+    // Parallel test processes share one display, so another window may have taken the X focus; a
+    // user's keys go to the window they look at, so it gets the focus back (JUCE then restores the
+    // component that had it).
+    if (! editorComponent->hasKeyboardFocus (true))
+        peer().handleFocusGain();
+
     peer().handleKeyPress (key);
     pumpMessages (10);
 }
@@ -202,14 +225,18 @@ juce::File EditorWindow::screenshot (const juce::String& name)
     const juce::File folder (VORTISANE_SCREENSHOT_FOLDER);
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
+    const auto partial = folder.getNonexistentChildFile (
+            name + "-partial-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), ".png", false);
 
     const auto windowId = juce::String::toHexString (
             static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_uint> (peer().getNativeHandle())));
     juce::ChildProcess import;
 
-    if (import.start (juce::StringArray { "import", "-window", "0x" + windowId, file.getFullPathName() }))
-        import.waitForProcessToFinish (20000);
+    if (import.start (juce::StringArray { "import", "-window", "0x" + windowId, partial.getFullPathName() })
+        && import.waitForProcessToFinish (20000) && import.getExitCode() == 0)
+        partial.moveFileTo (file);
+
+    partial.deleteFile();
 
     return file;
 }
