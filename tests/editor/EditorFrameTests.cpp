@@ -353,3 +353,50 @@ TEST (EditorFrame, ScreenshotsOfBothWrappersAndSurfaces)
         EXPECT_TRUE (window.screenshot (wrapper + "-" + (standalone ? "studio" : "quarn")).existsAsFile());
     }
 }
+
+TEST (EditorFrame, LayoutPlacesControlsAtTheirOpeningPositions)
+{
+    auto processor = makeProcessor (true);
+    EditorWindow window (*processor);
+    auto& editor = window.editor();
+
+    struct Place
+    {
+        const char* id;
+        juce::Rectangle<int> bounds;
+    };
+
+    const Place quarn[] = {
+        { "quarnPersonality", { 32, 130, 261, 34 } }, { "dailyQuarn", { 164, 326, 127, 30 } },
+        { "socialDuration", { 1038, 238, 108, 24 } }, { "shareResult", { 924, 362, 224, 34 } },
+        { "quarnVariant0", { 95, 590, 191, 32 } },    { "quarnKeep", { 875, 590, 88, 32 } },
+        { "saveProject", { 968, 590, 98, 32 } },      { "masterTotalEffectGroup", { 652, 154, 82, 184 } },
+        { "zemkAppearance", { 1006, 11, 150, 30 } },  { "transportStatus", { 18, 695, 1144, 21 } },
+    };
+
+    for (const auto& p : quarn)
+        EXPECT_EQ (window.find (p.id)->getBounds(), p.bounds) << p.id;
+
+    editor.setInterfaceMode (false);
+
+    const Place studio[] = {
+        { "presetBrowser", { 948, 50, 210, 26 } },
+        { "resultLevel", { 332, 556, 236, 30 } },
+        { "loadProject", { 990, 590, 98, 32 } },
+        { "sourceRangeIn", { 227, 626, 276, 30 } },
+        { "sourceTimelinePosition", { 909, 626, 256, 30 } },
+        { "sourceRangeLabel2", { 839, 626, 70, 30 } },
+        { "macroMotion", { 609, 121, 196, 34 } },
+        { "masterTotalEffectGroup", { 638, 214, 82, 155 } },
+        { "visualQualityMode", { 1040, 125, 120, 26 } },
+        { "keepPresetExperiment", { 861, 556, 94, 30 } },
+    };
+
+    for (const auto& p : studio)
+        EXPECT_EQ (window.find (p.id)->getBounds(), p.bounds) << p.id;
+
+    auto access = window.access();
+    EXPECT_EQ (access.recentProjectsBox().getBounds(), juce::Rectangle<int> (727, 10, 277, 32));
+    EXPECT_EQ (access.fadeBox().getBounds(), juce::Rectangle<int> (268, 660, 92, 32));
+    EXPECT_EQ (access.seedEditor().getBounds(), juce::Rectangle<int> (12, 590, 74, 32));
+}

@@ -374,3 +374,22 @@ TEST (EditorStatus, ClosingTheEditorDuringAnExportCancelsItAndLeavesNothing)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     folder.deleteRecursively();
 }
+
+TEST (EditorStatus, DeferredAdvisorOfferWaitsForItsCountdownAndForOpenDialogs)
+{
+    auto processor = makeProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+    ASSERT_TRUE (access.deferredAdvisorLaunch().armed);
+
+    access.setPresetDialogOpen (true);
+    window.tick (179);
+    EXPECT_EQ (access.deferredAdvisorLaunch().ticks, 1);
+    window.tick (40);
+    EXPECT_TRUE (access.deferredAdvisorLaunch().armed);
+    EXPECT_EQ (access.deferredAdvisorLaunch().ticks, 0);
+
+    access.setPresetDialogOpen (false);
+    window.tick();
+    EXPECT_FALSE (access.deferredAdvisorLaunch().armed);
+}

@@ -47,6 +47,15 @@ public:
     bool hasExportJob() const { return editor.exportJob != nullptr; }
     bool exportRunning() const { return editor.exportRunning.load(); }
 
+    // Stands for one of the editor's dialogs being open.
+    void setPresetDialogOpen (bool open)
+    {
+        if (open)
+            editor.presetDialog = std::make_unique<juce::AlertWindow> ("Preset", "", juce::MessageBoxIconType::NoIcon);
+        else
+            editor.presetDialog.reset();
+    }
+
     static int recoveryPromptsShown() { return VortisaneAudioProcessorEditor::recoveryPromptsShown; }
 
 private:
