@@ -1,63 +1,1306 @@
 #include "editor/VortisaneAudioProcessorEditor.h"
 
+#include "creator/quarn/QuarnPersonality.h"
+#include "editor/look/ButtonStyle.h"
+#include "editor/look/Palette.h"
+#include "editor/look/ThemeColours.h"
+#include "editor/status/PreparationMessages.h"
 #include "processor/VortisaneAudioProcessor.h"
 
 namespace
 {
-constexpr int headerHeight = 48;
-const auto backgroundColour = juce::Colour (0xff14161b);
-const auto accentColour = juce::Colour (0xffe0a43a);
+void setLabelFont (juce::Label& label, float height)
+{
+    label.setFont (juce::Font (height, juce::Font::bold));
+}
+
+void setupComboBox (juce::ComboBox& box, const juce::String& id, const juce::StringArray& items, int selected)
+{
+    box.setComponentID (id);
+    box.addItemList (items, 1);
+
+    if (selected > 0)
+        box.setSelectedId (selected, juce::dontSendNotification);
+
+    box.setWantsKeyboardFocus (true);
+}
+
+void setupHorizontalSlider (juce::Slider& slider, int textBoxWidth, int textBoxHeight)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, textBoxWidth, textBoxHeight);
+}
+
+void setupRangeSlider (juce::Slider& slider, const juce::String& id, double value, const juce::String& title, const juce::String& tip)
+{
+    slider.setComponentID (id);
+    setupHorizontalSlider (slider, 80, 26);
+    slider.setRange (0.0, 100.0, 0.01);
+    slider.setValue (value, juce::dontSendNotification);
+    slider.setTextValueSuffix ("%");
+    slider.setWantsKeyboardFocus (true);
+    slider.setTitle (title);
+    slider.setTooltip (tip);
+}
+
+constexpr const char* quarnSurfaceStatus = "QUARN MODE / SIMPLIFIED STUDIO SURFACE / SAME SOUND ENGINE";
+constexpr const char* studioSurfaceStatus = "STUDIO MODE / COMPLETE SOUND DESIGN SURFACE";
 } // namespace
 
-VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), vortisane (p), controls (p)
+//==================================================================================================
+VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProcessor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 {
-    addAndMakeVisible (controls);
-    vortisane.allocateKeepThatHistory();
+    // The Keep That history must exist before the first Keep That request.
+    processorRef.allocateKeepThatHistory();
 
-    setResizable (true, true);
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    configureEditor();
+
+    configureSurfaceControls();
+    configureQuarnControls();
+    configurePresetControls();
+    refreshPresetSelector (true);
+    configureVariationControls();
+    configureProjectAndTransportControls();
+    configureMacroAndQualityControls();
+    addChildrenInOrder();
+
+    static constexpr std::array<std::tuple<const char*, const char*, int>, 23> knobTable { {
+            { "input", "INPUT LEVEL", 0 },      { "drive", "DRIVE / SAT", 0 },
+            { "crush", "BIT DAMAGE", 0 },       { "reduce", "SAMPLE DIV", 0 },
+            { "ring", "RING MIX", 0 },          { "ringFreq", "CARRIER HZ", 0 },
+            { "resonance", "BODY MIX", 1 },     { "resFreq", "BODY PITCH", 1 },
+            { "resDecay", "BODY DECAY", 1 },    { "glitch", "FRACTURE", 2 },
+            { "division", "TIME GRID", 2 },     { "reverse", "REVERSE %", 2 },
+            { "chaos", "INSTABILITY", 2 },      { "delay", "ECHO MIX", 3 },
+            { "delayTime", "ECHO TIME", 3 },    { "feedback", "FEEDBACK", 3 },
+            { "tone", "TONE FILTER", 3 },       { "spectralWave", "SPECTRAL WAVE", 3 },
+            { "spectralRate", "WAVE RATE", 3 }, { "dimension", "STEREO DIMENSION", 3 },
+            { "fold", "WAVE FOLD", 3 },         { "spark", "SPARK EXCITER", 3 },
+            { "output", "OUTPUT LEVEL", 3 },
+    } };
+
+    for (const auto& [id, caption, group] : knobTable)
+        addKnob (id, caption, group);
+
+    masterEffectFader = std::make_unique<MasterEffectFader> (processorRef.getParameterState(), lookAndFeel);
+    addAndMakeVisible (*masterEffectFader);
+
     setSize (defaultWidth, defaultHeight);
-    startTimerHz (timerRateHz);
+
+    refreshVariantButtons();
+    setInterfaceMode (processorRef.isStandalone());
+    refreshQuarnVariantButtons();
+    smoothMeterValues();
+    syncMacroLockButtons();
+
+    if (processorRef.isStandalone())
+    {
+        checkRecoveryAtStartup();
+
+        // The prompt may open a dialog, which must not happen inside the host's or the window's
+        // construction; the editor may be gone by the time the message arrives.
+        juce::MessageManager::callAsync (
+                [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this)]
+                {
+                    if (safeThis != nullptr)
+                        safeThis->showRecoveryPrompt();
+                });
+
+        if (! isAdvisorAcknowledgedForThisVersion())
+            armDeferredAdvisorLaunch (deferredAdvisorLaunch, currentTimerHz * 3);
+    }
+
+    startTimerHz (currentTimerHz);
+
+    appearanceSelector = std::make_unique<zemk::ui::AppearanceSelector> (*this, "Vortisane");
+    addAndMakeVisible (*appearanceSelector);
+    appearanceSelector->loadSavedTheme();
+
+    resized();
 }
 
 VortisaneAudioProcessorEditor::~VortisaneAudioProcessorEditor()
 {
+    workflowCallOut.reset();
+    workflowPanel.reset();
+    appearanceSelector.reset();
     stopTimer();
+
+    if (processorRef.isStandalone())
+        markCleanShutdown();
+
+    setLookAndFeel (nullptr);
+}
+
+//==================================================================================================
+void VortisaneAudioProcessorEditor::configureEditor()
+{
+    setLookAndFeel (&lookAndFeel);
+    tooltipWindow.setLookAndFeel (&lookAndFeel);
+    setTitle ("Vortisane recombinant signal processor");
+    setDescription ("Resizable audio effect editor with preset, macro, detailed DSP, project and export controls");
+    setWantsKeyboardFocus (true);
+    setResizable (true, true);
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+}
+
+void VortisaneAudioProcessorEditor::configureSurfaceControls()
+{
+    setupComboBox (interfaceMode, "interfaceMode", { "STUDIO MODE", "QUARN MODE" }, 1);
+    interfaceMode.setTitle ("Studio Mode or its simplified Quarn Mode surface");
+    interfaceMode.setTooltip ("Quarn Mode is the streamlined Studio surface: both views control the same audio engine and sound.");
+    interfaceMode.onChange = [this] { setInterfaceMode (interfaceMode.getSelectedId() == 2); };
+
+    setupPerformanceAdvisor.setComponentID ("setupPerformanceAdvisor");
+    styleButton (setupPerformanceAdvisor, paletteTeal, paletteInk);
+    setupPerformanceAdvisor.setTitle ("Local Setup and Performance Advisor");
+    setupPerformanceAdvisor.setTooltip (
+            "Run privacy-safe local checks; advice cannot change DSP, project, host, or audio quality settings");
+}
+
+void VortisaneAudioProcessorEditor::configureQuarnControls()
+{
+    quarnPersonality.setComponentID ("quarnPersonality");
+    int personalityId = 1;
+
+    for (const auto& row : getQuarnPersonalityTable())
+        quarnPersonality.addItem (row.name, personalityId++);
+
+    quarnPersonality.setSelectedId (1, juce::dontSendNotification);
+    quarnPersonality.setWantsKeyboardFocus (true);
+    quarnPersonality.setTitle ("QUARN sound shape");
+    quarnPersonality.setTooltip ("Select a shape to hear variation A immediately. Press AGAIN for another sound; ??? explores freely.");
+
+    quarnSanityChaos.setComponentID ("quarnSanityChaos");
+    setupHorizontalSlider (quarnSanityChaos, 76, 28);
+    quarnSanityChaos.setRange (0.0, 100.0, 1.0);
+    quarnSanityChaos.setValue (35.0, juce::dontSendNotification);
+    quarnSanityChaos.setTextValueSuffix (" %");
+    quarnSanityChaos.setDoubleClickReturnValue (true, 35.0);
+    quarnSanityChaos.setWantsKeyboardFocus (true);
+    quarnSanityChaos.setTitle ("Sanity to Chaos intensity: 35%");
+    quarnSanityChaos.setTooltip ("0% is fully Sanity; 100% is fully Chaos. The result remains finite, level-bounded and recoverable.");
+    quarnSanityChaos.onValueChange = [this]
+    {
+        const auto percent = juce::roundToInt (quarnSanityChaos.getValue());
+        quarnSanityChaosValue.setText (juce::String (percent) + " %", juce::dontSendNotification);
+        quarnSanityChaos.setTitle ("Sanity to Chaos intensity: " + juce::String (percent) + "%");
+    };
+
+    quarnSanityChaosValue.setComponentID ("quarnSanityChaosValue");
+    quarnSanityChaosValue.setJustificationType (juce::Justification::centred);
+    setThemedColour (quarnSanityChaosValue, juce::Label::textColourId, paletteWhite.withAlpha (0.78f));
+    setLabelFont (quarnSanityChaosValue, 10.0f);
+    quarnSanityChaos.onValueChange();
+
+    quarnGenerate.setComponentID ("quarnGenerate");
+    styleButton (quarnGenerate, paletteMagenta, paletteInk);
+    quarnGenerate.setTooltip ("Generate four exact transformations and immediately audition audible variation A for the selected shape");
+
+    quarnAgain.setComponentID ("quarnAgain");
+    styleButton (quarnAgain, palettePurple, paletteWhite);
+    quarnAgain.setTooltip ("Advance the seed and prepare four new transformations");
+
+    dailyQuarn.setComponentID ("dailyQuarn");
+    styleButton (dailyQuarn, paletteTeal, paletteInk);
+    dailyQuarn.setTooltip ("Use the versioned offline seed for today's date");
+
+    quarnReducedMotion.setComponentID ("quarnReducedMotion");
+    quarnReducedMotion.setWantsKeyboardFocus (true);
+    quarnReducedMotion.setTitle ("Instant reduced-motion reveal");
+    quarnReducedMotion.setTooltip ("Bypass the 500 ms honest choice reveal; audio is never delayed");
+
+    quarnBefore.setComponentID ("quarnBefore");
+    styleButton (quarnBefore, paletteDeepPurple, paletteWhite);
+
+    static constexpr std::array<const char*, 4> variantCaptions { "A", "B", "C", "D" };
+
+    for (size_t i = 0; i < quarnVariantButtons.size(); ++i)
+    {
+        auto& button = quarnVariantButtons[i];
+        button.setButtonText (variantCaptions[i]);
+        button.setComponentID ("quarnVariant" + juce::String (static_cast<int> (i)));
+        const auto even = i % 2 == 0;
+        styleButton (button, even ? paletteTeal : palettePurple, even ? paletteInk : paletteWhite);
+        button.setTooltip (juce::String ("Audition exact QUARN variant ") + variantCaptions[i]);
+    }
+
+    quarnKeep.setComponentID ("quarnKeep");
+    styleButton (quarnKeep, paletteMagenta, paletteInk);
+    beforeAfterCapture.setComponentID ("beforeAfterCapture");
+    styleButton (beforeAfterCapture, paletteTeal, paletteWhite);
+    keepThat.setComponentID ("keepThat");
+    styleButton (keepThat, paletteTeal, paletteInk);
+    copyQuarnDna.setComponentID ("copyQuarnDna");
+    styleButton (copyQuarnDna, palettePurple, paletteWhite);
+    pasteQuarnDna.setComponentID ("pasteQuarnDna");
+    styleButton (pasteQuarnDna, palettePurple, paletteWhite);
+
+    bestMomentSuggestions.setComponentID ("bestMomentSuggestions");
+    bestMomentSuggestions.setTextWhenNothingSelected ("MOMENTS / LOAD 5S+ AUDIO");
+    bestMomentSuggestions.setWantsKeyboardFocus (true);
+    bestMomentSuggestions.setTitle ("Honest ranked source moments");
+    bestMomentSuggestions.setTooltip (
+            "Ranks bounded 5-15 second regions by level, contrast, transients, novelty and safety; not artistic quality");
+
+    const auto social = getSocialExportSettings();
+    setupComboBox (socialAspect, "socialAspect", { "9:16", "1:1", "16:9" }, social[0] + 1);
+    socialAspect.setTitle ("Social video aspect ratio");
+    setupComboBox (socialDuration, "socialDuration", { "15 SEC", "30 SEC", "FULL" }, social[1] + 1);
+    socialDuration.setTitle ("Social video duration");
+    socialDuration.setTooltip ("15 / 30 SEC use the loaded sample or selected moment when long enough. FULL always exports the whole "
+                               "loaded sample. Without a loaded sample, durations use the kept capture.");
+    setupComboBox (socialBackground, "socialBackground", { "QUARN RINGS", "SPECTRAL FLUX", "VECTOR BLOOM" }, social[2] + 1);
+    socialBackground.setTitle ("Offline reactive video background");
+    socialBackground.setTooltip ("Choose an offline audio-reactive background; Quarn Rings preserves the established export path");
+
+    const auto [artist, effectedOnly] = getVideoArtist();
+    videoArtist.setComponentID ("videoArtist");
+    videoArtist.setMultiLine (false);
+    videoArtist.setInputRestrictions (80);
+    videoArtist.setTextToShowWhenEmpty ("Producer / artist (optional)", juce::Colour (0xFF808080));
+    videoArtist.setText (artist, juce::dontSendNotification);
+    videoArtist.setTitle ("Producer / artist name (optional)");
+    videoArtist.setTooltip ("Shown in the generated video when populated. Saved with the project.");
+
+    videoEffectedOnly.setComponentID ("videoEffectedOnly");
+    videoEffectedOnly.setToggleState (effectedOnly, juce::dontSendNotification);
+    videoEffectedOnly.setTitle ("Export effected sound only");
+    videoEffectedOnly.setTooltip ("Export processed sound only. 15 / 30 SEC start at the selected moment; FULL uses the whole sample. "
+                                  "Uncheck for before followed by after.");
+
+    shareResult.setComponentID ("shareResult");
+    styleButton (shareResult, paletteMagenta, paletteInk);
+}
+
+void VortisaneAudioProcessorEditor::configurePresetControls()
+{
+    setupComboBox (presetSourceFilter, "presetSourceFilter",
+                   { "ALL", "FACTORY", "USER", "BROKEN", "METALLIC", "AMBIENT", "RHYTHMIC", "RESONANT", "DESTROY", "SPACE", "EXPERIMENTAL",
+                     "SHOWCASE", "TONAL", "VOCAL", "EVERYDAY" },
+                   1);
+    presetSourceFilter.setTitle ("Preset source and category filter");
+    presetSourceFilter.setTooltip ("Filter presets by source or sound category");
+
+    setupComboBox (presetTagFilter, "presetTagFilter",
+                   { "ALL",       "DARK",   "BRIGHT", "RHYTHMIC", "TONAL", "WIDE",  "EXTREME", "GLITCH",  "DRUMS",    "FRACTURE",
+                     "MICROEDIT", "CHAOS",  "PIANO",  "METALLIC", "GHOST", "GLASS", "BELLS",   "REVERSE", "SPECTRAL", "ROBOT",
+                     "RING",      "GUITAR", "BODY",   "CRUSHED",  "FOLD",  "HUGE",  "SLOW",    "UNSTABLE" },
+                   1);
+    presetTagFilter.setTitle ("Preset metadata tag filter");
+    presetTagFilter.setTooltip ("Filter presets using stored sound metadata");
+
+    presetTextSearch.setComponentID ("presetTextSearch");
+    presetTextSearch.setTextToShowWhenEmpty ("SEARCH PRESETS", paletteWhite.withAlpha (0.45f));
+    setThemedColour (presetTextSearch, juce::TextEditor::backgroundColourId, paletteInk);
+    setThemedColour (presetTextSearch, juce::TextEditor::textColourId, paletteWhite);
+    presetTextSearch.setWantsKeyboardFocus (true);
+    presetTextSearch.setTitle ("Search presets by name, category, tag, source, intensity, or QUARN variation");
+    presetTextSearch.setTooltip ("Debounced search across factory and user preset metadata");
+
+    presetFavouriteFilter.setComponentID ("presetFavouriteFilter");
+    presetFavouriteFilter.setWantsKeyboardFocus (true);
+    presetFavouriteFilter.setTitle ("Show favourite presets only");
+    presetFavouriteFilter.setTooltip ("Show favourite presets only; toggle a selected preset with Alt+F");
+
+    presetLevelLock.setComponentID ("presetLevelLock");
+    presetLevelLock.setToggleState (processorRef.isPresetLevelLocked(), juce::dontSendNotification);
+    presetLevelLock.setWantsKeyboardFocus (true);
+    presetLevelLock.setTitle ("Keep wet dry mix and output gain when loading presets");
+    presetLevelLock.setTooltip ("Keep Total Effect (wet/dry) and Output while loading factory or user presets. Separate from mutation "
+                                "locks; does not loudness-match presets or override project/DAW recall.");
+
+    recentPresets.setComponentID ("recentPresets");
+    recentPresets.setTitle ("Load one of the ten most recently auditioned presets");
+
+    revertPresetExperiment.setComponentID ("revertPresetExperiment");
+    styleButton (revertPresetExperiment, palettePurple, paletteWhite);
+    revertPresetExperiment.setTitle ("Restore the sound from before preset browsing");
+    revertPresetExperiment.setTooltip ("Restore the exact sound that was active before this preset audition session");
+
+    keepPresetExperiment.setComponentID ("keepPresetExperiment");
+    styleButton (keepPresetExperiment, paletteTeal, paletteInk);
+    keepPresetExperiment.setTitle ("Keep the current preset result");
+    keepPresetExperiment.setTooltip ("Keep the current sound and finish this preset audition session");
+
+    presetBrowser.setComponentID ("presetBrowser");
+    presetBrowser.setWantsKeyboardFocus (true);
+    presetBrowser.setTitle ("Preset browser results");
+    presetBrowser.setTooltip ("Choose a factory sound or saved program");
+
+    renameUserPreset.setComponentID ("renameUserPreset");
+    styleButton (renameUserPreset, palettePurple, paletteWhite);
+    renameUserPreset.setTooltip ("Rename the selected user preset without losing favourite state");
+    duplicateUserPreset.setComponentID ("duplicateUserPreset");
+    styleButton (duplicateUserPreset, palettePurple, paletteWhite);
+    duplicateUserPreset.setTooltip ("Duplicate the selected user preset under a new identity");
+    editUserPresetMetadata.setComponentID ("editUserPresetMetadata");
+    styleButton (editUserPresetMetadata, palettePurple, paletteWhite);
+    editUserPresetMetadata.setTooltip ("Edit category and comma-separated tags for the selected user preset");
+    deleteUserPreset.setComponentID ("deleteUserPreset");
+    styleButton (deleteUserPreset, palettePink, paletteInk);
+    deleteUserPreset.setTooltip ("Move the selected user preset to Vortisane's recoverable Trash folder");
+
+    workflowTools.setComponentID ("workflowTools");
+    workflowTools.setTooltip ("Source / purpose discovery, grouped locks and mutation focus");
+}
+
+void VortisaneAudioProcessorEditor::configureVariationControls()
+{
+    styleButton (mutateButton, palettePurple, paletteInk);
+    mutateButton.setTooltip ("Create a new configuration with a unique seed and the selected strength");
+
+    setupHorizontalSlider (mutationStrength, 62, 26);
+    mutationStrength.setRange (0.0, 100.0, 1.0);
+    mutationStrength.setValue (55.0, juce::sendNotificationAsync);
+    setThemedColour (mutationStrength, juce::Slider::thumbColourId, paletteTeal);
+    setThemedColour (mutationStrength, juce::Slider::trackColourId, palettePurple);
+    mutationStrength.setTextValueSuffix (" %");
+    mutationStrength.setDoubleClickReturnValue (true, 55.0);
+    mutationStrength.setTooltip ("Mutation strength: drag the slider, type a percentage, or use arrow keys");
+
+    mutationLabel.setText ("MUTATION", juce::dontSendNotification);
+    setLabelFont (mutationLabel, 9.0f);
+    setThemedColour (mutationLabel, juce::Label::textColourId, paletteWhite.withAlpha (0.65f));
+
+    seedEditor.setInputRestrictions (10, "0123456789");
+    seedEditor.setText (juce::String (juce::Time::currentTimeMillis() & 0x7FFFFFFF), juce::sendNotification);
+    seedEditor.setTextToShowWhenEmpty ("SEED", paletteWhite.withAlpha (0.4f));
+    setThemedColour (seedEditor, juce::TextEditor::backgroundColourId, paletteInk);
+    setThemedColour (seedEditor, juce::TextEditor::textColourId, paletteTeal);
+    seedEditor.applyColourToAllText (paletteTeal);
+    seedEditor.setTooltip ("Deterministic seed identifying the latest mutation configuration");
+
+    styleButton (generateVariantsButton, paletteTeal, paletteWhite);
+    generateVariantsButton.setTooltip ("Create four alternate versions without changing the current sound");
+    styleButton (variantAButton, paletteTeal, paletteInk);
+    variantAButton.setTooltip ("Restore the sound captured before generating variants");
+
+    for (size_t i = 0; i < variantBButtons.size(); ++i)
+    {
+        variantBButtons[i].setButtonText ("B" + juce::String (static_cast<int> (i) + 1));
+        styleButton (variantBButtons[i], paletteTeal, paletteInk);
+        variantBButtons[i].setTooltip ("Apply variation B" + juce::String (static_cast<int> (i) + 1));
+    }
+
+    styleButton (undoButton, palettePurple, paletteWhite);
+    undoButton.setTooltip ("Undo the last mutation or variation change");
+    styleButton (redoButton, palettePurple, paletteWhite);
+    redoButton.setTooltip ("Redo the last undone mutation or variation change");
+    styleButton (savePresetButton, palettePurple, paletteWhite);
+    savePresetButton.setTooltip ("Save the current sound as a Vortisane preset");
+    styleButton (loadPresetButton, paletteTeal, paletteWhite);
+    loadPresetButton.setTooltip ("Load a Vortisane preset from disk");
+}
+
+void VortisaneAudioProcessorEditor::configureProjectAndTransportControls()
+{
+    const auto standalone = processorRef.isStandalone();
+
+    saveProject.setComponentID ("saveProject");
+    styleButton (saveProject, paletteMagenta, paletteInk);
+    saveProject.setTooltip ("Save an exact, versioned .vortisaneproject creator session");
+    loadProject.setComponentID ("loadProject");
+    styleButton (loadProject, palettePurple, paletteWhite);
+    loadProject.setTooltip ("Open a creator project and recover a moved source when needed");
+
+    recentProjectsBox.setTextWhenNothingSelected ("RECENT PROJECTS");
+    recentProjectsBox.setTooltip ("Open one of the ten most recent creator projects");
+    recentProjectsList.update (recentProjectsBox, getRecentProjects());
+
+    styleButton (loadAudioButton, paletteMagenta, paletteInk);
+    loadAudioButton.setTooltip ("Load an audio file for standalone playback and capture");
+    styleButton (clearAudioButton, paletteDeepPurple, paletteWhite);
+    clearAudioButton.setTooltip ("Cancel an active load, or unload the current sample and capture");
+    styleButton (playButton, paletteTeal, paletteInk);
+    playButton.setTooltip (standalone ? "Start or resume the loaded sample" : "Playback follows the DAW transport");
+    styleButton (pauseButton, palettePurple, paletteWhite);
+    pauseButton.setTooltip ("Pause the sample and keep its current position");
+    styleButton (stopButton, palettePink, paletteInk);
+    stopButton.setTooltip ("Stop the sample and return to its beginning");
+
+    fadeBox.addItemList ({ "5 MS FADE", "12 MS FADE", "20 MS FADE", "30 MS FADE" }, 1);
+    fadeBox.setSelectedId (2, juce::dontSendNotification);
+    fadeBox.setTooltip ("Equal-power loop and transport crossfade duration");
+
+    setupRangeSlider (sourceRangeIn, "sourceRangeIn", 0.0, "Source range IN",
+                      "Start of the selected source audio, as a percentage of the file");
+    setupRangeSlider (sourceRangeOut, "sourceRangeOut", 100.0, "Source range OUT",
+                      "End of the selected source audio, as a percentage of the file");
+    setupRangeSlider (sourceTimelinePosition, "sourceTimelinePosition", 0.0, "Source timeline and seek position",
+                      "Current playback position; drag or type to seek within the source");
+
+    static constexpr std::array<const char*, 3> rangeCaptions { "START", "END", "PLAYHEAD" };
+
+    for (size_t i = 0; i < sourceRangeLabels.size(); ++i)
+    {
+        auto& label = sourceRangeLabels[i];
+        label.setComponentID ("sourceRangeLabel" + juce::String (static_cast<int> (i)));
+        label.setText (rangeCaptions[i], juce::dontSendNotification);
+        setLabelFont (label, 10.0f);
+        setThemedColour (label, juce::Label::textColourId, paletteWhite);
+    }
+
+    sourceRangeLoop.setComponentID ("sourceRangeLoop");
+    sourceRangeLoop.setToggleState (true, juce::dontSendNotification);
+    sourceRangeLoop.setWantsKeyboardFocus (true);
+    sourceRangeLoop.setTitle ("Loop selected source range");
+    sourceRangeLoop.setTooltip ("Loop inside IN/OUT; disable for one-shot range playback and capture");
+
+    sourceRangeZeroSnap.setComponentID ("sourceRangeZeroSnap");
+    sourceRangeZeroSnap.setWantsKeyboardFocus (true);
+    sourceRangeZeroSnap.setTitle ("Snap source range to nearby zero crossings");
+    sourceRangeZeroSnap.setTooltip ("Find the nearest zero crossing within 2,048 source samples");
+
+    captureLengthBox.addItemList ({ "1 BAR", "2 BARS", "4 BARS", "8 BARS", "16 BARS" }, 1);
+    captureLengthBox.setSelectedId (3, juce::sendNotificationAsync);
+    captureLengthBox.setTooltip ("Beat-aligned capture length; a four-second effect tail is appended");
+
+    styleButton (captureButton, palettePurple, paletteWhite);
+    captureButton.setTooltip ("Capture the processed loop at the selected bar length; click again to cancel");
+    styleButton (exportWavButton, paletteTeal, paletteWhite);
+    exportWavButton.setTooltip ("Save the latest capture at its matched level and manual adjustment; protect peaks from clipping");
+    styleButton (dragWavButton, paletteTeal, paletteInk);
+    dragWavButton.setTooltip ("Prepare the latest processed capture and drag it into another app");
+
+    transportStatus.setComponentID ("transportStatus");
+    setLabelFont (transportStatus, 9.5f);
+    transportStatus.setJustificationType (juce::Justification::centredLeft);
+    setThemedColour (transportStatus, juce::Label::textColourId, paletteTeal.withAlpha (0.82f));
+    transportStatus.setTitle ("Source and playback workflow status");
+
+    exportActivity.onCancel = [this]
+    {
+        if (exportJob != nullptr)
+            exportJob->cancel();
+    };
+}
+
+void VortisaneAudioProcessorEditor::configureMacroAndQualityControls()
+{
+    static constexpr std::array<const char*, 4> macroIds { "macroDamage", "macroFracture", "macroSpace", "macroMotion" };
+    static constexpr std::array<const char*, 4> macroNames { "DAMAGE", "FRACTURE", "SPACE", "MOTION" };
+    auto& state = processorRef.getParameterState();
+
+    for (size_t i = 0; i < macroSliders.size(); ++i)
+    {
+        auto& slider = macroSliders[i];
+        const juce::String name (macroNames[i]);
+        slider.setComponentID (macroIds[i]);
+        setupHorizontalSlider (slider, 72, 26);
+        slider.setWantsKeyboardFocus (true);
+        setThemedColour (slider, juce::Slider::trackColourId, i % 2 == 0 ? palettePurple : paletteTeal);
+        setThemedColour (slider, juce::Slider::thumbColourId, paletteMagenta);
+        slider.setTitle (name + " performance macro");
+        slider.setTooltip ("Automatable, smoothed and lock-aware " + name.toLowerCase()
+                           + " macro; zero preserves the detailed preset exactly");
+
+        // An id the parameter state lacks leaves the slider working, unbound.
+        if (state.getParameter (macroIds[i]) != nullptr)
+            macroAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, macroIds[i], slider);
+
+        auto& label = macroLabels[i];
+        label.setText (name, juce::dontSendNotification);
+        setLabelFont (label, 8.5f);
+        setThemedColour (label, juce::Label::textColourId, paletteWhite.withAlpha (0.72f));
+        label.setJustificationType (juce::Justification::centred);
+    }
+
+    matchSourceLevel.setComponentID ("matchSourceLevel");
+    matchSourceLevel.setWantsKeyboardFocus (true);
+    matchSourceLevel.setTitle ("Match source loudness");
+    matchSourceLevel.setTooltip (
+            "Match average source level during playback and capture. Peak protection may reduce very dynamic exports.");
+
+    if (state.getParameter ("matchSourceLevel") != nullptr)
+        matchSourceLevelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "matchSourceLevel",
+                                                                                                             matchSourceLevel);
+
+    resultLevel.setComponentID ("resultLevel");
+    setupHorizontalSlider (resultLevel, 88, 26);
+    resultLevel.setTextValueSuffix (" dB");
+    resultLevel.setDoubleClickReturnValue (true, 0.0);
+    resultLevel.setWantsKeyboardFocus (true);
+    resultLevel.setTitle ("Result level adjustment");
+    resultLevel.setTooltip ("Manual level after source matching; 0 dB matches the source, negative values are quieter. Capture again "
+                            "after changing this value.");
+
+    if (state.getParameter ("resultLevel") != nullptr)
+        resultLevelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "resultLevel", resultLevel);
+
+    resultLevelLabel.setText ("RESULT LEVEL", juce::dontSendNotification);
+    setLabelFont (resultLevelLabel, 10.0f);
+    setThemedColour (resultLevelLabel, juce::Label::textColourId, paletteWhite);
+
+    setupComboBox (autoLevelMode, "autoLevelMode", { "LEVEL OFF", "LEVEL LIGHT", "LEVEL STRONG" }, 0);
+    autoLevelMode.setTitle ("Auto Level mode");
+    autoLevelMode.setTooltip ("Legacy effect compensation: Off, Light, or Strong. Match Source Loudness takes precedence.");
+
+    if (state.getParameter ("autoLevel") != nullptr)
+        autoLevelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "autoLevel", autoLevelMode);
+
+    setupComboBox (audioQualityMode, "audioQualityMode", { "AUDIO ECO", "AUDIO HQ" }, 0);
+    audioQualityMode.setTitle ("Audio quality mode");
+    audioQualityMode.setTooltip ("Stage-specific fold quality; HQ reduces measured fold aliasing");
+
+    if (state.getParameter ("audioQuality") != nullptr)
+        audioQualityAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "audioQuality",
+                                                                                                           audioQualityMode);
+
+    setupComboBox (visualQualityMode, "visualQualityMode", { "VISUAL AUTO", "VISUAL HIGH", "VISUAL MED", "VISUAL LOW" }, 1);
+    visualQualityMode.setTitle ("Visual quality mode");
+    visualQualityMode.setTooltip ("Adaptive visual geometry and frame-rate quality; audio never changes");
+    visualQualityMode.onChange = [this] { applyVisualQualityChoice(); };
+}
+
+void VortisaneAudioProcessorEditor::addChildrenInOrder()
+{
+    const auto standalone = processorRef.isStandalone();
+
+    const auto add = [this] (juce::Component& c) { addAndMakeVisible (c); };
+    const auto addStandalone = [this, standalone] (juce::Component& c)
+    {
+        addChildComponent (c);
+        c.setVisible (standalone);
+    };
+
+    for (auto* c : std::initializer_list<juce::Component*> { &interfaceMode, &setupPerformanceAdvisor, &quarnPersonality, &quarnSanityChaos,
+                                                             &quarnSanityChaosValue, &quarnGenerate, &quarnAgain, &dailyQuarn, &quarnBefore,
+                                                             &quarnKeep, &beforeAfterCapture, &keepThat, &copyQuarnDna, &pasteQuarnDna,
+                                                             &shareResult, &quarnReducedMotion })
+        add (*c);
+
+    for (auto& b : quarnVariantButtons)
+        add (b);
+
+    for (auto* c : std::initializer_list<juce::Component*> {
+                 &bestMomentSuggestions, &socialAspect,        &socialDuration,         &socialBackground,     &videoArtist,
+                 &videoEffectedOnly,     &presetSourceFilter,  &presetTagFilter,        &presetTextSearch,     &presetFavouriteFilter,
+                 &presetLevelLock,       &recentPresets,       &revertPresetExperiment, &keepPresetExperiment, &presetBrowser,
+                 &renameUserPreset,      &duplicateUserPreset, &editUserPresetMetadata, &deleteUserPreset,     &workflowTools,
+                 &mutateButton,          &mutationStrength,    &mutationLabel,          &seedEditor,           &generateVariantsButton,
+                 &variantAButton })
+        add (*c);
+
+    for (auto& b : variantBButtons)
+        add (b);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &undoButton, &redoButton, &savePresetButton, &loadPresetButton })
+        add (*c);
+
+    for (auto* c :
+         std::initializer_list<juce::Component*> { &saveProject, &loadProject, &recentProjectsBox, &loadAudioButton, &clearAudioButton })
+        addStandalone (*c);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &playButton, &pauseButton, &stopButton })
+        add (*c);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &fadeBox, &sourceRangeIn, &sourceRangeOut, &sourceTimelinePosition })
+        addStandalone (*c);
+
+    for (auto& label : sourceRangeLabels)
+        addStandalone (label);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &sourceRangeLoop, &sourceRangeZeroSnap, &captureLengthBox, &captureButton,
+                                                             &exportWavButton, &dragWavButton })
+        addStandalone (*c);
+
+    add (transportStatus);
+    // Shares the status line's bounds and lies above it; the timer shows it while an export runs.
+    addChildComponent (exportActivity);
+
+    for (size_t i = 0; i < macroSliders.size(); ++i)
+    {
+        add (macroLabels[i]);
+        add (macroSliders[i]);
+    }
+
+    for (auto* c : std::initializer_list<juce::Component*> { &matchSourceLevel, &resultLevelLabel, &resultLevel, &autoLevelMode,
+                                                             &audioQualityMode, &visualQualityMode })
+        add (*c);
+}
+
+void VortisaneAudioProcessorEditor::addKnob (const juce::String& parameterId, const juce::String& caption, int group)
+{
+    // The parameter knobs with their LOCK toggles are not built yet; the parameters stay reachable
+    // through the host and the macros.
+    juce::ignoreUnused (parameterId, caption, group);
+}
+
+void VortisaneAudioProcessorEditor::showRecoveryPrompt()
+{
+    // Offers the autosave of an unclean shutdown; there is no recovery offer to show until the
+    // processor reports one.
+    ++recoveryPromptsShown;
+}
+
+//==================================================================================================
+void VortisaneAudioProcessorEditor::setInterfaceMode (bool quarn)
+{
+    quarnMode = quarn;
+    interfaceMode.setSelectedId (quarn ? 2 : 1, juce::dontSendNotification);
+
+    if (masterEffectFader != nullptr)
+        masterEffectFader->setVisible (true);
+
+    if (quarn)
+        for (auto* presetControl :
+             std::initializer_list<juce::Component*> { &presetBrowser, &presetSourceFilter, &presetTagFilter, &presetFavouriteFilter })
+            if (presetControl->hasKeyboardFocus (true))
+            {
+                interfaceMode.grabKeyboardFocus();
+                break;
+            }
+
+    for (size_t i = 0; i < macroSliders.size(); ++i)
+    {
+        macroSliders[i].setVisible (! quarn);
+        macroLabels[i].setVisible (! quarn);
+    }
+
+    for (auto* c : std::initializer_list<juce::Component*> {
+                 &autoLevelMode,    &audioQualityMode,    &visualQualityMode,      &mutateButton,           &mutationStrength,
+                 &mutationLabel,    &seedEditor,          &generateVariantsButton, &variantAButton,         &undoButton,
+                 &redoButton,       &savePresetButton,    &loadPresetButton,       &presetBrowser,          &presetSourceFilter,
+                 &presetTagFilter,  &presetTextSearch,    &presetFavouriteFilter,  &revertPresetExperiment, &keepPresetExperiment,
+                 &renameUserPreset, &duplicateUserPreset, &editUserPresetMetadata, &deleteUserPreset })
+        c->setVisible (! quarn);
+
+    for (auto& b : variantBButtons)
+        b.setVisible (! quarn);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &quarnPersonality,   &quarnSanityChaosValue,
+                                                             &quarnSanityChaos,   &quarnGenerate,
+                                                             &quarnAgain,         &dailyQuarn,
+                                                             &quarnReducedMotion, &quarnBefore,
+                                                             &quarnKeep,          &beforeAfterCapture,
+                                                             &keepThat,           &copyQuarnDna,
+                                                             &pasteQuarnDna,      &bestMomentSuggestions,
+                                                             &socialAspect,       &socialDuration,
+                                                             &socialBackground,   &videoArtist,
+                                                             &videoEffectedOnly,  &shareResult })
+        c->setVisible (quarn);
+
+    for (auto& b : quarnVariantButtons)
+        b.setVisible (quarn);
+
+    refreshQuarnVariantButtons();
+    resized();
+    repaint();
+    setStatusMessage (quarn ? quarnSurfaceStatus : studioSurfaceStatus, 105);
+}
+
+void VortisaneAudioProcessorEditor::setStatusMessage (const juce::String& text, int lifetimeTicks)
+{
+    statusMessage = text;
+    statusLifetimeTicks = lifetimeTicks;
+}
+
+bool VortisaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // No editor-wide shortcut is consumed yet; unconsumed keys travel on to the host or the window.
+    juce::ignoreUnused (key);
+    return false;
+}
+
+bool VortisaneAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    // Dropping a source file is not offered yet.
+    juce::ignoreUnused (files);
+    return false;
+}
+
+void VortisaneAudioProcessorEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    juce::ignoreUnused (files, x, y);
+}
+
+//==================================================================================================
+void VortisaneAudioProcessorEditor::timerCallback()
+{
+    autoLevelMode.setEnabled (! matchSourceLevel.getToggleState());
+    pollSetupAdvisor();
+
+    if (deferredAdvisorLaunch.armed)
+    {
+        if (deferredAdvisorLaunch.ticks > 0)
+            --deferredAdvisorLaunch.ticks;
+
+        const auto blocked = juce::Component::getNumCurrentlyModalComponents() > 0 || sampleChooser != nullptr
+                || activeFileChooser != nullptr || recoveredSourceChooser != nullptr || supportBundleChooser != nullptr
+                || presetDialog != nullptr;
+
+        if (deferredAdvisorLaunch.ticks == 0 && ! blocked)
+        {
+            deferredAdvisorLaunch.armed = false;
+            launchSetupAdvisor (true);
+        }
+    }
+
+    const auto social = getSocialExportSettings();
+    socialAspect.setSelectedId (social[0] + 1, juce::dontSendNotification);
+    socialDuration.setSelectedId (social[1] + 1, juce::dontSendNotification);
+    socialBackground.setSelectedId (social[2] + 1, juce::dontSendNotification);
+
+    const auto [artist, effectedOnly] = getVideoArtist();
+
+    if (! videoArtist.hasKeyboardFocus (true) && videoArtist.getText() != artist)
+        videoArtist.setText (artist, juce::dontSendNotification);
+
+    videoEffectedOnly.setToggleState (effectedOnly, juce::dontSendNotification);
+
+    if (processorRef.isStandalone())
+    {
+        juce::String error;
+        const auto ok = autosaveCreatorProjectIfNeeded (error);
+
+        if (autosaveFailureHold.shouldReport (ok))
+            setStatusMessage (error, 300);
+    }
+
+    autosaveFailureHold.tick();
+
+    if (presetRefreshCountdown > 0 && --presetRefreshCountdown == 0)
+        refreshPresetSelector (false);
+
+    if (++presetRescanCounter >= currentTimerHz * 10)
+    {
+        presetRescanCounter = 0;
+        refreshPresetLibrary();
+        refreshPresetSelector (false);
+    }
+
+    if (! isShowing())
+        return;
+
+    lastTickMilliseconds = juce::Time::getMillisecondCounterHiRes();
+
+    // The knobs' LOCK toggles follow the processor's lock word: a project or the host may restore
+    // locks between two ticks, and pushing the toggles back would erase them and dirty the state.
+    // A LOCK click pushes its own change.
+    syncMacroLockButtons();
+
+    presetLevelLock.setToggleState (processorRef.isPresetLevelLocked(), juce::dontSendNotification);
+
+    const auto experiment = isPresetExperimentActive();
+    revertPresetExperiment.setEnabled (experiment);
+    keepPresetExperiment.setEnabled (experiment);
+    revertPresetExperiment.setButtonText (experiment ? "REVERT PRESETS *" : "REVERT PRESETS");
+
+    if (processorRef.isKeepThatPending() && processorRef.finishKeepThat())
+        setStatusMessage ("EXACT BEFORE / AFTER WINDOW FROZEN / KEEP THAT READY", 105);
+
+    if (quarnRevealCountdown > 0 && --quarnRevealCountdown == 0)
+        setStatusMessage ("QUARN REVEAL COMPLETE / AUDIO WAS AVAILABLE IMMEDIATELY", 105);
+
+    pollPreparationStatus();
+    pollRecentProjects();
+    pollExportJob();
+
+    refreshExportActivity();
+    syncMacroLockButtons();
+    refreshVariantButtons();
+    refreshQuarnVariantButtons();
+
+    const auto rms = processorRef.getOutputRms();
+    const auto peak = processorRef.getOutputPeak();
+    const auto roughness = processorRef.getOutputRoughness();
+
+    if (processorRef.isStandalone())
+        applyStandaloneTransport();
+    else
+        applyPluginTransport();
+
+    if (statusLifetimeTicks > 0)
+    {
+        --statusLifetimeTicks;
+        transportStatus.setText (transportStatus.getText() + "  /  " + statusMessage, juce::dontSendNotification);
+    }
+
+    undoButton.setEnabled (processorRef.canUndo());
+    redoButton.setEnabled (processorRef.canRedo());
+
+    advanceActivityMonitor (rms, peak, roughness);
+}
+
+void VortisaneAudioProcessorEditor::pollPreparationStatus()
+{
+    const auto status = processorRef.getSourcePreparationStatus();
+
+    if (status.generation == 0 || (status.generation == lastPreparationGeneration && status.state == lastPreparationState))
+        return;
+
+    lastPreparationGeneration = status.generation;
+    lastPreparationState = status.state;
+    juce::String explanation;
+
+    if (status.state == (int) SourcePreparationState::done)
+    {
+        refreshMomentMenu();
+        explanation = processorRef.getSourceAnalysis().explanation;
+
+        if (status.projectPath.isNotEmpty())
+        {
+            syncMacroLockButtons();
+            refreshPresetSelector (true);
+        }
+    }
+
+    const auto message = preparationMessageFor (status, explanation);
+
+    if (message.lifetimeTicks > 0)
+        setStatusMessage (message.text, message.lifetimeTicks);
+
+    if (status.state == (int) SourcePreparationState::failed && status.sourceMissing && status.projectPath.isNotEmpty())
+        if (const juce::File projectFile (status.projectPath); projectFile.existsAsFile())
+            chooseRecoveredProjectSource (projectFile);
+}
+
+void VortisaneAudioProcessorEditor::pollRecentProjects()
+{
+    // Re-listed whenever the paths differ, not only when their number does: after a reorder item n
+    // must still open the n-th project.
+    recentProjectsList.update (recentProjectsBox, getRecentProjects());
+}
+
+void VortisaneAudioProcessorEditor::pollExportJob()
+{
+    if (exportJob == nullptr)
+        return;
+
+    const auto progress = exportJob->getProgress();
+
+    switch (progress.state)
+    {
+        case vortisane::CreatorExportJob::stateExporting:
+            setStatusMessage ("EXPORT " + juce::String (juce::roundToInt (progress.progress * 100.0f)) + "% / EXPORT IN PROGRESS", 2);
+            return;
+
+        case vortisane::CreatorExportJob::stateCompleted:
+        {
+            juce::String message;
+
+            if (dragExportPending)
+            {
+                juce::DragAndDropContainer::performExternalDragDropOfFiles ({ progress.destination.getFullPathName() }, false, nullptr);
+                message = "DRAG WAV READY";
+            }
+            else
+            {
+                message = progress.kind == vortisane::CreatorExportKind::socialPackage ? progress.message
+                                                                                       : juce::String ("WAV EXPORT COMPLETE");
+            }
+
+            setStatusMessage (message, 105);
+            break;
+        }
+
+        case vortisane::CreatorExportJob::stateCancelled:
+        case vortisane::CreatorExportJob::stateFailed: setStatusMessage (progress.message, 105); break;
+
+        default: return;
+    }
+
+    dragExportPending = false;
+    exportRunning = false;
+    exportJob.reset();
+}
+
+void VortisaneAudioProcessorEditor::refreshExportActivity()
+{
+    const auto running = exportJob != nullptr;
+
+    if (running)
+        exportActivity.setProgress (exportJob->getProgress().progress);
+
+    exportActivity.setVisible (running);
+    transportStatus.setVisible (! running);
+}
+
+void VortisaneAudioProcessorEditor::applyStandaloneTransport()
+{
+    const auto range = processorRef.getSourceRange();
+
+    for (auto [slider, value] : std::initializer_list<std::pair<juce::Slider*, double>> {
+                 { &sourceRangeIn, range.start }, { &sourceRangeOut, range.end }, { &sourceTimelinePosition, range.playbackPosition } })
+        if (! slider->isMouseButtonDown (true) && ! slider->hasKeyboardFocus (true))
+            slider->setValue (value * 100.0, juce::dontSendNotification);
+
+    sourceRangeLoop.setToggleState (range.loop, juce::dontSendNotification);
+    sourceRangeZeroSnap.setToggleState (range.snap, juce::dontSendNotification);
+
+    saveProject.setButtonText (processorRef.isStateDirty() ? "SAVE PROJECT *" : "SAVE PROJECT");
+
+    StandaloneTransportInputs in;
+    in.hasSample = processorRef.hasLoadedSample();
+    in.playing = processorRef.isSourcePlaying();
+    in.paused = processorRef.isSourcePaused();
+    in.capturing = processorRef.isCapturing();
+    in.captureReady = processorRef.isCaptureComplete();
+    in.loading = lastPreparationState >= (int) SourcePreparationState::reading
+            && lastPreparationState <= (int) SourcePreparationState::publishing;
+    in.exporting = exportRunning.load();
+    in.captureProgress = processorRef.getCaptureProgress();
+    in.sampleName = processorRef.getLoadedSampleName();
+    in.rangeStart = range.start;
+    in.rangeEnd = range.end;
+    in.loop = range.loop;
+
+    applyTransportDisplay (describeStandaloneTransport (in), true);
+}
+
+void VortisaneAudioProcessorEditor::applyPluginTransport()
+{
+    applyTransportDisplay (describePluginTransport (processorRef.isHostPlaying()), false);
+}
+
+void VortisaneAudioProcessorEditor::applyTransportDisplay (const TransportDisplay& d, bool standalone)
+{
+    const auto apply = [] (juce::Button& button, const ButtonDisplay& display)
+    {
+        button.setEnabled (display.enabled);
+        button.setButtonText (display.caption);
+    };
+
+    apply (playButton, d.play);
+    apply (pauseButton, d.pause);
+    apply (stopButton, d.stop);
+    setThemedColour (playButton, juce::TextButton::buttonColourId, d.playColour);
+
+    if (standalone)
+    {
+        apply (clearAudioButton, d.clear);
+        apply (captureButton, d.capture);
+        apply (exportWavButton, d.exportWav);
+        apply (dragWavButton, d.dragWav);
+        captureLengthBox.setEnabled (d.captureLengthEnabled);
+
+        for (auto* c : std::initializer_list<juce::Component*> { &sourceRangeIn, &sourceRangeOut, &sourceTimelinePosition, &sourceRangeLoop,
+                                                                 &sourceRangeZeroSnap })
+            c->setEnabled (d.rangeControlsEnabled);
+
+        setThemedColour (pauseButton, juce::TextButton::buttonColourId, d.pauseColour);
+        setThemedColour (stopButton, juce::TextButton::buttonColourId, d.stopColour);
+        setThemedColour (captureButton, juce::TextButton::buttonColourId, d.captureColour);
+    }
+
+    setThemedColour (transportStatus, juce::Label::textColourId, d.statusTextColour);
+    transportStatus.setText (d.baseText, juce::dontSendNotification);
+}
+
+//==================================================================================================
+void VortisaneAudioProcessorEditor::advanceActivityMonitor (float rms, float peak, float roughness)
+{
+    meterEase[0] += (juce::jlimit (0.0f, 1.0f, rms) - meterEase[0]) * 0.22f;
+    meterEase[1] += (juce::jlimit (0.0f, 1.0f, peak) - meterEase[1]) * 0.22f;
+    meterEase[2] += (juce::jlimit (0.0f, 1.0f, roughness) - meterEase[2]) * 0.22f;
+    std::rotate (activityHistory.begin(), activityHistory.begin() + 1, activityHistory.end());
+    activityHistory.back() = meterEase[0];
+    smoothMeterValues();
+    meterEase[3] = std::fmod (meterEase[3] + 0.01f, 1.0f);
+    repaint (activityMonitorBounds());
+}
+
+juce::Rectangle<int> VortisaneAudioProcessorEditor::activityMonitorSquare() const
+{
+    const auto top = quarnMode ? 106 : 166;
+    const auto panelH = juce::jmax (0, juce::jmax (0, getHeight() - top) - 172);
+    const auto innerW = juce::jmax (0, getWidth() - 24);
+    const auto side = juce::jmax (260, static_cast<int> (static_cast<float> (innerW) * 0.255f));
+    const auto col = side + 10;
+    const auto left = juce::jmin (innerW, col);
+    const auto midW = innerW - left - juce::jmin (innerW - left, col);
+    const auto titleArea = juce::jmin (panelH, 42);
+    const auto size = juce::jmin (static_cast<int> (static_cast<float> (panelH - titleArea) * 0.48f), midW - 126);
+    const auto x = midW / 2 - (size + 96) / 2 + 12 + left;
+    return { x, top + 2 + titleArea, size, size };
+}
+
+juce::Rectangle<int> VortisaneAudioProcessorEditor::activityMonitorBounds() const
+{
+    return activityMonitorSquare().expanded (12).getIntersection (getLocalBounds());
 }
 
 void VortisaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    const auto theme = themeIndexOfComponent (this);
+    const auto colour = [theme] (juce::Colour c) { return themedColour (theme, c); };
 
-    auto header = getLocalBounds().removeFromTop (headerHeight).reduced (16, 8);
-    g.setColour (accentColour);
-    g.setFont (juce::Font (24.0f, juce::Font::bold));
-    g.drawText ("VORTISANE", header.removeFromLeft (240), juce::Justification::centredLeft);
+    g.fillAll (colour (paletteInk));
 
-    auto meter = header.removeFromRight (240).withSizeKeepingCentre (240, 10);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.fillRect (meter);
-    g.setColour (accentColour.withAlpha (0.8f));
-    g.fillRect (meter.withWidth (juce::roundToInt ((float) meter.getWidth() * displayedRms)));
-    g.setColour (juce::Colours::white);
-    g.fillRect (meter.getX() + juce::roundToInt ((float) (meter.getWidth() - 2) * displayedPeak), meter.getY(), 2, meter.getHeight());
+    g.setColour (colour (paletteNavy));
+    g.fillRect (getLocalBounds().removeFromTop (86));
+
+    g.setColour (colour (paletteMagenta));
+    g.setFont (juce::Font (26.0f, juce::Font::bold));
+    g.drawText ("VORTISANE", juce::Rectangle<int> (22, 10, 340, 32), juce::Justification::centredLeft);
+
+    const auto square = activityMonitorSquare();
+
+    if (square.isEmpty())
+        return;
+
+    g.setColour (colour (paletteDeepPurple).withAlpha (0.6f));
+    g.fillRect (square);
+    g.setColour (colour (palettePurple));
+    g.drawRect (square);
+
+    const auto inner = square.reduced (8).toFloat();
+    const auto step = inner.getWidth() / static_cast<float> (activityHistory.size());
+    g.setColour (colour (paletteTeal));
+
+    for (size_t i = 0; i < activityHistory.size(); ++i)
+    {
+        const auto h = inner.getHeight() * activityHistory[i];
+        g.fillRect (inner.getX() + step * static_cast<float> (i), inner.getBottom() - h, juce::jmax (1.0f, step - 1.0f), h);
+    }
+
+    g.setColour (colour (paletteMagenta));
+    const auto peakY = inner.getBottom() - inner.getHeight() * meterEase[1];
+    g.drawHorizontalLine (juce::roundToInt (peakY), inner.getX(), inner.getRight());
 }
 
+//==================================================================================================
 void VortisaneAudioProcessorEditor::resized()
 {
-    controls.setBounds (getLocalBounds().withTrimmedTop (headerHeight));
+    const auto bounds = getLocalBounds();
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    layoutHeader (bounds);
+    layoutBottomBand (bounds);
+
+    autoLevelMode.setBounds (w - 368, 125, 118, 26);
+    audioQualityMode.setBounds (w - 246, 125, 102, 26);
+    visualQualityMode.setBounds (w - 140, 125, 120, 26);
+
+    const auto strip = juce::jmax (w - 388, 0);
+    const auto part = juce::jmax (1, strip / 4);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto x = 14 + i * part;
+        const auto width = i == 3 ? strip - 3 * part : part;
+        macroLabels[(size_t) i].setBounds (x + 1, 103, width - 2, 18);
+        macroSliders[(size_t) i].setBounds (x + 1, 121, width - 2, 34);
+    }
+
+    if (masterEffectFader != nullptr)
+    {
+        const auto sq = activityMonitorSquare();
+        masterEffectFader->setBounds (sq.getX() + sq.getWidth() + 14, sq.getY() + 4, 82, juce::jmax (sq.getWidth() - 8, 150));
+    }
+
+    if (quarnMode)
+        layoutQuarnSurface();
+
+    juce::ignoreUnused (h);
 }
 
-void VortisaneAudioProcessorEditor::timerCallback()
+void VortisaneAudioProcessorEditor::layoutHeader (juce::Rectangle<int> bounds)
 {
-    const auto rms = vortisane.getOutputRms();
-    const auto peak = vortisane.getOutputPeak();
+    auto top = bounds.removeFromTop (86).reduced (22, 10);
+    auto row1 = top.removeFromTop (32);
+    row1.removeFromLeft (350);
 
-    if (std::abs (rms - displayedRms) > 1.0e-4f || std::abs (peak - displayedPeak) > 1.0e-4f)
+    if (appearanceSelector != nullptr)
+        appearanceSelector->setBounds (row1.removeFromRight (154).reduced (2, 1));
+
+    interfaceMode.setBounds (row1.removeFromLeft (110));
+    row1.removeFromLeft (6);
+    setupPerformanceAdvisor.setBounds (row1.removeFromLeft (130));
+    row1.removeFromLeft (8);
+    workflowTools.setBounds (row1.removeFromLeft (95));
+    row1.removeFromLeft (6);
+    recentProjectsBox.setBounds (processorRef.isStandalone() ? row1 : juce::Rectangle<int>());
+
+    top.removeFromTop (8);
+    auto row2 = top.removeFromTop (26);
+    presetBrowser.setBounds (row2.removeFromRight (210));
+    row2.removeFromRight (4);
+    presetFavouriteFilter.setBounds (row2.removeFromRight (100));
+    row2.removeFromRight (4);
+    presetTagFilter.setBounds (row2.removeFromRight (88));
+    row2.removeFromRight (4);
+    presetSourceFilter.setBounds (row2.removeFromRight (100));
+    presetTextSearch.setBounds (row2.removeFromLeft (220));
+    row2.removeFromLeft (6);
+    renameUserPreset.setBounds (row2.removeFromLeft (66));
+    row2.removeFromLeft (4);
+    duplicateUserPreset.setBounds (row2.removeFromLeft (54));
+    row2.removeFromLeft (4);
+    editUserPresetMetadata.setBounds (row2.removeFromLeft (54));
+    row2.removeFromLeft (4);
+    deleteUserPreset.setBounds (row2.removeFromLeft (62));
+}
+
+void VortisaneAudioProcessorEditor::layoutBottomBand (juce::Rectangle<int> bounds)
+{
+    const auto standalone = processorRef.isStandalone();
+    auto bottom = bounds.removeFromBottom (168).reduced (12, 4);
+
+    auto rowA = bottom.removeFromTop (30);
+    presetLevelLock.setBounds (rowA.removeFromRight (210));
+    keepPresetExperiment.setBounds (rowA.removeFromRight (100).reduced (3, 0));
+    revertPresetExperiment.setBounds (rowA.removeFromRight (150).reduced (3, 0));
+    recentPresets.setBounds (rowA.removeFromRight (140).reduced (3, 0));
+    matchSourceLevel.setBounds (rowA.removeFromLeft (220));
+    resultLevelLabel.setBounds (rowA.removeFromLeft (100));
+    resultLevel.setBounds (rowA.removeFromLeft (juce::jmin (rowA.getWidth(), 400)));
+
+    bottom.removeFromTop (4);
+    auto rowB = bottom.removeFromTop (32);
+    seedEditor.setBounds (rowB.removeFromLeft (74));
+    rowB.removeFromLeft (4);
+    mutationLabel.setBounds (rowB.removeFromLeft (58));
+    mutationStrength.setBounds (rowB.removeFromLeft (112));
+    rowB.removeFromLeft (4);
+    mutateButton.setBounds (rowB.removeFromLeft (86));
+    rowB.removeFromLeft (4);
+    generateVariantsButton.setBounds (rowB.removeFromLeft (92));
+    rowB.removeFromLeft (4);
+    variantAButton.setBounds (rowB.removeFromLeft (30));
+
+    for (auto& b : variantBButtons)
     {
-        displayedRms = rms;
-        displayedPeak = peak;
-        repaint (0, 0, getWidth(), headerHeight);
+        rowB.removeFromLeft (3);
+        b.setBounds (rowB.removeFromLeft (34));
     }
+
+    rowB.removeFromLeft (5);
+    undoButton.setBounds (rowB.removeFromLeft (54));
+    rowB.removeFromLeft (3);
+    redoButton.setBounds (rowB.removeFromLeft (54));
+    rowB.removeFromLeft (5);
+    savePresetButton.setBounds (rowB.removeFromLeft (66));
+    rowB.removeFromLeft (3);
+    loadPresetButton.setBounds (rowB.removeFromLeft (66));
+
+    if (standalone)
+    {
+        rowB.removeFromLeft (5);
+        saveProject.setBounds (rowB.removeFromLeft (98));
+        rowB.removeFromLeft (3);
+        loadProject.setBounds (rowB.removeFromLeft (98));
+    }
+
+    bottom.removeFromTop (4);
+    auto rowC = bottom.removeFromTop (30);
+
+    if (standalone)
+    {
+        sourceRangeLoop.setBounds (rowC.removeFromLeft (64));
+        rowC.removeFromLeft (4);
+        sourceRangeZeroSnap.setBounds (rowC.removeFromLeft (92));
+        rowC.removeFromLeft (4);
+
+        const auto third = rowC.getWidth() / 3;
+        std::array<juce::Slider*, 3> sliders { &sourceRangeIn, &sourceRangeOut, &sourceTimelinePosition };
+
+        for (size_t i = 0; i < 3; ++i)
+        {
+            auto part = (i == 2 ? rowC : rowC.removeFromLeft (third)).reduced (3, 0);
+            const auto labelWidth = juce::jmin (part.getWidth() - 6, i == 2 ? 70 : 48);
+            sourceRangeLabels[i].setBounds (part.removeFromLeft (labelWidth));
+            sliders[i]->setBounds (part);
+        }
+    }
+
+    bottom.removeFromTop (4);
+    auto rowD = bottom.removeFromTop (32);
+    stopButton.setBounds (rowD.removeFromRight (72));
+    rowD.removeFromRight (4);
+    pauseButton.setBounds (rowD.removeFromRight (76));
+    rowD.removeFromRight (4);
+    playButton.setBounds (rowD.removeFromRight (92));
+
+    if (standalone)
+    {
+        for (auto [component, width] : std::initializer_list<std::pair<juce::Component*, int>> { { &loadAudioButton, 108 },
+                                                                                                 { &clearAudioButton, 96 },
+                                                                                                 { &dragWavButton, 78 },
+                                                                                                 { &exportWavButton, 88 },
+                                                                                                 { &captureButton, 84 },
+                                                                                                 { &captureLengthBox, 78 },
+                                                                                                 { &fadeBox, 92 } })
+        {
+            rowD.removeFromRight (4);
+            component->setBounds (rowD.removeFromRight (width));
+        }
+    }
+
+    bottom.removeFromTop (3);
+    const auto rowE = bottom.removeFromTop (21).reduced (6, 0);
+    transportStatus.setBounds (rowE);
+    exportActivity.setBounds (rowE);
+}
+
+void VortisaneAudioProcessorEditor::layoutQuarnSurface()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto q = juce::jmax (w - 40, 0);
+    const auto leftWidth = juce::jmax (248, q / 4);
+    const auto r = juce::jmax (leftWidth - 24, 0);
+    const auto rightWidth = juce::jmax (248, (q - leftWidth) / 4);
+    const auto u = juce::jmax (h - 326, 0);
+
+    const auto splitRow = [] (juce::Rectangle<int> row, int half, juce::Component& a, juce::Component& b)
+    {
+        a.setBounds (row.removeFromLeft (half).reduced (2, 2));
+        b.setBounds (row.reduced (2, 2));
+    };
+
+    juce::Rectangle<int> left (32, 130, r, u);
+    quarnPersonality.setBounds (left.removeFromTop (34));
+    left.removeFromTop (12);
+    quarnSanityChaosValue.setBounds (left.removeFromTop (24));
+    quarnSanityChaos.setBounds (left.removeFromTop (40));
+    left.removeFromTop (14);
+    quarnGenerate.setBounds (left.removeFromTop (62));
+    left.removeFromTop (8);
+    splitRow (left.removeFromTop (34), r / 2, quarnAgain, dailyQuarn);
+    left.removeFromTop (8);
+    quarnReducedMotion.setBounds (left.removeFromTop (28));
+    left.removeFromTop (12);
+    splitRow (left.removeFromTop (34), r / 2, copyQuarnDna, pasteQuarnDna);
+
+    juce::Rectangle<int> right (w - 8 - rightWidth, 130, rightWidth - 24, u);
+    beforeAfterCapture.setBounds (right.removeFromTop (32));
+    right.removeFromTop (4);
+    keepThat.setBounds (right.removeFromTop (32));
+    right.removeFromTop (4);
+    bestMomentSuggestions.setBounds (right.removeFromTop (28));
+    right.removeFromTop (6);
+    splitRow (right.removeFromTop (28), right.getWidth() / 2, socialAspect, socialDuration);
+    right.removeFromTop (4);
+    socialBackground.setBounds (right.removeFromTop (28));
+    right.removeFromTop (4);
+    videoArtist.setBounds (right.removeFromTop (28));
+    right.removeFromTop (4);
+    videoEffectedOnly.setBounds (right.removeFromTop (24));
+    right.removeFromTop (6);
+    shareResult.setBounds (right.removeFromTop (34));
+
+    juce::Rectangle<int> row (12, h - 130, w - 24, 32);
+
+    if (processorRef.isStandalone())
+    {
+        loadProject.setBounds (row.removeFromRight (98));
+        row.removeFromRight (4);
+        saveProject.setBounds (row.removeFromRight (98));
+        row.removeFromRight (4);
+    }
+
+    quarnBefore.setBounds (row.removeFromLeft (78));
+    row.removeFromLeft (5);
+    const auto variantWidth = (row.getWidth() - 104) / 4;
+
+    for (auto& b : quarnVariantButtons)
+    {
+        b.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), variantWidth)));
+        row.removeFromLeft (4);
+    }
+
+    quarnKeep.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), 88)));
 }

@@ -3,11 +3,27 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "creator/export/CreatorExportJob.h"
+#include "editor/advisor/DeferredAdvisorLaunch.h"
+#include "editor/controls/ExportActivity.h"
+#include "editor/controls/MasterEffectFader.h"
+#include "editor/controls/RecentProjectsList.h"
+#include "editor/look/AppearanceSelector.h"
+#include "editor/look/VortisaneLookAndFeel.h"
+#include "editor/status/AutosaveFailureHold.h"
+#include "editor/status/TransportDisplay.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
 class VortisaneAudioProcessor;
 
-// The plug-in and program window. It keeps a reference to its processor for its whole life and is
-// always destroyed before it.
-class VortisaneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+// The one window class of both deliverables: the standalone program shows it in its window, a VST3
+// host as the plug-in view. It keeps a reference to its processor for its whole life and is always
+// destroyed before it. All of its code runs on the message thread: constructor, destructor, control
+// actions, the timer and the posted recovery message; the export job it owns runs its own thread.
+class VortisaneAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::FileDragAndDropTarget, private juce::Timer
 {
 public:
     explicit VortisaneAudioProcessorEditor (VortisaneAudioProcessor& processor);
@@ -15,6 +31,16 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Shows text after the status line's base text for the given number of shown timer ticks; a later
+    // call replaces it at once.
+    void setStatusMessage (const juce::String& text, int lifetimeTicks);
+
+    void setInterfaceMode (bool quarn);
 
     static constexpr int defaultWidth = 1180, defaultHeight = 720;
     static constexpr int minimumWidth = 1100, minimumHeight = 700;
@@ -22,11 +48,193 @@ public:
     static constexpr int timerRateHz = 60;
 
 private:
+    friend class EditorTestAccess;
+
     void timerCallback() override;
 
-    VortisaneAudioProcessor& vortisane;
-    juce::GenericAudioProcessorEditor controls;
-    float displayedRms = 0.0f, displayedPeak = 0.0f;
+    // Construction, in the order the constructor runs it.
+    void configureEditor();
+    void configureSurfaceControls();
+    void configureQuarnControls();
+    void configurePresetControls();
+    void configureVariationControls();
+    void configureProjectAndTransportControls();
+    void configureMacroAndQualityControls();
+
+    // Timer steps.
+    void pollPreparationStatus();
+    void pollRecentProjects();
+    void pollExportJob();
+    void applyStandaloneTransport();
+    void applyPluginTransport();
+    void applyTransportDisplay (const TransportDisplay& display, bool standalone);
+
+    // Placement helpers shared by the layout.
+    void layoutHeader (juce::Rectangle<int> bounds);
+    void layoutBottomBand (juce::Rectangle<int> bounds);
+    void layoutQuarnSurface();
+
+    // Recovery prompt, posted from the constructor with a safe pointer.
+    void showRecoveryPrompt();
+    static inline int recoveryPromptsShown = 0; // deliveries of the posted prompt, for the tests
+
+    // --- Calls into services that later work provides. Each does the safe nothing until then. ---
+    // Runs the crash-recovery check of the standalone program once per processor.
+    void checkRecoveryAtStartup() {}
+    // Records that the standalone program closed cleanly.
+    void markCleanShutdown() {}
+    // True when the setup advisor was acknowledged for this version.
+    bool isAdvisorAcknowledgedForThisVersion() const { return false; }
+    // Polls the running setup advisor worker.
+    void pollSetupAdvisor() {}
+    // Opens the setup advisor offer, asking first when confirmFirst is set.
+    void launchSetupAdvisor (bool confirmFirst) { juce::ignoreUnused (confirmFirst); }
+    // Starts or polls the periodic project autosave; false with the error text when it failed.
+    bool autosaveCreatorProjectIfNeeded (juce::String& error)
+    {
+        juce::ignoreUnused (error);
+        return true;
+    }
+    // The recent project paths, newest first.
+    juce::StringArray getRecentProjects() const { return {}; }
+    // The social video choices (aspect, duration, background), each 0..2.
+    std::array<int, 3> getSocialExportSettings() const { return { 0, 0, 0 }; }
+    // The video artist text and the effected-only flag.
+    std::pair<juce::String, bool> getVideoArtist() const { return { {}, false }; }
+    // Whether the processor holds a pre-browsing snapshot of a preset audition.
+    bool isPresetExperimentActive() const { return false; }
+    // Refills the preset list from the library.
+    void refreshPresetSelector (bool rescan) { juce::ignoreUnused (rescan); }
+    // Rescans the preset library against its cached index.
+    void refreshPresetLibrary() {}
+    // Refills the ranked-moment menu from the loaded source.
+    void refreshMomentMenu() {}
+    // Asks for a moved project source.
+    void chooseRecoveredProjectSource (const juce::File& projectFile) { juce::ignoreUnused (projectFile); }
+    // Shows the lock toggles of the knobs from the processor's lock word.
+    void syncMacroLockButtons() {}
+    // Highlights the mutation variant buttons.
+    void refreshVariantButtons() {}
+    // Names and highlights the Quarn variant buttons.
+    void refreshQuarnVariantButtons() {}
+    // Eases the displayed output meters.
+    void smoothMeterValues() {}
+    // Creates one parameter knob with its LOCK toggle.
+    void addKnob (const juce::String& parameterId, const juce::String& caption, int group);
+    // Applies a visual quality choice of the "visualQualityMode" box.
+    void applyVisualQualityChoice() {}
+
+    void refreshExportActivity();
+    void advanceActivityMonitor (float rms, float peak, float roughness);
+    juce::Rectangle<int> activityMonitorSquare() const;
+    juce::Rectangle<int> activityMonitorBounds() const;
+    void addChildrenInOrder();
+
+    // 1 (created last in the constructor)
+    std::unique_ptr<zemk::ui::AppearanceSelector> appearanceSelector;
+    // 2
+    VortisaneAudioProcessor& processorRef;
+    // 3
+    VortisaneLookAndFeel lookAndFeel;
+    // Tooltips need a window of their own; the editor owns it so that they show in hosts too.
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    // 4
+    juce::ComboBox presetBrowser, interfaceMode, presetSourceFilter, presetTagFilter;
+    // 5
+    juce::TextButton workflowTools { "WORKFLOW" };
+    // 7, 8
+    bool noteNameDisplay = false;
+    juce::ValueTree shownQuarnTree;
+    // 9
+    std::unique_ptr<juce::Component> workflowPanel;
+    std::unique_ptr<juce::CallOutBox> workflowCallOut;
+    // 10, 11
+    juce::TextEditor presetTextSearch;
+    juce::ToggleButton presetFavouriteFilter { "FAVOURITES" }, presetLevelLock { "KEEP MIX / OUTPUT" };
+    // 12
+    juce::TextButton recentPresets { "RECENT PRESETS" }, revertPresetExperiment { "REVERT PRESETS" }, keepPresetExperiment { "KEEP SOUND" },
+            renameUserPreset { "RENAME" }, duplicateUserPreset { "COPY" }, editUserPresetMetadata { "TAGS" }, deleteUserPreset { "DELETE" };
+    // 14
+    juce::TextButton mutateButton { "MUTATE" };
+    juce::Slider mutationStrength;
+    juce::Label mutationLabel;
+    juce::TextEditor seedEditor;
+    // 15
+    juce::TextButton generateVariantsButton { "GENERATE 4" }, variantAButton { "A" };
+    std::array<juce::TextButton, 4> variantBButtons;
+    // 16, 17
+    juce::TextButton undoButton { "UNDO" }, redoButton { "REDO" }, savePresetButton { "SAVE" }, loadPresetButton { "LOAD" };
+    juce::TextButton saveProject { "SAVE PROJECT" }, loadProject { "OPEN PROJECT" }, setupPerformanceAdvisor { "SETUP / PERFORMANCE" };
+    // 18
+    juce::ComboBox recentProjectsBox;
+    RecentProjectsList recentProjectsList;
+    // 19, 20, 21
+    juce::TextButton loadAudioButton { "LOAD AUDIO" }, clearAudioButton { "CLEAR AUDIO" }, playButton { "PLAY" }, pauseButton { "PAUSE" },
+            stopButton { "STOP" };
+    juce::ComboBox fadeBox;
+    std::array<juce::Label, 3> sourceRangeLabels;
+    // 22, 23
+    juce::ToggleButton matchSourceLevel { "MATCH SOURCE LOUDNESS" };
+    juce::Slider resultLevel;
+    juce::Label resultLevelLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> matchSourceLevelAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> resultLevelAttachment;
+    // 24, 25, 26, 27, 28
+    juce::Slider sourceRangeIn, sourceRangeOut, sourceTimelinePosition;
+    juce::ToggleButton sourceRangeLoop { "LOOP" }, sourceRangeZeroSnap { "ZERO SNAP" };
+    juce::ComboBox captureLengthBox;
+    juce::TextButton captureButton { "CAPTURE" }, exportWavButton { "EXPORT WAV" }, dragWavButton { "DRAG WAV" };
+    juce::Label transportStatus;
+    // 29 to 35
+    juce::ComboBox quarnPersonality;
+    juce::Slider quarnSanityChaos;
+    juce::Label quarnSanityChaosValue;
+    juce::TextButton quarnGenerate { "QUARN" }, quarnAgain { "AGAIN" }, dailyQuarn { "DAILY" };
+    juce::ToggleButton quarnReducedMotion { "INSTANT" };
+    juce::TextButton quarnBefore { "BEFORE" };
+    std::array<juce::TextButton, 4> quarnVariantButtons;
+    juce::TextButton quarnKeep { "KEEP" };
+    juce::TextButton beforeAfterCapture { "BEFORE / AFTER" }, keepThat { "KEEP THAT" }, copyQuarnDna { "COPY DNA" },
+            pasteQuarnDna { "PASTE DNA" };
+    juce::ComboBox bestMomentSuggestions, socialAspect, socialDuration, socialBackground;
+    juce::TextEditor videoArtist;
+    juce::ToggleButton videoEffectedOnly { "Effected sound only" };
+    juce::TextButton shareResult { "SHARE RESULT" };
+    // 36, 37, 38
+    std::unique_ptr<juce::FileChooser> sampleChooser, activeFileChooser, recoveredSourceChooser;
+    std::unique_ptr<juce::AlertWindow> presetDialog;
+    std::unique_ptr<juce::FileChooser> supportBundleChooser;
+    // 41, 42
+    std::unique_ptr<MasterEffectFader> masterEffectFader;
+    std::array<juce::Slider, 4> macroSliders;
+    std::array<juce::Label, 4> macroLabels;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> macroAttachments;
+    // 43, 44
+    juce::ComboBox autoLevelMode, audioQualityMode, visualQualityMode;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> autoLevelAttachment, audioQualityAttachment;
+    // 45, 48
+    std::array<float, 96> activityHistory {};
+    std::array<float, 4> meterEase {};
+    // 49 to 52
+    juce::String statusMessage;
+    int statusLifetimeTicks = 0;
+    int activeVariant = -1;
+    bool quarnMode = false;
+    int quarnRevealCountdown = 0;
+    // 53 to 56
+    std::atomic<bool> exportRunning { false };
+    std::unique_ptr<vortisane::CreatorExportJob> exportJob;
+    ExportActivity exportActivity;
+    bool dragExportPending = false;
+    // 57 to 60
+    double lastTickMilliseconds = 0.0;
+    int currentTimerHz = timerRateHz;
+    int64_t lastPreparationGeneration = 0;
+    int lastPreparationState = 0;
+    int presetRefreshCountdown = 0, presetRescanCounter = 0;
+    AutosaveFailureHold autosaveFailureHold;
+    // 63
+    DeferredAdvisorLaunch deferredAdvisorLaunch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessorEditor)
 };

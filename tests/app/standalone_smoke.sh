@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts the standalone program with an empty HOME, waits for its window to appear on the display
-# and checks that the program is still running; then closes it.
+# and checks that the program is still running; then closes it. With a second argument, a screenshot
+# of the window is saved into that folder for the developers to look at.
 set -u
 program="$1"
+screenshots="${2:-}"
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display: run the tests under xvfb-run." >&2
@@ -39,6 +41,12 @@ sleep 1
 if ! kill -0 "$pid" 2>/dev/null; then
     echo "The program quit after showing its window." >&2
     exit 1
+fi
+
+if [ -n "$screenshots" ] && command -v import >/dev/null 2>&1; then
+    window=$(xwininfo -root -tree | grep '"Vortisane"' | head -n 1 | awk '{print $1}')
+    mkdir -p "$screenshots"
+    import -window "$window" "$screenshots/standalone-program.png" || echo "Could not capture the program window." >&2
 fi
 
 kill -TERM "$pid"

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "editor/VortisaneAudioProcessorEditor.h"
+
+// Reaches the editor's private state for tests: the timer is driven tick by tick and members the
+// specification names are read directly.
+class EditorTestAccess
+{
+public:
+    explicit EditorTestAccess (VortisaneAudioProcessorEditor& e) : editor (e) {}
+
+    // Runs the timer callback n times, as n timer ticks would.
+    void tick (int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            editor.timerCallback();
+    }
+
+    void stopTimer() { editor.stopTimer(); }
+    bool isTimerRunning() const { return editor.isTimerRunning(); }
+    int timerInterval() const { return editor.getTimerInterval(); }
+
+    bool quarnMode() const { return editor.quarnMode; }
+    int statusLifetimeTicks() const { return editor.statusLifetimeTicks; }
+    const juce::String& statusMessage() const { return editor.statusMessage; }
+    const DeferredAdvisorLaunch& deferredAdvisorLaunch() const { return editor.deferredAdvisorLaunch; }
+    juce::ComboBox& recentProjectsBox() { return editor.recentProjectsBox; }
+    RecentProjectsList& recentProjectsList() { return editor.recentProjectsList; }
+    juce::TextButton& playButton() { return editor.playButton; }
+    juce::TextButton& pauseButton() { return editor.pauseButton; }
+    juce::TextButton& stopButton() { return editor.stopButton; }
+    juce::TextButton& clearAudioButton() { return editor.clearAudioButton; }
+    juce::TextButton& captureButton() { return editor.captureButton; }
+    juce::TextButton& mutationVariantButton (int index) { return editor.variantBButtons[(size_t) index]; }
+    juce::TextEditor& seedEditor() { return editor.seedEditor; }
+    juce::Slider& mutationStrength() { return editor.mutationStrength; }
+    juce::ComboBox& fadeBox() { return editor.fadeBox; }
+    juce::ComboBox& captureLengthBox() { return editor.captureLengthBox; }
+
+    // Hands the editor an export job as the export flows do.
+    void adoptExportJob (std::unique_ptr<vortisane::CreatorExportJob> job, bool drag = false)
+    {
+        editor.exportJob = std::move (job);
+        editor.exportRunning = editor.exportJob != nullptr;
+        editor.dragExportPending = drag;
+    }
+    bool hasExportJob() const { return editor.exportJob != nullptr; }
+    bool exportRunning() const { return editor.exportRunning.load(); }
+
+    // Stands for one of the editor's dialogs being open.
+    void setPresetDialogOpen (bool open)
+    {
+        if (open)
+            editor.presetDialog = std::make_unique<juce::AlertWindow> ("Preset", "", juce::MessageBoxIconType::NoIcon);
+        else
+            editor.presetDialog.reset();
+    }
+
+    static int recoveryPromptsShown() { return VortisaneAudioProcessorEditor::recoveryPromptsShown; }
+
+private:
+    VortisaneAudioProcessorEditor& editor;
+};

@@ -1,0 +1,256 @@
+#include "tests/editor/support/EditorWindow.h"
+
+#include "processor/VortisaneAudioProcessor.h"
+#include "tests/support/TestProcessors.h"
+
+#include <dlfcn.h>
+
+namespace vortisane::testing
+{
+namespace
+{
+juce::String kindOf (const juce::Component& c)
+{
+    if (dynamic_cast<const juce::ToggleButton*> (&c) != nullptr)
+        return "toggle";
+    if (dynamic_cast<const juce::TextButton*> (&c) != nullptr)
+        return "button";
+    if (dynamic_cast<const juce::ComboBox*> (&c) != nullptr)
+        return "combo";
+    if (dynamic_cast<const juce::Slider*> (&c) != nullptr)
+        return "slider";
+    if (dynamic_cast<const juce::Label*> (&c) != nullptr)
+        return "label";
+    if (dynamic_cast<const juce::TextEditor*> (&c) != nullptr)
+        return "text";
+    return "component";
+}
+
+void dumpInto (juce::String& out, const juce::Component& parent, int depth)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (depth > 1 && child->getComponentID().isEmpty())
+        {
+            dumpInto (out, *child, depth + 1);
+            continue;
+        }
+
+        const auto b = child->getBounds();
+        out << juce::String::repeatedString ("  ", depth - 1) << (child->getComponentID().isEmpty() ? "-" : child->getComponentID())
+            << " | " << kindOf (*child) << " | " << (child->isVisible() ? "visible" : "hidden") << " | "
+            << (child->getWantsKeyboardFocus() ? "focus" : "nofocus") << " | " << b.getX() << "," << b.getY() << "," << b.getWidth() << ","
+            << b.getHeight() << "\n";
+        dumpInto (out, *child, depth + 1);
+    }
+}
+
+// Without a window manager (Xvfb) JUCE asks for window-manager atoms that do not exist; JUCE's own
+// X error handler, which ignores such errors, is installed only in applications, so a test process
+// would be ended by Xlib's default handler. The same handler is installed here instead.
+void ignoreXErrorsOnce()
+{
+    static const bool installed = []
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        auto* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+
+        if (library == nullptr)
+            return false;
+
+        auto setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler"));
+
+        if (setHandler == nullptr)
+            return false;
+
+        setHandler ([] (void*, void*) { return 0; });
+        return true;
+    }();
+
+    juce::ignoreUnused (installed);
+}
+
+juce::Component* findIn (juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id)
+            return child;
+
+        if (auto* found = findIn (*child, id))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+EditorWindow::EditorWindow (VortisaneAudioProcessor& p) : processor (p)
+{
+    ignoreXErrorsOnce();
+    editorComponent.reset (dynamic_cast<VortisaneAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    jassert (editorComponent != nullptr);
+    access().stopTimer();
+
+    editorComponent->setTopLeftPosition (40, 30);
+    editorComponent->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
+    editorComponent->setVisible (true);
+    editorComponent->toFront (true);
+
+    // Let the X server map the window and JUCE paint it once.
+    for (int i = 0; i < 50 && ! editorComponent->isShowing(); ++i)
+        pumpMessages (10);
+
+    // The X focus can only be set once the window is viewable, and JUCE answers the window's first
+    // focus-in event by giving the focus to the editor itself, taking it from whatever a test has
+    // clicked meanwhile. So the window takes the X focus now, while a child holds the JUCE focus,
+    // until that event has come and moved the focus to the editor.
+    if (auto* child = find ("interfaceMode"))
+        child->grabKeyboardFocus();
+
+    for (int i = 0; i < 300 && ! editorComponent->hasKeyboardFocus (false); ++i)
+    {
+        if (! peer().isFocused())
+            peer().grabFocus();
+
+        pumpMessages (10);
+    }
+
+    pumpMessages (50);
+}
+
+EditorWindow::~EditorWindow()
+{
+    close();
+}
+
+void EditorWindow::close()
+{
+    if (editorComponent == nullptr)
+        return;
+
+    editorComponent->removeFromDesktop();
+    processor.editorBeingDeleted (editorComponent.get());
+    editorComponent.reset();
+}
+
+juce::ComponentPeer& EditorWindow::peer()
+{
+    auto* p = editorComponent->getPeer();
+    jassert (p != nullptr);
+    return *p;
+}
+
+juce::Component* EditorWindow::find (const juce::String& componentId)
+{
+    return findIn (*editorComponent, componentId);
+}
+
+void EditorWindow::mouseEvent (juce::Point<int> position, juce::ModifierKeys modifiers)
+{
+    eventTime = juce::jmax (eventTime + 20, juce::Time::currentTimeMillis());
+    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+}
+
+void EditorWindow::moveMouse (juce::Point<int> position)
+{
+    mouseEvent (position, juce::ModifierKeys());
+}
+
+void EditorWindow::click (juce::Point<int> position)
+{
+    // Separate clicks, never read as a double-click.
+    eventTime += 1000;
+    moveMouse (position);
+    mouseEvent (position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    mouseEvent (position, juce::ModifierKeys());
+    pumpMessages (10);
+}
+
+void EditorWindow::click (juce::Component& component)
+{
+    click (editorComponent->getLocalPoint (&component, component.getLocalBounds().getCentre()));
+}
+
+void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    moveMouse (from);
+    mouseEvent (from, left);
+
+    for (int i = 1; i <= steps; ++i)
+        mouseEvent (from + (to - from) * i / steps, left);
+
+    mouseEvent (to, juce::ModifierKeys());
+    pumpMessages (10);
+}
+
+void EditorWindow::pressKey (const juce::KeyPress& key)
+{
+    // Parallel test processes share one display, so another window may have taken the X focus; a
+    // user's keys go to the window they look at, so it gets the focus back (JUCE then restores the
+    // component that had it).
+    if (! editorComponent->hasKeyboardFocus (true))
+        peer().handleFocusGain();
+
+    peer().handleKeyPress (key);
+    pumpMessages (10);
+}
+
+juce::String EditorWindow::dumpTree()
+{
+    juce::String out;
+    dumpInto (out, *editorComponent, 1);
+    return out;
+}
+
+juce::StringArray EditorWindow::directChildIds()
+{
+    juce::StringArray ids;
+
+    for (auto* child : editorComponent->getChildren())
+        if (child->getComponentID().isNotEmpty())
+            ids.add (child->getComponentID());
+
+    return ids;
+}
+
+juce::File EditorWindow::screenshot (const juce::String& name)
+{
+    editorComponent->repaint();
+    pumpMessages (250);
+
+    const juce::File folder (VORTISANE_SCREENSHOT_FOLDER);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    const auto partial = folder.getNonexistentChildFile (
+            name + "-partial-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), ".png", false);
+
+    const auto windowId = juce::String::toHexString (
+            static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_uint> (peer().getNativeHandle())));
+    juce::ChildProcess import;
+
+    if (import.start (juce::StringArray { "import", "-window", "0x" + windowId, partial.getFullPathName() })
+        && import.waitForProcessToFinish (20000) && import.getExitCode() == 0)
+        partial.moveFileTo (file);
+
+    partial.deleteFile();
+
+    return file;
+}
+
+juce::String textOf (const juce::Component& component)
+{
+    if (auto* label = dynamic_cast<const juce::Label*> (&component))
+        return label->getText();
+    if (auto* button = dynamic_cast<const juce::Button*> (&component))
+        return button->getButtonText();
+    if (auto* box = dynamic_cast<const juce::ComboBox*> (&component))
+        return box->getText();
+    if (auto* text = dynamic_cast<const juce::TextEditor*> (&component))
+        return text->getText();
+    return {};
+}
+} // namespace vortisane::testing

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "editor/VortisaneAudioProcessorEditor.h"
+#include "tests/editor/support/EditorTestAccess.h"
+
+class VortisaneAudioProcessor;
+
+namespace vortisane::testing
+{
+// The editor in a real top-level window on the display (Xvfb in the test runs). Mouse and key events
+// enter at the window's peer, so JUCE's hit-testing, focus and key routing run as they do for a user.
+// The editor's own timer is stopped: tests drive ticks one by one with tick().
+class EditorWindow
+{
+public:
+    explicit EditorWindow (VortisaneAudioProcessor& processor);
+    ~EditorWindow();
+
+    VortisaneAudioProcessorEditor& editor() { return *editorComponent; }
+    EditorTestAccess access() { return EditorTestAccess (*editorComponent); }
+    juce::ComponentPeer& peer();
+
+    // Destroys the editor as a host closes its view; the window is gone afterwards.
+    void close();
+
+    void tick (int n = 1) { access().tick (n); }
+
+    // The child with this component id, searched through the whole tree; null when none has it.
+    juce::Component* find (const juce::String& componentId);
+
+    // Mouse gestures in editor coordinates, entered at the peer.
+    void moveMouse (juce::Point<int> position);
+    void click (juce::Point<int> position);
+    void click (juce::Component& component);
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
+    void pressKey (const juce::KeyPress& key);
+
+    // One line per component: depth, id, kind, visible, focus, bounds. Direct children are all listed;
+    // deeper components only when they carry an id.
+    juce::String dumpTree();
+    // The ids of the editor's direct children that have one, in child order.
+    juce::StringArray directChildIds();
+
+    // Saves an X-server screenshot of the window under build/screenshots; returns the file (which
+    // does not exist when the capture failed).
+    juce::File screenshot (const juce::String& name);
+
+private:
+    void mouseEvent (juce::Point<int> position, juce::ModifierKeys modifiers);
+
+    VortisaneAudioProcessor& processor;
+    std::unique_ptr<VortisaneAudioProcessorEditor> editorComponent;
+    juce::int64 eventTime = 0;
+};
+
+// The text of a label, button, combo box or text editor.
+juce::String textOf (const juce::Component& component);
+} // namespace vortisane::testing
