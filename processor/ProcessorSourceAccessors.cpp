@@ -50,8 +50,9 @@ bool VortisaneAudioProcessor::selectRankedMoment (int index, juce::String& error
 
         if (duration > 0.0)
         {
-            start = moment.startSeconds / duration;
-            end = (moment.startSeconds + moment.lengthSeconds) / duration;
+            // A moment that ends at the source end can come out a rounding step above 1.
+            start = juce::jlimit (0.0, 1.0, moment.startSeconds / duration);
+            end = juce::jlimit (0.0, 1.0, (moment.startSeconds + moment.lengthSeconds) / duration);
         }
     }
 

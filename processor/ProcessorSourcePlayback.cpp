@@ -187,11 +187,13 @@ void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& bl
             if (! loop)
             {
                 // The end fade has already brought the output to zero: stay silent from here on
-                // rather than sounding the head of the range again while the stop fade runs.
+                // rather than sounding the head of the range again while the stop fade runs, and
+                // wait at the range start, as after a stop, so that the next play starts there.
                 playing.store (false);
-                pos = endIdx;
+                pos = startIdx;
                 fadeGain = fadeTarget = fadeStep = 0.0f;
                 fadeCountdown = 0;
+                audible = false;
                 break;
             }
 

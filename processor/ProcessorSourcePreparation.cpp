@@ -1,5 +1,6 @@
 #include "processor/VortisaneAudioProcessor.h"
 
+#include "processor/source/SourceFileReader.h"
 #include "processor/source/SourceLoadJob.h"
 
 #include <algorithm>
@@ -36,17 +37,31 @@ DecodeEstimate VortisaneAudioProcessor::probeSampleFile (const juce::File& file,
         return {};
     }
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    SourceFileReader source;
+    const auto opened = source.open (formatManager, file);
 
-    if (reader == nullptr)
+    if (opened == SourceFileReader::OpenResult::noReader || opened == SourceFileReader::OpenResult::unreadableHeader)
     {
-        error = "Vortisane could not read this audio file header.";
+        error = SourceFileReader::unreadableHeaderText;
         return {};
     }
 
-    auto estimate = estimateDecodedSource (reader->lengthInSamples, reader->sampleRate, (int64_t) reader->numChannels);
+    const auto* reader = source.getReader();
 
-    if (estimate.verdict == 2)
+    // The claim is judged first, so a header promising more than the budget allows is refused for
+    // that even when its data is missing; what is then decoded is what the file holds.
+    auto estimate = estimateDecodedSource (source.getClaimedFrames(), reader->sampleRate, (int64_t) reader->numChannels);
+
+    if (estimate.verdict != DecodeEstimate::refuse && source.getFramesPresent() <= 0)
+    {
+        error = SourceFileReader::unreadableHeaderText;
+        return {};
+    }
+
+    if (estimate.verdict != DecodeEstimate::refuse)
+        estimate = estimateDecodedSource (source.getFramesPresent(), reader->sampleRate, (int64_t) reader->numChannels);
+
+    if (estimate.verdict == DecodeEstimate::refuse)
         error = estimate.message;
 
     return estimate;
@@ -54,7 +69,7 @@ DecodeEstimate VortisaneAudioProcessor::probeSampleFile (const juce::File& file,
 
 bool VortisaneAudioProcessor::startSourcePreparation (const juce::File& file, juce::String& error, bool keepSourceRange)
 {
-    if (probeSampleFile (file, error).verdict == 2)
+    if (probeSampleFile (file, error).verdict == DecodeEstimate::refuse)
         return false;
 
     const auto generation = countNewRequest();

@@ -2,6 +2,7 @@
 
 #include "creator/projects/SourceFingerprint.h"
 #include "processor/source/ProjectPublication.h"
+#include "processor/source/SourceFileReader.h"
 
 #include <new>
 
@@ -171,25 +172,41 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::
         path = sourcePath;
     }
 
-    // A path stored on another system (C:\...) names nothing here.
+    // A path stored on another system (C:\\...) names nothing here.
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    SourceFileReader source;
+    const auto opened = file != juce::File() && file.existsAsFile() ? source.open (formats, file) : SourceFileReader::OpenResult::noReader;
+    const auto* reader = source.getReader();
 
-    if (file != juce::File() && file.existsAsFile())
-        reader.reset (formats.createReaderFor (file));
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
+    if (opened == SourceFileReader::OpenResult::noReader || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
     {
         markFailed ("Vortisane could not read this audio file.");
         return {};
     }
 
-    const auto frames = reader->lengthInSamples;
-    const auto estimate = estimateDecodedSource (frames, reader->sampleRate, (int64_t) reader->numChannels);
+    if (opened == SourceFileReader::OpenResult::unreadableHeader)
+    {
+        markFailed (SourceFileReader::unreadableHeaderText);
+        return {};
+    }
+
+    auto estimate = estimateDecodedSource (source.getClaimedFrames(), reader->sampleRate, (int64_t) reader->numChannels);
+
+    if (estimate.verdict != DecodeEstimate::refuse)
+    {
+        if (source.getFramesPresent() <= 0)
+        {
+            markFailed (SourceFileReader::unreadableHeaderText);
+            return {};
+        }
+
+        estimate = estimateDecodedSource (source.getFramesPresent(), reader->sampleRate, (int64_t) reader->numChannels);
+    }
+
     decodedBytes.store (estimate.decodedBytes);
     peakJobBytes.store (estimate.peakJobBytes);
 
-    if (estimate.verdict == 2)
+    if (estimate.verdict == DecodeEstimate::refuse)
     {
         markFailed (estimate.message);
         return {};
@@ -201,6 +218,7 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::
         return {};
     }
 
+    const auto frames = source.getFramesPresent();
     std::shared_ptr<LoadedSample> sample;
 
     try
@@ -223,28 +241,19 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::
     state.store ((int) SourcePreparationState::decoding);
     setStatusMessage ("Decoding source outside the audio and message callbacks.");
 
-    for (int64_t offset = 0; offset < frames; offset += decodeBlockFrames)
+    const auto decoded = source.decode (
+            sample->samples, [this] { return shouldStop(); },
+            [this] (int64_t offset) { observe (PreparationPoint::decodingBlock, offset); },
+            [this] (float fraction) { progress.store (0.8f * fraction); });
+
+    switch (decoded)
     {
-        observe (PreparationPoint::decodingBlock, offset);
-
-        if (shouldStop())
-        {
-            markCancelled();
-            return {};
-        }
-
-        const auto count = (int) juce::jmin<int64_t> (decodeBlockFrames, frames - offset);
-
-        if (! reader->read (&sample->samples, (int) offset, count, offset, true, true))
-        {
-            markFailed ("Vortisane could not decode this audio file; the current source was preserved.");
-            return {};
-        }
-
-        progress.store (0.8f * (float) (offset + count) / (float) frames);
+        case SourceFileReader::DecodeResult::decoded: break;
+        case SourceFileReader::DecodeResult::cancelled: markCancelled(); return {};
+        case SourceFileReader::DecodeResult::failed: markFailed (SourceFileReader::undecodableText); return {};
+        case SourceFileReader::DecodeResult::unreadableHeader: markFailed (SourceFileReader::unreadableHeaderText); return {};
     }
 
-    reader.reset();
     observe (PreparationPoint::decoded);
 
     setStatusMessage ("Analysing bounded source traits and honest moment suggestions outside callbacks.");

@@ -199,6 +199,34 @@ TEST (SourcePlayback, AOneShotFadesOutStopsByItselfAndStaysSilent)
     EXPECT_FALSE (player.processor->isSourcePlaying());
 }
 
+// After a one-shot has ended, play starts it again at its first frame, as after a stop.
+TEST (SourcePlayback, AOneShotReplayedAfterItsEndStartsAtTheRangeStart)
+{
+    for (const auto rangeStart : { 0.0, 0.25 })
+    {
+        SCOPED_TRACE (rangeStart);
+        Player player;
+        const auto n = 4800;
+        player.processor->publishLoadedSample (makeSample (n, 1, 48000.0, [=] (int, int i) { return (float) i / (float) n; }));
+        juce::String error;
+        ASSERT_TRUE (player.processor->setSourceRange (rangeStart, 1.0, false, false, error));
+        player.processor->play();
+        player.record (12);
+        ASSERT_FALSE (player.processor->isSourcePlaying());
+
+        const auto startFrame = (double) std::floor (rangeStart * n);
+        player.record (3); // blocks after the end move nothing
+        EXPECT_DOUBLE_EQ (player.access.readPosition(), startFrame);
+        EXPECT_DOUBLE_EQ (player.processor->getPlaybackPosition(), startFrame / n);
+        EXPECT_EQ (player.processor->canResumePlayback(), rangeStart > 0.0);
+
+        player.processor->play();
+        const auto block = player.run (512);
+        EXPECT_DOUBLE_EQ (player.access.readPosition(), startFrame + 512.0);
+        EXPECT_NEAR (block.getSample (0, 0), (float) (startFrame / n) * fadeInGain (0, 576), 1.0e-5f);
+    }
+}
+
 TEST (SourcePlayback, SeeksAreClampedIntoTheRange)
 {
     Player player;

@@ -468,7 +468,7 @@ TEST_F (SourcePreparation, AFailingReadKeepsTheLoadedSource)
 }
 
 // Damaged or changing files: each either fails with its sentence and keeps the loaded source, or
-// loads safely (the readers fill what is missing with silence).
+// loads safely with the frames the file really holds.
 TEST_F (SourcePreparation, DamagedFilesFailCleanlyOrLoadSafely)
 {
     auto processor = makeStandaloneProcessor();
@@ -508,7 +508,7 @@ TEST_F (SourcePreparation, DamagedFilesFailCleanlyOrLoadSafely)
         int expectedFrames;
     };
 
-    for (const auto& row : { Row { "truncated WAV", truncated, 48'000 }, Row { "corrupt FLAC", corrupt, 44'100 },
+    for (const auto& row : { Row { "truncated WAV", truncated, 1'000 }, Row { "corrupt FLAC", corrupt, 44'100 },
                              Row { "one-frame WAV", single, 1 }, Row { "file deleted while it decodes", deleted, 200'000 } })
     {
         SCOPED_TRACE (row.what);
