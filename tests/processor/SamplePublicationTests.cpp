@@ -16,11 +16,12 @@ namespace
 {
 constexpr auto cancelledText = "Source preparation cancelled; the previous source was preserved.";
 
-using Job = VortisaneAudioProcessor::SourceLoadJob;
+using Job = SourceLoadJob;
 
-std::unique_ptr<Job> makeProjectJob (VortisaneAudioProcessor& processor, int64_t generation)
+vortisane::JobPtr<Job> makeProjectJob (VortisaneAudioProcessor& processor, int64_t generation)
 {
-    return std::make_unique<Job> (processor, "/projects/song.vortisaneproject", juce::String(), generation);
+    return vortisane::makeJob<Job> (ProcessorTestAccess (processor).sourcePreparation(), "/projects/song.vortisaneproject", juce::String(),
+                                    generation);
 }
 
 ProjectPublication makePublication (std::shared_ptr<LoadedSample> sample, int64_t generation, Job* job)
