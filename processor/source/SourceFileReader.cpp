@@ -59,8 +59,11 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     if (! fileStream->openedOk())
         return OpenResult::noReader;
 
+    // The PCM readers ask for a few kilobytes at a time; one large buffer saves a system call each.
+    auto buffered = std::make_unique<juce::BufferedInputStream> (fileStream.release(), 1 << 20, true);
+
     // The format named by the extension is tried first, as the manager does for a file.
-    auto measured = std::make_unique<MeasuredStream> (std::move (fileStream));
+    auto measured = std::make_unique<MeasuredStream> (std::move (buffered));
     auto* const watched = measured.get();
     std::unique_ptr<juce::AudioFormatReader> opened;
 
