@@ -20,7 +20,7 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
-    if (isStandalone() && (publishedSample.load() != nullptr || sampleFadingOut.load() != nullptr))
+    if (isStandalone() && player.hasSomethingToRender())
     {
         if (captureLoopHasEnded())
         {
@@ -28,7 +28,7 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         }
         else
         {
-            renderSourcePlayback (buffer);
+            player.render (buffer);
             silenceBeyondCaptureLoop (buffer);
         }
     }

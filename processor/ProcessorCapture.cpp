@@ -86,9 +86,9 @@ bool VortisaneAudioProcessor::startCapture (int bars, bool includeTail, juce::St
         captureIncludeTail = includeTail;
         captureTempo = juce::jlimit (30.0, 300.0, currentTempo.load());
         captureSampleRate = juce::jmax (currentSampleRate.load(), 8000.0);
-        captureRangeStart = rangeStart.load();
-        captureRangeEnd = rangeEnd.load();
-        captureLoopEnabled = rangeLoop.load();
+        captureRangeStart = range.getStart();
+        captureRangeEnd = range.getEnd();
+        captureLoopEnabled = range.getLoop();
 
         // Four beats to the bar.
         auto loopLength = toSampleCount (std::nearbyint (240.0 / captureTempo * captureBars * captureSampleRate));
@@ -96,14 +96,16 @@ bool VortisaneAudioProcessor::startCapture (int bars, bool includeTail, juce::St
         if (! captureLoopEnabled)
         {
             // A one-shot range ends before the bars do when it is shorter.
-            const std::lock_guard<std::mutex> lock (sampleMutex);
-
-            if (loadedSample != nullptr && loadedSample->sampleRate > 0.0)
-            {
-                const auto rangeSamples = (captureRangeEnd - captureRangeStart) * loadedSample->samples.getNumSamples() * captureSampleRate
-                        / loadedSample->sampleRate;
-                loopLength = juce::jmin (loopLength, toSampleCount (std::round (rangeSamples)));
-            }
+            samplePublication.withLoaded (
+                    [&] (const LoadedSample* loadedSample)
+                    {
+                        if (loadedSample != nullptr && loadedSample->sampleRate > 0.0)
+                        {
+                            const auto rangeSamples = (captureRangeEnd - captureRangeStart) * loadedSample->samples.getNumSamples()
+                                    * captureSampleRate / loadedSample->sampleRate;
+                            loopLength = juce::jmin (loopLength, toSampleCount (std::round (rangeSamples)));
+                        }
+                    });
         }
 
         const auto tailLength = includeTail ? toSampleCount (std::nearbyint (4.0 * captureSampleRate)) : 0;

@@ -144,9 +144,9 @@ bool VortisaneAudioProcessor::requestKeepThat (int bars, juce::String& message)
     keepThatBars = bars < 5 ? 4 : 8;
     keepThatTempo = juce::jlimit (30.0, 300.0, currentTempo.load());
     keepThatState = captureStateSnapshot();
-    keepThatRangeStart = rangeStart.load();
-    keepThatRangeEnd = rangeEnd.load();
-    keepThatLoopEnabled = rangeLoop.load();
+    keepThatRangeStart = range.getStart();
+    keepThatRangeEnd = range.getEnd();
+    keepThatLoopEnabled = range.getLoop();
 
     // The audio thread acknowledges this request at its next block.
     keepThatFrozen.store (false);

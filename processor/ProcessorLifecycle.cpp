@@ -1,6 +1,5 @@
 #include "processor/VortisaneAudioProcessor.h"
 
-#include "processor/source/ProjectPublication.h"
 #include "processor/source/SourceLoadJob.h"
 
 #include <cmath>
@@ -9,13 +8,17 @@ VortisaneAudioProcessor::VortisaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "VORTISANE_STATE", createParameterLayout())
+      parameters (*this, nullptr, "VORTISANE_STATE", createParameterLayout()),
+      preparation ({ [this] (std::shared_ptr<LoadedSample> sample, bool keepRange)
+                     { publishPreparedSource (std::move (sample), keepRange); },
+                     [this] (ProjectPublication&& publication) { publishPreparedProject (std::move (publication)); } })
 {
     for (size_t i = 0; i < parameterIdTable.size(); ++i)
         rawParameterValues[i] = parameters.getRawParameterValue (parameterIdTable[i]);
 
-    formatManager.registerBasicFormats();
-    publicationUpdater = std::make_unique<ProjectPublicationUpdater> (*this);
+    // The one place where a new source or range meets capture and Keep That.
+    samplePublication.setChangeCallback ([this] { endCaptureAndKeepThatWork(); });
+    range.setChangeCallback ([this] { endCaptureAndKeepThatWork(); });
 
     // The initial sound is the first undo entry.
     pushStateHistory (captureStateSnapshot());
@@ -32,17 +35,8 @@ VortisaneAudioProcessor::~VortisaneAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             parameters.removeParameterListener (ranged->getParameterID(), this);
 
-    // Preparation threads use this processor until they end, so they go before any member does.
-    cancelSourceJobs();
-    {
-        const std::lock_guard<std::mutex> jobsLock (sourceJobsMutex);
-        sourceJobs.clear();
-    }
-
-    publicationUpdater->cancelPendingUpdate();
-
-    const std::lock_guard<std::mutex> lock (publicationMutex);
-    pendingPublication.reset();
+    // Preparation jobs publish into this processor until they end, so they go before any member does.
+    preparation.shutdown();
 }
 
 //==============================================================================
@@ -115,7 +109,7 @@ void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 {
     currentSampleRate.store (juce::jmax (sampleRate, 8000.0));
 
-    resetPlaybackState();
+    player.prepare (currentSampleRate.load());
 
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
     const auto block = juce::jmax (1, maximumBlockSize);

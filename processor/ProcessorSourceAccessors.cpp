@@ -1,27 +1,51 @@
 #include "processor/VortisaneAudioProcessor.h"
 
+LoadedSampleInfo VortisaneAudioProcessor::loadedSampleInfo()
+{
+    return samplePublication.withLoaded (
+            [] (const LoadedSample* loaded)
+            {
+                LoadedSampleInfo info;
+
+                if (loaded != nullptr && loaded->sampleRate > 0.0)
+                {
+                    const auto frames = loaded->samples.getNumSamples();
+                    const auto channels = loaded->samples.getNumChannels();
+                    info.valid = true;
+                    info.lengthSeconds = (double) frames / loaded->sampleRate;
+                    info.sampleRate = loaded->sampleRate;
+                    info.channels = channels;
+                    info.frames = frames;
+                    info.bytes = (int64_t) channels * frames * (int64_t) sizeof (float);
+                }
+
+                return info;
+            });
+}
+
 SourceAnalysis VortisaneAudioProcessor::getSourceAnalysis()
 {
-    const std::lock_guard<std::mutex> lock (sampleMutex);
-    return loadedSample != nullptr ? loadedSample->analysis : SourceAnalysis {};
+    return samplePublication.withLoaded ([] (const LoadedSample* loaded)
+                                         { return loaded != nullptr ? loaded->analysis : SourceAnalysis {}; });
 }
 
 juce::String VortisaneAudioProcessor::getLoadedSampleName()
 {
-    const std::lock_guard<std::mutex> lock (sampleMutex);
-    releaseRetiredSamples();
-    return loadedSample != nullptr ? loadedSample->fileName : juce::String();
+    samplePublication.releaseRetired();
+    return samplePublication.withLoaded ([] (const LoadedSample* loaded) { return loaded != nullptr ? loaded->fileName : juce::String(); });
 }
 
 std::vector<RankedMoment> VortisaneAudioProcessor::getRankedMoments()
 {
-    const std::lock_guard<std::mutex> lock (sampleMutex);
+    return samplePublication.withLoaded (
+            [this] (const LoadedSample* loaded)
+            {
+                if (loaded == nullptr || loaded->sampleRate <= 0.0)
+                    return std::vector<RankedMoment> {};
 
-    if (loadedSample == nullptr || loadedSample->sampleRate <= 0.0)
-        return {};
-
-    const auto duration = (double) loadedSample->samples.getNumSamples() / loadedSample->sampleRate;
-    return clipRankedMomentsToRange (loadedSample->moments, duration, rangeStart.load(), rangeEnd.load());
+                const auto duration = (double) loaded->samples.getNumSamples() / loaded->sampleRate;
+                return clipRankedMomentsToRange (loaded->moments, duration, range.getStart(), range.getEnd());
+            });
 }
 
 bool VortisaneAudioProcessor::selectRankedMoment (int index, juce::String& error)
@@ -34,28 +58,32 @@ bool VortisaneAudioProcessor::selectRankedMoment (int index, juce::String& error
         return false;
     }
 
-    double start = 0.0, end = 1.0;
+    const auto duration = samplePublication.withLoaded (
+            [] (const LoadedSample* loaded)
+            {
+                if (loaded == nullptr)
+                    return -1.0;
+
+                return loaded->sampleRate > 0.0 ? (double) loaded->samples.getNumSamples() / loaded->sampleRate : 0.0;
+            });
+
+    if (duration < 0.0)
     {
-        const std::lock_guard<std::mutex> lock (sampleMutex);
-
-        if (loadedSample == nullptr)
-        {
-            error = "No ranked moment is available for this source.";
-            return false;
-        }
-
-        const auto duration = loadedSample->sampleRate > 0.0 ? (double) loadedSample->samples.getNumSamples() / loadedSample->sampleRate
-                                                             : 0.0;
-        const auto& moment = moments[(size_t) index];
-
-        if (duration > 0.0)
-        {
-            start = moment.startSeconds / duration;
-            end = (moment.startSeconds + moment.lengthSeconds) / duration;
-        }
+        error = "No ranked moment is available for this source.";
+        return false;
     }
 
-    if (! setSourceRange (start, end, rangeLoop.load(), false, error))
+    double start = 0.0, end = 1.0;
+
+    if (duration > 0.0)
+    {
+        // A moment that ends at the source end can come out a rounding step above 1.
+        const auto& moment = moments[(size_t) index];
+        start = juce::jlimit (0.0, 1.0, moment.startSeconds / duration);
+        end = juce::jlimit (0.0, 1.0, (moment.startSeconds + moment.lengthSeconds) / duration);
+    }
+
+    if (! setSourceRange (start, end, range.getLoop(), false, error))
         return false;
 
     seekSource (start);

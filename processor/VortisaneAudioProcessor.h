@@ -5,14 +5,19 @@
 
 #include "creator/quarn/QuarnSessionStore.h"
 #include "processor/capture/BeforeAfterWindow.h"
-#include "processor/source/DecodedSourceBudget.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
 #include "processor/parameters/Parameters.h"
+#include "processor/source/DecodedSourceBudget.h"
+#include "processor/source/LoadedSample.h"
+#include "processor/source/SamplePublication.h"
 #include "processor/source/SourceAnalysis.h"
 #include "processor/source/SourceMoments.h"
+#include "processor/source/SourcePlayer.h"
+#include "processor/source/SourcePreparation.h"
 #include "processor/source/SourcePreparationStatus.h"
+#include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
 
 #include <array>
@@ -22,8 +27,6 @@
 #include <mutex>
 #include <utility>
 #include <vector>
-
-struct ProjectPublication;
 
 // Turns a host-state blob (JUCE's binary XML) back into a tree of the expected type, or an invalid tree.
 juce::ValueTree restoreStateFromBinary (const void* data, int sizeInBytes, const juce::Identifier& expectedType);
@@ -185,66 +188,56 @@ public:
     //==============================================================================
     // Sources: background preparation and publication
 
-    // One decoded source. Never changed once it has been handed to the publication; the processor,
-    // the audio thread and the exports share it.
-    struct LoadedSample
+    using LoadedSample = ::LoadedSample;
+
+    bool startSourcePreparation (const juce::File& file, juce::String& error, bool keepSourceRange)
     {
-        juce::AudioBuffer<float> samples; // 1 channel for a mono file, else the file's first two
-        double sampleRate = 44100.0;
-        juce::String fileName;
-        juce::String filePath;
-        juce::String sourceFingerprint;
-        SourceAnalysis analysis;
-        std::vector<RankedMoment> moments;
-    };
-
-    class SourceLoadJob;
-    class ProjectPublicationUpdater;
-
-    bool startSourcePreparation (const juce::File& file, juce::String& error, bool keepSourceRange);
-    bool startProjectPreparation (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error);
-    void cancelSourceJobs();
-    SourcePreparationStatus getSourcePreparationStatus();
-    DecodeEstimate probeSampleFile (const juce::File& file, juce::String& error);
+        return preparation.startSource (file, error, keepSourceRange);
+    }
+    bool startProjectPreparation (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error)
+    {
+        return preparation.startProject (projectFile, sourceOverride, error);
+    }
+    void cancelSourceJobs() { preparation.cancelJobs(); }
+    SourcePreparationStatus getSourcePreparationStatus() { return preparation.getStatus(); }
+    DecodeEstimate probeSampleFile (const juce::File& file, juce::String& error) { return preparation.probe (file, error); }
     LoadedSampleInfo loadedSampleInfo();
 
-    void publishLoadedSample (std::shared_ptr<LoadedSample> sample);
-    void cancelSourcePreparation();
+    void publishLoadedSample (std::shared_ptr<LoadedSample> sample) { samplePublication.publish (std::move (sample)); }
+    void cancelSourcePreparation() { preparation.cancelAll(); }
     void clearSource();
 
     // Read accessors of the loaded sample (message thread). getLoadedSampleName also frees the
     // replaced samples the audio thread has let go of; the editor calls it on every tick.
     SourceAnalysis getSourceAnalysis();
     juce::String getLoadedSampleName();
-    bool hasLoadedSample() const noexcept { return publishedSample.load() != nullptr; }
+    bool hasLoadedSample() const noexcept { return samplePublication.getPublished() != nullptr; }
     std::vector<RankedMoment> getRankedMoments();
     bool selectRankedMoment (int index, juce::String& error);
 
     //==============================================================================
-    // Standalone source playback, transport and range
+    // Standalone source playback, transport and range (a plug-in instance plays nothing)
     void play();
-    void pause();
-    void stop();
+    void pause() { player.pause(); }
+    void stop() { player.stop(); }
     void seekSource (double position);
-    double getPlaybackPosition();
-    SourceRangeState getSourceRange();
-    bool isSourcePlaying() const noexcept { return playing.load(); }
-    bool isSourcePaused() const noexcept { return ! playing.load() && playbackPosition.load() > 0.0; }
+    double getPlaybackPosition() { return player.getPosition(); }
+    SourceRangeState getSourceRange() { return range.getState (player.getPosition()); }
+    bool isSourcePlaying() const noexcept { return player.isPlaying(); }
+    bool isSourcePaused() const noexcept { return player.isPaused(); }
     bool isPlaying() const noexcept { return isSourcePlaying(); }
     bool canResumePlayback() const noexcept { return isSourcePaused(); }
     void setPlaybackFadeMs (float milliseconds);
-    float getPlaybackFadeMs() const noexcept { return playbackFadeMs.load(); }
+    float getPlaybackFadeMs() const noexcept { return player.getFadeMs(); }
     bool setSourceRange (double start, double end, bool loop, bool snap, juce::String& error);
-    void resetSourceRange();
+    void resetSourceRange() { range.reset(); }
     double getSelectedSourceSeconds();
 
-    // The range in whole frames of a source of n frames: start rounded and kept inside the source,
-    // end at least one frame after it.
-    static std::pair<int, int> sourceRangeSamples (int n, double start, double end);
-
-    // The index in low..high nearest to target where channel 0 changes sign (a sample of exactly 0
-    // counts), searched 2048 frames either side; target itself (clamped) when there is none.
-    static int nearestZeroCrossing (const juce::AudioBuffer<float>& samples, int target, int low, int high);
+    static std::pair<int, int> sourceRangeSamples (int n, double start, double end) { return SourceRange::rangeSamples (n, start, end); }
+    static int nearestZeroCrossing (const juce::AudioBuffer<float>& samples, int target, int low, int high)
+    {
+        return SourceRange::nearestZeroCrossing (samples, target, low, high);
+    }
 
 private:
     // The analysis of the loaded source that AUTO follows; the default record (uncertain) while
@@ -295,25 +288,11 @@ private:
 
     float rawValue (int tableIndex) const noexcept { return rawParameterValues[(size_t) tableIndex]->load (std::memory_order_relaxed); }
 
-    // Publication (ProcessorPublication.cpp)
-    void queueProjectPublication (ProjectPublication&& publication);
-    void drainPendingPublication();
+    // What a prepared source or project does to the program (ProcessorPublication.cpp); called by
+    // the preparation with its request mutex held.
+    void publishPreparedSource (std::shared_ptr<LoadedSample> sample, bool keepSourceRange);
     void publishPreparedProject (ProjectPublication&& publication);
     void applyPreparedProjectRecord (ProjectPublication& publication);
-    int releaseRetiredSamples();
-    void stopSourcePlaybackForNewSource();
-    void resetSourceRangeFields() noexcept;
-
-    // Preparation (ProcessorSourcePreparation.cpp)
-    bool launchPreparationJob (std::unique_ptr<SourceLoadJob> job, juce::String& error, const char* failureText);
-    int64_t countNewRequest();
-    void registerAudioFormats (juce::AudioFormatManager& manager) const;
-
-    // Playback on the audio thread (ProcessorSourcePlayback.cpp)
-    void renderSourcePlayback (juce::AudioBuffer<float>& block) noexcept;
-    void applyPendingPlaybackChanges (LoadedSample* published) noexcept;
-    void fadePlaybackTo (float gain, int fadeSamples) noexcept;
-    void resetPlaybackState() noexcept;
 
     // Where playback, publication and range changes meet capture and Keep That (ProcessorCaptureHooks.cpp)
     bool captureLoopHasEnded() const noexcept;
@@ -330,58 +309,12 @@ private:
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
     EffectEngine engine;
 
-    juce::AudioFormatManager formatManager;
-
-    // Sample publication: the audio thread only ever touches the three atomic pointers.
-    std::shared_ptr<LoadedSample> loadedSample;
-    std::vector<std::shared_ptr<LoadedSample>> retiredSamples;
-    std::mutex sampleMutex;
-    std::atomic<LoadedSample*> publishedSample { nullptr };
-    std::atomic<LoadedSample*> sampleInUse { nullptr };
-    std::atomic<LoadedSample*> sampleFadingOut { nullptr };
-
-    // Preparation jobs. A request counts itself under sourceRequestMutex, and a job re-checks the
-    // count and publishes under the same mutex, so no job can publish after a newer request.
-    std::vector<std::unique_ptr<SourceLoadJob>> sourceJobs;
-    std::mutex sourceJobsMutex;
-    std::atomic<int64_t> requestGeneration { 0 };
-    std::mutex sourceRequestMutex;
-
-    std::unique_ptr<ProjectPublicationUpdater> publicationUpdater;
-    std::unique_ptr<ProjectPublication> pendingPublication;
-    std::mutex publicationMutex;
-
-    // Transport and range, written on the message thread (playing and playbackPosition also by the
-    // audio thread).
-    std::atomic<bool> playing { false };
-    std::atomic<double> playbackPosition { 0.0 }; // in frames of the sample being played
-    std::atomic<double> rangeStart { 0.0 }, rangeEnd { 1.0 };
-    std::atomic<bool> rangeLoop { true };
-    std::atomic<bool> rangeSnap { false };
-    std::atomic<bool> rewindRequested { false };
-    std::atomic<float> playbackFadeMs { 12.0f };
-    std::atomic<double> seekTarget { 0.0 };
-    std::atomic<int64_t> seekCount { 0 };
-
-    // Playback state of the audio thread (reset by prepareToPlay).
-    LoadedSample* playSample = nullptr;
-    double readPosition = 0.0;
-    int64_t lastSeekCount = 0;
-    float fadeGain = 0.0f, fadeTarget = 0.0f, fadeStep = 0.0f;
-    int fadeCountdown = 0;
-    bool swapPending = false, seekPending = false, audible = false;
-
-    // Test seams, empty in the program: formats added to every format manager the processor builds,
-    // and an observer that preparation jobs call at fixed points of their work.
-    enum class PreparationPoint
-    {
-        decodingBlock,
-        decoded,
-        analysed,
-        publishing
-    };
-    std::function<void (juce::AudioFormatManager&)> extraAudioFormats;
-    std::function<void (PreparationPoint, int64_t)> preparationObserver;
+    // Sources: the published sample, the range, the player and the background preparation. A new
+    // source or range calls endCaptureAndKeepThatWork through the components' change callbacks.
+    SamplePublication samplePublication;
+    SourceRange range { samplePublication };
+    SourcePlayer player { samplePublication, range };
+    SourcePreparation preparation;
 
     std::atomic<double> currentSampleRate { 44100.0 };
     int currentProgram = 0;

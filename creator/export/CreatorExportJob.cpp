@@ -11,7 +11,7 @@ const char* const failedWithoutDetailsSentence = "The export worker failed witho
 const char* const completedSentence = "Export completed.";
 
 // The owner's wait for a running job before its thread is given up on.
-constexpr int stopTimeoutMilliseconds = 10000;
+constexpr int exportStopTimeoutMilliseconds = 10000;
 
 juce::String orDefault (const juce::String& message, const char* fallback)
 {
@@ -19,28 +19,21 @@ juce::String orDefault (const juce::String& message, const char* fallback)
 }
 } // namespace
 
-std::unique_ptr<vortisane::CreatorExportJob> makeCreatorExportJob (CreatorExportRequest&& request)
+vortisane::JobPtr<vortisane::CreatorExportJob> makeCreatorExportJob (CreatorExportRequest&& request)
 {
-    return std::unique_ptr<vortisane::CreatorExportJob> (new vortisane::CreatorExportJob (std::move (request)));
+    return vortisane::JobPtr<vortisane::CreatorExportJob> (new vortisane::CreatorExportJob (std::move (request)));
 }
 
 namespace vortisane
 {
 CreatorExportJob::CreatorExportJob (CreatorExportRequest&& requestToRun)
-    : juce::Thread ("Vortisane creator export"), request (std::move (requestToRun))
+    : BackgroundJob ("Vortisane creator export", exportStopTimeoutMilliseconds), request (std::move (requestToRun))
 {
-}
-
-CreatorExportJob::~CreatorExportJob()
-{
-    cancelRequested = true;
-    signalThreadShouldExit();
-    stopThread (stopTimeoutMilliseconds);
 }
 
 bool CreatorExportJob::start()
 {
-    if (state.load() != stateIdle)
+    if (getState() != stateIdle)
         return false;
 
     setStatus (stateChecking, "Checking export destination and dependencies.");
@@ -80,11 +73,10 @@ bool CreatorExportJob::start()
         return false;
     }
 
-    cancelRequested = false;
-    progress = 0.0f;
+    setProgress (0.0f);
     setStatus (stateExporting, "Exporting.");
 
-    if (! startThread())
+    if (! launch())
     {
         setStatus (stateFailed, "Could not start the owned export worker.");
         return false;
@@ -97,22 +89,19 @@ CreatorExportProgress CreatorExportJob::getProgress() const
 {
     CreatorExportProgress snapshot;
     snapshot.kind = request.kind;
-    snapshot.state = state.load();
+    snapshot.state = getState();
 
-    const auto reported = progress.load();
+    const auto reported = BackgroundJob::getProgress();
     snapshot.progress = std::isnan (reported) ? 0.0f : juce::jlimit (0.0f, 1.0f, reported);
 
     snapshot.destination = request.destination;
-
-    const juce::ScopedLock lock (statusLock);
-    snapshot.message = statusMessage;
+    snapshot.message = getMessage(); // read after the state: a final state's message is already there
     return snapshot;
 }
 
 void CreatorExportJob::cancel()
 {
-    cancelRequested = true;
-    signalThreadShouldExit();
+    requestCancel();
 }
 
 void CreatorExportJob::run()
@@ -133,7 +122,7 @@ void CreatorExportJob::runFileExport()
         // owner that sees the job finished never finds a stray temporary file beside the destination.
         const AtomicFileReplacement replacement (request.destination);
         juce::String message;
-        const bool ok = request.work (replacement.getTemporaryFile(), progress, cancelRequested, message);
+        const bool ok = request.work (replacement.getTemporaryFile(), progressValue(), cancelFlag(), message);
 
         if (stopRequested())
         {
@@ -146,7 +135,7 @@ void CreatorExportJob::runFileExport()
         }
         else if (replacement.publish())
         {
-            progress = 1.0f;
+            setProgress (1.0f);
             finalState = stateCompleted;
             finalMessage = orDefault (message, completedSentence);
         }
@@ -171,7 +160,7 @@ void CreatorExportJob::runFolderExport()
     }
 
     juce::String message;
-    const bool ok = request.work (partial, progress, cancelRequested, message);
+    const bool ok = request.work (partial, progressValue(), cancelFlag(), message);
 
     if (stopRequested())
     {
@@ -194,7 +183,7 @@ void CreatorExportJob::runFolderExport()
         return;
     }
 
-    progress = 1.0f;
+    setProgress (1.0f);
     setStatus (stateCompleted, orDefault (message, completedSentence));
 }
 
@@ -202,16 +191,6 @@ bool CreatorExportJob::stopRequested() const
 {
     // A work function that finished in spite of a cancel still counts as cancelled: the owner asked
     // for nothing to be published.
-    return cancelRequested.load() || threadShouldExit();
-}
-
-void CreatorExportJob::setStatus (int newState, juce::String message)
-{
-    {
-        const juce::ScopedLock lock (statusLock);
-        statusMessage.swapWith (message);
-    }
-
-    state.store (newState);
+    return isCancelRequested();
 }
 } // namespace vortisane

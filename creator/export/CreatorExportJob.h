@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BackgroundJob.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -57,7 +59,9 @@ struct CreatorExportProgress
 };
 
 // The only way to create a job. The job is idle: nothing is checked or started until start().
-std::unique_ptr<vortisane::CreatorExportJob> makeCreatorExportJob (CreatorExportRequest&& request);
+// Letting go of it cancels a running export and waits up to 10 seconds for its thread before the
+// request (and with it everything the work function captured) is freed.
+vortisane::JobPtr<vortisane::CreatorExportJob> makeCreatorExportJob (CreatorExportRequest&& request);
 
 namespace vortisane
 {
@@ -65,7 +69,7 @@ namespace vortisane
 // single rename or stays exactly as it was. A file export is written to a temporary sibling file that
 // then replaces the destination; a folder export is filled under "<name>.partial" beside the
 // destination and renamed into place. A cancelled or failed export removes its temporary output.
-class CreatorExportJob : public juce::Thread
+class CreatorExportJob : public BackgroundJob
 {
 public:
     // Job states. completed, cancelled and failed are final.
@@ -78,10 +82,6 @@ public:
 
     static bool isFinalState (int state) noexcept { return state >= stateCompleted; }
 
-    // Cancels a running export and waits up to 10 seconds for its thread before the request (and with
-    // it everything the work function captured) is freed.
-    ~CreatorExportJob() override;
-
     // Checks the destination and the required files and starts the thread. False when the job was
     // started before (nothing changes) or a check failed (state 5, the reason in the message).
     bool start();
@@ -93,7 +93,7 @@ public:
     void cancel();
 
 private:
-    friend std::unique_ptr<CreatorExportJob> (::makeCreatorExportJob) (CreatorExportRequest&&);
+    friend JobPtr<CreatorExportJob> (::makeCreatorExportJob) (CreatorExportRequest&&);
 
     explicit CreatorExportJob (CreatorExportRequest&& requestToRun);
 
@@ -102,15 +102,7 @@ private:
     void runFolderExport();
 
     bool stopRequested() const;
-    void setStatus (int newState, juce::String message);
 
     CreatorExportRequest request;
-    std::atomic<int> state { stateIdle };
-    std::atomic<float> progress { 0.0f };
-    std::atomic<bool> cancelRequested { false };
-    juce::CriticalSection statusLock;
-    juce::String statusMessage;
-
-    JUCE_DECLARE_NON_COPYABLE (CreatorExportJob)
 };
 } // namespace vortisane

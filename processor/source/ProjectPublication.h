@@ -1,6 +1,13 @@
 #pragma once
 
-#include "processor/VortisaneAudioProcessor.h"
+#include "processor/source/LoadedSample.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+class SourceLoadJob;
 
 // A prepared project on its way from its job to the message thread. Moved, never copied.
 //
@@ -10,9 +17,9 @@ struct ProjectPublication
 {
     juce::File projectFile; // the file it was read from
     juce::File sourceFile;  // empty for a project without a source
-    std::shared_ptr<VortisaneAudioProcessor::LoadedSample> sample;
+    std::shared_ptr<LoadedSample> sample;
     int64_t generation = 0;
-    VortisaneAudioProcessor::SourceLoadJob* job = nullptr; // finished when applied or dropped; not owned
+    SourceLoadJob* job = nullptr; // finished when applied or dropped; not owned
 
     ProjectPublication() = default;
     ProjectPublication (ProjectPublication&&) = default;
@@ -22,14 +29,14 @@ struct ProjectPublication
 };
 
 // Delivers a queued project publication as a message of its own on the message thread.
-class VortisaneAudioProcessor::ProjectPublicationUpdater : public juce::AsyncUpdater
+class ProjectPublicationUpdater : public juce::AsyncUpdater
 {
 public:
-    explicit ProjectPublicationUpdater (VortisaneAudioProcessor& owner) : processor (owner) {}
+    explicit ProjectPublicationUpdater (std::function<void()> deliver) : delivery (std::move (deliver)) {}
     ~ProjectPublicationUpdater() override { cancelPendingUpdate(); }
 
-    void handleAsyncUpdate() override { processor.drainPendingPublication(); }
+    void handleAsyncUpdate() override { delivery(); }
 
 private:
-    VortisaneAudioProcessor& processor;
+    std::function<void()> delivery;
 };

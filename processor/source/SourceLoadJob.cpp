@@ -2,6 +2,7 @@
 
 #include "creator/projects/SourceFingerprint.h"
 #include "processor/source/ProjectPublication.h"
+#include "processor/source/SourceFileReader.h"
 
 #include <new>
 
@@ -15,93 +16,65 @@ double now()
 const char* const cancelledText = "Source preparation cancelled; the previous source was preserved.";
 } // namespace
 
-VortisaneAudioProcessor::SourceLoadJob::SourceLoadJob (VortisaneAudioProcessor& owner, const juce::String& projectFilePath,
-                                                       const juce::String& sourceOverride, int64_t requestGeneration)
-    : juce::Thread ("Vortisane project preparation"), processor (owner), projectPath (projectFilePath), sourceOverridePath (sourceOverride),
+SourceLoadJob::SourceLoadJob (SourcePreparation& owner, const juce::String& projectFilePath, const juce::String& sourceOverride,
+                              int64_t requestGeneration)
+    : BackgroundJob ("Vortisane project preparation", stopTimeoutMilliseconds), preparation (owner), observer (owner.getObserver()),
+      registerFormats (owner.getFormatRegistration()), projectPath (projectFilePath), sourceOverridePath (sourceOverride),
       generation (requestGeneration), projectMode (true), keepSourceRange (false)
 {
 }
 
-VortisaneAudioProcessor::SourceLoadJob::SourceLoadJob (VortisaneAudioProcessor& owner, const juce::String& sourceFilePath,
-                                                       int64_t requestGeneration, bool keepCurrentSourceRange)
-    : juce::Thread ("Vortisane source preparation"), processor (owner), sourcePath (sourceFilePath), generation (requestGeneration),
-      projectMode (false), keepSourceRange (keepCurrentSourceRange)
+SourceLoadJob::SourceLoadJob (SourcePreparation& owner, const juce::String& sourceFilePath, int64_t requestGeneration,
+                              bool keepCurrentSourceRange)
+    : BackgroundJob ("Vortisane source preparation", stopTimeoutMilliseconds), preparation (owner), observer (owner.getObserver()),
+      registerFormats (owner.getFormatRegistration()), sourcePath (sourceFilePath), generation (requestGeneration), projectMode (false),
+      keepSourceRange (keepCurrentSourceRange)
 {
-}
-
-VortisaneAudioProcessor::SourceLoadJob::~SourceLoadJob()
-{
-    requestCancel();
-    stopThread (3000);
 }
 
 //==============================================================================
-void VortisaneAudioProcessor::SourceLoadJob::requestCancel()
+void SourceLoadJob::observe (SourcePreparation::Point point, int64_t detail) const
 {
-    // Only the first request counts for the cancel latency.
-    auto unset = 0.0;
-    cancelRequestedAtMilliseconds.compare_exchange_strong (unset, now());
-    cancelRequested.store (true);
-    signalThreadShouldExit();
+    if (observer)
+        observer (point, detail);
 }
 
-bool VortisaneAudioProcessor::SourceLoadJob::shouldStop() const
-{
-    return cancelRequested.load() || threadShouldExit();
-}
-
-void VortisaneAudioProcessor::SourceLoadJob::observe (PreparationPoint point, int64_t detail) const
-{
-    if (processor.preparationObserver)
-        processor.preparationObserver (point, detail);
-}
-
-void VortisaneAudioProcessor::SourceLoadJob::setStatusMessage (const juce::String& text)
-{
-    auto copy = text;
-    const juce::ScopedLock lock (statusLock);
-    statusMessage.swapWith (copy);
-}
-
-void VortisaneAudioProcessor::SourceLoadJob::updateTimings()
+void SourceLoadJob::updateTimings()
 {
     const auto t = now();
     elapsedMilliseconds.store (juce::jmax (t - startedAtMilliseconds.load(), 0.0));
 
-    const auto cancelledAt = cancelRequestedAtMilliseconds.load();
+    const auto cancelledAt = getCancelRequestedAtMilliseconds();
 
     if (cancelledAt > 0.0)
         cancelLatencyMilliseconds.store (juce::jmax (t - cancelledAt, 0.0));
 }
 
-void VortisaneAudioProcessor::SourceLoadJob::markCancelled()
+void SourceLoadJob::markCancelled()
 {
-    setStatusMessage (cancelledText);
     updateTimings();
-    state.store ((int) SourcePreparationState::cancelled);
+    setStatus ((int) SourcePreparationState::cancelled, cancelledText);
 }
 
-void VortisaneAudioProcessor::SourceLoadJob::markFailed (const juce::String& text)
+void SourceLoadJob::markFailed (const juce::String& text)
 {
-    setStatusMessage (text);
     updateTimings();
-    state.store ((int) SourcePreparationState::failed);
+    setStatus ((int) SourcePreparationState::failed, text);
 }
 
-void VortisaneAudioProcessor::SourceLoadJob::markDone (const juce::String& text)
+void SourceLoadJob::markDone (const juce::String& text)
 {
-    progress.store (1.0f);
-    setStatusMessage (text);
+    setProgress (1.0f);
     updateTimings();
-    state.store ((int) SourcePreparationState::done);
+    setStatus ((int) SourcePreparationState::done, text);
 }
 
-SourcePreparationStatus VortisaneAudioProcessor::SourceLoadJob::getStatus() const
+SourcePreparationStatus SourceLoadJob::getStatus() const
 {
     SourcePreparationStatus status;
-    status.state = state.load();
+    status.state = getState();
     status.generation = generation;
-    status.progress = progress.load();
+    status.progress = getProgress();
 
     const juce::ScopedLock lock (statusLock);
     status.sourcePath = sourcePath;
@@ -113,21 +86,21 @@ SourcePreparationStatus VortisaneAudioProcessor::SourceLoadJob::getStatus() cons
     status.allocatedBytes = allocatedBytes.load();
     status.elapsedMilliseconds = elapsedMilliseconds.load();
     status.cancelLatencyMilliseconds = cancelLatencyMilliseconds.load();
-    status.message = statusMessage;
+    status.message = getMessage();
     return status;
 }
 
 //==============================================================================
-bool VortisaneAudioProcessor::SourceLoadJob::beginPreparation()
+bool SourceLoadJob::beginPreparation()
 {
     startedAtMilliseconds.store (now());
-    state.store ((int) SourcePreparationState::reading);
-    setStatusMessage (projectMode ? "Reading the bounded project and resolving its source outside UI/audio callbacks."
-                                  : "Checking source header and bounded decoded-memory estimate.");
-    return startThread();
+    setStatus ((int) SourcePreparationState::reading,
+               projectMode ? "Reading the bounded project and resolving its source outside UI/audio callbacks."
+                           : "Checking source header and bounded decoded-memory estimate.");
+    return launch();
 }
 
-void VortisaneAudioProcessor::SourceLoadJob::run()
+void SourceLoadJob::run()
 {
     if (projectMode)
     {
@@ -139,7 +112,7 @@ void VortisaneAudioProcessor::SourceLoadJob::run()
         publishPreparedSource (std::move (sample));
 }
 
-void VortisaneAudioProcessor::SourceLoadJob::runProject()
+void SourceLoadJob::runProject()
 {
     juce::String error;
 
@@ -153,17 +126,16 @@ void VortisaneAudioProcessor::SourceLoadJob::runProject()
     // the product check, the source resolution and the queued publication follow it here.
 }
 
-bool VortisaneAudioProcessor::SourceLoadJob::readProject (juce::String& error)
+bool SourceLoadJob::readProject (juce::String& error)
 {
     error = "The selected file is not a valid Vortisane project.";
     return false;
 }
 
-std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::SourceLoadJob::decodeSource (
-        const juce::String& storedFingerprint)
+std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& storedFingerprint)
 {
     juce::AudioFormatManager formats;
-    processor.registerAudioFormats (formats);
+    registerFormats (formats);
 
     juce::String path;
     {
@@ -171,25 +143,41 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::
         path = sourcePath;
     }
 
-    // A path stored on another system (C:\...) names nothing here.
+    // A path stored on another system (C:\\...) names nothing here.
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    std::unique_ptr<juce::AudioFormatReader> reader;
+    SourceFileReader source;
+    const auto opened = file != juce::File() && file.existsAsFile() ? source.open (formats, file) : SourceFileReader::OpenResult::noReader;
+    const auto* reader = source.getReader();
 
-    if (file != juce::File() && file.existsAsFile())
-        reader.reset (formats.createReaderFor (file));
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
+    if (opened == SourceFileReader::OpenResult::noReader || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
     {
         markFailed ("Vortisane could not read this audio file.");
         return {};
     }
 
-    const auto frames = reader->lengthInSamples;
-    const auto estimate = estimateDecodedSource (frames, reader->sampleRate, (int64_t) reader->numChannels);
+    if (opened == SourceFileReader::OpenResult::unreadableHeader)
+    {
+        markFailed (SourceFileReader::unreadableHeaderText);
+        return {};
+    }
+
+    auto estimate = estimateDecodedSource (source.getClaimedFrames(), reader->sampleRate, (int64_t) reader->numChannels);
+
+    if (estimate.verdict != DecodeEstimate::refuse)
+    {
+        if (source.getFramesPresent() <= 0)
+        {
+            markFailed (SourceFileReader::unreadableHeaderText);
+            return {};
+        }
+
+        estimate = estimateDecodedSource (source.getFramesPresent(), reader->sampleRate, (int64_t) reader->numChannels);
+    }
+
     decodedBytes.store (estimate.decodedBytes);
     peakJobBytes.store (estimate.peakJobBytes);
 
-    if (estimate.verdict == 2)
+    if (estimate.verdict == DecodeEstimate::refuse)
     {
         markFailed (estimate.message);
         return {};
@@ -201,6 +189,7 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::
         return {};
     }
 
+    const auto frames = source.getFramesPresent();
     std::shared_ptr<LoadedSample> sample;
 
     try
@@ -220,35 +209,25 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::
     }
 
     allocatedBytes.store (peakJobBytes.load());
-    state.store ((int) SourcePreparationState::decoding);
-    setStatusMessage ("Decoding source outside the audio and message callbacks.");
+    setStatus ((int) SourcePreparationState::decoding, "Decoding source outside the audio and message callbacks.");
 
-    for (int64_t offset = 0; offset < frames; offset += decodeBlockFrames)
+    const auto decoded = source.decode (
+            sample->samples, [this] { return shouldStop(); },
+            [this] (int64_t offset) { observe (SourcePreparation::Point::decodingBlock, offset); },
+            [this] (float fraction) { setProgress (0.8f * fraction); });
+
+    switch (decoded)
     {
-        observe (PreparationPoint::decodingBlock, offset);
-
-        if (shouldStop())
-        {
-            markCancelled();
-            return {};
-        }
-
-        const auto count = (int) juce::jmin<int64_t> (decodeBlockFrames, frames - offset);
-
-        if (! reader->read (&sample->samples, (int) offset, count, offset, true, true))
-        {
-            markFailed ("Vortisane could not decode this audio file; the current source was preserved.");
-            return {};
-        }
-
-        progress.store (0.8f * (float) (offset + count) / (float) frames);
+        case SourceFileReader::DecodeResult::decoded: break;
+        case SourceFileReader::DecodeResult::cancelled: markCancelled(); return {};
+        case SourceFileReader::DecodeResult::failed: markFailed (SourceFileReader::undecodableText); return {};
+        case SourceFileReader::DecodeResult::unreadableHeader: markFailed (SourceFileReader::unreadableHeaderText); return {};
     }
 
-    reader.reset();
-    observe (PreparationPoint::decoded);
+    observe (SourcePreparation::Point::decoded);
 
-    setStatusMessage ("Analysing bounded source traits and honest moment suggestions outside callbacks.");
-    sample->analysis = analyseSource (sample->samples, sample->sampleRate, &cancelRequested);
+    setMessage ("Analysing bounded source traits and honest moment suggestions outside callbacks.");
+    sample->analysis = analyseSource (sample->samples, sample->sampleRate, &cancelFlag());
 
     if (shouldStop())
     {
@@ -256,37 +235,23 @@ std::shared_ptr<VortisaneAudioProcessor::LoadedSample> VortisaneAudioProcessor::
         return {};
     }
 
-    progress.store (0.9f);
-    sample->moments = rankSourceMoments (sample->samples, sample->sampleRate, &cancelRequested);
+    setProgress (0.9f);
+    sample->moments = rankSourceMoments (sample->samples, sample->sampleRate, &cancelFlag());
 
-    observe (PreparationPoint::analysed);
+    observe (SourcePreparation::Point::analysed);
     return sample;
 }
 
-void VortisaneAudioProcessor::SourceLoadJob::publishPreparedSource (std::shared_ptr<LoadedSample> sample)
+void SourceLoadJob::publishPreparedSource (std::shared_ptr<LoadedSample> sample)
 {
+    const auto published = [&]
     {
-        // The generation check and the publication are one step with respect to new requests: a
-        // request counted before this lock makes the job stand down, one counted after it comes
-        // after the publication and wins over it.
-        const std::lock_guard<std::mutex> requestLock (processor.sourceRequestMutex);
+        const auto owner = reachOwner();
+        return owner && preparation.publishSourceIfCurrent (generation, cancelFlag(), std::move (sample), keepSourceRange);
+    }();
 
-        if (shouldStop() || processor.requestGeneration.load() != generation)
-        {
-            markCancelled();
-            return;
-        }
-
-        observe (PreparationPoint::publishing);
-
-        processor.stopSourcePlaybackForNewSource();
-
-        if (! keepSourceRange)
-            processor.resetSourceRangeFields();
-
-        processor.publishLoadedSample (std::move (sample));
-        processor.markStateDirty();
-    }
-
-    markDone ("Source prepared and atomically published.");
+    if (published)
+        markDone ("Source prepared and atomically published.");
+    else
+        markCancelled();
 }

@@ -93,3 +93,27 @@ TEST (LoadedSampleAccessors, TheAnalysisAndMomentsAreTheLoadedSamplesSeenThrough
         EXPECT_DOUBLE_EQ (processor->getSourceRange().start, 50.0 / 64.0);
     }
 }
+
+// start / duration + length / duration can land a rounding step above 1 for a moment that ends at
+// the source end; the best moment must still be selectable.
+TEST (LoadedSampleAccessors, AMomentEndingAtTheSourceEndCanBeSelected)
+{
+    auto processor = makeStandaloneProcessor();
+    constexpr int frames = 1'772'973;
+    constexpr int startFrame = 1'477'351;
+    const auto rate = 44100.0;
+    const auto start = startFrame / rate, length = (frames - startFrame) / rate;
+    ASSERT_GT ((start + length) / (frames / rate), 1.0); // the case that used to be refused
+
+    auto sample = makeConstantSample (frames, 0.25f);
+    sample->sampleRate = rate;
+    sample->moments = { moment (start, length, "end") };
+    processor->publishLoadedSample (std::move (sample));
+
+    juce::String error;
+    ASSERT_TRUE (processor->selectRankedMoment (0, error)) << error;
+    EXPECT_TRUE (error.isEmpty());
+    const auto range = processor->getSourceRange();
+    EXPECT_DOUBLE_EQ (range.end, 1.0);
+    EXPECT_NEAR (range.start, (double) startFrame / frames, 1.0e-12);
+}

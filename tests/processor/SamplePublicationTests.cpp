@@ -16,11 +16,12 @@ namespace
 {
 constexpr auto cancelledText = "Source preparation cancelled; the previous source was preserved.";
 
-using Job = VortisaneAudioProcessor::SourceLoadJob;
+using Job = SourceLoadJob;
 
-std::unique_ptr<Job> makeProjectJob (VortisaneAudioProcessor& processor, int64_t generation)
+vortisane::JobPtr<Job> makeProjectJob (VortisaneAudioProcessor& processor, int64_t generation)
 {
-    return std::make_unique<Job> (processor, "/projects/song.vortisaneproject", juce::String(), generation);
+    return vortisane::makeJob<Job> (ProcessorTestAccess (processor).sourcePreparation(), "/projects/song.vortisaneproject", juce::String(),
+                                    generation);
 }
 
 ProjectPublication makePublication (std::shared_ptr<LoadedSample> sample, int64_t generation, Job* job)
@@ -33,46 +34,6 @@ ProjectPublication makePublication (std::shared_ptr<LoadedSample> sample, int64_
     return publication;
 }
 } // namespace
-
-// The audio thread is simulated through its two slots: a sample it names stays retired, and goes
-// at the first release check after it stops naming it.
-TEST (SamplePublication, AReplacedSampleLivesUntilTheAudioThreadLetsGoOfIt)
-{
-    for (const bool viaFadingSlot : { false, true })
-    {
-        SCOPED_TRACE (viaFadingSlot ? "named as fading out" : "named as in use");
-        auto processor = makeStandaloneProcessor();
-        ProcessorTestAccess access (*processor);
-
-        auto old = makeConstantSample (100, 0.5f);
-        std::weak_ptr<LoadedSample> watch = old;
-        auto* oldPointer = old.get();
-        processor->publishLoadedSample (std::move (old));
-        EXPECT_EQ (access.publishedSample(), oldPointer);
-
-        if (viaFadingSlot)
-            access.announceFadingOut (oldPointer);
-        else
-            access.announceInUse (oldPointer);
-
-        auto replacement = makeConstantSample (100, 0.25f);
-        auto* newPointer = replacement.get();
-        processor->publishLoadedSample (std::move (replacement));
-        EXPECT_EQ (access.publishedSample(), newPointer);
-        EXPECT_EQ (access.retiredCount(), 1u);
-        EXPECT_FALSE (watch.expired());
-
-        EXPECT_EQ (access.releaseRetiredSamples(), 0);
-        EXPECT_FALSE (watch.expired());
-
-        access.announceInUse (nullptr);
-        access.announceFadingOut (nullptr);
-        EXPECT_EQ (access.releaseRetiredSamples(), 1);
-        EXPECT_TRUE (watch.expired());
-        EXPECT_EQ (access.retiredCount(), 0u);
-        EXPECT_EQ (access.loadedSample().get(), newPointer);
-    }
-}
 
 TEST (SamplePublication, ClearingTheSourceRemovesItEverywhere)
 {

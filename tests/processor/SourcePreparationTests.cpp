@@ -21,7 +21,7 @@ namespace
 constexpr auto cancelledText = "Source preparation cancelled; the previous source was preserved.";
 constexpr auto preparedText = "Source prepared and atomically published.";
 
-class SourcePreparation : public ::testing::Test
+class SourcePreparationRequests : public ::testing::Test
 {
 protected:
     void TearDown() override { ReaderGates::instance().reset(); }
@@ -43,7 +43,7 @@ protected:
 };
 } // namespace
 
-TEST_F (SourcePreparation, WithoutAJobTheStatusIsEmpty)
+TEST_F (SourcePreparationRequests, WithoutAJobTheStatusIsEmpty)
 {
     auto processor = makeStandaloneProcessor();
     const auto status = processor->getSourcePreparationStatus();
@@ -57,7 +57,7 @@ TEST_F (SourcePreparation, WithoutAJobTheStatusIsEmpty)
     EXPECT_FALSE (processor->loadedSampleInfo().valid);
 }
 
-TEST_F (SourcePreparation, RefusedRequestsStartNothingAndKeepTheLoadedSource)
+TEST_F (SourcePreparationRequests, RefusedRequestsStartNothingAndKeepTheLoadedSource)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -120,7 +120,7 @@ TEST_F (SourcePreparation, RefusedRequestsStartNothingAndKeepTheLoadedSource)
     EXPECT_EQ (error, probe.message);
 }
 
-TEST_F (SourcePreparation, AProjectOfExactlyTwoMegabytesIsAcceptedAndAnUnreadableOneFailsCleanly)
+TEST_F (SourcePreparationRequests, AProjectOfExactlyTwoMegabytesIsAcceptedAndAnUnreadableOneFailsCleanly)
 {
     auto processor = makeStandaloneProcessor();
     load (*processor, writeWav ("kept.wav", 1, 44100.0, 4410));
@@ -142,7 +142,7 @@ TEST_F (SourcePreparation, AProjectOfExactlyTwoMegabytesIsAcceptedAndAnUnreadabl
     EXPECT_EQ (loadedName (*processor), "kept.wav");
 }
 
-TEST_F (SourcePreparation, FilesOfEveryReadableFormatArePreparedAndPublished)
+TEST_F (SourcePreparationRequests, FilesOfEveryReadableFormatArePreparedAndPublished)
 {
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
@@ -222,7 +222,7 @@ TEST_F (SourcePreparation, FilesOfEveryReadableFormatArePreparedAndPublished)
     }
 }
 
-TEST_F (SourcePreparation, AFileOfOneBlockDecodesInOneReadAndReachesFourFifthsWhenDecoded)
+TEST_F (SourcePreparationRequests, AFileOfOneBlockDecodesInOneReadAndReachesFourFifthsWhenDecoded)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -248,7 +248,7 @@ TEST_F (SourcePreparation, AFileOfOneBlockDecodesInOneReadAndReachesFourFifthsWh
     EXPECT_EQ (blockOffsets, (std::vector<int64_t> { 0, 65'536 }));
 }
 
-TEST_F (SourcePreparation, ANewSourceResetsTheRangeUnlessTheRestoreKeepsIt)
+TEST_F (SourcePreparationRequests, ANewSourceResetsTheRangeUnlessTheRestoreKeepsIt)
 {
     auto processor = makeStandaloneProcessor();
     const auto file = writeWav ("range.wav", 1, 44100.0, 44100);
@@ -275,7 +275,7 @@ TEST_F (SourcePreparation, ANewSourceResetsTheRangeUnlessTheRestoreKeepsIt)
     EXPECT_FALSE (processor->isSourcePaused());
 }
 
-TEST_F (SourcePreparation, ASecondRequestSupersedesAJobStuckInARead)
+TEST_F (SourcePreparationRequests, ASecondRequestSupersedesAJobStuckInARead)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -306,7 +306,7 @@ TEST_F (SourcePreparation, ASecondRequestSupersedesAJobStuckInARead)
     EXPECT_EQ (loadedName (*processor), "newer.wav");
 }
 
-TEST_F (SourcePreparation, ASupersededJobEndsCancelledWithItsLatency)
+TEST_F (SourcePreparationRequests, ASupersededJobEndsCancelledWithItsLatency)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -328,7 +328,7 @@ TEST_F (SourcePreparation, ASupersededJobEndsCancelledWithItsLatency)
     EXPECT_EQ (loadedName (*processor), "kept.wav");
 }
 
-TEST_F (SourcePreparation, AJobOvertakenByARequestAfterItsAnalysisPublishesNothing)
+TEST_F (SourcePreparationRequests, AJobOvertakenByARequestAfterItsAnalysisPublishesNothing)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -352,7 +352,7 @@ TEST_F (SourcePreparation, AJobOvertakenByARequestAfterItsAnalysisPublishesNothi
 
 // A request made after a job's last generation check can no longer be overtaken by that job: the
 // check and the publication are one step, so the request waits for the publication and then wins.
-TEST_F (SourcePreparation, ClearingTheSourceWhileAJobPublishesLeavesNoSourceBehind)
+TEST_F (SourcePreparationRequests, ClearingTheSourceWhileAJobPublishesLeavesNoSourceBehind)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -394,7 +394,7 @@ TEST_F (SourcePreparation, ClearingTheSourceWhileAJobPublishesLeavesNoSourceBehi
     EXPECT_FALSE (processor->loadedSampleInfo().valid);
 }
 
-TEST_F (SourcePreparation, StatusPrunesFinishedJobsFromTheFrontButNeverTheNewest)
+TEST_F (SourcePreparationRequests, StatusPrunesFinishedJobsFromTheFrontButNeverTheNewest)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -450,7 +450,7 @@ TEST_F (SourcePreparation, StatusPrunesFinishedJobsFromTheFrontButNeverTheNewest
     gates.release ("e");
 }
 
-TEST_F (SourcePreparation, AFailingReadKeepsTheLoadedSource)
+TEST_F (SourcePreparationRequests, AFailingReadKeepsTheLoadedSource)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -468,8 +468,8 @@ TEST_F (SourcePreparation, AFailingReadKeepsTheLoadedSource)
 }
 
 // Damaged or changing files: each either fails with its sentence and keeps the loaded source, or
-// loads safely (the readers fill what is missing with silence).
-TEST_F (SourcePreparation, DamagedFilesFailCleanlyOrLoadSafely)
+// loads safely with the frames the file really holds.
+TEST_F (SourcePreparationRequests, DamagedFilesFailCleanlyOrLoadSafely)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -508,7 +508,7 @@ TEST_F (SourcePreparation, DamagedFilesFailCleanlyOrLoadSafely)
         int expectedFrames;
     };
 
-    for (const auto& row : { Row { "truncated WAV", truncated, 48'000 }, Row { "corrupt FLAC", corrupt, 44'100 },
+    for (const auto& row : { Row { "truncated WAV", truncated, 1'000 }, Row { "corrupt FLAC", corrupt, 44'100 },
                              Row { "one-frame WAV", single, 1 }, Row { "file deleted while it decodes", deleted, 200'000 } })
     {
         SCOPED_TRACE (row.what);
@@ -532,7 +532,7 @@ TEST_F (SourcePreparation, DamagedFilesFailCleanlyOrLoadSafely)
     EXPECT_NEAR (sample->samples.getSample (1, 150'000), fixtureSignal (1, 150'000, 44100.0), 1.0f / 16384.0f);
 }
 
-TEST_F (SourcePreparation, ALongSourceWarnsButStillStarts)
+TEST_F (SourcePreparationRequests, ALongSourceWarnsButStillStarts)
 {
     auto processor = makeStandaloneProcessor();
     const auto file = writeWav ("long.wav", 1, 1000.0, 601'000);
@@ -548,7 +548,7 @@ TEST_F (SourcePreparation, ALongSourceWarnsButStillStarts)
     EXPECT_EQ (waitForPreparation (*processor).state, (int) SourcePreparationState::done);
 }
 
-TEST_F (SourcePreparation, DestroyingTheProcessorStopsAJobStuckInARead)
+TEST_F (SourcePreparationRequests, DestroyingTheProcessorStopsAJobStuckInARead)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
@@ -567,6 +567,30 @@ TEST_F (SourcePreparation, DestroyingTheProcessorStopsAJobStuckInARead)
             });
     processor.reset();
     releaser.join();
+    SUCCEED();
+}
+
+// A read that outlasts the job's stop timeout used to have its thread killed, which aborts the
+// program. The processor now goes without it; the job ends on its own once the read returns.
+TEST_F (SourcePreparationRequests, DestroyingTheProcessorNeverWaitsForeverOnAJobStuckInARead)
+{
+    auto processor = makeStandaloneProcessor();
+    ProcessorTestAccess access (*processor);
+    addScriptedFormat (access);
+
+    juce::String error;
+    ASSERT_TRUE (processor->startSourcePreparation (writeScripted ("stuck", 200'000, 2, 48000.0, "gate", "stuck"), error, false));
+    ASSERT_TRUE (ReaderGates::instance().waitUntilArrived ("stuck"));
+
+    const auto before = std::chrono::steady_clock::now();
+    processor.reset();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_GE (waited, std::chrono::milliseconds (SourceLoadJob::stopTimeoutMilliseconds - 100));
+    EXPECT_LT (waited, std::chrono::milliseconds (SourceLoadJob::stopTimeoutMilliseconds + 5000));
+
+    // The read returns after its owner has gone; the job must end without touching it.
+    ReaderGates::instance().release ("stuck");
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
     SUCCEED();
 }
 
@@ -597,7 +621,7 @@ TEST (SourceFingerprint, HashesTheSizeAndBothEndsOfTheFile)
 
 // A source whose buffer cannot be had fails with its sentence and keeps the loaded source. Run in a
 // child process whose address space is capped just above what it already uses.
-TEST_F (SourcePreparation, ASourceThatDoesNotFitInMemoryFailsCleanly)
+TEST_F (SourcePreparationRequests, ASourceThatDoesNotFitInMemoryFailsCleanly)
 {
     if (! countingAvailable())
         GTEST_SKIP() << "the sanitizers need more address space than the cap leaves";

@@ -3,14 +3,14 @@
 // Decoded sources built in memory, for tests that publish and play them without going through a
 // preparation job.
 
-#include "tests/support/TestProcessors.h"
+#include "processor/source/LoadedSample.h"
 
 #include <functional>
 #include <memory>
 
 namespace vortisane::testing
 {
-using LoadedSample = VortisaneAudioProcessor::LoadedSample;
+using LoadedSample = ::LoadedSample;
 
 // A sample of frames x channels whose value at (channel, frame) is value (channel, frame).
 inline std::shared_ptr<LoadedSample> makeSample (int frames, int channels, double sampleRate, const std::function<float (int, int)>& value,

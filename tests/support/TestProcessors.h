@@ -74,63 +74,47 @@ public:
         processor.historyIndex = 0;
     }
 
-    // Sources and publication
-    using LoadedSample = VortisaneAudioProcessor::LoadedSample;
-    using PreparationPoint = VortisaneAudioProcessor::PreparationPoint;
+    // Sources: the components behind the processor's source-side forwards.
+    using LoadedSample = ::LoadedSample;
+    using PreparationPoint = SourcePreparation::Point;
 
-    // Formats a test adds to the processor's own format manager and to every job's.
-    void addAudioFormats (std::function<void (juce::AudioFormatManager&)> add)
-    {
-        add (processor.formatManager);
-        processor.extraAudioFormats = std::move (add);
-    }
+    SamplePublication& samplePublication() { return processor.samplePublication; }
+    SourceRange& sourceRange() { return processor.range; }
+    SourcePlayer& sourcePlayer() { return processor.player; }
+    SourcePreparation& sourcePreparation() { return processor.preparation; }
+
+    // Formats a test adds to the header check's format manager and to every job's.
+    void addAudioFormats (std::function<void (juce::AudioFormatManager&)> add) { processor.preparation.addAudioFormats (std::move (add)); }
 
     // Called by preparation jobs, on their threads, at fixed points of their work.
     void observePreparation (std::function<void (PreparationPoint, int64_t)> observer)
     {
-        processor.preparationObserver = std::move (observer);
+        processor.preparation.setObserver (std::move (observer));
     }
 
-    LoadedSample* publishedSample() const { return processor.publishedSample.load(); }
-    LoadedSample* sampleInUse() const { return processor.sampleInUse.load(); }
-    LoadedSample* sampleFadingOut() const { return processor.sampleFadingOut.load(); }
-    LoadedSample* playSample() const { return processor.playSample; }
-    void announceInUse (LoadedSample* sample) { processor.sampleInUse.store (sample); }
-    void announceFadingOut (LoadedSample* sample) { processor.sampleFadingOut.store (sample); }
-    std::shared_ptr<LoadedSample> loadedSample()
-    {
-        const std::lock_guard<std::mutex> lock (processor.sampleMutex);
-        return processor.loadedSample;
-    }
-    size_t retiredCount()
-    {
-        const std::lock_guard<std::mutex> lock (processor.sampleMutex);
-        return processor.retiredSamples.size();
-    }
-    int releaseRetiredSamples()
-    {
-        const std::lock_guard<std::mutex> lock (processor.sampleMutex);
-        return processor.releaseRetiredSamples();
-    }
-    int64_t requestGeneration() const { return processor.requestGeneration.load(); }
+    LoadedSample* publishedSample() const { return processor.samplePublication.getPublished(); }
+    LoadedSample* sampleInUse() const { return processor.samplePublication.getInUse(); }
+    LoadedSample* sampleFadingOut() const { return processor.samplePublication.getFadingOut(); }
+    LoadedSample* playSample() const { return processor.player.getPlaySample(); }
+    void announceInUse (LoadedSample* sample) { processor.samplePublication.announceInUse (sample); }
+    void announceFadingOut (LoadedSample* sample) { processor.samplePublication.setFadingOut (sample); }
+    std::shared_ptr<LoadedSample> loadedSample() { return processor.samplePublication.getLoaded(); }
+    size_t retiredCount() { return processor.samplePublication.getRetiredCount(); }
+    int releaseRetiredSamples() { return processor.samplePublication.releaseRetired(); }
+    int64_t requestGeneration() const { return processor.preparation.getRequestGeneration(); }
     // A newer request as it is counted, before it sends its cancel requests.
-    void countRequestWithoutCancelling() { processor.countNewRequest(); }
-    size_t jobCount()
+    void countRequestWithoutCancelling() { processor.preparation.countNewRequest(); }
+    size_t jobCount() { return processor.preparation.getJobCount(); }
+    void queueProjectPublication (ProjectPublication&& publication)
     {
-        const std::lock_guard<std::mutex> lock (processor.sourceJobsMutex);
-        return processor.sourceJobs.size();
+        processor.preparation.queueProjectPublication (std::move (publication));
     }
-    void queueProjectPublication (ProjectPublication&& publication) { processor.queueProjectPublication (std::move (publication)); }
-    bool hasPendingPublication()
-    {
-        const std::lock_guard<std::mutex> lock (processor.publicationMutex);
-        return processor.pendingPublication != nullptr;
-    }
-    double readPosition() const { return processor.readPosition; }
-    double seekTarget() const { return processor.seekTarget.load(); }
-    int64_t seekCount() const { return processor.seekCount.load(); }
-    double rangeStart() const { return processor.rangeStart.load(); }
-    double rangeEnd() const { return processor.rangeEnd.load(); }
+    bool hasPendingPublication() { return processor.preparation.hasPendingPublication(); }
+    double readPosition() const { return processor.player.getReadPosition(); }
+    double seekTarget() const { return processor.player.getSeekTarget(); }
+    int64_t seekCount() const { return processor.player.getSeekCount(); }
+    double rangeStart() const { return processor.range.getStart(); }
+    double rangeEnd() const { return processor.range.getEnd(); }
 
     juce::ValueTree mutationBaseline() const { return processor.mutationBaseline; }
     std::vector<juce::ValueTree> mutationVariants() const { return processor.mutationVariants; }

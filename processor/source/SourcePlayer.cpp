@@ -1,12 +1,6 @@
-#include "processor/VortisaneAudioProcessor.h"
+#include "processor/source/SourcePlayer.h"
 
 #include <cmath>
-
-// The standalone program's source player, run inside the audio callback. It reads the published
-// sample at the device rate with linear interpolation, loops the selected range with an
-// equal-power crossfade or plays it once with an end fade, and fades every start, stop, seek and
-// sample change so that none of them clicks. Seeks and sample changes wait until the playback has
-// faded to silence, so there is only ever one read position. No lock, no allocation.
 
 namespace
 {
@@ -14,16 +8,91 @@ constexpr float halfPi = juce::MathConstants<float>::halfPi;
 
 float clampedFadeMs (float milliseconds) noexcept
 {
-    return juce::jlimit (5.0f, 30.0f, milliseconds);
+    return juce::jlimit (SourcePlayer::minimumFadeMs, SourcePlayer::maximumFadeMs, milliseconds);
 }
 } // namespace
 
-void VortisaneAudioProcessor::resetPlaybackState() noexcept
+SourcePlayer::SourcePlayer (SamplePublication& samplesToPlay, SourceRange& rangeToPlay) : samples (samplesToPlay), range (rangeToPlay) {}
+
+void SourcePlayer::play()
+{
+    if (samples.getPublished() == nullptr)
+    {
+        playing.store (false);
+        return;
+    }
+
+    const auto position = getPosition();
+
+    if (position < range.getStart() || position >= range.getEnd())
+        seek (range.getStart());
+
+    playing.store (true);
+    rewindRequested.store (false);
+}
+
+void SourcePlayer::pause() noexcept
+{
+    playing.store (false);
+    rewindRequested.store (false);
+}
+
+void SourcePlayer::stop() noexcept
+{
+    playing.store (false);
+    rewindRequested.store (true);
+}
+
+void SourcePlayer::seek (double position)
+{
+    // A position that is not a number would reach the audio thread as a read index.
+    if (samples.getPublished() == nullptr || ! std::isfinite (position))
+        return;
+
+    const auto start = range.getStart();
+    const auto last = juce::jmax (range.getEnd() - 1.0e-9, start);
+
+    // The target is stored before the count moves, so the block that sees the count uses it.
+    seekTarget.store (juce::jlimit (start, last, position));
+    ++seekCount;
+}
+
+double SourcePlayer::getPosition()
+{
+    const auto n = samples.withLoaded ([] (const LoadedSample* loaded) { return loaded != nullptr ? loaded->samples.getNumSamples() : 0; });
+
+    if (n <= 0)
+        return 0.0;
+
+    return juce::jlimit (0.0, 1.0, std::fmod (juce::jmax (playbackPosition.load(), 0.0), (double) n) / (double) n);
+}
+
+bool SourcePlayer::setFadeMs (float milliseconds)
+{
+    // Not a number would become the audio thread's fade length.
+    if (! std::isfinite (milliseconds))
+        return false;
+
+    const auto clamped = juce::jlimit (minimumFadeMs, maximumFadeMs, milliseconds);
+    const auto previous = fadeMs.exchange (clamped);
+    return std::abs (clamped - previous) > 1.0e-6f;
+}
+
+void SourcePlayer::stopForNewSource() noexcept
 {
     playing.store (false);
     playbackPosition.store (0.0);
+}
+
+//==============================================================================
+
+void SourcePlayer::prepare (double deviceSampleRate) noexcept
+{
+    deviceRate.store (deviceSampleRate);
+    playing.store (false);
+    playbackPosition.store (0.0);
     rewindRequested.store (false);
-    sampleFadingOut.store (nullptr);
+    samples.setFadingOut (nullptr);
     playSample = nullptr;
     readPosition = 0.0;
     lastSeekCount = seekCount.load();
@@ -32,7 +101,7 @@ void VortisaneAudioProcessor::resetPlaybackState() noexcept
     swapPending = seekPending = audible = false;
 }
 
-void VortisaneAudioProcessor::fadePlaybackTo (float gain, int fadeSamples) noexcept
+void SourcePlayer::fadeTo (float gain, int fadeSamples) noexcept
 {
     if (fadeTarget != gain)
     {
@@ -42,7 +111,7 @@ void VortisaneAudioProcessor::fadePlaybackTo (float gain, int fadeSamples) noexc
     }
 }
 
-void VortisaneAudioProcessor::applyPendingPlaybackChanges (LoadedSample* published) noexcept
+void SourcePlayer::applyPendingChanges (LoadedSample* published) noexcept
 {
     if (fadeCountdown > 0 || fadeGain > 0.0f)
         return;
@@ -53,8 +122,8 @@ void VortisaneAudioProcessor::applyPendingPlaybackChanges (LoadedSample* publish
     if (swapPending)
     {
         playSample = published;
-        sampleFadingOut.store (playSample);
-        readPosition = rangeStart.load() * lastFrame();
+        samples.setFadingOut (playSample);
+        readPosition = range.getStart() * lastFrame();
         playbackPosition.store (readPosition);
         swapPending = seekPending = false;
     }
@@ -68,38 +137,25 @@ void VortisaneAudioProcessor::applyPendingPlaybackChanges (LoadedSample* publish
 
     if (rewindRequested.exchange (false))
     {
-        readPosition = rangeStart.load() * lastFrame();
+        readPosition = range.getStart() * lastFrame();
         playbackPosition.store (readPosition);
     }
 }
 
-void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& block) noexcept
+void SourcePlayer::render (juce::AudioBuffer<float>& block) noexcept
 {
-    // Name the sample in sampleInUse before reading it, and make sure it was still the published
-    // one after it was named: the publisher frees nothing that a slot names.
-    auto* p = publishedSample.load();
-
-    for (;;)
-    {
-        sampleInUse.store (p);
-        auto* const again = publishedSample.load();
-
-        if (again == p)
-            break;
-
-        p = again;
-    }
+    auto* const p = samples.acquireForAudio();
 
     if (! block.hasBeenCleared())
         block.clear();
 
-    const auto fadeMs = clampedFadeMs (playbackFadeMs.load());
-    const auto fadeSamples = juce::jmax (1, (int) std::lround ((double) fadeMs * currentSampleRate.load() * 0.001));
+    const auto fadeLengthMs = clampedFadeMs (fadeMs.load());
+    const auto fadeSamples = juce::jmax (1, (int) std::lround ((double) fadeLengthMs * deviceRate.load() * 0.001));
 
     if (playSample == nullptr && p != nullptr)
     {
         playSample = p;
-        sampleFadingOut.store (p);
+        samples.setFadingOut (p);
         readPosition = 0.0;
         fadeGain = fadeTarget = fadeStep = 0.0f;
         fadeCountdown = 0;
@@ -108,7 +164,7 @@ void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& bl
     {
         swapPending = true;
         audible = true;
-        fadePlaybackTo (0.0f, fadeSamples);
+        fadeTo (0.0f, fadeSamples);
     }
 
     if (playSample != nullptr && playSample == p)
@@ -120,18 +176,18 @@ void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& bl
             lastSeekCount = seeks;
             seekPending = true;
             audible = true;
-            fadePlaybackTo (0.0f, fadeSamples);
+            fadeTo (0.0f, fadeSamples);
         }
     }
 
-    applyPendingPlaybackChanges (p);
+    applyPendingChanges (p);
 
     if (playSample == nullptr)
     {
         audible = false;
         fadeGain = fadeTarget = fadeStep = 0.0f;
         fadeCountdown = 0;
-        sampleInUse.store (nullptr);
+        samples.releaseAudio();
         return;
     }
 
@@ -140,11 +196,11 @@ void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& bl
     if (wanted)
         audible = true;
 
-    fadePlaybackTo (wanted ? 1.0f : 0.0f, fadeSamples);
+    fadeTo (wanted ? 1.0f : 0.0f, fadeSamples);
 
     if (! audible)
     {
-        sampleInUse.store (nullptr);
+        samples.releaseAudio();
         return;
     }
 
@@ -154,19 +210,19 @@ void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& bl
     const auto sourceChannels = source.getNumChannels();
     if (n <= 0 || sourceChannels <= 0)
     {
-        sampleInUse.store (nullptr);
+        samples.releaseAudio();
         return;
     }
 
-    const auto loop = rangeLoop.load();
-    const auto step = playSample->sampleRate / juce::jmax (currentSampleRate.load(), 8000.0);
+    const auto loop = range.getLoop();
+    const auto step = playSample->sampleRate / juce::jmax (deviceRate.load(), 8000.0);
 
-    const auto startIdx = juce::jmax (0, juce::jmin ((int) std::floor (rangeStart.load() * n), n - 2));
-    const auto endCeiling = (long long) std::ceil (rangeEnd.load() * n);
+    const auto startIdx = juce::jmax (0, juce::jmin ((int) std::floor (range.getStart() * n), n - 2));
+    const auto endCeiling = (long long) std::ceil (range.getEnd() * n);
     const auto endIdx = endCeiling < startIdx + 1 ? startIdx + 1 : (int) juce::jmin<long long> (endCeiling, n);
     const auto len = endIdx - startIdx;
 
-    auto xf = (int) std::lround ((double) fadeMs * playSample->sampleRate * 0.001);
+    auto xf = (int) std::lround ((double) fadeLengthMs * playSample->sampleRate * 0.001);
     xf = xf < 1 ? 1 : juce::jmin (xf, juce::jmax (1, len / 4));
     const auto xfStart = endIdx - xf;
     const auto loopSpan = (double) juce::jmax (1, len - xf);
@@ -187,11 +243,13 @@ void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& bl
             if (! loop)
             {
                 // The end fade has already brought the output to zero: stay silent from here on
-                // rather than sounding the head of the range again while the stop fade runs.
+                // rather than sounding the head of the range again while the stop fade runs, and
+                // wait at the range start, as after a stop, so that the next play starts there.
                 playing.store (false);
-                pos = endIdx;
+                pos = startIdx;
                 fadeGain = fadeTarget = fadeStep = 0.0f;
                 fadeCountdown = 0;
+                audible = false;
                 break;
             }
 
@@ -255,9 +313,9 @@ void VortisaneAudioProcessor::renderSourcePlayback (juce::AudioBuffer<float>& bl
 
     if (! wanted && fadeCountdown == 0 && fadeGain <= 0.0f)
     {
-        applyPendingPlaybackChanges (p);
+        applyPendingChanges (p);
         audible = playSample != nullptr && (swapPending || seekPending || playing.load());
     }
 
-    sampleInUse.store (nullptr);
+    samples.releaseAudio();
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Opens one source file for decoding and decodes it block by block into a float buffer, refusing
+// headers that promise more than the reader can deliver.
+//
+// Threads: one object belongs to one thread at a time: the message thread probes a header with it,
+// a preparation job opens and decodes with its own. Nothing is shared.
+class SourceFileReader
+{
+public:
+    // Frames decoded per pass; a cancel or a newer request is noticed between passes.
+    static constexpr int decodeBlockFrames = 65'536;
+
+    // Far above any real recording (third-order ambisonics is 16, seventh-order 64), far below
+    // where JUCE's PCM readers stop making progress (a frame wider than their 5,760-byte buffer).
+    static constexpr int maximumChannels = 256;
+    static constexpr int maximumBytesPerFrame = 5'760;
+
+    static constexpr const char* unreadableHeaderText = "Vortisane could not read this audio file header.";
+    static constexpr const char* undecodableText = "Vortisane could not decode this audio file; the current source was preserved.";
+
+    enum class OpenResult
+    {
+        opened,
+        noReader,        // no registered format reads the file
+        unreadableHeader // a header that lies: no data behind it, or a frame no reader can decode
+    };
+
+    enum class DecodeResult
+    {
+        decoded,
+        cancelled,
+        failed,          // a read failed or made no progress (undecodableText)
+        unreadableHeader // nothing but the header turned out to be there (unreadableHeaderText)
+    };
+
+    // Opens file with the formats of manager. A header that claims frames and stores none counts as
+    // opened (claimedFrames > 0, framesPresent 0): the size check on the claim goes first.
+    OpenResult open (juce::AudioFormatManager& manager, const juce::File& file);
+
+    juce::AudioFormatReader* getReader() const noexcept { return reader.get(); }
+
+    // What the header says, and how many of those frames the file actually holds. For PCM formats the
+    // second comes from the bytes behind the header; for compressed ones it is the claim until the
+    // decode shows otherwise.
+    int64_t getClaimedFrames() const noexcept { return claimedFrames; }
+    int64_t getFramesPresent() const noexcept { return framesPresent; }
+
+    // Decodes getFramesPresent() frames (at most two channels, the first two) into destination, which
+    // must hold at least that many frames and is shortened to the frames that turned out to be there.
+    // Non-finite samples become 0. beforeBlock is called with each block's first frame; progress
+    // receives the fraction decoded.
+    DecodeResult decode (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
+                         const std::function<void (int64_t)>& beforeBlock, const std::function<void (float)>& progress);
+
+    // Replaces every infinity and NaN in buffer by 0.
+    static void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    class MeasuredStream;
+
+    MeasuredStream* stream = nullptr; // owned by reader
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    int64_t claimedFrames = 0;
+    int64_t framesPresent = 0;
+    bool pcm = false;
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/BackgroundJob.h"
+#include "processor/source/DecodedSourceBudget.h"
+#include "processor/source/LoadedSample.h"
+#include "processor/source/ProjectPublication.h"
+#include "processor/source/SourcePreparationStatus.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class SourceLoadJob;
+
+// The requests to prepare a source or a project in the background: the header check, the jobs, the
+// request count that makes a newer request win, and the queued project publication. What a
+// prepared source or project does to the program is up to the owner's publishers.
+//
+// Threads: requests, the status, cancels and the header check run on the message thread; jobs call
+// publishSourceIfCurrent and queueProjectPublication from their own threads; queued project
+// publications are delivered on the message thread.
+class SourcePreparation
+{
+public:
+    // Fixed points of a job's work, reported to the observer (a test seam, empty in the program).
+    enum class Point
+    {
+        decodingBlock,
+        decoded,
+        analysed,
+        publishing
+    };
+
+    using Observer = std::function<void (Point, int64_t)>;
+    using FormatRegistration = std::function<void (juce::AudioFormatManager&)>;
+
+    // What the owner does with prepared work. Both are called with the request mutex held, so no
+    // request counts itself in the middle of them.
+    struct Publishers
+    {
+        std::function<void (std::shared_ptr<LoadedSample> sample, bool keepSourceRange)> source;
+        std::function<void (ProjectPublication&& publication)> project;
+    };
+
+    // The bounded project file size.
+    static constexpr int64_t maximumProjectBytes = 2'097'152;
+
+    explicit SourcePreparation (Publishers publishers);
+
+    // Cancels every job and waits a bounded time for each (see BackgroundJob).
+    ~SourcePreparation();
+
+    DecodeEstimate probe (const juce::File& file, juce::String& error);
+    bool startSource (const juce::File& file, juce::String& error, bool keepSourceRange);
+    bool startProject (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error);
+
+    // Counts a new request, so no running job publishes, and asks every job to stop.
+    void cancelJobs();
+
+    // cancelJobs, and drops a queued project publication.
+    void cancelAll();
+
+    // Cancels and lets go of every job; nothing is published after it returns.
+    void shutdown();
+
+    SourcePreparationStatus getStatus();
+
+    // Test seams: formats added to every format manager (the header check's and the jobs'), and an
+    // observer the jobs call at fixed points of their work. Set before any job starts.
+    void addAudioFormats (FormatRegistration registration);
+    void setObserver (Observer observerToUse) { observer = std::move (observerToUse); }
+
+    int64_t getRequestGeneration() const noexcept { return requestGeneration.load(); }
+    int64_t countNewRequest();
+    size_t getJobCount();
+    bool hasPendingPublication();
+
+    //==============================================================================
+    // For the jobs (their own threads)
+    // Self-contained copies, so a job never reaches back for them.
+    FormatRegistration getFormatRegistration() const;
+    const Observer& getObserver() const noexcept { return observer; }
+
+    // Publishes sample as one step with respect to new requests: a request counted before it makes
+    // the job stand down (false), one counted after it comes after the publication and wins over it.
+    bool publishSourceIfCurrent (int64_t generation, const std::atomic<bool>& cancel, std::shared_ptr<LoadedSample> sample,
+                                 bool keepSourceRange);
+
+    // Replaces a queued project publication (its job ends cancelled) and has it delivered.
+    void queueProjectPublication (ProjectPublication&& publication);
+
+    // Applies the queued project publication if no newer request came in (message thread).
+    void drainPendingPublication();
+
+private:
+    bool launch (vortisane::JobPtr<SourceLoadJob> job, juce::String& error, const char* failureText);
+
+    Publishers publish;
+    juce::AudioFormatManager formatManager;
+    FormatRegistration extraFormats;
+    Observer observer;
+
+    std::vector<vortisane::JobPtr<SourceLoadJob>> jobs;
+    std::mutex jobsMutex;
+
+    // A request counts itself under requestMutex, and a job re-checks the count and publishes under
+    // the same mutex, so no job can publish after a newer request.
+    std::atomic<int64_t> requestGeneration { 0 };
+    std::mutex requestMutex;
+
+    std::unique_ptr<ProjectPublicationUpdater> publicationUpdater;
+    std::unique_ptr<ProjectPublication> pendingPublication;
+    std::mutex publicationMutex;
+};

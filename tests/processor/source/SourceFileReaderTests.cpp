@@ -1,0 +1,220 @@
+#include "tests/support/AudioFileFixtures.h"
+#include "tests/support/TestProcessors.h"
+
+#include "processor/source/SourceFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace vortisane::testing;
+
+namespace
+{
+struct Decoded
+{
+    SourceFileReader::OpenResult opened = SourceFileReader::OpenResult::noReader;
+    SourceFileReader::DecodeResult result = SourceFileReader::DecodeResult::failed;
+    int64_t claimed = 0;
+    juce::AudioBuffer<float> samples;
+};
+
+Decoded openAndDecode (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    SourceFileReader reader;
+    Decoded out;
+    out.opened = reader.open (formats, file);
+
+    if (out.opened != SourceFileReader::OpenResult::opened)
+        return out;
+
+    out.claimed = reader.getClaimedFrames();
+
+    if (reader.getFramesPresent() <= 0)
+    {
+        out.result = SourceFileReader::DecodeResult::unreadableHeader;
+        return out;
+    }
+
+    out.samples.setSize ((int) juce::jmin (2u, reader.getReader()->numChannels), (int) reader.getFramesPresent());
+    out.result = out.samples.getNumSamples() > 0 ? reader.decode (out.samples, {}, {}, {})
+                                                 : SourceFileReader::DecodeResult::unreadableHeader;
+    return out;
+}
+
+// Keeps the first fraction of the file's bytes.
+void truncateFile (const juce::File& file, double fraction)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    bytes.setSize ((size_t) ((double) bytes.getSize() * fraction));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+// Byte offset of the first sample of a WAV file's data chunk.
+size_t wavDataOffset (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, "data", 4) == 0)
+            return i + 8;
+
+    return 0;
+}
+} // namespace
+
+// A header promising channels no reader can decode used to send JUCE's reader into an endless loop.
+TEST (SourceFileReader, HeadersWithImpossibleFramesAreRefused)
+{
+    juce::MemoryBlock someData (64'000, true);
+
+    for (const auto channels : { 2'000, 1'441, 257 })
+    {
+        SCOPED_TRACE (channels);
+        const auto file = writeWavHeader ("wide.wav", channels, 48000, 32, 64'000u, someData);
+        EXPECT_EQ (openAndDecode (file).opened, SourceFileReader::OpenResult::unreadableHeader);
+
+        auto processor = makeStandaloneProcessor();
+        juce::String error;
+        EXPECT_EQ (processor->probeSampleFile (file, error).verdict, DecodeEstimate::refuse);
+        EXPECT_EQ (error, "Vortisane could not read this audio file header.");
+        EXPECT_FALSE (processor->startSourcePreparation (file, error, false));
+        EXPECT_EQ (error, "Vortisane could not read this audio file header.");
+        EXPECT_EQ (processor->getSourcePreparationStatus().state, 0);
+    }
+
+    // The widest file that is still accepted decodes.
+    const auto file = writeWavHeader ("widest.wav", 256, 48000, 16, 256u * 2u * 100u, juce::MemoryBlock (256 * 2 * 100, true));
+    const auto decoded = openAndDecode (file);
+    EXPECT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+    EXPECT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+    EXPECT_EQ (decoded.samples.getNumSamples(), 100);
+}
+
+TEST (SourceFileReader, NonFiniteSamplesDecodeAsSilence)
+{
+    juce::WavAudioFormat wav;
+    const auto file = writeAudioFile (wav, "nonfinite.wav", 2, 44100.0, 32, 1000);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto offset = wavDataOffset (bytes);
+    ASSERT_GT (offset, 0u);
+
+    const float poison[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() };
+    // Frames 10, 11 and 12 of channel 0 (interleaved stereo floats).
+    for (int k = 0; k < 3; ++k)
+        std::memcpy (static_cast<char*> (bytes.getData()) + offset + (size_t) (10 + k) * 8, &poison[k], 4);
+
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto decoded = openAndDecode (file);
+    ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (decoded.samples.getSample (0, 10 + k), 0.0f);
+
+    EXPECT_NEAR (decoded.samples.getSample (1, 11), fixtureSignal (1, 11, 44100.0), 1.0e-6f);
+    EXPECT_NEAR (decoded.samples.getSample (0, 13), fixtureSignal (0, 13, 44100.0), 1.0e-6f);
+}
+
+TEST (SourceFileReader, ZeroNonFiniteSamplesKeepsEveryFiniteValue)
+{
+    juce::AudioBuffer<float> buffer (2, 5);
+    const float values[] { 1.0f, std::nanf (""), -0.5f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min() };
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 5; ++i)
+            buffer.setSample (c, i, values[i]);
+
+    SourceFileReader::zeroNonFiniteSamples (buffer);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (buffer.getSample (c, 0), 1.0f);
+        EXPECT_EQ (buffer.getSample (c, 1), 0.0f);
+        EXPECT_EQ (buffer.getSample (c, 2), -0.5f);
+        EXPECT_EQ (buffer.getSample (c, 3), 0.0f);
+        EXPECT_EQ (buffer.getSample (c, 4), std::numeric_limits<float>::denorm_min());
+    }
+}
+
+// A file cut short keeps the frames it holds; the header's claim adds no silence.
+TEST (SourceFileReader, TruncatedFilesDecodeTheFramesTheyHold)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    constexpr int64_t frames = 441'000; // 10 s at 44.1 kHz
+
+    struct Row
+    {
+        const char* what;
+        juce::AudioFormat& format;
+        const char* name;
+        int bits;
+        int quality;
+        float tolerance;
+    };
+
+    const Row rows[] {
+        { "WAV", wav, "cut.wav", 16, 0, 1.0f / 16384.0f },
+        { "AIFF", aiff, "cut.aiff", 24, 0, 1.0e-5f },
+        { "FLAC", flac, "cut.flac", 16, 0, 1.0f / 16384.0f },
+        { "Ogg Vorbis", ogg, "cut.ogg", 16, 5, 0.05f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto file = writeAudioFile (row.format, row.name, 2, 44100.0, row.bits, frames, row.quality);
+        ASSERT_TRUE (file.existsAsFile());
+        truncateFile (file, 0.5);
+
+        const auto decoded = openAndDecode (file);
+        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+
+        // Roughly the half that is there (Ogg Vorbis packs the start less tightly); never the
+        // claimed ten seconds.
+        const auto kept = decoded.samples.getNumSamples();
+        EXPECT_GT (kept, frames / 3);
+        EXPECT_LT (kept, frames * 11 / 20);
+
+        auto worst = 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kept - 4096; i += 13)
+                worst = juce::jmax (worst, std::abs (decoded.samples.getSample (c, i) - fixtureSignal (c, i, 44100.0)));
+
+        EXPECT_LT (worst, row.tolerance);
+    }
+
+    // The exact frame count of a PCM file cut inside its data.
+    juce::MemoryBlock thousandFrames (4'000, true);
+    const auto cut = writeWavHeader ("cut-exact.wav", 2, 48000, 16, 480'000u, thousandFrames);
+    const auto decoded = openAndDecode (cut);
+    EXPECT_EQ (decoded.claimed, 120'000);
+    EXPECT_EQ (decoded.samples.getNumSamples(), 1'000);
+}
+
+TEST (SourceFileReader, AHeaderWithoutItsDataIsRefused)
+{
+    // 16-bit stereo at 48 kHz claiming two seconds, and nothing behind the header.
+    const auto file = writeWavHeader ("headeronly.wav", 2, 48000, 16, 384'000u);
+    EXPECT_EQ (openAndDecode (file).result, SourceFileReader::DecodeResult::unreadableHeader);
+
+    auto processor = makeStandaloneProcessor();
+    juce::String error;
+    EXPECT_EQ (processor->probeSampleFile (file, error).verdict, DecodeEstimate::refuse);
+    EXPECT_EQ (error, "Vortisane could not read this audio file header.");
+    EXPECT_FALSE (processor->startSourcePreparation (file, error, false));
+    EXPECT_EQ (error, "Vortisane could not read this audio file header.");
+    EXPECT_FALSE (processor->hasLoadedSample());
+}
