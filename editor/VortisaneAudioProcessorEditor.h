@@ -223,7 +223,7 @@ private:
     int quarnRevealCountdown = 0;
     // 53 to 56
     std::atomic<bool> exportRunning { false };
-    std::unique_ptr<vortisane::CreatorExportJob> exportJob;
+    vortisane::JobPtr<vortisane::CreatorExportJob> exportJob;
     ExportActivity exportActivity;
     bool dragExportPending = false;
     // 57 to 60

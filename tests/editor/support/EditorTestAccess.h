@@ -38,7 +38,7 @@ public:
     juce::ComboBox& captureLengthBox() { return editor.captureLengthBox; }
 
     // Hands the editor an export job as the export flows do.
-    void adoptExportJob (std::unique_ptr<vortisane::CreatorExportJob> job, bool drag = false)
+    void adoptExportJob (vortisane::JobPtr<vortisane::CreatorExportJob> job, bool drag = false)
     {
         editor.exportJob = std::move (job);
         editor.exportRunning = editor.exportJob != nullptr;
