@@ -1,4 +1,5 @@
 #include "processor/engine/EffectEngine.h"
+#include "processor/engine/EngineLimits.h"
 #include "processor/engine/EngineMathsWide.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void EffectEngine::limitVectorLanes (int lanes) noexcept
 
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)
 {
-    sampleRate = newSampleRate >= 8000.0 ? newSampleRate : 8000.0;
+    sampleRate = vortisane::engine::usableSampleRate (newSampleRate);
     sampleRateFloat = static_cast<float> (sampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
 

@@ -36,14 +36,17 @@ class EffectEngine
 public:
     EffectEngine();
 
-    // Sizes the lines for the rate (at least 8000 Hz) and for one or two channels, then resets.
+    // Sizes the lines for the rate (8000 Hz to 768 kHz; a rate that is no number or not above zero
+    // counts as 8000 Hz) and for one or two channels, then resets.
     void prepare (double sampleRate, int numChannels);
 
     // A fresh start without touching the line storage: old audio is hidden, not cleared.
     void reset();
 
     // Processes the first min(buffer channels, prepared channels) channels in place and leaves the
-    // others untouched; `activity` holds the block's meters afterwards. Must be prepared first.
+    // others untouched; `activity` holds the block's meters afterwards. Must be prepared first. A
+    // sample that is not finite enters as 0 and a huge one is held at +120 dB over full scale, so
+    // the output is finite for any input; a stage whose state is found not finite starts afresh.
     void process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
     // The same processing with the sines and tanh of the per-sample chain taken from the C library
@@ -301,6 +304,8 @@ private:
 
     void applyLevelStage (Run& __restrict r, bool matchSource);
     void finishBlock (bool hadSamples);
+    static void clearLinesIfNotFinite (std::array<Line, 2>& lines, const float (&taps)[2][maxRun], int length) noexcept;
+    void restartStatesIfNotFinite() noexcept;
 
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
     float drawUniform() noexcept;

@@ -1,4 +1,5 @@
 #include "processor/engine/EffectEngine.h"
+#include "processor/engine/EngineLimits.h"
 #include "processor/engine/EngineMaths.h"
 #include "processor/engine/EngineMathsWide.h"
 #include "processor/engine/EngineRows.h"
@@ -193,13 +194,14 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         for (int c = 0; c < 2; ++c)
         {
             if (c < channels)
-                copyRun (channelData[c] + start, r.dry[c], length);
+                vortisane::engine::sanitiseSamples (channelData[c] + start, r.dry[c], length);
             else
                 std::fill (r.dry[c], r.dry[c] + length, 0.0f);
         }
 
         runChain<Maths> (r);
         applyLevelStage (r, params.matchSourceLevel);
+        restartStatesIfNotFinite();
 
         for (int c = 0; c < channels; ++c)
             copyRun (r.out[c], channelData[c] + start, length);
@@ -329,12 +331,16 @@ void EffectEngine::runChain (Run& __restrict r)
     applyCrush (r);
     applyRing<Maths> (r);
     applyResonator<Maths> (r);
+    clearLinesIfNotFinite (resonatorLine, r.tap, r.length);
     applySpectralWave<Maths> (r);
     applySpark<Maths> (r);
     applyDimension<Maths> (r);
+    clearLinesIfNotFinite (dimensionLine, r.tap, r.length);
     applyFold<Maths> (r);
     applyFracture (r);
+    clearLinesIfNotFinite (sliceLine, r.x, r.length);
     applyDelay<Maths> (r);
+    clearLinesIfNotFinite (delayLine, r.tap, r.length);
     applyTone (r);
     applyOutputAndMix<Maths> (r);
 }
@@ -1021,6 +1027,48 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
         }
 
         meters.peak = vortisane::engine::largestOf (meters.peak, level, r.length);
+    }
+}
+
+//==================================================================================================
+// Recovery. Finite input and parameters keep every state finite; these catch whatever else might
+// bring a stage's state to infinity or NaN, which would otherwise hold it there until a reset. A line
+// is looked at through the values read from it (or, for the fracture, written to it) in the run.
+
+void EffectEngine::clearLinesIfNotFinite (std::array<Line, 2>& lines, const float (&taps)[2][maxRun], int length) noexcept
+{
+    using vortisane::engine::allFinite;
+
+    if (allFinite (taps[0], length) && allFinite (taps[1], length))
+        return;
+
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+}
+
+void EffectEngine::restartStatesIfNotFinite() noexcept
+{
+    const auto finite = [] (auto... values) { return (std::isfinite (values) && ...); };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! finite (heldSample[c], heldSampleNext[c]))
+            heldSample[c] = heldSampleNext[c] = 0.0f;
+
+        if (! finite (spectralState1[c], spectralState2[c]))
+            spectralState1[c] = spectralState2[c] = 0.0f;
+
+        if (! finite (toneState[c]))
+            toneState[c] = 0.0f;
+
+        if (! finite (foldPrevious[c]))
+            foldPrevious[c] = 0.0f;
+    }
+
+    if (! finite (inputPower, outputPower, autoGain))
+    {
+        inputPower = outputPower = 0.0f;
+        autoGain = 1.0f;
     }
 }
 
