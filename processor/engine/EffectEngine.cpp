@@ -83,14 +83,7 @@ void EffectEngine::prepare (double newSampleRate, int newNumChannels)
 
     smoothingRampLength = static_cast<int> (std::floor (0.025 * sampleRate));
 
-    for (auto* smoother :
-         { &smoothedInputGain, &smoothedOutputGain, &smoothedMix, &smoothedDelayMix, &smoothedResonance, &smoothedRing, &smoothedDimension,
-           &smoothedFold, &smoothedSpark, &smoothedDrive, &smoothedCrush, &smoothedResDecay, &smoothedGlitch, &smoothedReverse,
-           &smoothedFeedback, &smoothedSpectralWave, &smoothedChaos, &smoothedQuality, &smoothedResultGain })
-        smoother->reset (smoothingRampLength);
-
-    for (auto* smoother : { &smoothedRingFreq, &smoothedResFreq, &smoothedTone, &smoothedSpectralRate })
-        smoother->reset (smoothingRampLength);
+    smoothers.reset (smoothingRampLength);
 
     steadyCoefficients.forget();
     decimateFadeLength = fadeLength (0.012, sampleRate);

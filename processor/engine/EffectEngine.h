@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/engine/EngineActivity.h"
+#include "processor/engine/control/ControlSmoothers.h"
 #include "processor/parameters/EngineParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -93,8 +94,6 @@ public:
 
 private:
     using Line = std::vector<float>;
-    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using MultiplicativeSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
 
     // Per-sample control values, taken once after every smoother has stepped.
     struct Controls
@@ -260,7 +259,6 @@ private:
     void runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio);
     void startFades (ControlRows& rows, int n);
     void takeFadePositions (ControlRows& rows, int n) const;
-    bool anySmootherRamping() const noexcept;
     void advanceSmoothers (Controls& c);
     static void storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept;
     void advanceWander (Controls& c);
@@ -342,14 +340,7 @@ private:
     bool sliceReverse = false;
     float fractureEnvelope = 0;
 
-    LinearSmoother smoothedInputGain, smoothedOutputGain, smoothedMix, smoothedDelayMix, smoothedResonance, smoothedRing, smoothedDimension,
-            smoothedFold, smoothedSpark, smoothedDrive, smoothedCrush;
-    MultiplicativeSmoother smoothedRingFreq, smoothedResFreq;
-    LinearSmoother smoothedResDecay, smoothedGlitch, smoothedReverse, smoothedFeedback;
-    MultiplicativeSmoother smoothedTone;
-    LinearSmoother smoothedSpectralWave;
-    MultiplicativeSmoother smoothedSpectralRate;
-    LinearSmoother smoothedChaos, smoothedQuality, smoothedResultGain;
+    vortisane::engine::ControlSmoothers smoothers;
 
     int reduceCurrent = 1, reduceNext = 1, reduceTarget = 1;
     int decimateFadeLength = 1;

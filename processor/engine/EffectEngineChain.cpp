@@ -240,37 +240,41 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
 
 void EffectEngine::setSmootherTargets (const EngineParameters& p, bool delayValid, bool snap)
 {
-    const auto set = [snap] (auto& smoother, float target)
+    using vortisane::engine::Smoothed;
+
+    const auto set = [this, snap] (Smoothed which, float target)
     {
+        auto& smoother = smoothers[which];
+
         if (snap)
             smoother.setCurrentAndTargetValue (target);
         else
             smoother.setTargetValue (target);
     };
 
-    set (smoothedInputGain, gainOfDecibels (p.input));
-    set (smoothedOutputGain, gainOfDecibels (p.output));
-    set (smoothedMix, p.mix);
-    set (smoothedDelayMix, delayValid ? p.delay : 0.0f);
-    set (smoothedResonance, p.resonance);
-    set (smoothedRing, p.ring);
-    set (smoothedDimension, p.dimension);
-    set (smoothedFold, p.fold);
-    set (smoothedSpark, p.spark);
-    set (smoothedDrive, p.drive);
-    set (smoothedCrush, p.crush);
-    set (smoothedRingFreq, p.ringFreq);
-    set (smoothedResFreq, p.resFreq);
-    set (smoothedResDecay, p.resDecay);
-    set (smoothedGlitch, p.glitch);
-    set (smoothedReverse, p.reverse);
-    set (smoothedFeedback, p.feedback);
-    set (smoothedTone, p.tone);
-    set (smoothedSpectralWave, p.spectralWave);
-    set (smoothedSpectralRate, p.spectralRate);
-    set (smoothedChaos, p.chaos);
-    set (smoothedQuality, p.audioQuality > 0 ? 1.0f : 0.0f);
-    set (smoothedResultGain, gainOfDecibels (p.resultLevel));
+    set (Smoothed::inputGain, gainOfDecibels (p.input));
+    set (Smoothed::outputGain, gainOfDecibels (p.output));
+    set (Smoothed::mix, p.mix);
+    set (Smoothed::delayMix, delayValid ? p.delay : 0.0f);
+    set (Smoothed::resonance, p.resonance);
+    set (Smoothed::ring, p.ring);
+    set (Smoothed::dimension, p.dimension);
+    set (Smoothed::fold, p.fold);
+    set (Smoothed::spark, p.spark);
+    set (Smoothed::drive, p.drive);
+    set (Smoothed::crush, p.crush);
+    set (Smoothed::ringFreq, p.ringFreq);
+    set (Smoothed::resFreq, p.resFreq);
+    set (Smoothed::resDecay, p.resDecay);
+    set (Smoothed::glitch, p.glitch);
+    set (Smoothed::reverse, p.reverse);
+    set (Smoothed::feedback, p.feedback);
+    set (Smoothed::tone, p.tone);
+    set (Smoothed::spectralWave, p.spectralWave);
+    set (Smoothed::spectralRate, p.spectralRate);
+    set (Smoothed::chaos, p.chaos);
+    set (Smoothed::quality, p.audioQuality > 0 ? 1.0f : 0.0f);
+    set (Smoothed::resultGain, gainOfDecibels (p.resultLevel));
 }
 
 //==================================================================================================
