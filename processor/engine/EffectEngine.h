@@ -2,6 +2,10 @@
 
 #include "processor/engine/EngineActivity.h"
 #include "processor/engine/control/ControlSmoothers.h"
+#include "processor/engine/stages/CrushState.h"
+#include "processor/engine/stages/FilterState.h"
+#include "processor/engine/stages/LevelState.h"
+#include "processor/engine/stages/LineStageState.h"
 #include "processor/parameters/EngineParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -93,8 +97,6 @@ public:
     float getCurrentDelayTime() const noexcept { return delayTimeCurrent; }
 
 private:
-    using Line = std::vector<float>;
-
     // Per-sample control values, taken once after every smoother has stepped.
     struct Controls
     {
@@ -107,7 +109,7 @@ private:
     };
 
     // Rows are taken in groups of up to sixteen lanes, so a run is a whole number of such groups.
-    static constexpr int maxRun = 64;
+    static constexpr int maxRun = vortisane::engine::runLength;
     static_assert (maxRun % 16 == 0);
 
     // The control runs ahead of the chain for a few samples at a time (it never depends on the
@@ -302,15 +304,10 @@ private:
 
     void applyLevelStage (Run& __restrict r, bool matchSource);
     void finishBlock (bool hadSamples);
-    static void clearLinesIfNotFinite (std::array<Line, 2>& lines, const float (&taps)[2][maxRun], int length) noexcept;
     void restartStatesIfNotFinite() noexcept;
 
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
     float drawUniform() noexcept;
-    static float readInterpolated (const Line& line, float position, int written) noexcept;
-    template <typename Maths>
-    static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
-    static int writeRow (Line& line, int write, const float* values, int count) noexcept;
     static int stretchFor (float shortest, int runLength) noexcept;
 
     static float gainOfDecibels (float decibels) noexcept;
@@ -321,13 +318,17 @@ private:
     int numChannels = 2;
     int writtenSamples = 0;
 
-    std::array<Line, 2> resonatorLine, delayLine, sliceLine, dimensionLine;
+    // The state of the chain's stages, in signal order.
+    vortisane::engine::CrushState crush;
+    vortisane::engine::LineStageState resonatorLines;
     float resonatorDetune[2] { 1.0f, 1.0f };
-    int resonatorWrite[2] {}, delayWrite[2] {}, sliceWrite[2] {}, dimensionWrite[2] {};
-    int holdCountdown[2] {}, holdCountdownNext[2] {};
-    float heldSample[2] {}, heldSampleNext[2] {};
-    float toneState[2] {};
-    float spectralState1[2] {}, spectralState2[2] {};
+    vortisane::engine::FilterState<2> spectral;
+    vortisane::engine::LineStageState dimensionLines;
+    vortisane::engine::FilterState<1> fold; // the previous input of each slot
+    vortisane::engine::LineStageState sliceLines;
+    vortisane::engine::LineStageState delayLines;
+    vortisane::engine::FilterState<1> tone;
+    vortisane::engine::LevelState levelStage;
 
     double ringPhase = 0, motionPhase = 0, spectralPhase = 0, dimensionPhase = 0;
 
@@ -353,9 +354,6 @@ private:
     float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0, levelDetectCoefficient = 0,
           gainFallCoefficient = 0, gainRiseCoefficient = 0;
 
-    float inputPower = 0, outputPower = 0;
-    float autoGain = 1.0f;
-
     // The ten block coefficients and their per-sample steps, in this order: driveMakeup,
     // crushLevels, toneCoefficient, spectralA1, spectralA2, spectralA3, spectralDamping,
     // spectralMorph, ringWobble, resonatorWobble.
@@ -377,8 +375,6 @@ private:
     float coefficientSteps[numCoefficients] {};
     int coefficientCountdown = 0;
     uint64_t coefficientUpdates = 0;
-
-    float foldPrevious[2] {};
 
     bool initialised = false;
     std::mt19937 random;

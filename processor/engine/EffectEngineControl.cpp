@@ -80,7 +80,7 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     // The chain of each sample reads the lines with the count from before it; the level stage and
     // everything after it see the new count.
-    const auto writtenLimit = static_cast<int> (sliceLine[0].size());
+    const auto writtenLimit = sliceLines.lines[0].length();
     const int writtenBefore = writtenSamples;
 
     for (int n = 0; n < maxRun; ++n)

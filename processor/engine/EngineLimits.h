@@ -8,6 +8,9 @@
 // or an offline render hands over, the engine sizes its lines and runs its recursions within these.
 namespace vortisane::engine
 {
+// The engine takes its blocks in runs of at most this many samples.
+constexpr int runLength = 64;
+
 constexpr double lowestSampleRate = 8000.0;
 constexpr double highestSampleRate = 768000.0;
 
