@@ -419,7 +419,7 @@ void EffectEngine::applyResonator (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        const auto& line = resonatorLines.lines[static_cast<size_t> (c)];
+        const auto line = resonatorLines.lines[static_cast<size_t> (c)].cursor();
         const float detune = resonatorDetune[c];
         float* period = r.distance[c];
 
@@ -595,7 +595,7 @@ void EffectEngine::applyDimension (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        const auto& line = dimensionLines.lines[static_cast<size_t> (c)];
+        const auto line = dimensionLines.lines[static_cast<size_t> (c)].cursor();
 
         for (int n = 0; n < r.length; ++n)
         {
@@ -736,7 +736,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        const auto& line = delayLines.lines[static_cast<size_t> (c)];
+        const auto line = delayLines.lines[static_cast<size_t> (c)].cursor();
 
         for (int n = 0; n < r.length; ++n)
         {

@@ -28,8 +28,16 @@ public:
     int length() const noexcept { return static_cast<int> (storage.size()); }
     int writePosition() const noexcept { return write; }
 
-    // The read position `distance` samples behind the sample that the n-th next write fills.
-    float positionBehind (int n, float distance) const noexcept { return static_cast<float> (wrap (write + n, length())) - distance; }
+    // Where the next writes go, taken once for a run: positionBehind (n, distance) is the read
+    // position `distance` samples behind the sample that the n-th next write fills.
+    struct Cursor
+    {
+        int write, length;
+
+        float positionBehind (int n, float distance) const noexcept { return static_cast<float> (wrap (write + n, length)) - distance; }
+    };
+
+    Cursor cursor() const noexcept { return { write, length() }; }
 
     // Interpolates linearly between the two samples around a position. A position below 0 or from
     // the length on is first moved by one length; one still outside the line reads 0.
