@@ -1,4 +1,5 @@
 #include "processor/VortisaneAudioProcessor.h"
+#include "processor/engine/EngineLimits.h"
 
 #include <cmath>
 #include <limits>
@@ -32,6 +33,12 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             silenceBeyondCaptureLoop (buffer);
         }
     }
+
+    // A sample that is not finite would stay in every recursion after it; it counts as silence for
+    // the engine, the dry copies and the meters alike.
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (! buffer.hasBeenCleared())
+            vortisane::engine::sanitiseSamples (buffer.getReadPointer (channel), buffer.getWritePointer (channel), numSamples);
 
     double tempo = isStandalone() ? (double) rawValue (ParameterIndex::standaloneTempo) : 120.0;
 

@@ -1,4 +1,5 @@
 #include "processor/VortisaneAudioProcessor.h"
+#include "processor/engine/EngineLimits.h"
 
 #include "processor/source/SourceLoadJob.h"
 
@@ -107,12 +108,12 @@ void VortisaneAudioProcessor::parameterChanged (const juce::String& parameterId,
 //==============================================================================
 void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    currentSampleRate.store (juce::jmax (sampleRate, 8000.0));
+    currentSampleRate.store (vortisane::engine::usableSampleRate (sampleRate));
 
     player.prepare (currentSampleRate.load());
 
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
-    const auto block = juce::jmax (1, maximumBlockSize);
+    const auto block = vortisane::engine::usableBlockSize (maximumBlockSize);
 
     if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != block)
         dryBuffer.setSize (channels, block);

@@ -1,4 +1,5 @@
 #include "processor/engine/EffectEngine.h"
+#include "processor/engine/EngineLimits.h"
 #include "processor/engine/EngineMathsWide.h"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 namespace
 {
 constexpr uint32_t randomSeed = 0x564F5254;
-
-int lengthForSeconds (double seconds, double sampleRate)
-{
-    return 4 + static_cast<int> (std::trunc (seconds * sampleRate));
-}
 
 float onePoleCoefficient (double sampleRate, double seconds)
 {
@@ -65,31 +61,22 @@ void EffectEngine::limitVectorLanes (int lanes) noexcept
 
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)
 {
-    sampleRate = newSampleRate >= 8000.0 ? newSampleRate : 8000.0;
+    sampleRate = vortisane::engine::usableSampleRate (newSampleRate);
     sampleRateFloat = static_cast<float> (sampleRate);
     numChannels = std::clamp (newNumChannels, 1, 2);
 
-    for (size_t slot = 0; slot < 2; ++slot)
-    {
-        resonatorLine[slot].assign (static_cast<size_t> (lengthForSeconds (1.1, sampleRate)), 0.0f);
-        delayLine[slot].assign (static_cast<size_t> (lengthForSeconds (2.1, sampleRate)), 0.0f);
-        sliceLine[slot].assign (static_cast<size_t> (lengthForSeconds (4.1, sampleRate)), 0.0f);
-        dimensionLine[slot].assign (static_cast<size_t> (lengthForSeconds (0.075, sampleRate)), 0.0f);
-    }
+    // Each line holds the longest time its stage reaches back, plus room for the interpolation.
+    resonatorLines.prepare (1.1, sampleRate);
+    dimensionLines.prepare (0.075, sampleRate);
+    sliceLines.prepare (4.1, sampleRate);
+    delayLines.prepare (2.1, sampleRate);
 
     resonatorDetune[0] = std::exp2 (-0.0035f);
     resonatorDetune[1] = std::exp2 (0.0035f);
 
     smoothingRampLength = static_cast<int> (std::floor (0.025 * sampleRate));
 
-    for (auto* smoother :
-         { &smoothedInputGain, &smoothedOutputGain, &smoothedMix, &smoothedDelayMix, &smoothedResonance, &smoothedRing, &smoothedDimension,
-           &smoothedFold, &smoothedSpark, &smoothedDrive, &smoothedCrush, &smoothedResDecay, &smoothedGlitch, &smoothedReverse,
-           &smoothedFeedback, &smoothedSpectralWave, &smoothedChaos, &smoothedQuality, &smoothedResultGain })
-        smoother->reset (smoothingRampLength);
-
-    for (auto* smoother : { &smoothedRingFreq, &smoothedResFreq, &smoothedTone, &smoothedSpectralRate })
-        smoother->reset (smoothingRampLength);
+    smoothers.reset (smoothingRampLength);
 
     steadyCoefficients.forget();
     decimateFadeLength = fadeLength (0.012, sampleRate);
@@ -109,15 +96,15 @@ void EffectEngine::reset()
 {
     writtenSamples = 0;
 
-    for (int c = 0; c < 2; ++c)
-    {
-        resonatorWrite[c] = delayWrite[c] = sliceWrite[c] = dimensionWrite[c] = 0;
-        holdCountdown[c] = holdCountdownNext[c] = 0;
-        heldSample[c] = heldSampleNext[c] = 0.0f;
-        toneState[c] = 0.0f;
-        spectralState1[c] = spectralState2[c] = 0.0f;
-        foldPrevious[c] = 0.0f;
-    }
+    crush.reset();
+    resonatorLines.reset();
+    spectral.reset();
+    dimensionLines.reset();
+    fold.reset();
+    sliceLines.reset();
+    delayLines.reset();
+    tone.reset();
+    levelStage.reset();
 
     ringPhase = motionPhase = spectralPhase = dimensionPhase = 0.0;
     wanderCountdown = 0;
@@ -129,9 +116,6 @@ void EffectEngine::reset()
     decimateFadeCountdown = 0;
     delayTimeCurrent = delayTimeNext = delayTimeTarget = 180.0f;
     delayFadeCountdown = 0;
-
-    inputPower = outputPower = 0.0f;
-    autoGain = 1.0f;
 
     coefficients[driveMakeup] = 1.0f;
     coefficients[crushLevels] = 32768.0f;
@@ -155,8 +139,8 @@ void EffectEngine::reset()
 EffectEngine::LineLengths EffectEngine::getLineLengths (int slot) const noexcept
 {
     const auto s = static_cast<size_t> (std::clamp (slot, 0, 1));
-    return { static_cast<int> (resonatorLine[s].size()), static_cast<int> (delayLine[s].size()), static_cast<int> (sliceLine[s].size()),
-             static_cast<int> (dimensionLine[s].size()) };
+    return { resonatorLines.lines[s].length(), delayLines.lines[s].length(), sliceLines.lines[s].length(),
+             dimensionLines.lines[s].length() };
 }
 
 EffectEngine::FractureState EffectEngine::getFractureState() const noexcept

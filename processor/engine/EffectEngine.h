@@ -1,6 +1,11 @@
 #pragma once
 
 #include "processor/engine/EngineActivity.h"
+#include "processor/engine/control/ControlSmoothers.h"
+#include "processor/engine/stages/CrushState.h"
+#include "processor/engine/stages/FilterState.h"
+#include "processor/engine/stages/LevelState.h"
+#include "processor/engine/stages/LineStageState.h"
 #include "processor/parameters/EngineParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -36,14 +41,17 @@ class EffectEngine
 public:
     EffectEngine();
 
-    // Sizes the lines for the rate (at least 8000 Hz) and for one or two channels, then resets.
+    // Sizes the lines for the rate (8000 Hz to 768 kHz; a rate that is no number or not above zero
+    // counts as 8000 Hz) and for one or two channels, then resets.
     void prepare (double sampleRate, int numChannels);
 
     // A fresh start without touching the line storage: old audio is hidden, not cleared.
     void reset();
 
     // Processes the first min(buffer channels, prepared channels) channels in place and leaves the
-    // others untouched; `activity` holds the block's meters afterwards. Must be prepared first.
+    // others untouched; `activity` holds the block's meters afterwards. Must be prepared first. A
+    // sample that is not finite enters as 0 and a huge one is held at +120 dB over full scale, so
+    // the output is finite for any input; a stage whose state is found not finite starts afresh.
     void process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
     // The same processing with the sines and tanh of the per-sample chain taken from the C library
@@ -89,10 +97,6 @@ public:
     float getCurrentDelayTime() const noexcept { return delayTimeCurrent; }
 
 private:
-    using Line = std::vector<float>;
-    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using MultiplicativeSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
-
     // Per-sample control values, taken once after every smoother has stepped.
     struct Controls
     {
@@ -105,7 +109,7 @@ private:
     };
 
     // Rows are taken in groups of up to sixteen lanes, so a run is a whole number of such groups.
-    static constexpr int maxRun = 64;
+    static constexpr int maxRun = vortisane::engine::runLength;
     static_assert (maxRun % 16 == 0);
 
     // The control runs ahead of the chain for a few samples at a time (it never depends on the
@@ -257,7 +261,6 @@ private:
     void runControl (Run& __restrict r, const EngineParameters& params, double tempoBpm, double tempoRatio);
     void startFades (ControlRows& rows, int n);
     void takeFadePositions (ControlRows& rows, int n) const;
-    bool anySmootherRamping() const noexcept;
     void advanceSmoothers (Controls& c);
     static void storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept;
     void advanceWander (Controls& c);
@@ -301,13 +304,10 @@ private:
 
     void applyLevelStage (Run& __restrict r, bool matchSource);
     void finishBlock (bool hadSamples);
+    void restartStatesIfNotFinite() noexcept;
 
     void startFractureSlice (float reverseAmount, double tempoBpm, int division);
     float drawUniform() noexcept;
-    static float readInterpolated (const Line& line, float position, int written) noexcept;
-    template <typename Maths>
-    static void readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept;
-    static int writeRow (Line& line, int write, const float* values, int count) noexcept;
     static int stretchFor (float shortest, int runLength) noexcept;
 
     static float gainOfDecibels (float decibels) noexcept;
@@ -318,13 +318,17 @@ private:
     int numChannels = 2;
     int writtenSamples = 0;
 
-    std::array<Line, 2> resonatorLine, delayLine, sliceLine, dimensionLine;
+    // The state of the chain's stages, in signal order.
+    vortisane::engine::CrushState crush;
+    vortisane::engine::LineStageState resonatorLines;
     float resonatorDetune[2] { 1.0f, 1.0f };
-    int resonatorWrite[2] {}, delayWrite[2] {}, sliceWrite[2] {}, dimensionWrite[2] {};
-    int holdCountdown[2] {}, holdCountdownNext[2] {};
-    float heldSample[2] {}, heldSampleNext[2] {};
-    float toneState[2] {};
-    float spectralState1[2] {}, spectralState2[2] {};
+    vortisane::engine::FilterState<2> spectral;
+    vortisane::engine::LineStageState dimensionLines;
+    vortisane::engine::FilterState<1> fold; // the previous input of each slot
+    vortisane::engine::LineStageState sliceLines;
+    vortisane::engine::LineStageState delayLines;
+    vortisane::engine::FilterState<1> tone;
+    vortisane::engine::LevelState levelStage;
 
     double ringPhase = 0, motionPhase = 0, spectralPhase = 0, dimensionPhase = 0;
 
@@ -337,14 +341,7 @@ private:
     bool sliceReverse = false;
     float fractureEnvelope = 0;
 
-    LinearSmoother smoothedInputGain, smoothedOutputGain, smoothedMix, smoothedDelayMix, smoothedResonance, smoothedRing, smoothedDimension,
-            smoothedFold, smoothedSpark, smoothedDrive, smoothedCrush;
-    MultiplicativeSmoother smoothedRingFreq, smoothedResFreq;
-    LinearSmoother smoothedResDecay, smoothedGlitch, smoothedReverse, smoothedFeedback;
-    MultiplicativeSmoother smoothedTone;
-    LinearSmoother smoothedSpectralWave;
-    MultiplicativeSmoother smoothedSpectralRate;
-    LinearSmoother smoothedChaos, smoothedQuality, smoothedResultGain;
+    vortisane::engine::ControlSmoothers smoothers;
 
     int reduceCurrent = 1, reduceNext = 1, reduceTarget = 1;
     int decimateFadeLength = 1;
@@ -356,9 +353,6 @@ private:
 
     float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0, levelDetectCoefficient = 0,
           gainFallCoefficient = 0, gainRiseCoefficient = 0;
-
-    float inputPower = 0, outputPower = 0;
-    float autoGain = 1.0f;
 
     // The ten block coefficients and their per-sample steps, in this order: driveMakeup,
     // crushLevels, toneCoefficient, spectralA1, spectralA2, spectralA3, spectralDamping,
@@ -381,8 +375,6 @@ private:
     float coefficientSteps[numCoefficients] {};
     int coefficientCountdown = 0;
     uint64_t coefficientUpdates = 0;
-
-    float foldPrevious[2] {};
 
     bool initialised = false;
     std::mt19937 random;

@@ -1,4 +1,5 @@
 #include "processor/engine/EffectEngine.h"
+#include "processor/engine/EngineLimits.h"
 #include "processor/engine/EngineMaths.h"
 #include "processor/engine/EngineMathsWide.h"
 #include "processor/engine/EngineRows.h"
@@ -14,75 +15,9 @@ namespace
 constexpr float twoPi = 6.283185307179586477f;
 constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposite directions
 
-int wrapIndex (int index, int length) noexcept
-{
-    return index >= length ? index - length : index;
-}
-
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
 } // namespace
-
-// The read of the stages' sample-by-sample paths; defined here, next to them, so that it inlines.
-inline float EffectEngine::readInterpolated (const Line& line, float position, int written) noexcept
-{
-    const auto length = static_cast<int> (line.size());
-    const auto span = static_cast<float> (length);
-
-    if (position < 0.0f)
-        position += span;
-
-    if (position >= span)
-        position -= span;
-
-    if (! (position >= 0.0f && position < span))
-        return 0.0f;
-
-    const auto i = static_cast<int> (position);
-    const int j = i + 1 < length ? i + 1 : 0;
-    const float si = i < written ? line[static_cast<size_t> (i)] : 0.0f;
-    const float sj = j < written ? line[static_cast<size_t> (j)] : 0.0f;
-    return si + (position - static_cast<float> (i)) * (sj - si);
-}
-
-template <typename Maths>
-void EffectEngine::readInterpolatedRow (const Line& line, const float* position, const int* written, float* out, int count) noexcept
-{
-#if VORTISANE_ENGINE_AVX2
-    if constexpr (std::is_same_v<Maths, vortisane::engine::WidestFastMaths>)
-    {
-        vortisane::engine::detail::readLineRow16 (line.data(), static_cast<int> (line.size()), position, written, out, count);
-        return;
-    }
-
-    if constexpr (std::is_same_v<Maths, vortisane::engine::WideFastMaths>)
-    {
-        vortisane::engine::detail::readLineRow8 (line.data(), static_cast<int> (line.size()), position, written, out, count);
-        return;
-    }
-#endif
-    vortisane::engine::readLineRow (line.data(), static_cast<int> (line.size()), position, written, out, count);
-}
-
-// Writes a row of values into a line from a write position on and returns the next position.
-int EffectEngine::writeRow (Line& line, int write, const float* values, int count) noexcept
-{
-    const auto length = static_cast<int> (line.size());
-    const int first = std::min (count, length - write);
-
-    // A whole run without the wrap is copied with a size the compiler knows, so it needs no call.
-    if (first == count && count == maxRun)
-    {
-        std::memcpy (line.data() + write, values, maxRun * sizeof (float));
-    }
-    else
-    {
-        std::copy (values, values + first, line.data() + write);
-        std::copy (values + first, values + count, line.data());
-    }
-
-    return wrapIndex (write + count, length);
-}
 
 int EffectEngine::stretchFor (float shortest, int runLength) noexcept
 {
@@ -193,13 +128,14 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         for (int c = 0; c < 2; ++c)
         {
             if (c < channels)
-                copyRun (channelData[c] + start, r.dry[c], length);
+                vortisane::engine::sanitiseSamples (channelData[c] + start, r.dry[c], length);
             else
                 std::fill (r.dry[c], r.dry[c] + length, 0.0f);
         }
 
         runChain<Maths> (r);
         applyLevelStage (r, params.matchSourceLevel);
+        restartStatesIfNotFinite();
 
         for (int c = 0; c < channels; ++c)
             copyRun (r.out[c], channelData[c] + start, length);
@@ -238,37 +174,41 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
 
 void EffectEngine::setSmootherTargets (const EngineParameters& p, bool delayValid, bool snap)
 {
-    const auto set = [snap] (auto& smoother, float target)
+    using vortisane::engine::Smoothed;
+
+    const auto set = [this, snap] (Smoothed which, float target)
     {
+        auto& smoother = smoothers[which];
+
         if (snap)
             smoother.setCurrentAndTargetValue (target);
         else
             smoother.setTargetValue (target);
     };
 
-    set (smoothedInputGain, gainOfDecibels (p.input));
-    set (smoothedOutputGain, gainOfDecibels (p.output));
-    set (smoothedMix, p.mix);
-    set (smoothedDelayMix, delayValid ? p.delay : 0.0f);
-    set (smoothedResonance, p.resonance);
-    set (smoothedRing, p.ring);
-    set (smoothedDimension, p.dimension);
-    set (smoothedFold, p.fold);
-    set (smoothedSpark, p.spark);
-    set (smoothedDrive, p.drive);
-    set (smoothedCrush, p.crush);
-    set (smoothedRingFreq, p.ringFreq);
-    set (smoothedResFreq, p.resFreq);
-    set (smoothedResDecay, p.resDecay);
-    set (smoothedGlitch, p.glitch);
-    set (smoothedReverse, p.reverse);
-    set (smoothedFeedback, p.feedback);
-    set (smoothedTone, p.tone);
-    set (smoothedSpectralWave, p.spectralWave);
-    set (smoothedSpectralRate, p.spectralRate);
-    set (smoothedChaos, p.chaos);
-    set (smoothedQuality, p.audioQuality > 0 ? 1.0f : 0.0f);
-    set (smoothedResultGain, gainOfDecibels (p.resultLevel));
+    set (Smoothed::inputGain, gainOfDecibels (p.input));
+    set (Smoothed::outputGain, gainOfDecibels (p.output));
+    set (Smoothed::mix, p.mix);
+    set (Smoothed::delayMix, delayValid ? p.delay : 0.0f);
+    set (Smoothed::resonance, p.resonance);
+    set (Smoothed::ring, p.ring);
+    set (Smoothed::dimension, p.dimension);
+    set (Smoothed::fold, p.fold);
+    set (Smoothed::spark, p.spark);
+    set (Smoothed::drive, p.drive);
+    set (Smoothed::crush, p.crush);
+    set (Smoothed::ringFreq, p.ringFreq);
+    set (Smoothed::resFreq, p.resFreq);
+    set (Smoothed::resDecay, p.resDecay);
+    set (Smoothed::glitch, p.glitch);
+    set (Smoothed::reverse, p.reverse);
+    set (Smoothed::feedback, p.feedback);
+    set (Smoothed::tone, p.tone);
+    set (Smoothed::spectralWave, p.spectralWave);
+    set (Smoothed::spectralRate, p.spectralRate);
+    set (Smoothed::chaos, p.chaos);
+    set (Smoothed::quality, p.audioQuality > 0 ? 1.0f : 0.0f);
+    set (Smoothed::resultGain, gainOfDecibels (p.resultLevel));
 }
 
 //==================================================================================================
@@ -329,12 +269,16 @@ void EffectEngine::runChain (Run& __restrict r)
     applyCrush (r);
     applyRing<Maths> (r);
     applyResonator<Maths> (r);
+    resonatorLines.clearIfNotFinite (r.tap, r.length);
     applySpectralWave<Maths> (r);
     applySpark<Maths> (r);
     applyDimension<Maths> (r);
+    dimensionLines.clearIfNotFinite (r.tap, r.length);
     applyFold<Maths> (r);
     applyFracture (r);
+    sliceLines.clearIfNotFinite (r.x, r.length);
     applyDelay<Maths> (r);
+    delayLines.clearIfNotFinite (r.tap, r.length);
     applyTone (r);
     applyOutputAndMix<Maths> (r);
 }
@@ -383,8 +327,8 @@ void EffectEngine::applyCrush (Run& __restrict r)
         if (! k.anyDecimateFade)
         {
             const int reduce = k.reduceCurrent[0];
-            int countdown = holdCountdown[c];
-            float held = heldSample[c];
+            int countdown = crush.holdCountdown[c];
+            float held = crush.heldSample[c];
 
             for (int n = 0; n < r.length; ++n)
             {
@@ -398,8 +342,8 @@ void EffectEngine::applyCrush (Run& __restrict r)
                 holds[n] = held;
             }
 
-            holdCountdown[c] = countdown;
-            heldSample[c] = held;
+            crush.holdCountdown[c] = countdown;
+            crush.heldSample[c] = held;
 
             // Decimation is heard only through the crush amount.
             for (int n = 0; n < r.length; ++n)
@@ -412,37 +356,37 @@ void EffectEngine::applyCrush (Run& __restrict r)
         {
             if (k.decimateFadeStarts[n])
             {
-                holdCountdownNext[c] = 0;
-                heldSampleNext[c] = heldSample[c];
+                crush.holdCountdownNext[c] = 0;
+                crush.heldSampleNext[c] = crush.heldSample[c];
             }
 
-            if (holdCountdown[c] < 1)
+            if (crush.holdCountdown[c] < 1)
             {
-                heldSample[c] = quantised[n];
-                holdCountdown[c] = k.reduceCurrent[n];
+                crush.heldSample[c] = quantised[n];
+                crush.holdCountdown[c] = k.reduceCurrent[n];
             }
 
-            holdCountdown[c] -= 1;
-            float h = heldSample[c];
+            crush.holdCountdown[c] -= 1;
+            float h = crush.heldSample[c];
 
             if (k.decimateFading[n])
             {
-                if (holdCountdownNext[c] < 1)
+                if (crush.holdCountdownNext[c] < 1)
                 {
-                    heldSampleNext[c] = quantised[n];
-                    holdCountdownNext[c] = k.reduceNext[n];
+                    crush.heldSampleNext[c] = quantised[n];
+                    crush.holdCountdownNext[c] = k.reduceNext[n];
                 }
 
-                holdCountdownNext[c] -= 1;
-                h = h + (heldSampleNext[c] - h) * k.decimateFade[n];
+                crush.holdCountdownNext[c] -= 1;
+                h = h + (crush.heldSampleNext[c] - h) * k.decimateFade[n];
             }
 
             x[n] = x[n] + (h - x[n]) * k.crush[n];
 
             if (k.decimateFadeEnds[n])
             {
-                std::swap (holdCountdown[c], holdCountdownNext[c]);
-                std::swap (heldSample[c], heldSampleNext[c]);
+                std::swap (crush.holdCountdown[c], crush.holdCountdownNext[c]);
+                std::swap (crush.heldSample[c], crush.heldSampleNext[c]);
             }
         }
     }
@@ -475,8 +419,7 @@ void EffectEngine::applyResonator (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        const int write = resonatorWrite[c];
-        const auto length = static_cast<int> (resonatorLine[static_cast<size_t> (c)].size());
+        const auto line = resonatorLines.lines[static_cast<size_t> (c)].cursor();
         const float detune = resonatorDetune[c];
         float* period = r.distance[c];
 
@@ -484,7 +427,7 @@ void EffectEngine::applyResonator (Run& __restrict r)
         {
             const float frequency = std::clamp (k.resFreq[n] * k.resonatorWobble[n] * detune, 25.0f, 8000.0f);
             period[n] = sampleRateFloat / frequency;
-            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - period[n];
+            r.position[c][n] = line.positionBehind (n, period[n]);
         }
 
         shortest = vortisane::engine::smallestOf (shortest, period, r.length);
@@ -498,8 +441,8 @@ void EffectEngine::applyResonator (Run& __restrict r)
 
             for (int c = 0; c < 2; ++c)
             {
-                readInterpolatedRow<Maths> (resonatorLine[static_cast<size_t> (c)], r.position[c] + from, k.written + from, r.tap[c] + from,
-                                            count);
+                resonatorLines.lines[static_cast<size_t> (c)].readRow<Maths> (r.position[c] + from, k.written + from, r.tap[c] + from,
+                                                                              count);
 
                 for (int n = from; n < from + count; ++n)
                     r.shaped[c][n] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
@@ -509,7 +452,7 @@ void EffectEngine::applyResonator (Run& __restrict r)
             Maths::tanhRow (r.shaped[1] + from, count);
 
             for (int c = 0; c < 2; ++c)
-                resonatorWrite[c] = writeRow (resonatorLine[static_cast<size_t> (c)], resonatorWrite[c], r.shaped[c] + from, count);
+                resonatorLines.lines[static_cast<size_t> (c)].writeRow (r.shaped[c] + from, count);
         }
 
         // The stage mixes in the delayed value, not the one just written.
@@ -526,7 +469,7 @@ void EffectEngine::applyResonator (Run& __restrict r)
 
         for (int c = 0; c < 2; ++c)
         {
-            r.tap[c][n] = readInterpolated (resonatorLine[static_cast<size_t> (c)], r.position[c][n], k.written[n]);
+            r.tap[c][n] = resonatorLines.lines[static_cast<size_t> (c)].read (r.position[c][n], k.written[n]);
             written[c] = k.resDecay[n] * r.tap[c][n] + r.x[c][n];
         }
 
@@ -534,9 +477,8 @@ void EffectEngine::applyResonator (Run& __restrict r)
 
         for (int c = 0; c < 2; ++c)
         {
-            auto& line = resonatorLine[static_cast<size_t> (c)];
-            line[static_cast<size_t> (resonatorWrite[c])] = written[c];
-            resonatorWrite[c] = wrapIndex (resonatorWrite[c] + 1, static_cast<int> (line.size()));
+            auto& line = resonatorLines.lines[static_cast<size_t> (c)];
+            line.writeOne (written[c]);
             r.x[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.resonance[n];
         }
     }
@@ -557,8 +499,8 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
     float* lows = r.pairs[2];
     vortisane::engine::interleaveRows (r.x[0], r.x[1], inputs, r.length);
 
-    auto s1 = ChannelPair::of (spectralState1[0], spectralState1[1]);
-    auto s2 = ChannelPair::of (spectralState2[0], spectralState2[1]);
+    auto s1 = ChannelPair::of (spectral.state[0][0], spectral.state[0][1]);
+    auto s2 = ChannelPair::of (spectral.state[1][0], spectral.state[1][1]);
     const auto two = ChannelPair::both (2.0f);
 
     for (int n = 0; n < r.length; ++n)
@@ -575,10 +517,10 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
         low.store (lows + 2 * n);
     }
 
-    spectralState1[0] = s1.first();
-    spectralState1[1] = s1.second();
-    spectralState2[0] = s2.first();
-    spectralState2[1] = s2.second();
+    spectral.state[0][0] = s1.first();
+    spectral.state[0][1] = s1.second();
+    spectral.state[1][0] = s2.first();
+    spectral.state[1][1] = s2.second();
     vortisane::engine::separateRows (bands, r.band[0], r.band[1], r.length);
     vortisane::engine::separateRows (lows, r.low[0], r.low[1], r.length);
 
@@ -653,14 +595,13 @@ void EffectEngine::applyDimension (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        const int write = dimensionWrite[c];
-        const auto length = static_cast<int> (dimensionLine[static_cast<size_t> (c)].size());
+        const auto line = dimensionLines.lines[static_cast<size_t> (c)].cursor();
 
         for (int n = 0; n < r.length; ++n)
         {
             const float time = (0.5f + 0.5f * r.dimensionSine[c][n]) * (18.0f * k.chaos[n] + 9.0f) + 4.0f;
             r.distance[c][n] = time * sampleRateFloat * 0.001f;
-            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
+            r.position[c][n] = line.positionBehind (n, r.distance[c][n]);
         }
 
         shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
@@ -672,25 +613,24 @@ void EffectEngine::applyDimension (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        auto& line = dimensionLine[static_cast<size_t> (c)];
+        auto& line = dimensionLines.lines[static_cast<size_t> (c)];
 
         if (stretch > 0)
         {
             for (int from = 0; from < r.length; from += stretch)
             {
                 const int count = std::min (stretch, r.length - from);
-                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+                line.readRow<Maths> (r.position[c] + from, k.written + from, r.tap[c] + from, count);
                 // The line keeps the stage's input, without feedback.
-                dimensionWrite[c] = writeRow (line, dimensionWrite[c], r.x[c] + from, count);
+                line.writeRow (r.x[c] + from, count);
             }
         }
         else
         {
             for (int n = 0; n < r.length; ++n)
             {
-                r.tap[c][n] = readInterpolated (line, r.position[c][n], k.written[n]);
-                line[static_cast<size_t> (dimensionWrite[c])] = r.x[c][n];
-                dimensionWrite[c] = wrapIndex (dimensionWrite[c] + 1, static_cast<int> (line.size()));
+                r.tap[c][n] = line.read (r.position[c][n], k.written[n]);
+                line.writeOne (r.x[c][n]);
             }
         }
 
@@ -710,7 +650,7 @@ void EffectEngine::applyFold (Run& __restrict r)
         float* own = r.shaped[2 * c];
         float* midpoint = r.shaped[2 * c + 1];
 
-        midpoint[0] = (x[0] + foldPrevious[c]) * 0.5f * (11.0f * k.fold[0] + 1.0f);
+        midpoint[0] = (x[0] + fold.state[0][c]) * 0.5f * (11.0f * k.fold[0] + 1.0f);
 
         for (int n = 1; n < r.length; ++n)
             midpoint[n] = (x[n] + x[n - 1]) * 0.5f * (11.0f * k.fold[n] + 1.0f);
@@ -718,7 +658,7 @@ void EffectEngine::applyFold (Run& __restrict r)
         for (int n = 0; n < r.length; ++n)
             own[n] = (11.0f * k.fold[n] + 1.0f) * x[n];
 
-        foldPrevious[c] = x[r.length - 1];
+        fold.state[0][c] = x[r.length - 1];
     }
 
     for (auto* row : r.shaped)
@@ -748,13 +688,13 @@ void EffectEngine::applyFracture (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        auto& line = sliceLine[static_cast<size_t> (c)];
-        const auto length = static_cast<int> (line.size());
+        auto& line = sliceLines.lines[static_cast<size_t> (c)];
+        const int length = line.length();
 
         // The recording always runs, and slices replay it rather than their own output.
         if (! k.anySliceActivity)
         {
-            sliceWrite[c] = writeRow (line, sliceWrite[c], r.x[c], r.length);
+            line.writeRow (r.x[c], r.length);
             continue;
         }
 
@@ -763,7 +703,7 @@ void EffectEngine::applyFracture (Run& __restrict r)
             // A new slice is the last sliceLength samples recorded before its first sample.
             if (k.sliceStarts[n] && c < numChannels)
             {
-                int start = sliceWrite[c] - k.sliceLength[n];
+                int start = line.writePosition() - k.sliceLength[n];
 
                 while (start < 0)
                     start += length;
@@ -771,17 +711,15 @@ void EffectEngine::applyFracture (Run& __restrict r)
                 sliceStart[c] = start % length;
             }
 
-            line[static_cast<size_t> (sliceWrite[c])] = r.x[c][n];
+            line.writeOne (r.x[c][n]);
 
             if (k.sliceOffset[n] >= 0)
             {
-                const int i = wrapIndex (k.sliceOffset[n] + sliceStart[c], length);
+                const int i = vortisane::engine::LineTap::wrap (k.sliceOffset[n] + sliceStart[c], length);
                 // The sample recorded just now is already part of the recording.
-                const float slice = i > k.written[n] ? 0.0f : line[static_cast<size_t> (i)];
+                const float slice = i > k.written[n] ? 0.0f : line.at (i);
                 r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * k.glitch[n] * k.fractureEnvelope[n];
             }
-
-            sliceWrite[c] = wrapIndex (sliceWrite[c] + 1, length);
         }
     }
 }
@@ -798,8 +736,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
 
     for (int c = 0; c < 2; ++c)
     {
-        const int write = delayWrite[c];
-        const auto length = static_cast<int> (delayLine[static_cast<size_t> (c)].size());
+        const auto line = delayLines.lines[static_cast<size_t> (c)].cursor();
 
         for (int n = 0; n < r.length; ++n)
         {
@@ -807,7 +744,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
             const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
             const float time = std::clamp (k.delayTimeCurrent[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
             r.distance[c][n] = sampleRateFloat * time * 0.001f;
-            r.position[c][n] = static_cast<float> (wrapIndex (write + n, length)) - r.distance[c][n];
+            r.position[c][n] = line.positionBehind (n, r.distance[c][n]);
         }
 
         shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
@@ -821,7 +758,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
                 const float wobbleFactor = 1.0f + 0.18f * k.wobble[n];
                 const float nextTime = std::clamp (k.delayTimeNext[n] * wobbleFactor + lfo, 2.0f, 1800.0f);
                 const float nextDistance = sampleRateFloat * nextTime * 0.001f;
-                r.nextPosition[c][n] = static_cast<float> (wrapIndex (write + n, length)) - nextDistance;
+                r.nextPosition[c][n] = line.positionBehind (n, nextDistance);
                 r.distance[c][n] = k.delayFading[n] ? nextDistance : std::numeric_limits<float>::max();
             }
 
@@ -837,12 +774,12 @@ void EffectEngine::applyDelay (Run& __restrict r)
 
             for (int c = 0; c < 2; ++c)
             {
-                auto& line = delayLine[static_cast<size_t> (c)];
-                readInterpolatedRow<Maths> (line, r.position[c] + from, k.written + from, r.tap[c] + from, count);
+                auto& line = delayLines.lines[static_cast<size_t> (c)];
+                line.readRow<Maths> (r.position[c] + from, k.written + from, r.tap[c] + from, count);
 
                 if (fading)
                 {
-                    readInterpolatedRow<Maths> (line, r.nextPosition[c] + from, k.written + from, r.nextTap[c] + from, count);
+                    line.readRow<Maths> (r.nextPosition[c] + from, k.written + from, r.nextTap[c] + from, count);
                     vortisane::engine::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from, k.delayFade + from,
                                                        count);
                 }
@@ -855,7 +792,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
             Maths::tanhRow (r.shaped[1] + from, count);
 
             for (int c = 0; c < 2; ++c)
-                delayWrite[c] = writeRow (delayLine[static_cast<size_t> (c)], delayWrite[c], r.shaped[c] + from, count);
+                delayLines.lines[static_cast<size_t> (c)].writeRow (r.shaped[c] + from, count);
         }
 
         for (int c = 0; c < 2; ++c)
@@ -871,12 +808,12 @@ void EffectEngine::applyDelay (Run& __restrict r)
 
         for (int c = 0; c < 2; ++c)
         {
-            const auto& line = delayLine[static_cast<size_t> (c)];
-            float tap = readInterpolated (line, r.position[c][n], k.written[n]);
+            const auto& line = delayLines.lines[static_cast<size_t> (c)];
+            float tap = line.read (r.position[c][n], k.written[n]);
 
             if (k.delayFading[n])
             {
-                const float nextTap = readInterpolated (line, r.nextPosition[c][n], k.written[n]);
+                const float nextTap = line.read (r.nextPosition[c][n], k.written[n]);
                 tap = tap + (nextTap - tap) * k.delayFade[n];
             }
 
@@ -888,9 +825,8 @@ void EffectEngine::applyDelay (Run& __restrict r)
 
         for (int c = 0; c < 2; ++c)
         {
-            auto& line = delayLine[static_cast<size_t> (c)];
-            line[static_cast<size_t> (delayWrite[c])] = written[c];
-            delayWrite[c] = wrapIndex (delayWrite[c] + 1, static_cast<int> (line.size()));
+            auto& line = delayLines.lines[static_cast<size_t> (c)];
+            line.writeOne (written[c]);
             r.y[c][n] = r.x[c][n] + (r.tap[c][n] - r.x[c][n]) * k.delayMix[n];
         }
     }
@@ -902,7 +838,7 @@ void EffectEngine::applyTone (Run& __restrict r)
     using vortisane::engine::ChannelPair;
     float* values = r.pairs[0];
     vortisane::engine::interleaveRows (r.y[0], r.y[1], values, r.length);
-    auto state = ChannelPair::of (toneState[0], toneState[1]);
+    auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
 
     for (int n = 0; n < r.length; ++n)
     {
@@ -910,8 +846,8 @@ void EffectEngine::applyTone (Run& __restrict r)
         state.store (values + 2 * n);
     }
 
-    toneState[0] = state.first();
-    toneState[1] = state.second();
+    tone.state[0][0] = state.first();
+    tone.state[0][1] = state.second();
     vortisane::engine::separateRows (values, r.y[0], r.y[1], r.length);
 }
 
@@ -972,7 +908,7 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
     }
 
     // The recursion runs on copies, which the compiler may keep in registers throughout.
-    float input = inputPower, outputLevel = outputPower, gain = autoGain;
+    float input = levelStage.inputPower, outputLevel = levelStage.outputPower, gain = levelStage.autoGain;
 
     for (int n = 0; n < r.length; ++n)
     {
@@ -1006,9 +942,9 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
         r.gain[n] = gain * k.resultGain[n];
     }
 
-    inputPower = input;
-    outputPower = outputLevel;
-    autoGain = gain;
+    levelStage.inputPower = input;
+    levelStage.outputPower = outputLevel;
+    levelStage.autoGain = gain;
 
     for (int c = 0; c < channels; ++c)
     {
@@ -1022,6 +958,20 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
 
         meters.peak = vortisane::engine::largestOf (meters.peak, level, r.length);
     }
+}
+
+//==================================================================================================
+// Recovery. Finite input and parameters keep every state finite; these catch whatever else might
+// bring a stage's state to infinity or NaN, which would otherwise hold it there until a reset. A line
+// is looked at through the values read from it (or, for the fracture, written to it) in the run.
+
+void EffectEngine::restartStatesIfNotFinite() noexcept
+{
+    crush.restartIfNotFinite();
+    spectral.restartIfNotFinite();
+    fold.restartIfNotFinite();
+    tone.restartIfNotFinite();
+    levelStage.restartIfNotFinite();
 }
 
 void EffectEngine::finishBlock (bool hadSamples)
@@ -1046,5 +996,5 @@ void EffectEngine::finishBlock (bool hadSamples)
     activity.sparkActivity = meters.spark;
     activity.instability = meters.instability;
     activity.outputPeak = std::min (meters.peak, 1.0f);
-    activity.autoLevelGain = autoGain;
+    activity.autoLevelGain = levelStage.autoGain;
 }

@@ -47,7 +47,7 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     // While no smoother ramps, stepping them changes nothing and gives their targets every time,
     // and the oscillators that follow only the controls step by the same amounts throughout.
-    const bool steady = ! anySmootherRamping();
+    const bool steady = ! smoothers.anyRamping();
     Controls c;
     double phaseSteps[numPhaseSteps] {};
 
@@ -80,7 +80,7 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     // The chain of each sample reads the lines with the count from before it; the level stage and
     // everything after it see the new count.
-    const auto writtenLimit = static_cast<int> (sliceLine[0].size());
+    const auto writtenLimit = sliceLines.lines[0].length();
     const int writtenBefore = writtenSamples;
 
     for (int n = 0; n < maxRun; ++n)
@@ -179,43 +179,32 @@ void EffectEngine::takeFadePositions (ControlRows& rows, int n) const
                                                : 0.0f;
 }
 
-bool EffectEngine::anySmootherRamping() const noexcept
-{
-    return smoothedInputGain.isSmoothing() || smoothedOutputGain.isSmoothing() || smoothedMix.isSmoothing()
-            || smoothedDelayMix.isSmoothing() || smoothedResonance.isSmoothing() || smoothedRing.isSmoothing()
-            || smoothedDimension.isSmoothing() || smoothedFold.isSmoothing() || smoothedSpark.isSmoothing() || smoothedDrive.isSmoothing()
-            || smoothedCrush.isSmoothing() || smoothedRingFreq.isSmoothing() || smoothedResFreq.isSmoothing()
-            || smoothedResDecay.isSmoothing() || smoothedGlitch.isSmoothing() || smoothedReverse.isSmoothing()
-            || smoothedFeedback.isSmoothing() || smoothedTone.isSmoothing() || smoothedSpectralWave.isSmoothing()
-            || smoothedSpectralRate.isSmoothing() || smoothedChaos.isSmoothing() || smoothedQuality.isSmoothing()
-            || smoothedResultGain.isSmoothing();
-}
-
 void EffectEngine::advanceSmoothers (Controls& c)
 {
-    c.inGain = smoothedInputGain.getNextValue();
-    c.outGain = smoothedOutputGain.getNextValue();
-    c.resultGain = smoothedResultGain.getNextValue();
-    c.mix = smoothedMix.getNextValue();
-    c.delayMix = smoothedDelayMix.getNextValue();
-    c.resonance = smoothedResonance.getNextValue();
-    c.ring = smoothedRing.getNextValue();
-    c.dimension = smoothedDimension.getNextValue();
-    c.fold = smoothedFold.getNextValue();
-    c.spark = smoothedSpark.getNextValue();
-    c.quality = smoothedQuality.getNextValue();
-    c.drive = clamp01 (smoothedDrive.getNextValue());
-    c.crush = clamp01 (smoothedCrush.getNextValue());
-    c.glitch = clamp01 (smoothedGlitch.getNextValue());
-    c.reverse = clamp01 (smoothedReverse.getNextValue());
-    c.spectralWave = clamp01 (smoothedSpectralWave.getNextValue());
-    c.chaos = clamp01 (smoothedChaos.getNextValue());
-    c.feedback = std::clamp (smoothedFeedback.getNextValue(), 0.0f, 0.985f);
-    c.resDecay = std::clamp (smoothedResDecay.getNextValue(), 0.0f, 0.985f);
-    c.ringFreq = smoothedRingFreq.getNextValue();
-    c.resFreq = smoothedResFreq.getNextValue();
-    c.tone = smoothedTone.getNextValue();
-    c.spectralRate = smoothedSpectralRate.getNextValue();
+    using vortisane::engine::Smoothed;
+    c.inGain = smoothers[Smoothed::inputGain].getNextValue();
+    c.outGain = smoothers[Smoothed::outputGain].getNextValue();
+    c.resultGain = smoothers[Smoothed::resultGain].getNextValue();
+    c.mix = smoothers[Smoothed::mix].getNextValue();
+    c.delayMix = smoothers[Smoothed::delayMix].getNextValue();
+    c.resonance = smoothers[Smoothed::resonance].getNextValue();
+    c.ring = smoothers[Smoothed::ring].getNextValue();
+    c.dimension = smoothers[Smoothed::dimension].getNextValue();
+    c.fold = smoothers[Smoothed::fold].getNextValue();
+    c.spark = smoothers[Smoothed::spark].getNextValue();
+    c.quality = smoothers[Smoothed::quality].getNextValue();
+    c.drive = clamp01 (smoothers[Smoothed::drive].getNextValue());
+    c.crush = clamp01 (smoothers[Smoothed::crush].getNextValue());
+    c.glitch = clamp01 (smoothers[Smoothed::glitch].getNextValue());
+    c.reverse = clamp01 (smoothers[Smoothed::reverse].getNextValue());
+    c.spectralWave = clamp01 (smoothers[Smoothed::spectralWave].getNextValue());
+    c.chaos = clamp01 (smoothers[Smoothed::chaos].getNextValue());
+    c.feedback = std::clamp (smoothers[Smoothed::feedback].getNextValue(), 0.0f, 0.985f);
+    c.resDecay = std::clamp (smoothers[Smoothed::resDecay].getNextValue(), 0.0f, 0.985f);
+    c.ringFreq = smoothers[Smoothed::ringFreq].getNextValue();
+    c.resFreq = smoothers[Smoothed::resFreq].getNextValue();
+    c.tone = smoothers[Smoothed::tone].getNextValue();
+    c.spectralRate = smoothers[Smoothed::spectralRate].getNextValue();
     c.driveGain = 1.0f + 12.0f * c.drive;
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace vortisane::testing;
 
@@ -236,5 +239,82 @@ TEST_F (HostedLevels, OutputIsFiniteForEveryParameterAtItsExtremes)
         }
 
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    }
+}
+
+// A sample that is not finite counts as silence in the built plug-in too: the output equals, bit for
+// bit, the output with that sample set to 0, and nothing stays latched until a reset.
+TEST_F (HostedLevels, ANonFiniteSampleCountsAsSilence)
+{
+    const struct
+    {
+        const char* name;
+        float value;
+        int count;
+    } faults[] { { "NaN", std::numeric_limits<float>::quiet_NaN(), 1 },
+                 { "+inf", std::numeric_limits<float>::infinity(), 1 },
+                 { "-inf", -std::numeric_limits<float>::infinity(), 1 },
+                 { "a block of NaN", std::numeric_limits<float>::quiet_NaN(), blockSize + 30 } };
+    const struct
+    {
+        const char* name;
+        const char* totalEffect;
+        const char* autoLevel;
+        const char* match;
+    } settings[] { { "defaults", "100", "Off", "1" },
+                   { "strong auto level", "100", "Strong", "0" },
+                   { "Total Effect 0", "0", "Off", "1" } };
+
+    const auto renderWith = [this] (float value, int count)
+    {
+        // A fresh start, as after a transport jump, so that both renders begin alike.
+        plugin().reset();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        const int at = (int) sampleRate + 11;
+
+        for (int b = 0; b < (int) (2.0 * sampleRate / blockSize); ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int n = b * blockSize + i;
+                const float x = n >= at && n < at + count ? value : sine (n, 0.4f);
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+
+            plugin().processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + blockSize);
+        }
+
+        return out;
+    };
+
+    for (const auto& setting : settings)
+    {
+        set ("Total Effect", setting.totalEffect);
+        set ("Auto Level", setting.autoLevel);
+        set ("Match Source Loudness", setting.match);
+        run (0.05, 0.01, [] (int64_t) { return 0.0f; }); // lets the parameter changes arrive
+
+        for (const auto& fault : faults)
+        {
+            const auto bad = renderWith (fault.value, fault.count);
+            const auto zeroed = renderWith (0.0f, fault.count);
+            ASSERT_EQ (bad.size(), zeroed.size());
+            size_t differing = 0, nonFinite = 0;
+
+            for (size_t n = 0; n < bad.size(); ++n)
+            {
+                differing += std::memcmp (&bad[n], &zeroed[n], sizeof (float)) != 0 ? 1u : 0u;
+                nonFinite += std::isfinite (bad[n]) ? 0u : 1u;
+            }
+
+            EXPECT_EQ (nonFinite, 0u) << setting.name << ", " << fault.name;
+            EXPECT_EQ (differing, 0u) << setting.name << ", " << fault.name;
+        }
     }
 }

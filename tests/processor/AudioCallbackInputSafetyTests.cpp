@@ -1,0 +1,152 @@
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+
+// The processor's side of input that no sound card delivers: unusable rates and block sizes from the
+// host, and samples that are not finite or far beyond full scale.
+using namespace vortisane::testing;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 480;
+
+struct LevelSetting
+{
+    const char* name;
+    float mix, autoLevel, match;
+};
+
+constexpr LevelSetting levelSettings[] { { "defaults", 1.0f, 0.0f, 1.0f },         { "strong auto level", 1.0f, 2.0f, 0.0f },
+                                         { "light auto level", 1.0f, 1.0f, 0.0f }, { "level off", 1.0f, 0.0f, 0.0f },
+                                         { "Total Effect 0", 0.0f, 0.0f, 1.0f },   { "Total Effect 0, auto level", 0.0f, 2.0f, 0.0f } };
+
+std::unique_ptr<VortisaneAudioProcessor> preparedProcessor (const LevelSetting& setting, bool everyStage)
+{
+    auto processor = makePluginProcessor();
+    processor->prepareToPlay (rate, blockSize);
+    setPlainValue (*processor, "mix", setting.mix * 100.0f);
+    setPlainValue (*processor, "autoLevel", setting.autoLevel);
+    setPlainValue (*processor, "matchSourceLevel", setting.match);
+
+    if (everyStage)
+        for (const auto* id : { "drive", "crush", "ring", "resonance", "glitch", "reverse", "delay", "feedback", "spectralWave",
+                                "dimension", "fold", "spark", "chaos" })
+            setPlainValue (*processor, id, 70.0f);
+
+    return processor;
+}
+
+// Runs a tone through the processor with `value` written over `count` samples from `at` on.
+std::vector<float> renderWith (const LevelSetting& setting, bool everyStage, float value, int at, int count, int numSamples)
+{
+    auto processor = preparedProcessor (setting, everyStage);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const int n = start + i;
+                const auto tone = 0.4f * static_cast<float> (std::sin (2.0 * 3.141592653589793 * 330.0 * n / rate));
+                buffer.setSample (c, i, n >= at && n < at + count ? value : tone);
+            }
+        }
+
+        processor->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        out.insert (out.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+    }
+
+    return out;
+}
+} // namespace
+
+TEST (AudioCallbackInput, UnusableRatesAndBlockSizesAreHeldToTheEnginesRange)
+{
+    const struct
+    {
+        double asked, expected;
+        int block;
+    } cases[] { { std::numeric_limits<double>::infinity(), 8000.0, 512 },
+                { std::numeric_limits<double>::quiet_NaN(), 8000.0, 512 },
+                { 0.0, 8000.0, 0 },
+                { -48000.0, 8000.0, -1 },
+                { 1.0e15, 768000.0, std::numeric_limits<int>::max() } };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePluginProcessor();
+        ASSERT_NO_THROW (processor->prepareToPlay (c.asked, c.block)) << c.asked;
+        EXPECT_EQ (processor->getCurrentSampleRate(), c.expected) << c.asked;
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (0, i, 0.3f), buffer.setSample (1, i, -0.3f);
+
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << c.asked;
+    }
+}
+
+TEST (AudioCallbackInput, ANonFiniteSampleCountsAsSilence)
+{
+    const int length = static_cast<int> (2.5 * rate);
+    const int at = static_cast<int> (1.0 * rate) + 5;
+    const struct
+    {
+        const char* name;
+        float value;
+        int count;
+    } faults[] { { "NaN", std::numeric_limits<float>::quiet_NaN(), 1 },
+                 { "+inf", std::numeric_limits<float>::infinity(), 1 },
+                 { "-inf", -std::numeric_limits<float>::infinity(), 1 },
+                 { "a block of NaN", std::numeric_limits<float>::quiet_NaN(), blockSize + 40 } };
+
+    for (const auto& setting : levelSettings)
+    {
+        for (const bool everyStage : { false, true })
+        {
+            for (const auto& fault : faults)
+            {
+                const auto bad = renderWith (setting, everyStage, fault.value, at, fault.count, length);
+                const auto zeroed = renderWith (setting, everyStage, 0.0f, at, fault.count, length);
+                const std::string what = std::string (setting.name) + (everyStage ? ", every stage, " : ", ") + fault.name;
+
+                ASSERT_EQ (bad.size(), zeroed.size());
+                size_t differing = 0;
+
+                for (size_t n = 0; n < bad.size(); ++n)
+                    differing += std::memcmp (&bad[n], &zeroed[n], sizeof (float)) != 0 ? 1u : 0u;
+
+                EXPECT_EQ (differing, 0u) << what;
+            }
+        }
+    }
+}
+
+TEST (AudioCallbackInput, HugeFiniteInputGivesFiniteOutput)
+{
+    for (const auto& setting : levelSettings)
+    {
+        for (const float value : { 1.0e20f, -1.0e20f, FLT_MAX, -FLT_MAX })
+        {
+            const auto out = renderWith (setting, false, value, 4000, 6000, 24000);
+
+            for (const float v : out)
+                ASSERT_TRUE (std::isfinite (v)) << setting.name << ", " << value;
+        }
+    }
+}
