@@ -5,11 +5,11 @@
 
 #include "creator/quarn/QuarnSessionStore.h"
 #include "processor/capture/BeforeAfterWindow.h"
-#include "processor/source/DecodedSourceBudget.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
 #include "processor/parameters/Parameters.h"
+#include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/SourceAnalysis.h"
 #include "processor/source/SourceMoments.h"
 #include "processor/source/SourcePreparationStatus.h"
@@ -123,6 +123,27 @@ public:
     QuarnSessionStore& getQuarnSessionStore() noexcept { return quarnSessionStore; }
     const QuarnSessionStore& getQuarnSessionStore() const noexcept { return quarnSessionStore; }
     QuarnSession getQuarnSession() const { return quarnSessionStore.get(); }
+
+    //==============================================================================
+    // Factory programs (ProcessorPrograms.cpp). The program interface above shows the factory bank
+    // to hosts; setCurrentProgram applies a program, and a host calling it off the message thread
+    // waits for the message manager's lock.
+
+    // Sets a parameter from a plain value as one host-visible gesture, snapped to a legal value.
+    // An unknown id or a NaN is skipped.
+    void setParameterById (const juce::String& parameterId, float plainValue);
+
+private:
+    // Applies a bank row (index below the row count) on the message thread: its values, metadata,
+    // a fresh variation workflow and, for a row with variations, its Quarn session; then one undo step.
+    void applyFactoryProgram (size_t index);
+
+    // Where the applied program will enter the recent-preset list; nothing is kept yet.
+    void recordFactoryProgramAsRecent (size_t index);
+
+public:
+    // End of factory programs
+    //==============================================================================
 
     //==============================================================================
     // What the editor's timer reads
