@@ -5,11 +5,11 @@
 
 #include "creator/quarn/QuarnSessionStore.h"
 #include "processor/capture/BeforeAfterWindow.h"
+#include "processor/source/DecodedSourceBudget.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
 #include "processor/parameters/Parameters.h"
-#include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/SourceAnalysis.h"
 #include "processor/source/SourceMoments.h"
 #include "processor/source/SourcePreparationStatus.h"
