@@ -136,19 +136,3 @@ void VortisaneAudioProcessor::reset()
 {
     transport.resetRequested.store (true);
 }
-
-//==============================================================================
-int VortisaneAudioProcessor::getNumPrograms()
-{
-    return 1;
-}
-int VortisaneAudioProcessor::getCurrentProgram()
-{
-    return currentProgram;
-}
-void VortisaneAudioProcessor::setCurrentProgram (int) {}
-const juce::String VortisaneAudioProcessor::getProgramName (int)
-{
-    return {};
-}
-void VortisaneAudioProcessor::changeProgramName (int, const juce::String&) {}

@@ -128,6 +128,27 @@ public:
     QuarnSession getQuarnSession() const { return quarnSessionStore.get(); }
 
     //==============================================================================
+    // Factory programs (ProcessorPrograms.cpp). The program interface above shows the factory bank
+    // to hosts; setCurrentProgram applies a program, and a host calling it off the message thread
+    // waits for the message manager's lock.
+
+    // Sets a parameter from a plain value as one host-visible gesture, snapped to a legal value.
+    // An unknown id or a NaN is skipped.
+    void setParameterById (const juce::String& parameterId, float plainValue);
+
+private:
+    // Applies a bank row (index below the row count) on the message thread: its values, metadata,
+    // a fresh variation workflow and, for a row with variations, its Quarn session; then one undo step.
+    void applyFactoryProgram (size_t index);
+
+    // Where the applied program will enter the recent-preset list; nothing is kept yet.
+    void recordFactoryProgramAsRecent (size_t index);
+
+public:
+    // End of factory programs
+    //==============================================================================
+
+    //==============================================================================
     // What the editor's timer reads
     double getCurrentTempo() const noexcept { return currentTempo.load (std::memory_order_relaxed); }
     bool isTempoValid() const noexcept { return tempoIsValid.load (std::memory_order_relaxed); }

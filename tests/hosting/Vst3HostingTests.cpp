@@ -79,7 +79,7 @@ TEST_F (BuiltPlugin, HasNoMidiAndAFourSecondTail)
     EXPECT_NEAR (plugin().getTailLengthSeconds(), 4.0, 1.0e-3);
 }
 
-TEST_F (BuiltPlugin, ListsItsParametersInHostOrderPlusBypass)
+TEST_F (BuiltPlugin, ListsItsParametersInHostOrderPlusBypassAndProgram)
 {
     juce::StringArray names;
 
@@ -87,14 +87,17 @@ TEST_F (BuiltPlugin, ListsItsParametersInHostOrderPlusBypass)
         if (parameter != plugin().getBypassParameter())
             names.add (parameter->getName (1024));
 
-    ASSERT_EQ (names.size(), 34) << names.joinIntoString (", ").toStdString();
+    // With more than one program JUCE's wrapper adds its program-change parameter after ours.
+    ASSERT_EQ (names.size(), 35) << names.joinIntoString (", ").toStdString();
 
     for (int i = 0; i < 34; ++i)
         EXPECT_EQ (names[i], hostOrderNames[i]) << "host position " << i + 1;
 
+    EXPECT_EQ (names[34], "Program");
+
     auto* bypass = plugin().getBypassParameter();
     ASSERT_NE (bypass, nullptr);
-    EXPECT_EQ (plugin().getParameters().size(), 35);
+    EXPECT_EQ (plugin().getParameters().size(), 36);
 }
 
 TEST_F (BuiltPlugin, ShowsTheDefaultValueTexts)
