@@ -142,7 +142,7 @@ bool VortisaneAudioProcessor::requestKeepThat (int bars, juce::String& message)
     }
 
     keepThatBars = bars < 5 ? 4 : 8;
-    keepThatTempo = juce::jlimit (30.0, 300.0, currentTempo.load());
+    keepThatTempo = juce::jlimit (HostTransportTracker::lowestTempo, HostTransportTracker::highestTempo, transport.getCurrentTempo());
     keepThatState = captureStateSnapshot();
     keepThatRangeStart = rangeStart.load();
     keepThatRangeEnd = rangeEnd.load();

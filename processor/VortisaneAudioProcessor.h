@@ -4,16 +4,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "creator/quarn/QuarnSessionStore.h"
+#include "processor/audio/HostTransportTracker.h"
+#include "processor/audio/OutputMeters.h"
 #include "processor/capture/BeforeAfterWindow.h"
-#include "processor/source/DecodedSourceBudget.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
 #include "processor/parameters/Parameters.h"
+#include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/SourceAnalysis.h"
 #include "processor/source/SourceMoments.h"
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRangeState.h"
+#include "processor/state/StateHistory.h"
 
 #include <array>
 #include <atomic>
@@ -126,14 +129,14 @@ public:
 
     //==============================================================================
     // What the editor's timer reads
-    double getCurrentTempo() const noexcept { return currentTempo.load (std::memory_order_relaxed); }
-    bool isTempoValid() const noexcept { return tempoIsValid.load (std::memory_order_relaxed); }
+    double getCurrentTempo() const noexcept { return transport.getCurrentTempo(); }
+    bool isTempoValid() const noexcept { return transport.isTempoValid(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load (std::memory_order_relaxed); }
-    float getOutputRms() const noexcept { return outputRms.load (std::memory_order_relaxed); }
-    float getOutputPeak() const noexcept { return outputPeak.load (std::memory_order_relaxed); }
-    float getOutputRoughness() const noexcept { return outputRoughness.load (std::memory_order_relaxed); }
-    bool isHostPlaying() const noexcept { return hostPlaying.load (std::memory_order_relaxed); }
-    EngineActivity getEngineActivity() const;
+    float getOutputRms() const noexcept { return meters.getRms(); }
+    float getOutputPeak() const noexcept { return meters.getPeak(); }
+    float getOutputRoughness() const noexcept { return meters.getRoughness(); }
+    bool isHostPlaying() const noexcept { return transport.isHostPlaying(); }
+    EngineActivity getEngineActivity() const { return meters.getActivity(); }
 
     //==============================================================================
     // Capture: a number of bars of the standalone program's processed output from the start of the
@@ -247,6 +250,9 @@ public:
     static int nearestZeroCrossing (const juce::AudioBuffer<float>& samples, int target, int low, int high);
 
 private:
+    // A restored tree installed as the live state, with the program index and lock word it carries.
+    void restoreHostState (juce::ValueTree tree);
+
     // The analysis of the loaded source that AUTO follows; the default record (uncertain) while
     // no source is loaded.
     SourceAnalysis currentSourceAnalysisForQuarn();
@@ -258,29 +264,6 @@ private:
                                        const juce::StringArray& lockedIds, const juce::StringArray& focusIds, int resolvedPersonality,
                                        int requestedPersonality) const;
 
-    // The host transport as the audio callback last saw it (see ProcessorAudioCallback.cpp).
-    struct HostTransportTracker
-    {
-        int64_t expectedPosition = 0;
-        bool hasExpectedPosition = false;
-        bool wasPlaying = false;
-        bool lastNonRealtime = false;
-        std::atomic<bool> resetRequested { false };
-
-        void clear() noexcept
-        {
-            expectedPosition = 0;
-            hasExpectedPosition = false;
-            wasPlaying = false;
-            lastNonRealtime = false;
-            resetRequested.store (false);
-        }
-    };
-
-    bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept;
-    void publishActivity (const EngineActivity& activity) noexcept;
-    void publishMeters (const juce::AudioBuffer<float>& block) noexcept;
-    void zeroMetersAndActivity() noexcept;
     void resizeKeepThatRings();
     void sizeKeepThatRings();
 
@@ -323,10 +306,9 @@ private:
 
     //==============================================================================
     // Members, in construction order.
-    std::atomic<bool> tempoIsValid { true };
+    HostTransportTracker transport;
+    OutputMeters meters;
     juce::AudioProcessorValueTreeState parameters;
-    std::atomic<float> outputRms { 0.0f }, outputPeak { 0.0f }, outputRoughness { 0.0f };
-    std::atomic<double> currentTempo { 120.0 };
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
     EffectEngine engine;
 
@@ -387,15 +369,7 @@ private:
     int currentProgram = 0;
     std::atomic<uint64_t> macroLockMask { 0 };
 
-    // The published copy of the engine's activity, one atomic per field so the editor never tears a value.
-    std::array<std::atomic<float>, 10> engineActivity {};
-    std::atomic<uint64_t> engineFractureCount { 0 };
-
-    // Undo history: snapshots oldest first, at most maximumHistorySize; historyIndex is the entry
-    // that stands for the current sound (0 while the list is empty).
-    static constexpr size_t maximumHistorySize = 64;
-    std::vector<juce::ValueTree> stateHistory;
-    uint64_t historyIndex = 0;
+    StateHistory history;
 
     // Variation: baseline A (invalid when there is none), the offered variants B1..B4 and the seed
     // of the last generation or mutation.
@@ -432,8 +406,6 @@ private:
     std::mutex captureBufferMutex;
 
     juce::AudioBuffer<float> dryBuffer;
-    HostTransportTracker transport;
-    std::atomic<bool> hostPlaying { false };
 
     // Keep That: rings of the last 64 seconds of dry and processed audio. The audio thread writes
     // them while no request is pending; a request (set by exchange) makes it stop and answer with

@@ -56,23 +56,20 @@ public:
     const juce::AudioBuffer<float>& dryBuffer() const { return processor.dryBuffer; }
     int keepThatLength() const { return processor.keepThatLength; }
     void setSuppressDirtyMarking (bool suppress) { processor.suppressDirtyMarking.store (suppress); }
-    void setTempoIsValid (bool valid) { processor.tempoIsValid.store (valid); }
+    void setTempoIsValid (bool valid) { processor.transport.publishTempoValidity (valid); }
     bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples)
     {
-        return processor.decideTransportReset (position, numSamples);
+        return processor.transport.decide (position, numSamples, processor.isNonRealtime());
     }
 
     void clearDirty() { processor.stateDirty.store (false); }
     void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
     void setCurrentProgramIndex (int index) { processor.currentProgram = index; }
-    size_t historySize() const { return processor.stateHistory.size(); }
-    uint64_t historyIndex() const { return processor.historyIndex; }
-    juce::ValueTree historyEntry (size_t index) const { return processor.stateHistory.at (index); }
-    void clearHistory()
-    {
-        processor.stateHistory.clear();
-        processor.historyIndex = 0;
-    }
+    const StateHistory& history() const { return processor.history; }
+    size_t historySize() const { return processor.history.size(); }
+    uint64_t historyIndex() const { return processor.history.currentIndex(); }
+    juce::ValueTree historyEntry (size_t index) const { return processor.history.entry (index); }
+    void clearHistory() { processor.history.clear(); }
 
     // Sources and publication
     using LoadedSample = VortisaneAudioProcessor::LoadedSample;
