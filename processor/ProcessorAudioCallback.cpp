@@ -67,6 +67,6 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     meters.publishActivity (engine.activity);
     meters.publish (buffer);
 
-    recordKeepThatHistory (dryBuffer, buffer);
+    keepThat.record (dryBuffer, buffer);
     recordCapture (buffer);
 }

@@ -128,7 +128,7 @@ void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 
     dryBuffer.clear();
 
-    resizeKeepThatRings();
+    keepThat.prepare (currentSampleRate.load(), channels);
 
     engine.prepare (currentSampleRate.load(), getTotalNumOutputChannels());
     transport.clear();

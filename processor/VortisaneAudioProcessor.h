@@ -7,6 +7,7 @@
 #include "processor/audio/HostTransportTracker.h"
 #include "processor/audio/OutputMeters.h"
 #include "processor/capture/BeforeAfterWindow.h"
+#include "processor/capture/KeepThatHistory.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
@@ -171,9 +172,9 @@ public:
     // Keep That: the last 64 seconds of dry and processed audio, from which a request cuts the last 4
     // or 8 bars into the stored before/after window.
     void allocateKeepThatHistory();
-    bool isKeepThatAllocated() const noexcept { return keepThatAllocated.load (std::memory_order_acquire); }
+    bool isKeepThatAllocated() const noexcept { return keepThat.isAllocated(); }
     bool requestKeepThat (int bars, juce::String& message);
-    bool isKeepThatPending() const noexcept { return keepThatRequested.load (std::memory_order_acquire); }
+    bool isKeepThatPending() const noexcept { return keepThat.isPending(); }
 
     // Cuts the window once the audio thread has frozen the history, and lets recording resume. False
     // while the freeze has not happened yet, and false (with the request dropped and the stored window
@@ -264,11 +265,7 @@ private:
                                        const juce::StringArray& lockedIds, const juce::StringArray& focusIds, int resolvedPersonality,
                                        int requestedPersonality) const;
 
-    void resizeKeepThatRings();
-    void sizeKeepThatRings();
-
-    // Capture and Keep That on the audio thread, called at the end of processBlock.
-    void recordKeepThatHistory (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed) noexcept;
+    // Capture on the audio thread, called at the end of processBlock.
     void recordCapture (const juce::AudioBuffer<float>& processed) noexcept;
     void recordCaptureBlock (const juce::AudioBuffer<float>& processed) noexcept;
 
@@ -407,24 +404,7 @@ private:
 
     juce::AudioBuffer<float> dryBuffer;
 
-    // Keep That: rings of the last 64 seconds of dry and processed audio. The audio thread writes
-    // them while no request is pending; a request (set by exchange) makes it stop and answer with
-    // keepThatFrozen, and only then does the message thread read them. keepThatMutex guards the
-    // stored window and keeps a reset from another thread out of a running finishKeepThat.
-    juce::AudioBuffer<float> keepThatDryHistory, keepThatWetHistory;
-    int keepThatWritePosition = 0;
-    std::atomic<int> keepThatFilled { 0 };
-    std::atomic<bool> keepThatRequested { false };
-    std::atomic<bool> keepThatFrozen { false };
-    int keepThatLength = 0;
-    std::atomic<bool> keepThatAllocated { false };
-    int keepThatBars = 4;
-    double keepThatTempo = 120.0;
-    juce::ValueTree keepThatState;
-    double keepThatRangeStart = 0.0, keepThatRangeEnd = 1.0;
-    bool keepThatLoopEnabled = true;
-    BeforeAfterWindow beforeAfterWindow;
-    std::mutex keepThatMutex;
+    KeepThatHistory keepThat;
 
     friend class ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)

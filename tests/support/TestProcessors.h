@@ -54,7 +54,7 @@ public:
     explicit ProcessorTestAccess (VortisaneAudioProcessor& p) : processor (p) {}
 
     const juce::AudioBuffer<float>& dryBuffer() const { return processor.dryBuffer; }
-    int keepThatLength() const { return processor.keepThatLength; }
+    int keepThatLength() const { return processor.keepThat.getLength(); }
     void setSuppressDirtyMarking (bool suppress) { processor.suppressDirtyMarking.store (suppress); }
     void setTempoIsValid (bool valid) { processor.transport.publishTempoValidity (valid); }
     bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples)
@@ -154,8 +154,8 @@ public:
     // Stands for the audio thread being inside the capture recorder.
     void setCaptureRecorderBusy (bool busy) { processor.captureRecorderBusy.store (busy); }
 
-    int keepThatFilled() const { return processor.keepThatFilled.load(); }
-    bool keepThatFrozen() const { return processor.keepThatFrozen.load(); }
+    int keepThatFilled() const { return processor.keepThat.getFilled(); }
+    bool keepThatFrozen() const { return processor.keepThat.isFrozen(); }
 
     // Loads a short silent source that carries the given analysis, as AUTO reads it.
     void supplySourceAnalysis (const SourceAnalysis& analysis)
