@@ -84,7 +84,7 @@ bool VortisaneAudioProcessor::startCapture (int bars, bool includeTail, juce::St
 
         captureBars = juce::jlimit (1, 16, bars);
         captureIncludeTail = includeTail;
-        captureTempo = juce::jlimit (30.0, 300.0, currentTempo.load());
+        captureTempo = juce::jlimit (HostTransportTracker::lowestTempo, HostTransportTracker::highestTempo, transport.getCurrentTempo());
         captureSampleRate = juce::jmax (currentSampleRate.load(), 8000.0);
         captureRangeStart = range.getStart();
         captureRangeEnd = range.getEnd();

@@ -36,20 +36,11 @@ void VortisaneAudioProcessor::endCaptureAndKeepThatWork()
     captureComplete.store (false);
     captureWritePosition.store (0);
 
-    const std::lock_guard<std::mutex> lock (keepThatMutex);
-    keepThatFilled.store (0);
-    keepThatRequested.store (false);
-    keepThatFrozen.store (false);
-    beforeAfterWindow = BeforeAfterWindow();
+    keepThat.discard();
 }
 
 // The length of the stored before/after window in seconds, when it is complete; 0 otherwise.
 double VortisaneAudioProcessor::keepThatWindowSeconds()
 {
-    const std::lock_guard<std::mutex> lock (keepThatMutex);
-
-    if (! beforeAfterWindow.isComplete() || beforeAfterWindow.sampleRate <= 0.0)
-        return 0.0;
-
-    return beforeAfterWindow.before.getNumSamples() / beforeAfterWindow.sampleRate;
+    return keepThat.windowSeconds();
 }

@@ -97,9 +97,12 @@ void VortisaneAudioProcessor::parameterChanged (const juce::String& parameterId,
 {
     if (parameterId == "standaloneTempo" && isStandalone())
     {
-        const auto valid = std::isfinite (newValue) && newValue >= 30.0f && newValue <= 300.0f;
-        currentTempo.store (valid ? (double) newValue : 120.0, std::memory_order_relaxed);
-        tempoIsValid.store (valid, std::memory_order_relaxed);
+        // An out-of-range tempo is reported as invalid and the engine falls back to the default.
+        const auto tempo = static_cast<double> (newValue);
+        const auto valid = std::isfinite (tempo) && tempo >= HostTransportTracker::lowestTempo
+                && tempo <= HostTransportTracker::highestTempo;
+        transport.publishTempo (valid ? tempo : HostTransportTracker::defaultTempo);
+        transport.publishTempoValidity (valid);
     }
 
     markStateDirty();
@@ -120,7 +123,7 @@ void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 
     dryBuffer.clear();
 
-    resizeKeepThatRings();
+    keepThat.prepare (currentSampleRate.load(), channels);
 
     engine.prepare (currentSampleRate.load(), getTotalNumOutputChannels());
     transport.clear();
@@ -134,5 +137,5 @@ void VortisaneAudioProcessor::releaseResources()
 
 void VortisaneAudioProcessor::reset()
 {
-    transport.resetRequested.store (true);
+    transport.requestReset();
 }

@@ -137,7 +137,7 @@ EngineParameters& VortisaneAudioProcessor::snapshotEngineParameters (EngineParam
         p.spectralRate = juce::jlimit (0.03f, 12.0f, p.spectralRate * std::pow (2.0f, 3.2f * motion));
 
     // A synced echo without a usable tempo is silent, whatever the macros and locks say.
-    if (p.delaySync != 0 && ! tempoIsValid.load (std::memory_order_relaxed))
+    if (p.delaySync != 0 && ! transport.isTempoValid())
         p.delay = 0.0f;
 
     return p;

@@ -4,7 +4,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "creator/quarn/QuarnSessionStore.h"
+#include "processor/audio/HostTransportTracker.h"
+#include "processor/audio/OutputMeters.h"
 #include "processor/capture/BeforeAfterWindow.h"
+#include "processor/capture/KeepThatHistory.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
@@ -19,6 +22,7 @@
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
+#include "processor/state/StateHistory.h"
 
 #include <array>
 #include <atomic>
@@ -150,14 +154,14 @@ public:
 
     //==============================================================================
     // What the editor's timer reads
-    double getCurrentTempo() const noexcept { return currentTempo.load (std::memory_order_relaxed); }
-    bool isTempoValid() const noexcept { return tempoIsValid.load (std::memory_order_relaxed); }
+    double getCurrentTempo() const noexcept { return transport.getCurrentTempo(); }
+    bool isTempoValid() const noexcept { return transport.isTempoValid(); }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load (std::memory_order_relaxed); }
-    float getOutputRms() const noexcept { return outputRms.load (std::memory_order_relaxed); }
-    float getOutputPeak() const noexcept { return outputPeak.load (std::memory_order_relaxed); }
-    float getOutputRoughness() const noexcept { return outputRoughness.load (std::memory_order_relaxed); }
-    bool isHostPlaying() const noexcept { return hostPlaying.load (std::memory_order_relaxed); }
-    EngineActivity getEngineActivity() const;
+    float getOutputRms() const noexcept { return meters.getRms(); }
+    float getOutputPeak() const noexcept { return meters.getPeak(); }
+    float getOutputRoughness() const noexcept { return meters.getRoughness(); }
+    bool isHostPlaying() const noexcept { return transport.isHostPlaying(); }
+    EngineActivity getEngineActivity() const { return meters.getActivity(); }
 
     //==============================================================================
     // Capture: a number of bars of the standalone program's processed output from the start of the
@@ -192,9 +196,9 @@ public:
     // Keep That: the last 64 seconds of dry and processed audio, from which a request cuts the last 4
     // or 8 bars into the stored before/after window.
     void allocateKeepThatHistory();
-    bool isKeepThatAllocated() const noexcept { return keepThatAllocated.load (std::memory_order_acquire); }
+    bool isKeepThatAllocated() const noexcept { return keepThat.isAllocated(); }
     bool requestKeepThat (int bars, juce::String& message);
-    bool isKeepThatPending() const noexcept { return keepThatRequested.load (std::memory_order_acquire); }
+    bool isKeepThatPending() const noexcept { return keepThat.isPending(); }
 
     // Cuts the window once the audio thread has frozen the history, and lets recording resume. False
     // while the freeze has not happened yet, and false (with the request dropped and the stored window
@@ -261,6 +265,9 @@ public:
     }
 
 private:
+    // A restored tree installed as the live state, with the program index and lock word it carries.
+    void restoreHostState (juce::ValueTree tree);
+
     // The analysis of the loaded source that AUTO follows; the default record (uncertain) while
     // no source is loaded.
     SourceAnalysis currentSourceAnalysisForQuarn();
@@ -272,34 +279,7 @@ private:
                                        const juce::StringArray& lockedIds, const juce::StringArray& focusIds, int resolvedPersonality,
                                        int requestedPersonality) const;
 
-    // The host transport as the audio callback last saw it (see ProcessorAudioCallback.cpp).
-    struct HostTransportTracker
-    {
-        int64_t expectedPosition = 0;
-        bool hasExpectedPosition = false;
-        bool wasPlaying = false;
-        bool lastNonRealtime = false;
-        std::atomic<bool> resetRequested { false };
-
-        void clear() noexcept
-        {
-            expectedPosition = 0;
-            hasExpectedPosition = false;
-            wasPlaying = false;
-            lastNonRealtime = false;
-            resetRequested.store (false);
-        }
-    };
-
-    bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples) noexcept;
-    void publishActivity (const EngineActivity& activity) noexcept;
-    void publishMeters (const juce::AudioBuffer<float>& block) noexcept;
-    void zeroMetersAndActivity() noexcept;
-    void resizeKeepThatRings();
-    void sizeKeepThatRings();
-
-    // Capture and Keep That on the audio thread, called at the end of processBlock.
-    void recordKeepThatHistory (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed) noexcept;
+    // Capture on the audio thread, called at the end of processBlock.
     void recordCapture (const juce::AudioBuffer<float>& processed) noexcept;
     void recordCaptureBlock (const juce::AudioBuffer<float>& processed) noexcept;
 
@@ -323,10 +303,9 @@ private:
 
     //==============================================================================
     // Members, in construction order.
-    std::atomic<bool> tempoIsValid { true };
+    HostTransportTracker transport;
+    OutputMeters meters;
     juce::AudioProcessorValueTreeState parameters;
-    std::atomic<float> outputRms { 0.0f }, outputPeak { 0.0f }, outputRoughness { 0.0f };
-    std::atomic<double> currentTempo { 120.0 };
     std::array<std::atomic<float>*, numParameters> rawParameterValues {};
     EffectEngine engine;
 
@@ -341,15 +320,7 @@ private:
     int currentProgram = 0;
     std::atomic<uint64_t> macroLockMask { 0 };
 
-    // The published copy of the engine's activity, one atomic per field so the editor never tears a value.
-    std::array<std::atomic<float>, 10> engineActivity {};
-    std::atomic<uint64_t> engineFractureCount { 0 };
-
-    // Undo history: snapshots oldest first, at most maximumHistorySize; historyIndex is the entry
-    // that stands for the current sound (0 while the list is empty).
-    static constexpr size_t maximumHistorySize = 64;
-    std::vector<juce::ValueTree> stateHistory;
-    uint64_t historyIndex = 0;
+    StateHistory history;
 
     // Variation: baseline A (invalid when there is none), the offered variants B1..B4 and the seed
     // of the last generation or mutation.
@@ -386,27 +357,8 @@ private:
     std::mutex captureBufferMutex;
 
     juce::AudioBuffer<float> dryBuffer;
-    HostTransportTracker transport;
-    std::atomic<bool> hostPlaying { false };
 
-    // Keep That: rings of the last 64 seconds of dry and processed audio. The audio thread writes
-    // them while no request is pending; a request (set by exchange) makes it stop and answer with
-    // keepThatFrozen, and only then does the message thread read them. keepThatMutex guards the
-    // stored window and keeps a reset from another thread out of a running finishKeepThat.
-    juce::AudioBuffer<float> keepThatDryHistory, keepThatWetHistory;
-    int keepThatWritePosition = 0;
-    std::atomic<int> keepThatFilled { 0 };
-    std::atomic<bool> keepThatRequested { false };
-    std::atomic<bool> keepThatFrozen { false };
-    int keepThatLength = 0;
-    std::atomic<bool> keepThatAllocated { false };
-    int keepThatBars = 4;
-    double keepThatTempo = 120.0;
-    juce::ValueTree keepThatState;
-    double keepThatRangeStart = 0.0, keepThatRangeEnd = 1.0;
-    bool keepThatLoopEnabled = true;
-    BeforeAfterWindow beforeAfterWindow;
-    std::mutex keepThatMutex;
+    KeepThatHistory keepThat;
 
     friend class ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)

@@ -54,25 +54,22 @@ public:
     explicit ProcessorTestAccess (VortisaneAudioProcessor& p) : processor (p) {}
 
     const juce::AudioBuffer<float>& dryBuffer() const { return processor.dryBuffer; }
-    int keepThatLength() const { return processor.keepThatLength; }
+    int keepThatLength() const { return processor.keepThat.getLength(); }
     void setSuppressDirtyMarking (bool suppress) { processor.suppressDirtyMarking.store (suppress); }
-    void setTempoIsValid (bool valid) { processor.tempoIsValid.store (valid); }
+    void setTempoIsValid (bool valid) { processor.transport.publishTempoValidity (valid); }
     bool decideTransportReset (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, int numSamples)
     {
-        return processor.decideTransportReset (position, numSamples);
+        return processor.transport.decide (position, numSamples, processor.isNonRealtime());
     }
 
     void clearDirty() { processor.stateDirty.store (false); }
     void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
     void setCurrentProgramIndex (int index) { processor.currentProgram = index; }
-    size_t historySize() const { return processor.stateHistory.size(); }
-    uint64_t historyIndex() const { return processor.historyIndex; }
-    juce::ValueTree historyEntry (size_t index) const { return processor.stateHistory.at (index); }
-    void clearHistory()
-    {
-        processor.stateHistory.clear();
-        processor.historyIndex = 0;
-    }
+    const StateHistory& history() const { return processor.history; }
+    size_t historySize() const { return processor.history.size(); }
+    uint64_t historyIndex() const { return processor.history.currentIndex(); }
+    juce::ValueTree historyEntry (size_t index) const { return processor.history.entry (index); }
+    void clearHistory() { processor.history.clear(); }
 
     // Sources: the components behind the processor's source-side forwards.
     using LoadedSample = ::LoadedSample;
@@ -141,8 +138,8 @@ public:
     // Stands for the audio thread being inside the capture recorder.
     void setCaptureRecorderBusy (bool busy) { processor.captureRecorderBusy.store (busy); }
 
-    int keepThatFilled() const { return processor.keepThatFilled.load(); }
-    bool keepThatFrozen() const { return processor.keepThatFrozen.load(); }
+    int keepThatFilled() const { return processor.keepThat.getFilled(); }
+    bool keepThatFrozen() const { return processor.keepThat.isFrozen(); }
 
     // Loads a short silent source that carries the given analysis, as AUTO reads it.
     void supplySourceAnalysis (const SourceAnalysis& analysis)
