@@ -51,9 +51,11 @@ static void plainSmallFileWriteInPlace (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // Deleted rather than truncated: JUCE's truncate() flushes with an fsync of its own.
+        target.deleteFile();
         juce::FileOutputStream out (target);
 
-        if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed() || ! out.writeText (settingsText(), false, false, "\r\n"))
+        if (! out.openedOk() || ! out.writeText (settingsText(), false, false, "\r\n"))
         {
             state.SkipWithError ("the plain write failed");
             break;
