@@ -1,17 +1,96 @@
 #include "core/AtomicFile.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vortisane
 {
-AtomicFileReplacement::AtomicFileReplacement (const juce::File& target) : temporary (target) {}
+namespace
+{
+// Commits a file's or a folder's data and metadata to the disk. A write error that the kernel held
+// back (a full disk, a failing device) surfaces here rather than after the rename.
+bool syncToDisk (const juce::File& file, bool isFolder)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
+
+    if (fd < 0)
+        return false;
+
+    int result = 0;
+
+    do
+        result = ::fsync (fd);
+    while (result != 0 && errno == EINTR);
+
+    return (::close (fd) == 0) && result == 0;
+}
+
+juce::File temporarySiblingOf (const juce::File& target)
+{
+    // The extension stays so that anything keyed on it sees the same kind of file; an absurdly long
+    // one is dropped rather than leave no room for the marker.
+    auto extension = target.getFileExtension();
+
+    if (extension.getNumBytesAsUTF8() > (size_t) maximumFileNameBytes / 4)
+        extension.clear();
+
+    const auto stem = target.getFileName().dropLastCharacters (extension.length());
+    const auto folder = target.getParentDirectory();
+
+    for (;;)
+    {
+        const auto tag = juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
+        const auto candidate = folder.getChildFile (fitFileName (stem, "_temp" + tag + extension));
+
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+} // namespace
+
+juce::String fitFileName (const juce::String& stem, const juce::String& suffix)
+{
+    const auto budget = (size_t) maximumFileNameBytes - juce::jmin ((size_t) maximumFileNameBytes, suffix.getNumBytesAsUTF8());
+    auto fitted = stem;
+
+    while (fitted.getNumBytesAsUTF8() > budget)
+        fitted = fitted.dropLastCharacters (1);
+
+    return fitted + suffix;
+}
+
+AtomicFileReplacement::AtomicFileReplacement (const juce::File& targetFile) : target (targetFile)
+{
+    if (target.getFullPathName().isNotEmpty())
+        temporary = temporarySiblingOf (target);
+}
+
+AtomicFileReplacement::~AtomicFileReplacement()
+{
+    if (temporary.exists())
+        temporary.deleteRecursively();
+}
 
 bool AtomicFileReplacement::publish() const
 {
-    // JUCE's replacement asserts when there is nothing to move; a writer that produced nothing is an
-    // ordinary failure here.
-    if (! getTemporaryFile().existsAsFile())
+    if (temporary.getFullPathName().isEmpty() || ! temporary.existsAsFile())
         return false;
 
-    return temporary.overwriteTargetFileWithTemporary();
+    // Without the data on the disk first, a crash shortly after the rename could leave the target
+    // empty or short: the rename itself may reach the disk before the data does.
+    if (! syncToDisk (temporary, false))
+        return false;
+
+    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
+
+    // The new name is only durable once the folder is. A failure here cannot undo the replacement,
+    // which readers already see, so it is not reported as one.
+    syncToDisk (target.getParentDirectory(), true);
+    return true;
 }
 
 bool writeFileAtomically (const juce::File& target, const std::function<bool (const juce::File& temporary)>& write)

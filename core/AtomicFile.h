@@ -6,29 +6,40 @@
 
 namespace vortisane
 {
+// The longest file or folder name, in UTF-8 bytes, that the file systems the program runs on accept.
+inline constexpr int maximumFileNameBytes = 255;
+
+// stem followed by suffix, with stem shortened (at a character boundary) just enough for the whole
+// name to fit maximumFileNameBytes. The suffix is kept whole; it must itself fit.
+juce::String fitFileName (const juce::String& stem, const juce::String& suffix);
+
 // A file that is written under a unique name beside its target and then renamed over the target in
 // one step, so that readers of the target see either the old content or the complete new one, never
 // a half-written file. Because the temporary file lies in the target's folder, the final rename never
-// crosses a filesystem.
+// crosses a filesystem. The temporary name fits however long the target's name is.
 //
 // The temporary file is removed when this object goes away, whether or not it was published, so a
 // failed or abandoned write leaves nothing behind and the old target untouched.
+//
+// Used on any one thread at a time; nothing here is shared between objects.
 class AtomicFileReplacement
 {
 public:
     explicit AtomicFileReplacement (const juce::File& target);
+    ~AtomicFileReplacement();
 
     // Where the new content has to be written before publish() is called.
-    const juce::File& getTemporaryFile() const noexcept { return temporary.getFile(); }
-    const juce::File& getTargetFile() const noexcept { return temporary.getTargetFile(); }
+    const juce::File& getTemporaryFile() const noexcept { return temporary; }
+    const juce::File& getTargetFile() const noexcept { return target; }
 
-    // Replaces the target with the temporary file. False (and the target untouched) when nothing was
-    // written, when something other than a plain file sits at the temporary path, or when the rename
-    // fails.
+    // Makes the temporary file durable (fsync), renames it over the target and makes the rename
+    // durable (fsync of the folder). False (and the target untouched) when nothing was written, when
+    // something other than a plain file sits at the temporary path, when the data cannot be
+    // committed to the disk, or when the rename fails.
     bool publish() const;
 
 private:
-    juce::TemporaryFile temporary;
+    juce::File target, temporary;
 
     JUCE_DECLARE_NON_COPYABLE (AtomicFileReplacement)
 };

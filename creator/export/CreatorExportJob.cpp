@@ -17,6 +17,23 @@ juce::String orDefault (const juce::String& message, const char* fallback)
 {
     return message.isNotEmpty() ? message : juce::String (fallback);
 }
+
+// "<name>.partial" beside the destination, or "<name>.partial2", "<name>.partial3" ... when a stale
+// one is in the way; a long name is shortened so that the marker always fits.
+juce::File partialFolderFor (const juce::File& destination)
+{
+    const auto folder = destination.getParentDirectory();
+    const auto name = destination.getFileName();
+
+    for (int attempt = 1;; ++attempt)
+    {
+        const auto candidate = folder.getChildFile (
+                vortisane::fitFileName (name, ".partial" + (attempt == 1 ? juce::String() : juce::String (attempt))));
+
+        if (! candidate.exists())
+            return candidate;
+    }
+}
 } // namespace
 
 vortisane::JobPtr<vortisane::CreatorExportJob> makeCreatorExportJob (CreatorExportRequest&& request)
@@ -151,7 +168,7 @@ void CreatorExportJob::runFileExport()
 void CreatorExportJob::runFolderExport()
 {
     const auto& destination = request.destination;
-    const auto partial = destination.getParentDirectory().getNonexistentChildFile (destination.getFileName() + ".partial", {}, false);
+    const auto partial = partialFolderFor (destination);
 
     if (partial.createDirectory().failed())
     {

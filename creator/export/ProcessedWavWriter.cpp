@@ -69,6 +69,53 @@ ScanResult scanForPeak (const juce::AudioBuffer<float>& audio, const std::atomic
 
     return ScanResult::finite;
 }
+
+// What happened to the file through the writer's stream. JUCE's writer completes the header while it
+// is destroyed, and its file stream drops the result of some flushes (a short write on a full disk
+// among them), so every outcome is recorded here, with how far the file has to reach, for the check
+// after the writer is gone.
+struct WriteOutcome
+{
+    juce::int64 extent = 0;
+    bool failed = false;
+};
+
+// Stands between the WAV writer, which owns and deletes it, and the file stream, which outlives both.
+class CheckedFileStream final : public juce::OutputStream
+{
+public:
+    CheckedFileStream (juce::FileOutputStream& fileToWrite, WriteOutcome& outcomeToRecord) : file (fileToWrite), outcome (outcomeToRecord)
+    {
+    }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto ok = note (file.write (data, numBytes));
+        outcome.extent = juce::jmax (outcome.extent, file.getPosition());
+        return ok;
+    }
+
+    bool setPosition (juce::int64 position) override { return note (file.setPosition (position)); }
+    juce::int64 getPosition() override { return file.getPosition(); }
+    void flush() override { file.flush(); }
+
+private:
+    bool note (bool ok)
+    {
+        outcome.failed = outcome.failed || ! ok;
+        return ok;
+    }
+
+    juce::FileOutputStream& file;
+    WriteOutcome& outcome;
+};
+
+// Flushes and syncs what is still buffered; true when every write reached the file completely.
+bool reachedTheFile (juce::FileOutputStream& file, const WriteOutcome& outcome)
+{
+    file.flush();
+    return ! outcome.failed && file.getStatus().wasOk() && file.getFile().getSize() == outcome.extent;
+}
 } // namespace
 
 bool writeProcessedWav24 (const juce::File& target, juce::AudioBuffer<float> audio, double sampleRate, std::atomic<float>* progress,
@@ -102,10 +149,10 @@ bool writeProcessedWav24 (const juce::File& target, juce::AudioBuffer<float> aud
     if (static_cast<double> (peak) > limit)
         audio.applyGain (static_cast<float> (limit / static_cast<double> (peak)));
 
-    auto stream = std::make_unique<juce::FileOutputStream> (target, 32768);
+    juce::FileOutputStream fileStream (target, 32768);
 
     // A file output stream appends; an existing, longer file must not keep its old tail.
-    if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+    if (! fileStream.openedOk() || ! fileStream.setPosition (0) || fileStream.truncate().failed())
     {
         message = "Could not create the WAV output file.";
         return false;
@@ -115,6 +162,9 @@ bool writeProcessedWav24 (const juce::File& target, juce::AudioBuffer<float> aud
 
     if (comment.isNotEmpty())
         metadata.set (juce::WavAudioFormat::riffInfoComment, comment);
+
+    WriteOutcome outcome;
+    auto stream = std::make_unique<CheckedFileStream> (fileStream, outcome);
 
     juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -126,7 +176,6 @@ bool writeProcessedWav24 (const juce::File& target, juce::AudioBuffer<float> aud
         return false;
     }
 
-    // The writer owns the stream from here on.
     stream.release();
 
     const auto total = audio.getNumSamples();
@@ -149,7 +198,15 @@ bool writeProcessedWav24 (const juce::File& target, juce::AudioBuffer<float> aud
                 written == total ? 1.0f : static_cast<float> (0.35 + 0.65 * static_cast<double> (written) / static_cast<double> (total)));
     }
 
-    // Closing the writer completes the RIFF and data chunk sizes in the header.
+    // Closing the writer completes the RIFF and data chunk sizes in the header; only then can the
+    // file be checked as a whole.
     writer.reset();
+
+    if (! reachedTheFile (fileStream, outcome))
+    {
+        message = "Could not encode the processed WAV file.";
+        return false;
+    }
+
     return true;
 }

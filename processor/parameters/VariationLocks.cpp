@@ -4,9 +4,16 @@
 
 const juce::StringArray& nonCreativeParameterIds()
 {
-    static const juce::StringArray ids { "input",          "mix",         "output",        "autoLevel",  "audioQuality", "matchSourceLevel",
-                                         "resultLevel",    "macroDamage", "macroFracture", "macroSpace", "macroMotion",  "delaySync",
-                                         "standaloneTempo" };
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray result;
+
+        for (const auto& row : parameterTable)
+            if (! row.creative)
+                result.add (row.id);
+
+        return result;
+    }();
     return ids;
 }
 

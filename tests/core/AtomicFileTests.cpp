@@ -77,3 +77,85 @@ TEST (AtomicFile, TextIsWrittenAsUtf8WithCrLfAndNoByteOrderMark)
     EXPECT_EQ (static_cast<unsigned char> (bytes[0]), '<');
     EXPECT_EQ (scratch.listing(), "sub/, sub/Session.xml");
 }
+
+namespace
+{
+// Written in place: JUCE's own replaceWithText goes through a temporary name that a long name has no
+// room for.
+bool writeInPlace (const juce::File& file, const juce::String& text)
+{
+    juce::FileOutputStream out (file);
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (text, false, false, nullptr);
+}
+} // namespace
+
+// Names up to the file system's limit are legal targets: the temporary sibling must fit beside
+// them, whatever characters the name is made of.
+TEST (AtomicFile, ReplacesTargetsWithNamesUpToTheLongestLegalOne)
+{
+    struct NameCase
+    {
+        const char* what;
+        juce::String name;
+    };
+
+    const auto repeated = [] (const char* piece, int times)
+    {
+        juce::String text;
+
+        for (int i = 0; i < times; ++i)
+            text += juce::String::fromUTF8 (piece);
+
+        return text;
+    };
+
+    const NameCase cases[] {
+        { "245 bytes", repeated ("a", 241) + ".wav" },
+        { "250 bytes", repeated ("b", 246) + ".wav" },
+        { "255 bytes", repeated ("c", 251) + ".wav" },
+        { "255 bytes of two-byte characters", repeated ("\xc3\xa9", 125) + "x.wav" },
+        { "255 bytes without an extension", repeated ("d", 255) },
+        { "a long extension", "take." + repeated ("e", 250) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LE (c.name.getNumBytesAsUTF8(), (size_t) vortisane::maximumFileNameBytes);
+
+        ScratchFolder scratch;
+        const auto target = scratch.child (c.name);
+        ASSERT_TRUE (writeInPlace (target, "old"));
+
+        juce::File seen;
+        EXPECT_TRUE (vortisane::writeFileAtomically (target,
+                                                     [&] (const juce::File& temporary)
+                                                     {
+                                                         seen = temporary;
+                                                         return writeInPlace (temporary, "new");
+                                                     }));
+
+        EXPECT_EQ (target.loadFileAsString(), "new");
+        EXPECT_LE (seen.getFileName().getNumBytesAsUTF8(), (size_t) vortisane::maximumFileNameBytes);
+        EXPECT_EQ (seen.getParentDirectory(), target.getParentDirectory());
+        EXPECT_EQ (scratch.listing(), c.name);
+    }
+}
+
+TEST (AtomicFile, FittedNamesKeepTheSuffixAndWholeCharacters)
+{
+    const auto stem = juce::String::fromUTF8 ("\xc3\xa9") + juce::String::repeatedString ("x", 300);
+    const auto fitted = vortisane::fitFileName (stem, ".partial");
+
+    EXPECT_EQ (fitted.getNumBytesAsUTF8(), (size_t) vortisane::maximumFileNameBytes);
+    EXPECT_TRUE (fitted.endsWith (".partial"));
+    EXPECT_TRUE (fitted.startsWith (juce::String::fromUTF8 ("\xc3\xa9")));
+
+    // A two-byte character that would straddle the limit is dropped whole.
+    const auto accents = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 200);
+    const auto fittedAccents = vortisane::fitFileName (accents, "_tempABCDEF0.wav");
+    EXPECT_EQ (fittedAccents.getNumBytesAsUTF8(), (size_t) 254);
+    EXPECT_EQ (juce::String::fromUTF8 (fittedAccents.toRawUTF8()), fittedAccents);
+
+    EXPECT_EQ (vortisane::fitFileName ("short", ".partial"), "short.partial");
+}

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace vortisane::testing;
 
@@ -136,6 +139,91 @@ TEST_F (BuiltPlugin, AcceptsMatchingMonoAndStereoLayoutsOnly)
     EXPECT_FALSE (plugin().checkBusesLayoutSupported (layout (Set::quadraphonic(), Set::quadraphonic())));
 }
 
+namespace
+{
+// Every stage engaged, Fracture and Reverse included, with a synced echo.
+void engageEveryStage (juce::AudioPluginInstance& instance)
+{
+    for (const auto* name :
+         { "Drive", "Crush", "Ring mix", "Resonator mix", "Resonator decay", "Fracture", "Reverse chance", "Delay mix", "Feedback",
+           "Spectral wave", "Stereo dimension", "Wave fold", "Spark exciter", "Instability", "Damage Macro", "Motion Macro" })
+        setHostedParameterText (instance, name, "70");
+
+    setHostedParameterText (instance, "Decimate", "8");
+    setHostedParameterText (instance, "Delay sync", "1/8 dotted");
+    setHostedParameterText (instance, "Auto Level", "Strong");
+}
+
+// Runs blocks of noise through the plug-in, counting the heap calls and the locks taken inside the
+// plug-in during each process call; runBlock makes the call (on whatever thread it chooses) and
+// returns what it counted.
+struct CountedBlocks
+{
+    uint64_t heapCalls = 0, locksInsidePlugin = 0;
+    std::string unexpected;
+};
+
+struct BlockCount
+{
+    uint64_t heapCalls = 0;
+    std::vector<RecordedCaller> callers;
+};
+
+BlockCount countOneProcessCall (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    BlockCount result;
+    {
+        const ScopedCount count;
+        instance.processBlock (buffer, midi);
+        result.heapCalls = count.counts().heapCalls;
+    }
+    result.callers = recentCallers();
+    return result;
+}
+
+template <typename RunBlock>
+CountedBlocks countBlocks (juce::AudioPluginInstance& instance, int blockSize, int blocks, bool describeExtraLocks, RunBlock&& runBlock)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    const auto pluginBinary = juce::File (VORTISANE_VST3_BINARY).getFullPathName().toStdString();
+
+    const auto fillNoise = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    };
+
+    // A few warm-up blocks on this thread let the host side settle its own lazily created state.
+    for (int block = 0; block < 8; ++block)
+    {
+        fillNoise();
+        instance.processBlock (buffer, midi);
+    }
+
+    CountedBlocks counted;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        fillNoise();
+        const BlockCount count = runBlock (buffer, midi);
+        counted.heapCalls += count.heapCalls;
+
+        for (const auto& caller : count.callers)
+            if (! caller.isHeapCall && caller.library == pluginBinary)
+                ++counted.locksInsidePlugin;
+
+        if (counted.unexpected.empty()
+            && (counted.heapCalls > 0 || (describeExtraLocks && counted.locksInsidePlugin > (uint64_t) block + 1)))
+            counted.unexpected = describe (count.callers);
+    }
+
+    return counted;
+}
+} // namespace
+
 // The host and the plug-in together make no heap call per block. Inside the plug-in the only lock
 // is the one JUCE's VST3 wrapper takes around every process call (its suspend-processing lock,
 // which nothing in Vortisane ever holds, so it is never contended); the processor itself takes none.
@@ -147,62 +235,66 @@ TEST_F (BuiltPlugin, ProcessCallsMakeNoHeapCallAndTakeOnlyTheWrappersOwnLock)
     constexpr int blockSize = 512, blocks = 500;
     plugin().setPlayConfigDetails (2, 2, 48000.0, blockSize);
     plugin().prepareToPlay (48000.0, blockSize);
+    engageEveryStage (plugin());
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    juce::Random random (7);
-    const auto pluginBinary = juce::File (VORTISANE_VST3_BINARY).getFullPathName().toStdString();
-
-    // Every stage engaged, Fracture and Reverse included, with a synced echo.
-    for (const auto* name :
-         { "Drive", "Crush", "Ring mix", "Resonator mix", "Resonator decay", "Fracture", "Reverse chance", "Delay mix", "Feedback",
-           "Spectral wave", "Stereo dimension", "Wave fold", "Spark exciter", "Instability", "Damage Macro", "Motion Macro" })
-        setHostedParameterText (plugin(), name, "70");
-
-    setHostedParameterText (plugin(), "Decimate", "8");
-    setHostedParameterText (plugin(), "Delay sync", "1/8 dotted");
-    setHostedParameterText (plugin(), "Auto Level", "Strong");
-
-    const auto fillNoise = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-    };
-
-    // A few warm-up blocks let the host side settle its own lazily created state.
-    for (int block = 0; block < 8; ++block)
-    {
-        fillNoise();
-        plugin().processBlock (buffer, midi);
-    }
-
-    uint64_t heapCalls = 0, locksInsidePlugin = 0;
-    std::string unexpected;
-
-    for (int block = 0; block < blocks; ++block)
-    {
-        fillNoise();
-        {
-            const ScopedCount count;
-            plugin().processBlock (buffer, midi);
-            heapCalls += count.counts().heapCalls;
-        }
-
-        const auto callers = recentCallers();
-
-        for (const auto& caller : callers)
-            if (! caller.isHeapCall && caller.library == pluginBinary)
-                ++locksInsidePlugin;
-
-        if (unexpected.empty() && (heapCalls > 0 || locksInsidePlugin > (uint64_t) block + 1))
-            unexpected = describe (callers);
-    }
+    const auto counted = countBlocks (plugin(), blockSize, blocks, true,
+                                      [this] (auto& buffer, auto& midi) { return countOneProcessCall (plugin(), buffer, midi); });
 
     plugin().releaseResources();
 
-    EXPECT_EQ (heapCalls, 0u) << unexpected;
-    EXPECT_EQ (locksInsidePlugin, (uint64_t) blocks) << unexpected;
+    EXPECT_EQ (counted.heapCalls, 0u) << counted.unexpected;
+    EXPECT_EQ (counted.locksInsidePlugin, (uint64_t) blocks) << counted.unexpected;
+}
+
+// Hosts move processing between threads (a new audio device, a render thread, a thread pool), and the
+// first process call on such a thread must not allocate either: the plug-in's thread-local
+// variables (the wrapper reads one for every automated parameter change) have to exist on a thread
+// without a heap call. Every call here carries an automation point and runs on a thread of its own.
+TEST_F (BuiltPlugin, AProcessCallFromAThreadNewToThePluginMakesNoHeapCall)
+{
+    if (! countingAvailable())
+        GTEST_SKIP() << "heap counting is not available in sanitizer builds";
+
+    constexpr int blockSize = 512, blocks = 40;
+    plugin().setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    plugin().prepareToPlay (48000.0, blockSize);
+    engageEveryStage (plugin());
+
+    // While the transport plays, the wrapper takes automation from the process call only.
+    struct PlayingTransport final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setTimeInSamples (0);
+            return info;
+        }
+    } transport;
+    plugin().setPlayHead (&transport);
+
+    auto* automated = findHostedParameter (plugin(), "Wave fold");
+    ASSERT_NE (automated, nullptr);
+    int automationStep = 0;
+
+    const auto counted = countBlocks (plugin(), blockSize, blocks, false,
+                                      [&] (auto& buffer, auto& midi)
+                                      {
+                                          automated->setValue ((++automationStep % 2) != 0 ? 0.25f : 0.75f);
+                                          BlockCount count;
+                                          std::thread freshThread ([&] { count = countOneProcessCall (plugin(), buffer, midi); });
+                                          freshThread.join();
+                                          return count;
+                                      });
+
+    plugin().releaseResources();
+    plugin().setPlayHead (nullptr);
+
+    // The locks are not counted here: an automated value passes JUCE's parameter listener locks,
+    // which the test above (no automation) leaves out.
+    EXPECT_EQ (counted.heapCalls, 0u) << counted.unexpected;
+    EXPECT_FLOAT_EQ (automated->getValue(), 0.75f);
 }
 
 TEST_F (BuiltPlugin, IgnoresEmptyTruncatedAndGarbageState)

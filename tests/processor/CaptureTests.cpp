@@ -1,4 +1,5 @@
 #include "tests/processor/CaptureTestSupport.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/WavFileInspection.h"
 
 #include <gtest/gtest.h>
@@ -529,4 +530,32 @@ TEST (CaptureExportSafety, AFailedExportLeavesAnExistingFileAndNoTemporaryFile)
     ASSERT_TRUE (readWav (target, wav));
     EXPECT_EQ (wav.length, 96000);
     EXPECT_EQ (filesIn (folder), juce::StringArray { "kept.wav" });
+}
+
+// One bar of stereo capture needs 576,282 bytes; with 569,344 free the encoder's final flush fails.
+// The existing take must survive and the export must say that it failed.
+TEST (Capture, AnExportThatDoesNotFitOnTheDiskFailsAndKeepsTheExistingFile)
+{
+    SmallDisk disk (140);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto target = disk.root().getChildFile ("take.wav");
+    ASSERT_TRUE (target.replaceWithText ("the previous take"));
+    EXPECT_EQ (disk.freeBytes(), 569344);
+
+    CallbackRig rig;
+    rig.processor->publishLoadedSample (
+            makeSample (480000, 2, 48000.0, [] (int c, int i) { return 0.4f * (float) std::sin (0.01 * i + c); }));
+
+    juce::String message;
+    ASSERT_TRUE (rig.processor->startCapture (1, false, message)) << message;
+    rig.runUntilCaptureEnds();
+    ASSERT_TRUE (rig.processor->isCaptureComplete());
+
+    EXPECT_FALSE (rig.processor->exportCaptureWav (target, message));
+    EXPECT_EQ (message, "Could not encode the processed WAV file.");
+    EXPECT_EQ (target.loadFileAsString(), "the previous take");
+    EXPECT_EQ (disk.listing(), juce::StringArray { "take.wav" });
 }

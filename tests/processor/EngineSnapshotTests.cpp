@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 using namespace vortisane::testing;
 
 namespace
@@ -175,4 +178,88 @@ TEST_F (EngineSnapshot, SyncedDelayWithoutAUsableTempoIsSilent)
     access.setTempoIsValid (true);
     set ("delaySync", 5.0f);
     EXPECT_FLOAT_EQ (snapshot().delay, 0.12f);
+}
+
+// A host state can carry values that are not numbers ("nan", "inf"); JUCE stores them in the raw
+// parameter values as they are. The engine must get each such parameter's default instead.
+TEST_F (EngineSnapshot, NonFiniteStoredValuesReachTheEngineAsDefaults)
+{
+    const EngineParameters defaults;
+
+    for (const char* text : { "nan", "inf", "-inf" })
+    {
+        SCOPED_TRACE (text);
+        auto source = makePluginProcessor();
+        juce::MemoryBlock blob;
+        source->getStateInformation (blob);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (xml, nullptr);
+
+        int replaced = 0;
+
+        for (auto* node : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            node->setAttribute ("value", text);
+            ++replaced;
+        }
+
+        ASSERT_EQ (replaced, numParameters) << xml->toString();
+
+        juce::MemoryBlock poisoned;
+        juce::AudioProcessor::copyXmlToBinary (*xml, poisoned);
+        processor = makePluginProcessor();
+        processor->setStateInformation (poisoned.getData(), (int) poisoned.getSize());
+
+        const auto p = snapshot();
+        namespace P = ParameterIndex;
+        using E = EngineParameters;
+
+        // JUCE keeps some of these values as they are and turns others into a legal value; every
+        // one that stayed non-finite must reach the engine as its default.
+        const std::pair<int, float E::*> fields[] {
+            { P::input, &E::input },
+            { P::drive, &E::drive },
+            { P::crush, &E::crush },
+            { P::ring, &E::ring },
+            { P::ringFreq, &E::ringFreq },
+            { P::resonance, &E::resonance },
+            { P::resFreq, &E::resFreq },
+            { P::resDecay, &E::resDecay },
+            { P::glitch, &E::glitch },
+            { P::reverse, &E::reverse },
+            { P::delay, &E::delay },
+            { P::delayTime, &E::delayTime },
+            { P::feedback, &E::feedback },
+            { P::tone, &E::tone },
+            { P::spectralWave, &E::spectralWave },
+            { P::dimension, &E::dimension },
+            { P::fold, &E::fold },
+            { P::spark, &E::spark },
+            { P::chaos, &E::chaos },
+            { P::mix, &E::mix },
+            { P::output, &E::output },
+            { P::resultLevel, &E::resultLevel },
+        };
+
+        int nonFiniteRaw = 0;
+
+        for (const auto& [index, field] : fields)
+        {
+            const auto raw = processor->getParameterState().getRawParameterValue (parameterIdTable[(size_t) index])->load();
+            EXPECT_TRUE (std::isfinite (p.*field)) << parameterIdTable[(size_t) index];
+
+            if (! std::isfinite (raw))
+            {
+                ++nonFiniteRaw;
+                EXPECT_FLOAT_EQ (p.*field, defaults.*field) << parameterIdTable[(size_t) index];
+            }
+        }
+
+        // JUCE clamps infinities into the range, but a NaN stays a NaN.
+        if (juce::String (text) == "nan")
+        {
+            EXPECT_GT (nonFiniteRaw, 0) << "the state no longer carries a non-finite value to the processor";
+        }
+        EXPECT_TRUE (std::isfinite (p.spectralRate));
+    }
 }

@@ -1,5 +1,8 @@
+#include "core/AtomicFile.h"
 #include "creator/export/CreatorExportJob.h"
+#include "creator/export/ProcessedWavWriter.h"
 #include "tests/creator/ScratchFolder.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 using vortisane::CreatorExportJob;
 using vortisane::CreatorExportKind;
 using vortisane::testing::ScratchFolder;
+using vortisane::testing::SmallDisk;
 
 namespace
 {
@@ -495,4 +499,86 @@ TEST (CreatorExportJob, DestroyingARunningJobCancelsItAndWaitsForItsThread)
         EXPECT_TRUE (gate->returned);
         EXPECT_TRUE (scratch.listing().isEmpty()) << scratch.listing();
     }
+}
+
+// Names up to 255 bytes are legal destinations: the temporary file and the ".partial" folder beside
+// them must fit as well.
+TEST (CreatorExportJob, PublishesDestinationsWithTheLongestLegalNames)
+{
+    for (const bool isFolder : { false, true })
+    {
+        for (const int length : { 245, 250, 255 })
+        {
+            SCOPED_TRACE (juce::String (isFolder ? "folder " : "file ") + juce::String (length) + " bytes");
+            ScratchFolder scratch;
+            const auto name = juce::String::repeatedString ("n", length - 4) + ".wav";
+            const auto destination = scratch.child (name);
+
+            if (! isFolder)
+            {
+                juce::FileOutputStream old (destination);
+                ASSERT_TRUE (old.openedOk() && old.writeText ("old", false, false, nullptr));
+            }
+
+            juce::File workTarget;
+            auto job = makeCreatorExportJob (
+                    makeRequest (destination, isFolder,
+                                 [&] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                                 {
+                                     workTarget = target;
+
+                                     if (isFolder)
+                                         return target.getChildFile ("teaser.wav").replaceWithText ("new");
+
+                                     juce::FileOutputStream out (target);
+                                     return out.openedOk() && out.writeText ("new", false, false, nullptr);
+                                 }));
+
+            ASSERT_TRUE (job->start());
+            const auto done = finish (*job);
+
+            EXPECT_EQ (done.state, CreatorExportJob::stateCompleted) << done.message;
+            EXPECT_LE (workTarget.getFileName().getNumBytesAsUTF8(), (size_t) vortisane::maximumFileNameBytes);
+            EXPECT_EQ ((isFolder ? destination.getChildFile ("teaser.wav") : destination).loadFileAsString(), "new");
+            EXPECT_EQ (scratch.listing(), isFolder ? name + "/, " + name + "/teaser.wav" : name);
+        }
+    }
+}
+
+// A disk that fills up while the WAV is written: the writer's last flush fails, and the export must
+// fail with it rather than publish a file whose header promises audio that is not there.
+TEST (CreatorExportJob, AFullDiskFailsTheWavExportAndKeepsTheExistingFile)
+{
+    SmallDisk disk (140);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto destination = disk.root().getChildFile ("take.wav");
+    ASSERT_TRUE (destination.replaceWithText ("the previous take"));
+
+    // 96,000 stereo frames at 24 bits need 576,044 bytes; one page less than that is free.
+    ASSERT_LT (disk.freeBytes(), 576044);
+    ASSERT_GT (disk.freeBytes(), 576044 - 2 * SmallDisk::pageBytes);
+
+    auto job = makeCreatorExportJob (
+            makeRequest (destination, false,
+                         [] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message)
+                         {
+                             juce::AudioBuffer<float> audio (2, 96000);
+
+                             for (int c = 0; c < 2; ++c)
+                                 for (int i = 0; i < audio.getNumSamples(); ++i)
+                                     audio.setSample (c, i, 0.5f * (float) std::sin (0.01 * i + c));
+
+                             return writeProcessedWav24 (target, std::move (audio), 48000.0, &progress, &cancel, message, {});
+                         }));
+
+    ASSERT_TRUE (job->start());
+    const auto done = finish (*job);
+
+    EXPECT_EQ (done.state, CreatorExportJob::stateFailed);
+    EXPECT_EQ (done.message, "Could not encode the processed WAV file.");
+    EXPECT_EQ (destination.loadFileAsString(), "the previous take");
+    EXPECT_EQ (disk.listing(), juce::StringArray { "take.wav" });
 }
