@@ -246,6 +246,17 @@ public:
     // counts), searched 2048 frames either side; target itself (clamped) when there is none.
     static int nearestZeroCrossing (const juce::AudioBuffer<float>& samples, int target, int low, int high);
 
+    //==============================================================================
+    // Preset files and DNA text (ProcessorPresets.cpp). Message thread; each empties message first
+    // and sets it to the sentence to show only on failure, leaving the sound, locks, session and
+    // history as they were.
+    bool savePresetFile (const juce::File& file, juce::String& message);
+    bool loadPresetFile (const juce::File& file, juce::String& message);
+    juce::String exportDna (juce::String& message);
+    bool importDna (const juce::String& text, juce::String& message);
+    // End of preset files and DNA text.
+    //==============================================================================
+
 private:
     // The analysis of the loaded source that AUTO follows; the default record (uncertain) while
     // no source is loaded.
