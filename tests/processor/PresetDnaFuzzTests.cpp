@@ -170,8 +170,9 @@ TEST (PresetDnaFuzz, PastedDnaIsRefusedOrBecomesAFiniteSound)
 
             for (int v = 0; v < 4; ++v)
             {
-                if (receiver->selectVariant (v))
-                    ASSERT_TRUE (everyValueIsFinite (*receiver)) << i << " variant " << v;
+                const auto selected = receiver->selectVariant (v);
+                ASSERT_TRUE (selected) << i << " variant " << v;
+                ASSERT_TRUE (everyValueIsFinite (*receiver)) << i << " variant " << v;
             }
         }
         else
