@@ -1,7 +1,6 @@
 #include "creator/presets/PresetFile.h"
 
 #include "core/AtomicFile.h"
-#include "core/GuardedXml.h"
 
 #include <cmath>
 
@@ -15,8 +14,6 @@ const juce::Identifier presetCategoryId { "presetCategory" };
 const juce::Identifier presetTagsId { "presetTags" };
 const juce::Identifier presetLevelLockId { "presetLevelLock" };
 const juce::Identifier recentPresetHistoryId { "recentPresetHistory" };
-
-constexpr const char* notAPresetMessage = "The selected file is not a valid Vortisane preset.";
 
 // The parameter's value as the host sees it (0..1, skew included), or nothing when it does not exist.
 std::optional<float> normalisedValue (juce::AudioProcessorValueTreeState& parameters, const char* parameterId)
@@ -89,42 +86,6 @@ bool writePresetFile (const juce::File& file, juce::ValueTree snapshot, juce::Au
         return false;
     }
 
-    return true;
-}
-
-bool readPresetFile (const juce::File& file, const juce::Identifier& stateType, juce::ValueTree& treeOut, juce::String& message)
-{
-    message.clear();
-
-    // Read at most one byte past the limit, so a file that grows while it is read is still refused
-    // without being taken in whole.
-    juce::MemoryBlock bytes;
-    juce::FileInputStream input (file);
-
-    if (! input.openedOk() || input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (vortisane::maximumPresetFileBytes) + 1) == 0
-        || (juce::int64) bytes.getSize() > vortisane::maximumPresetFileBytes)
-    {
-        message = notAPresetMessage;
-        return false;
-    }
-
-    const auto xml = vortisane::parseGuardedXml (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
-
-    if (xml == nullptr)
-    {
-        message = notAPresetMessage;
-        return false;
-    }
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (! tree.isValid() || ! tree.hasType (stateType) || ! tree.getChildWithName (paramType).isValid())
-    {
-        message = "The preset belongs to a different product or is damaged.";
-        return false;
-    }
-
-    treeOut = tree;
     return true;
 }
 

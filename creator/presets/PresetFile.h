@@ -1,5 +1,7 @@
 #pragma once
 
+#include "creator/presets/PresetFileReader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // User preset files ("*.vortisane"): one parameter-state tree as XML text, with the preset's name,
@@ -11,9 +13,6 @@
 namespace vortisane
 {
 inline constexpr const char* presetFileExtension = ".vortisane";
-
-// A preset is a few kilobytes; anything larger than this is refused before it is read whole.
-inline constexpr juce::int64 maximumPresetFileBytes = 2097152;
 } // namespace vortisane
 
 // The tag words of the current sound, in their fixed order: "Bright" or "Dark" always, then
@@ -25,10 +24,6 @@ juce::StringArray derivePresetTags (juce::AudioProcessorValueTreeState& paramete
 // path is unusable or nothing could be written; an existing file then stays as it was.
 bool writePresetFile (const juce::File& file, juce::ValueTree snapshot, juce::AudioProcessorValueTreeState& parameters,
                       juce::String& message);
-
-// Reads a preset file into a tree of type stateType (the live parameter-state type) that has at least
-// one "PARAM" child. False with the sentence in message otherwise; treeOut is then unchanged.
-bool readPresetFile (const juce::File& file, const juce::Identifier& stateType, juce::ValueTree& treeOut, juce::String& message);
 
 // Makes a read preset tree ready to replace the live state: the running instance's level lock and
 // recent-preset list replace the file's, and while the level lock is on the current "mix" and
