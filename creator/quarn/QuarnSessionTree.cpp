@@ -20,15 +20,14 @@ constexpr float defaultChaosPercent = 35.0f;
 constexpr int highestPersonality = 12;
 
 // A clamp keeps NaN, and JUCE reads the attribute texts "nan" and "inf" as non-finite numbers, so
-// anything that is not a finite number falls back to the default before the clamp.
-float chaosPercentFrom (const juce::var& value)
+// anything that is not a finite number falls back to the default. The clamp comes before the
+// narrowing, which keeps a huge value from overflowing the float (it clamps to 100 all the same).
+float chaosPercentFrom (double chaos)
 {
-    const auto chaos = static_cast<float> (static_cast<double> (value));
-
     if (! std::isfinite (chaos))
         return defaultChaosPercent;
 
-    return juce::jlimit (0.0f, 100.0f, chaos);
+    return static_cast<float> (juce::jlimit (0.0, 100.0, chaos));
 }
 
 int variantIndexFrom (const juce::var& value)
@@ -98,7 +97,8 @@ bool readQuarnSessionTree (const juce::ValueTree& tree, QuarnSession& sessionOut
     session.schemaVersion = schema;
     session.personality = static_cast<vortisane::QuarnPersonality> (
             juce::jlimit (0, highestPersonality, static_cast<int> (tree.getProperty (personalityId, 0))));
-    session.chaosPercent = tree.hasProperty (chaosPercentId) ? chaosPercentFrom (tree.getProperty (chaosPercentId)) : defaultChaosPercent;
+    session.chaosPercent = tree.hasProperty (chaosPercentId) ? chaosPercentFrom (static_cast<double> (tree.getProperty (chaosPercentId)))
+                                                             : defaultChaosPercent;
     session.seed = static_cast<uint32_t> (static_cast<uint64_t> (static_cast<juce::int64> (tree.getProperty (seedId, juce::int64 { 0 }))));
     session.selectedVariant = variantIndexFrom (tree.getProperty (selectedVariantId, -1));
     session.keptVariant = variantIndexFrom (tree.getProperty (keptVariantId, -1));

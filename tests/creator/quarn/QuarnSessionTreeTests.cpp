@@ -164,6 +164,7 @@ TEST (QuarnSessionTree, ReaderClampsAndDefaults)
         { "personality", "20", [] (const QuarnSession& s) { return s.personality == QuarnPersonality::Enhance; } },
         { "personality", "-3", [] (const QuarnSession& s) { return s.personality == QuarnPersonality::Auto; } },
         { "chaosPercent", "150", [] (const QuarnSession& s) { return s.chaosPercent == 100.0f; } },
+        { "chaosPercent", "1e300", [] (const QuarnSession& s) { return s.chaosPercent == 100.0f; } },
         { "chaosPercent", nullptr, [] (const QuarnSession& s) { return s.chaosPercent == 35.0f; } },
         { "chaosPercent", "nan", [] (const QuarnSession& s) { return s.chaosPercent == 35.0f; } },
         { "chaosPercent", "inf", [] (const QuarnSession& s) { return s.chaosPercent == 35.0f; } },
