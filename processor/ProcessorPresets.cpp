@@ -15,7 +15,7 @@ void refreshPresetLibrary (bool /*ignoreCache*/) {}
 
 bool VortisaneAudioProcessor::savePresetFile (const juce::File& file, juce::String& message)
 {
-    if (! writePresetFile (file, captureStateSnapshot(), parameters, message))
+    if (! writePresetFile (file, captureStateSnapshot(), getParameterState(), message))
         return false;
 
     refreshPresetLibrary (true);
@@ -26,16 +26,16 @@ bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::Stri
 {
     juce::ValueTree tree;
 
-    if (! readPresetFile (file, parameters.state.getType(), tree, message))
+    if (! readPresetFile (file, getParameterState().state.getType(), tree, message))
         return false;
 
-    preparePresetTreeForApplying (tree, parameters, isPresetLevelLocked());
+    preparePresetTreeForApplying (tree, getParameterState(), isPresetLevelLocked());
     applyStateSnapshot (tree);
 
     // A loaded preset starts a new piece of work: no variants, no session.
     mutationVariants.clear();
     mutationBaseline = juce::ValueTree();
-    quarnSessionStore.reset();
+    getQuarnSessionStore().reset();
 
     recordRecentPresetFile (file);
     pushStateHistory (captureStateSnapshot());
@@ -45,7 +45,7 @@ bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::Stri
 
 juce::String VortisaneAudioProcessor::exportDna (juce::String& message)
 {
-    return encodeQuarnDna (quarnSessionStore.get(), parameters.copyState(), message);
+    return encodeQuarnDna (getQuarnSessionStore().get(), getParameterState().copyState(), message);
 }
 
 bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String& message)
@@ -56,7 +56,7 @@ bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String&
     if (! decodeQuarnDna (text, session, state, message))
         return false;
 
-    if (! state.hasType (parameters.state.getType()))
+    if (! state.hasType (getParameterState().state.getType()))
     {
         message = "The DNA parameter payload belongs to another product.";
         return false;
@@ -64,16 +64,16 @@ bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String&
 
     // Pasted text is outside input: no "nan" or "inf" reaches a parameter, now or when a variant
     // or history entry is auditioned later.
-    replaceNonFiniteParameterValues (state, parameters);
-    replaceNonFiniteParameterValues (session.baseline, parameters);
+    replaceNonFiniteParameterValues (state, getParameterState());
+    replaceNonFiniteParameterValues (session.baseline, getParameterState());
 
     for (auto& variant : session.variants)
-        replaceNonFiniteParameterValues (variant, parameters);
+        replaceNonFiniteParameterValues (variant, getParameterState());
 
     for (auto& entry : session.history)
-        replaceNonFiniteParameterValues (entry, parameters);
+        replaceNonFiniteParameterValues (entry, getParameterState());
 
-    quarnSessionStore.set (session);
+    getQuarnSessionStore().set (session);
 
     mutationBaseline = session.baseline.createCopy();
     mutationVariants.clear();
