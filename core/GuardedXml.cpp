@@ -58,6 +58,11 @@ int measureXmlNestingDepth (const juce::String& text)
 
         if (startsWith (p, "<?"))
         {
+            // Inside an element, JUCE's parser loops forever on an instruction followed by text
+            // ("<a><?x?>b</a>"). None of the formats has one there.
+            if (depth > 0)
+                return -1;
+
             skipPast (p, "?>");
             continue;
         }

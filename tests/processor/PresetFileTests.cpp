@@ -282,6 +282,7 @@ TEST (PresetFile, RefusedFilesChangeNothing)
         { oversized, notAPreset },
         { "<VORTISANE_STATE>" + juce::String::repeatedString ("<PARAM>", 100), notAPreset },
         { "<VORTISANE_STATE>" + juce::String::repeatedString ("<PARAM>", 30000), notAPreset },
+        { goodText.replace ("<PARAM ", "<?x?>text<PARAM "), notAPreset }, // would never return
         { goodText.replace ("VORTISANE_STATE", "VORTISANE_PROJECT"), foreignPreset },
         { "<VORTISANE_STATE program=\"3\"><OTHER/></VORTISANE_STATE>", foreignPreset },
         { "<VORTISANE_STATE program=\"3\"/>", foreignPreset },

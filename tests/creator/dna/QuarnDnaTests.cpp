@@ -140,6 +140,7 @@ TEST (QuarnDna, DecodeRefusalsGiveTheirSentenceAndChangeNothing)
         { "VX1://79", notXmlMessage }, // bytes that are not UTF-8
         { dnaOfText (nested), notXmlMessage },
         { dnaOfText (deep), notXmlMessage },
+        { dnaOfText ("<VORTISANE_QUARN_SESSION><?x?>b</VORTISANE_QUARN_SESSION>"), notXmlMessage }, // would never return
         { "VX1:PEEvPg==", productMessage },
         { alteredDna ("dnaSchemaVersion=\"1\"", "dnaSchemaVersion=\"2\""), productMessage },
         { alteredDna ("product=\"Vortisane\"", ""), productMessage },
