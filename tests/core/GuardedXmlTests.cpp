@@ -43,6 +43,7 @@ TEST (GuardedXml, MeasuresNestingAsTheParserDescends)
         { "white space after '<' still opens an element", "< a>< a></a></a>", 2 },
         { "a document type is refused", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>", -1 },
         { "an instruction inside an element is refused", "<a><?x?>b</a>", -1 },
+        { "only the declaration may be an instruction", "<?xml version=\"1.0\"?><a/><?x?>", -1 },
         { "an instruction deeper inside is refused", "<a><b/><c> <?xml version=\"1.0\"?>text</c></a>", -1 },
     };
 
