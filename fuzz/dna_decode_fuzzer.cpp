@@ -14,7 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if ((data[0] & 1) != 0)
         text = juce::String (vortisane::dnaPrefix) + juce::Base64::toBase64 (data + 1, size - 1);
     else
-        text = juce::String::createStringFromData (data + 1, (int) size - 1);
+    {
+        // An aligned copy, as the clipboard hands over its own buffer.
+        const juce::MemoryBlock copy (data + 1, size - 1);
+        text = juce::String::createStringFromData (copy.getData(), (int) copy.getSize());
+    }
 
     QuarnSession session;
     juce::ValueTree state;
