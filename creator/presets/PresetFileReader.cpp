@@ -17,7 +17,11 @@ bool readPresetData (const void* data, size_t size, const juce::Identifier& stat
         return false;
     }
 
-    const auto xml = vortisane::parseGuardedXml (juce::String::createStringFromData (data, (int) size));
+    // JUCE's conversion of text that is not valid UTF-8 reads on until a zero byte, so the bytes get
+    // zeros after them.
+    juce::MemoryBlock terminated (data, size);
+    terminated.setSize (size + 4, true);
+    const auto xml = vortisane::parseGuardedXml (juce::String::createStringFromData (terminated.getData(), (int) size));
 
     if (xml == nullptr)
     {
