@@ -33,6 +33,14 @@ void skipPast (juce::String::CharPointerType& p, const char* terminator) noexcep
 
 int measureXmlNestingDepth (const juce::String& text)
 {
+    // JUCE's parser can loop forever on a processing instruction inside an element, and the tag walk
+    // below may not see every place JUCE takes for one, so no "<?" is allowed past the declaration.
+    const auto start = text.indexOfChar ('<');
+    const auto declarationEnd = start >= 0 && text.substring (start).startsWith ("<?") ? text.indexOf (start, "?>") : start;
+
+    if (declarationEnd >= 0 && text.indexOf (declarationEnd + 1, "<?") >= 0)
+        return -1;
+
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;
 
@@ -58,6 +66,11 @@ int measureXmlNestingDepth (const juce::String& text)
 
         if (startsWith (p, "<?"))
         {
+            // Inside an element, JUCE's parser loops forever on an instruction followed by text
+            // ("<a><?x?>b</a>"). None of the formats has one there.
+            if (depth > 0)
+                return -1;
+
             skipPast (p, "?>");
             continue;
         }

@@ -18,7 +18,8 @@ namespace vortisane
 constexpr int maximumXmlNestingDepth = 32;
 
 // The deepest element nesting of the text, counted the way JUCE's parser would descend, or -1 when
-// the text declares a document type (whose entities could nest elements the count cannot see).
+// the text declares a document type (whose entities could nest elements the count cannot see) or
+// holds a processing instruction inside an element (on which JUCE's parser can loop forever).
 int measureXmlNestingDepth (const juce::String& text);
 
 // JUCE's parse of the text, or nullptr when it is not well-formed XML or nests too deeply.

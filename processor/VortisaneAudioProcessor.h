@@ -264,6 +264,17 @@ public:
         return SourceRange::nearestZeroCrossing (samples, target, low, high);
     }
 
+    //==============================================================================
+    // Preset files and DNA text (ProcessorPresets.cpp). Message thread; each empties message first
+    // and sets it to the sentence to show only on failure, leaving the sound, locks, session and
+    // history as they were.
+    bool savePresetFile (const juce::File& file, juce::String& message);
+    bool loadPresetFile (const juce::File& file, juce::String& message);
+    juce::String exportDna (juce::String& message);
+    bool importDna (const juce::String& text, juce::String& message);
+    // End of preset files and DNA text.
+    //==============================================================================
+
 private:
     // A restored tree installed as the live state, with the program index and lock word it carries.
     void restoreHostState (juce::ValueTree tree);

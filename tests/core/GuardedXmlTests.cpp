@@ -42,6 +42,9 @@ TEST (GuardedXml, MeasuresNestingAsTheParserDescends)
         { "unclosed elements still count", "<a><a><a>", 3 },
         { "white space after '<' still opens an element", "< a>< a></a></a>", 2 },
         { "a document type is refused", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>", -1 },
+        { "an instruction inside an element is refused", "<a><?x?>b</a>", -1 },
+        { "only the declaration may be an instruction", "<?xml version=\"1.0\"?><a/><?x?>", -1 },
+        { "an instruction deeper inside is refused", "<a><b/><c> <?xml version=\"1.0\"?>text</c></a>", -1 },
     };
 
     for (const auto& row : rows)
@@ -55,6 +58,10 @@ TEST (GuardedXml, ParsesTheFormatsAndRefusesDeepOrBrokenText)
     EXPECT_EQ (parseGuardedXml (nested (maximumXmlNestingDepth + 1)), nullptr);
     EXPECT_EQ (parseGuardedXml ("not xml at all"), nullptr);
     EXPECT_EQ (parseGuardedXml (""), nullptr);
+
+    // JUCE's parser never returns from these.
+    EXPECT_EQ (parseGuardedXml ("<a><?x?>b</a>"), nullptr);
+    EXPECT_EQ (parseGuardedXml ("<VORTISANE_STATE>\r\n  <?xml version=\"1.0\"?>\r\n  x<PARAM id=\"drive\"/></VORTISANE_STATE>"), nullptr);
 
     // Deep enough to overflow the stack inside JUCE's recursive parser, in every build.
     EXPECT_EQ (parseGuardedXml (nested (60000)), nullptr);

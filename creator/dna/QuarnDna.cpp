@@ -1,0 +1,123 @@
+#include "creator/dna/QuarnDna.h"
+
+#include "core/ContentHash.h"
+#include "core/GuardedXml.h"
+#include "creator/quarn/QuarnSessionTree.h"
+
+namespace
+{
+const juce::Identifier exactParameterStateType { "EXACT_PARAMETER_STATE" };
+const juce::Identifier productId { "product" };
+const juce::Identifier dnaSchemaVersionId { "dnaSchemaVersion" };
+const juce::Identifier dnaIdId { "dnaId" };
+
+constexpr const char* productName = "Vortisane";
+constexpr int dnaSchemaVersion = 1;
+} // namespace
+
+juce::String encodeQuarnDna (const QuarnSession& session, const juce::ValueTree& exactState, juce::String& error)
+{
+    error.clear();
+
+    if (! session.isComplete() || ! exactState.isValid())
+    {
+        error = "Create and select a complete QUARN before copying DNA.";
+        return {};
+    }
+
+    auto root = writeQuarnSessionTree (session);
+    root.setProperty (productId, productName, nullptr);
+    root.setProperty (dnaSchemaVersionId, dnaSchemaVersion, nullptr);
+
+    // The session's own id never travels: the DNA is identified by the sound it carries.
+    root.setProperty (dnaIdId, hashTreeXmlHex (exactState), nullptr);
+
+    juce::ValueTree exact (exactParameterStateType);
+    exact.appendChild (exactState.createCopy(), nullptr);
+    root.appendChild (exact, nullptr);
+
+    const auto xml = root.createXml();
+
+    if (xml == nullptr)
+    {
+        error = "Could not serialize Vortisane DNA.";
+        return {};
+    }
+
+    const auto text = xml->toString();
+    const auto utf8 = text.toUTF8();
+    const auto dna = vortisane::dnaPrefix + juce::Base64::toBase64 (utf8.getAddress(), utf8.sizeInBytes() - 1);
+
+    if (dna.length() > vortisane::maximumDnaLength)
+    {
+        error = "The exact Vortisane DNA exceeds the 256 KB offline safety limit.";
+        return {};
+    }
+
+    return dna;
+}
+
+bool decodeQuarnDna (const juce::String& text, QuarnSession& sessionOut, juce::ValueTree& exactStateOut, juce::String& error)
+{
+    error.clear();
+
+    const auto trimmed = text.trim();
+
+    if (! trimmed.startsWith (vortisane::dnaPrefix) || trimmed.length() > vortisane::maximumDnaLength)
+    {
+        error = "Paste a supported Vortisane DNA payload no larger than 256 KB.";
+        return false;
+    }
+
+    juce::MemoryOutputStream decoded;
+
+    if (! juce::Base64::convertFromBase64 (decoded, trimmed.substring (4)))
+    {
+        error = "The Vortisane DNA encoding is corrupt.";
+        return false;
+    }
+
+    // Bytes that are not UTF-8 cannot be the text an encoder wrote; they are refused here rather
+    // than handed to the string conversion.
+    const auto* bytes = static_cast<const char*> (decoded.getData());
+    const auto numBytes = static_cast<int> (decoded.getDataSize());
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (numBytes > 0 && juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+        xml = vortisane::parseGuardedXml (juce::String::fromUTF8 (bytes, numBytes));
+
+    if (xml == nullptr)
+    {
+        error = "The Vortisane DNA payload is not valid XML.";
+        return false;
+    }
+
+    const auto root = juce::ValueTree::fromXml (*xml);
+
+    if (root.getProperty (productId).toString() != productName
+        || static_cast<int> (root.getProperty (dnaSchemaVersionId, 0)) != dnaSchemaVersion)
+    {
+        error = "The DNA belongs to another product or unsupported schema.";
+        return false;
+    }
+
+    QuarnSession session;
+
+    if (! readQuarnSessionTree (root, session, error))
+        return false;
+
+    const auto exact = root.getChildWithName (exactParameterStateType);
+
+    if (! exact.isValid() || exact.getNumChildren() != 1)
+    {
+        error = "The DNA does not contain an exact parameter state.";
+        return false;
+    }
+
+    session.parentDnaId = root.getProperty (dnaIdId).toString();
+    session.dnaId.clear();
+
+    exactStateOut = exact.getChild (0).createCopy();
+    sessionOut = std::move (session);
+    return true;
+}

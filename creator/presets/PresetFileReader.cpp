@@ -1,0 +1,55 @@
+#include "creator/presets/PresetFileReader.h"
+
+#include "core/GuardedXml.h"
+
+namespace
+{
+constexpr const char* notAPresetMessage = "The selected file is not a valid Vortisane preset.";
+} // namespace
+
+bool readPresetData (const void* data, size_t size, const juce::Identifier& stateType, juce::ValueTree& treeOut, juce::String& message)
+{
+    message.clear();
+
+    if (size == 0 || size > (size_t) vortisane::maximumPresetFileBytes)
+    {
+        message = notAPresetMessage;
+        return false;
+    }
+
+    // JUCE's conversion of text that is not valid UTF-8 reads on until a zero byte, so the bytes get
+    // zeros after them.
+    juce::MemoryBlock terminated (data, size);
+    terminated.setSize (size + 4, true);
+    const auto xml = vortisane::parseGuardedXml (juce::String::createStringFromData (terminated.getData(), (int) size));
+
+    if (xml == nullptr)
+    {
+        message = notAPresetMessage;
+        return false;
+    }
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! tree.hasType (stateType) || ! tree.getChildWithName ("PARAM").isValid())
+    {
+        message = "The preset belongs to a different product or is damaged.";
+        return false;
+    }
+
+    treeOut = tree;
+    return true;
+}
+
+bool readPresetFile (const juce::File& file, const juce::Identifier& stateType, juce::ValueTree& treeOut, juce::String& message)
+{
+    // Read at most one byte past the limit, so a file that grows while it is read is still refused
+    // without being taken in whole.
+    juce::MemoryBlock bytes;
+    juce::FileInputStream input (file);
+
+    if (input.openedOk())
+        input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (vortisane::maximumPresetFileBytes + 1));
+
+    return readPresetData (bytes.getData(), bytes.getSize(), stateType, treeOut, message);
+}

@@ -1,0 +1,90 @@
+#include "processor/VortisaneAudioProcessor.h"
+
+#include "creator/dna/QuarnDna.h"
+#include "creator/presets/PresetFile.h"
+
+// Preset files and DNA entry points. Everything here runs on the message thread.
+
+namespace
+{
+// The recent-preset list and the preset library's rescan are not part of the program yet; their
+// calls belong at these two points of the load and save flows.
+void recordRecentPresetFile (const juce::File&) {}
+void refreshPresetLibrary (bool /*ignoreCache*/) {}
+} // namespace
+
+bool VortisaneAudioProcessor::savePresetFile (const juce::File& file, juce::String& message)
+{
+    if (! writePresetFile (file, captureStateSnapshot(), getParameterState(), message))
+        return false;
+
+    refreshPresetLibrary (true);
+    return true;
+}
+
+bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::String& message)
+{
+    juce::ValueTree tree;
+
+    if (! readPresetFile (file, getParameterState().state.getType(), tree, message))
+        return false;
+
+    preparePresetTreeForApplying (tree, getParameterState(), isPresetLevelLocked());
+    applyStateSnapshot (tree);
+
+    // A loaded preset starts a new piece of work: no variants, no session.
+    mutationVariants.clear();
+    mutationBaseline = juce::ValueTree();
+    getQuarnSessionStore().reset();
+
+    recordRecentPresetFile (file);
+    pushStateHistory (captureStateSnapshot());
+    refreshPresetLibrary (false);
+    return true;
+}
+
+juce::String VortisaneAudioProcessor::exportDna (juce::String& message)
+{
+    return encodeQuarnDna (getQuarnSessionStore().get(), getParameterState().copyState(), message);
+}
+
+bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String& message)
+{
+    QuarnSession session;
+    juce::ValueTree state;
+
+    if (! decodeQuarnDna (text, session, state, message))
+        return false;
+
+    if (! state.hasType (getParameterState().state.getType()))
+    {
+        message = "The DNA parameter payload belongs to another product.";
+        return false;
+    }
+
+    // Pasted text is outside input: no "nan" or "inf" reaches a parameter, now or when a variant
+    // or history entry is auditioned later.
+    replaceNonFiniteParameterValues (state, getParameterState());
+    replaceNonFiniteParameterValues (session.baseline, getParameterState());
+
+    for (auto& variant : session.variants)
+        replaceNonFiniteParameterValues (variant, getParameterState());
+
+    for (auto& entry : session.history)
+        replaceNonFiniteParameterValues (entry, getParameterState());
+
+    getQuarnSessionStore().set (session);
+
+    mutationBaseline = session.baseline.createCopy();
+    mutationVariants.clear();
+
+    for (const auto& variant : session.variants)
+        mutationVariants.push_back (variant.createCopy());
+
+    mutationSeed = session.seed;
+
+    applyStateSnapshot (state);
+    pushStateHistory (state);
+    message.clear();
+    return true;
+}
