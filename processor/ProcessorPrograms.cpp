@@ -83,10 +83,10 @@ void VortisaneAudioProcessor::setParameterById (const juce::String& parameterId,
     if (parameter == nullptr || std::isnan (plainValue))
         return;
 
-    const auto& range = parameter->getNormalisableRange();
+    const auto& legalRange = parameter->getNormalisableRange();
 
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+    parameter->setValueNotifyingHost (legalRange.convertTo0to1 (legalRange.snapToLegalValue (plainValue)));
     parameter->endChangeGesture();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 using namespace vortisane::testing;
@@ -186,29 +188,19 @@ TEST_F (EngineSnapshot, NonFiniteStoredValuesReachTheEngineAsDefaults)
 {
     const EngineParameters defaults;
 
-    for (const char* text : { "nan", "inf", "-inf" })
+    // The host-state reader already refuses such values; whatever other way one reaches a raw
+    // parameter value, the snapshot must not pass it on.
+    const std::pair<const char*, float> poisons[] { { "nan", std::numeric_limits<float>::quiet_NaN() },
+                                                    { "inf", std::numeric_limits<float>::infinity() },
+                                                    { "-inf", -std::numeric_limits<float>::infinity() } };
+
+    for (const auto& [text, poison] : poisons)
     {
         SCOPED_TRACE (text);
-        auto source = makePluginProcessor();
-        juce::MemoryBlock blob;
-        source->getStateInformation (blob);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        ASSERT_NE (xml, nullptr);
-
-        int replaced = 0;
-
-        for (auto* node : xml->getChildWithTagNameIterator ("PARAM"))
-        {
-            node->setAttribute ("value", text);
-            ++replaced;
-        }
-
-        ASSERT_EQ (replaced, numParameters) << xml->toString();
-
-        juce::MemoryBlock poisoned;
-        juce::AudioProcessor::copyXmlToBinary (*xml, poisoned);
         processor = makePluginProcessor();
-        processor->setStateInformation (poisoned.getData(), (int) poisoned.getSize());
+
+        for (const auto* id : parameterIdTable)
+            processor->getParameterState().getRawParameterValue (id)->store (poison);
 
         const auto p = snapshot();
         namespace P = ParameterIndex;
@@ -255,11 +247,7 @@ TEST_F (EngineSnapshot, NonFiniteStoredValuesReachTheEngineAsDefaults)
             }
         }
 
-        // JUCE clamps infinities into the range, but a NaN stays a NaN.
-        if (juce::String (text) == "nan")
-        {
-            EXPECT_GT (nonFiniteRaw, 0) << "the state no longer carries a non-finite value to the processor";
-        }
+        EXPECT_EQ (nonFiniteRaw, (int) std::size (fields));
         EXPECT_TRUE (std::isfinite (p.spectralRate));
     }
 }
