@@ -29,6 +29,42 @@ void skipPast (juce::String::CharPointerType& p, const char* terminator) noexcep
 
     p += found + (int) std::strlen (terminator);
 }
+
+// True when p (at an '&') starts a reference JUCE's parser reads safely on its own: the five named
+// entities or a well-formed character reference. Any other name is taken as text to parse when it
+// starts with '<' (a way round the nesting count), and a truncated hexadecimal reference makes
+// JUCE's reader step past the end of the text.
+bool isPlainEntityReference (juce::String::CharPointerType p) noexcept
+{
+    ++p;
+
+    for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
+            return true;
+
+    if (*p != '#')
+        return false;
+
+    ++p;
+    const bool hexadecimal = *p == 'x' || *p == 'X';
+    const int longest = hexadecimal ? 8 : 12;
+
+    if (hexadecimal)
+        ++p;
+
+    int digits = 0;
+
+    for (; *p != ';'; ++p)
+    {
+        const auto c = *p;
+        const bool isDigit = hexadecimal ? juce::CharacterFunctions::getHexDigitValue (c) >= 0 : (c >= '0' && c <= '9');
+
+        if (! isDigit || ++digits > longest)
+            return false;
+    }
+
+    return digits > 0;
+}
 } // namespace
 
 int measureXmlNestingDepth (const juce::String& text)
@@ -40,6 +76,10 @@ int measureXmlNestingDepth (const juce::String& text)
 
     if (declarationEnd >= 0 && text.indexOf (declarationEnd + 1, "<?") >= 0)
         return -1;
+
+    for (auto q = text.getCharPointer(); ! q.isEmpty(); ++q)
+        if (*q == '&' && ! isPlainEntityReference (q))
+            return -1;
 
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;

@@ -42,6 +42,12 @@ TEST (GuardedXml, MeasuresNestingAsTheParserDescends)
         { "unclosed elements still count", "<a><a><a>", 3 },
         { "white space after '<' still opens an element", "< a>< a></a></a>", 2 },
         { "a document type is refused", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>", -1 },
+        { "named and character references are plain text", "<a x=\"&quot;&#10;&#x41;\">&amp;&LT;&gt;&apos;</a>", 1 },
+        // JUCE parses an unknown entity's name as XML when it starts with '<', and the close tags
+        // inside such a name close nothing, so the text below nests far deeper than it looks.
+        { "an unknown entity is refused", "<a>&</a>;<a>&</a>;<a></a></a></a>", -1 },
+        { "a truncated character reference is refused", "<a>&#x41", -1 },
+        { "an overlong character reference is refused", "<a>&#1234567890123;</a>", -1 },
         { "an instruction inside an element is refused", "<a><?x?>b</a>", -1 },
         { "only the declaration may be an instruction", "<?xml version=\"1.0\"?><a/><?x?>", -1 },
         { "an instruction deeper inside is refused", "<a><b/><c> <?xml version=\"1.0\"?>text</c></a>", -1 },
@@ -62,6 +68,9 @@ TEST (GuardedXml, ParsesTheFormatsAndRefusesDeepOrBrokenText)
     // JUCE's parser never returns from these.
     EXPECT_EQ (parseGuardedXml ("<a><?x?>b</a>"), nullptr);
     EXPECT_EQ (parseGuardedXml ("<VORTISANE_STATE>\r\n  <?xml version=\"1.0\"?>\r\n  x<PARAM id=\"drive\"/></VORTISANE_STATE>"), nullptr);
+
+    // Each "&</a>;" leaves JUCE one level deeper while the close tag in it looks like a way back out.
+    EXPECT_EQ (parseGuardedXml ("<r>" + juce::String::repeatedString ("<a>&</a>;", 60000) + "</r>"), nullptr);
 
     // Deep enough to overflow the stack inside JUCE's recursive parser, in every build.
     EXPECT_EQ (parseGuardedXml (nested (60000)), nullptr);
