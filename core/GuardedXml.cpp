@@ -67,8 +67,51 @@ bool isPlainEntityReference (juce::String::CharPointerType p) noexcept
 }
 } // namespace
 
+bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    size_t i = 0;
+
+    const auto continuation = [&] (size_t at, unsigned char low = 0x80, unsigned char high = 0xBF)
+    { return at < sizeInBytes && bytes[at] >= low && bytes[at] <= high; };
+
+    while (i < sizeInBytes && bytes[i] != 0)
+    {
+        const auto lead = bytes[i];
+        size_t length = 0;
+
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = continuation (i + 1) ? 2 : 0;
+        else if (lead == 0xE0)
+            length = continuation (i + 1, 0xA0) && continuation (i + 2) ? 3 : 0;
+        else if (lead == 0xED)
+            length = continuation (i + 1, 0x80, 0x9F) && continuation (i + 2) ? 3 : 0;
+        else if (lead >= 0xE1 && lead <= 0xEF)
+            length = continuation (i + 1) && continuation (i + 2) ? 3 : 0;
+        else if (lead == 0xF0)
+            length = continuation (i + 1, 0x90) && continuation (i + 2) && continuation (i + 3) ? 4 : 0;
+        else if (lead >= 0xF1 && lead <= 0xF3)
+            length = continuation (i + 1) && continuation (i + 2) && continuation (i + 3) ? 4 : 0;
+        else if (lead == 0xF4)
+            length = continuation (i + 1, 0x80, 0x8F) && continuation (i + 2) && continuation (i + 3) ? 4 : 0;
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
 int measureXmlNestingDepth (const juce::String& text)
 {
+    // Nothing else may touch text that JUCE's string code could overrun.
+    if (! isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return -1;
+
     // JUCE's parser can loop forever on a processing instruction inside an element, and the tag walk
     // below may not see every place JUCE takes for one, so no "<?" is allowed past the declaration.
     const auto start = text.indexOfChar ('<');
@@ -192,6 +235,12 @@ std::unique_ptr<juce::XmlElement> parseGuardedXmlFromBinary (const void* data, i
     if (stringLength <= 0)
         return {};
 
-    return parseGuardedXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength)));
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto textBytes = (size_t) juce::jmin (sizeInBytes - 8, stringLength);
+
+    if (! isWellFormedUtf8 (text, textBytes))
+        return {};
+
+    return parseGuardedXml (juce::String::fromUTF8 (text, (int) textBytes));
 }
 } // namespace vortisane

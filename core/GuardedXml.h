@@ -17,6 +17,11 @@ namespace vortisane
 // parameters); anything past this is refused before JUCE sees it.
 constexpr int maximumXmlNestingDepth = 32;
 
+// True when the bytes, up to the first zero byte or the size, are well-formed UTF-8: no overlong
+// forms, surrogates or code points past U+10FFFF. JUCE's string code sizes its copies from the
+// decoded characters but copies the raw bytes, so any other text can overrun a buffer.
+bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept;
+
 // The deepest element nesting of the text, counted the way JUCE's parser would descend, or -1 when
 // the text declares a document type (whose entities could nest elements the count cannot see) or
 // holds a processing instruction inside an element (on which JUCE's parser can loop forever).

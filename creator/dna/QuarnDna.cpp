@@ -83,7 +83,7 @@ bool decodeQuarnDna (const juce::String& text, QuarnSession& sessionOut, juce::V
     const auto numBytes = static_cast<int> (decoded.getDataSize());
     std::unique_ptr<juce::XmlElement> xml;
 
-    if (numBytes > 0 && juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+    if (numBytes > 0 && vortisane::isWellFormedUtf8 (bytes, (size_t) numBytes))
         xml = vortisane::parseGuardedXml (juce::String::fromUTF8 (bytes, numBytes));
 
     if (xml == nullptr)

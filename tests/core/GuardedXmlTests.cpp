@@ -92,3 +92,40 @@ TEST (GuardedXml, ReadsBinaryXmlAndRefusesForeignOrDeepBlobs)
     EXPECT_EQ (parseGuardedXmlFromBinary (good.getData(), 8), nullptr);
     EXPECT_EQ (parseGuardedXmlFromBinary (nullptr, 100), nullptr);
 }
+
+TEST (GuardedXml, AcceptsOnlyWellFormedUtf8)
+{
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        bool wellFormed;
+    };
+
+    const Row rows[] = {
+        { "plain ASCII", "<a x=\"1\"/>", true },
+        { "two, three and four byte forms", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5", true },
+        { "an overlong control character", "<a>\xC0\x8C</a>", false },
+        { "an overlong three-byte form", "\xE0\x80\xAF", false },
+        { "a surrogate", "\xED\xA0\x80", false },
+        { "past U+10FFFF", "\xF4\x90\x80\x80", false },
+        { "a lone continuation byte", "a\x80", false },
+        { "a form cut short at the end", "ab\xE2\x82", false },
+    };
+
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (isWellFormedUtf8 (row.bytes.data(), row.bytes.size()), row.wellFormed) << row.what;
+
+        // Through the binary form, malformed text never reaches JUCE's string code.
+        const auto xml = "<r>" + row.bytes + "</r>";
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.size());
+        out.write (xml.data(), xml.size());
+        out.writeByte (0);
+        out.flush();
+        EXPECT_EQ (parseGuardedXmlFromBinary (blob.getData(), (int) blob.getSize()) != nullptr, row.wellFormed) << row.what;
+    }
+}
