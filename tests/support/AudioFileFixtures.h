@@ -175,7 +175,8 @@ public:
             return nullptr;
         }
 
-        return new Reader (words[0].getLargeIntValue(), words[1].getIntValue(), words[2].getDoubleValue(), words[3],
+        // As with every format, a reader that opens owns the stream from then on.
+        return new Reader (stream.release(), words[0].getLargeIntValue(), words[1].getIntValue(), words[2].getDoubleValue(), words[3],
                            words.size() > 4 ? words[4] : juce::String());
     }
 
@@ -189,8 +190,9 @@ private:
     class Reader : public juce::AudioFormatReader
     {
     public:
-        Reader (int64_t frames, int channels, double rate, const juce::String& behaviourName, const juce::String& gateName)
-            : juce::AudioFormatReader (nullptr, "Scripted audio"), behaviour (behaviourName), gate (gateName)
+        Reader (juce::InputStream* source, int64_t frames, int channels, double rate, const juce::String& behaviourName,
+                const juce::String& gateName)
+            : juce::AudioFormatReader (source, "Scripted audio"), behaviour (behaviourName), gate (gateName)
         {
             lengthInSamples = frames;
             numChannels = (unsigned int) channels;
