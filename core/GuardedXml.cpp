@@ -124,8 +124,37 @@ int measureXmlNestingDepth (const juce::String& text)
         if (*q == '&' && ! isPlainEntityReference (q))
             return -1;
 
+    // The walk follows JUCE's parser step by step. Where JUCE meets something it cannot read inside a
+    // tag, it ends that element without children and reads on from there as text, so the walk does
+    // the same; counting an element JUCE would not open is harmless, missing one is not.
+    using Pointer = juce::String::CharPointerType;
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;
+
+    // JUCE's white space inside tags and between elements also swallows comments and instructions.
+    const auto skipSpace = [] (Pointer& q) -> bool
+    {
+        for (;;)
+        {
+            q.incrementToEndOfWhitespace();
+
+            if (q.isEmpty())
+                return false;
+
+            if (startsWith (q, "<!--"))
+                skipPast (q, "-->");
+            else if (startsWith (q, "<?"))
+                skipPast (q, "?>");
+            else
+                return true;
+        }
+    };
+
+    const auto skipName = [] (Pointer& q)
+    {
+        while (isNameStart (*q))
+            ++q;
+    };
 
     while (! p.isEmpty())
     {
@@ -170,42 +199,64 @@ int measureXmlNestingDepth (const juce::String& text)
 
         ++p;
 
-        // JUCE allows white space between '<' and the name.
-        while (juce::CharacterFunctions::isWhitespace (*p))
-            ++p;
-
-        if (! isNameStart (*p))
+        // JUCE takes the name right after '<', or after white space (and comments) that follow it.
+        if (! isNameStart (*p) && (! skipSpace (p) || ! isNameStart (*p)))
             continue;
 
-        // Walk the tag to its end, stepping over quoted attribute values, to see whether it closes itself.
-        bool selfClosing = false;
+        skipName (p);
 
-        while (! p.isEmpty())
+        // The attributes, as JUCE reads them, until the tag opens, closes itself or breaks off.
+        bool opens = false;
+
+        for (;;)
         {
-            const auto c = *p;
+            if (! skipSpace (p))
+                return deepest; // JUCE runs out of text here
 
-            if (c == '"' || c == '\'')
+            if (*p == '/' && p[1] == '>')
             {
-                ++p;
-                const auto close = p.indexOf (c);
-                p = close < 0 ? p.findTerminatingNull() : p + (close + 1);
-                continue;
-            }
-
-            if (c == '/' && p[1] == '>')
-            {
-                selfClosing = true;
                 p += 2;
                 break;
             }
 
+            if (*p == '>')
+            {
+                ++p;
+                opens = true;
+                break;
+            }
+
+            if (! isNameStart (*p))
+                break; // an illegal character: the element ends here without children
+
+            skipName (p);
+
+            if (! skipSpace (p))
+                return deepest;
+
+            if (*p != '=')
+                break; // no value: the element ends here without children
+
             ++p;
 
-            if (c == '>')
-                break;
+            if (! skipSpace (p))
+                return deepest;
+
+            const auto quote = *p;
+
+            if (quote != '"' && quote != '\'')
+                break; // an unquoted value: the element ends here without children
+
+            ++p;
+            const auto close = p.indexOf (quote);
+
+            if (close < 0)
+                return deepest; // an unmatched quote: JUCE runs out of text
+
+            p += close + 1;
         }
 
-        if (! selfClosing)
+        if (opens)
             deepest = juce::jmax (deepest, ++depth);
     }
 

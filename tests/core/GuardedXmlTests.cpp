@@ -41,6 +41,9 @@ TEST (GuardedXml, MeasuresNestingAsTheParserDescends)
         { "a '>' inside a quoted value does not end the tag", "<a x=\"<b>\" y='>'><b/></a>", 1 },
         { "unclosed elements still count", "<a><a><a>", 3 },
         { "white space after '<' still opens an element", "< a>< a></a></a>", 2 },
+        // JUCE ends an element at an unquoted value and reads what follows as text, quotes and all.
+        { "elements after an unquoted value count", "<r><a x=y\"<b><b><b>\"/></r>", 4 },
+        { "a comment between '<' and the name still opens an element", "<r>< <!-- x -->a><b/></a></r>", 2 },
         { "a document type is refused", "<!DOCTYPE a [<!ENTITY e \"<a><a>\">]><a>&e;</a>", -1 },
         { "named and character references are plain text", "<a x=\"&quot;&#10;&#x41;\">&amp;&LT;&gt;&apos;</a>", 1 },
         // JUCE parses an unknown entity's name as XML when it starts with '<', and the close tags
