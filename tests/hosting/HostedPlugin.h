@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 // Loads the built Vortisane.vst3 bundle through JUCE's VST3 hosting code, the way a host does.
@@ -26,4 +28,31 @@ juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& i
 
 // Sets a hosted parameter from its plain value text, as a host's generic editor does.
 void setHostedParameterText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text);
+
+// A fixture holding the built plug-in loaded and prepared for stereo blocks, as a host prepares it
+// before it plays.
+class PreparedHostedPlugin : public ::testing::Test
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        hosted = loadBuiltPlugin (sampleRate, blockSize);
+        ASSERT_TRUE (hosted.isLoaded()) << hosted.error;
+        plugin().setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        plugin().prepareToPlay (sampleRate, blockSize);
+    }
+
+    void TearDown() override
+    {
+        if (hosted.isLoaded())
+            plugin().releaseResources();
+    }
+
+    juce::AudioPluginInstance& plugin() { return *hosted.instance; }
+
+    HostedPlugin hosted;
+};
 } // namespace vortisane::testing

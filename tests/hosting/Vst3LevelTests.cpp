@@ -13,28 +13,9 @@ using namespace vortisane::testing;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-class HostedLevels : public ::testing::Test
+class HostedLevels : public PreparedHostedPlugin
 {
 protected:
-    void SetUp() override
-    {
-        hosted = loadBuiltPlugin (sampleRate, blockSize);
-        ASSERT_TRUE (hosted.isLoaded()) << hosted.error;
-        plugin().setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        plugin().prepareToPlay (sampleRate, blockSize);
-    }
-
-    void TearDown() override
-    {
-        if (hosted.isLoaded())
-            plugin().releaseResources();
-    }
-
-    juce::AudioPluginInstance& plugin() { return *hosted.instance; }
-
     void set (const char* name, const juce::String& text) { setHostedParameterText (plugin(), name, text); }
 
     void setNormalised (const char* name, float value)
@@ -96,8 +77,6 @@ protected:
     }
 
     static double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
-
-    HostedPlugin hosted;
 };
 
 struct LevelMode

@@ -11,28 +11,9 @@ using namespace vortisane::testing;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
-class HostedPrograms : public ::testing::Test
+class HostedPrograms : public PreparedHostedPlugin
 {
 protected:
-    void SetUp() override
-    {
-        hosted = loadBuiltPlugin (sampleRate, blockSize);
-        ASSERT_TRUE (hosted.isLoaded()) << hosted.error;
-        plugin().setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        plugin().prepareToPlay (sampleRate, blockSize);
-    }
-
-    void TearDown() override
-    {
-        if (hosted.isLoaded())
-            plugin().releaseResources();
-    }
-
-    juce::AudioPluginInstance& plugin() { return *hosted.instance; }
-
     juce::String text (const char* name)
     {
         auto* parameter = findHostedParameter (plugin(), name);
@@ -77,8 +58,6 @@ protected:
 
         return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
     }
-
-    HostedPlugin hosted;
 };
 } // namespace
 
