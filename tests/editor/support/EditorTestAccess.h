@@ -3,7 +3,7 @@
 #include "editor/VortisaneAudioProcessorEditor.h"
 
 // Reaches the editor's private state for tests: the timer is driven tick by tick and members the
-// specification names are read directly.
+// the editor keeps private are read directly.
 class EditorTestAccess
 {
 public:
