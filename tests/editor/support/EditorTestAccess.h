@@ -2,7 +2,7 @@
 
 #include "editor/VortisaneAudioProcessorEditor.h"
 
-// Reaches the editor's private state for tests: the timer is driven tick by tick and members the
+// Reaches the editor's private state for tests: the timer is driven tick by tick and the members
 // the editor keeps private are read directly.
 class EditorTestAccess
 {
