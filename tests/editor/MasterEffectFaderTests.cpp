@@ -1,12 +1,14 @@
 #include "editor/controls/MasterEffectFader.h"
 #include "editor/look/VortisaneLookAndFeel.h"
 
+#include "tests/support/SilentProcessor.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 // A processor whose parameter state holds only what a test gives it.
-class BareProcessor : public juce::AudioProcessor
+class BareProcessor : public vortisane::testing::SilentProcessor
 {
 public:
     explicit BareProcessor (bool withMix) : state (*this, nullptr, "STATE", makeLayout (withMix)) {}
@@ -18,24 +20,6 @@ public:
                                                                  juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f), 100.0f));
         return layout;
     }
-
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };

@@ -1,6 +1,8 @@
 #include "processor/parameters/Parameters.h"
 #include "processor/state/HostStateCodec.h"
 
+#include "tests/support/SilentProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +21,7 @@ class FiniteNumbers : public ::testing::TestWithParam<NumberCase>
 };
 
 // A processor with two parameters is all the codec needs to see.
-class TwoParameterProcessor : public juce::AudioProcessor
+class TwoParameterProcessor : public vortisane::testing::SilentProcessor
 {
 public:
     TwoParameterProcessor()
@@ -30,23 +32,6 @@ public:
                                                                 juce::NormalisableRange<float> (0.0f, 100.0f), 100.0f) })
     {
     }
-
-    const juce::String getName() const override { return "two"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
