@@ -1,6 +1,7 @@
 #include "processor/source/SourceLoadJob.h"
 
 #include "creator/projects/SourceFingerprint.h"
+#include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/ProjectPublication.h"
 #include "processor/source/SourceFileReader.h"
 
@@ -16,27 +17,25 @@ double now()
 const char* const cancelledText = "Source preparation cancelled; the previous source was preserved.";
 } // namespace
 
-SourceLoadJob::SourceLoadJob (SourcePreparation& owner, const juce::String& projectFilePath, const juce::String& sourceOverride,
+SourceLoadJob::SourceLoadJob (SourceJobLinks jobLinks, const juce::String& projectFilePath, const juce::String& sourceOverride,
                               int64_t requestGeneration)
-    : BackgroundJob ("Vortisane project preparation", stopTimeoutMilliseconds), preparation (owner), observer (owner.getObserver()),
-      registerFormats (owner.getFormatRegistration()), projectPath (projectFilePath), sourceOverridePath (sourceOverride),
-      generation (requestGeneration), projectMode (true), keepSourceRange (false)
+    : BackgroundJob ("Vortisane project preparation", stopTimeoutMilliseconds), links (std::move (jobLinks)), projectPath (projectFilePath),
+      sourceOverridePath (sourceOverride), generation (requestGeneration), projectMode (true), keepSourceRange (false)
 {
 }
 
-SourceLoadJob::SourceLoadJob (SourcePreparation& owner, const juce::String& sourceFilePath, int64_t requestGeneration,
+SourceLoadJob::SourceLoadJob (SourceJobLinks jobLinks, const juce::String& sourceFilePath, int64_t requestGeneration,
                               bool keepCurrentSourceRange)
-    : BackgroundJob ("Vortisane source preparation", stopTimeoutMilliseconds), preparation (owner), observer (owner.getObserver()),
-      registerFormats (owner.getFormatRegistration()), sourcePath (sourceFilePath), generation (requestGeneration), projectMode (false),
-      keepSourceRange (keepCurrentSourceRange)
+    : BackgroundJob ("Vortisane source preparation", stopTimeoutMilliseconds), links (std::move (jobLinks)), sourcePath (sourceFilePath),
+      generation (requestGeneration), projectMode (false), keepSourceRange (keepCurrentSourceRange)
 {
 }
 
 //==============================================================================
-void SourceLoadJob::observe (SourcePreparation::Point point, int64_t detail) const
+void SourceLoadJob::observe (PreparationPoint point, int64_t detail) const
 {
-    if (observer)
-        observer (point, detail);
+    if (links.observer)
+        links.observer (point, detail);
 }
 
 void SourceLoadJob::updateTimings()
@@ -135,7 +134,7 @@ bool SourceLoadJob::readProject (juce::String& error)
 std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& storedFingerprint)
 {
     juce::AudioFormatManager formats;
-    registerFormats (formats);
+    links.registerFormats (formats);
 
     juce::String path;
     {
@@ -213,7 +212,7 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
 
     const auto decoded = source.decode (
             sample->samples, [this] { return shouldStop(); },
-            [this] (int64_t offset) { observe (SourcePreparation::Point::decodingBlock, offset); },
+            [this] (int64_t offset) { observe (PreparationPoint::decodingBlock, offset); },
             [this] (float fraction) { setProgress (0.8f * fraction); });
 
     switch (decoded)
@@ -224,7 +223,7 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
         case SourceFileReader::DecodeResult::unreadableHeader: markFailed (SourceFileReader::unreadableHeaderText); return {};
     }
 
-    observe (SourcePreparation::Point::decoded);
+    observe (PreparationPoint::decoded);
 
     setMessage ("Analysing bounded source traits and honest moment suggestions outside callbacks.");
     sample->analysis = analyseSource (sample->samples, sample->sampleRate, &cancelFlag());
@@ -238,7 +237,7 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
     setProgress (0.9f);
     sample->moments = rankSourceMoments (sample->samples, sample->sampleRate, &cancelFlag());
 
-    observe (SourcePreparation::Point::analysed);
+    observe (PreparationPoint::analysed);
     return sample;
 }
 
@@ -247,7 +246,7 @@ void SourceLoadJob::publishPreparedSource (std::shared_ptr<LoadedSample> sample)
     const auto published = [&]
     {
         const auto owner = reachOwner();
-        return owner && preparation.publishSourceIfCurrent (generation, cancelFlag(), std::move (sample), keepSourceRange);
+        return owner && links.publishIfCurrent (generation, cancelFlag(), std::move (sample), keepSourceRange);
     }();
 
     if (published)

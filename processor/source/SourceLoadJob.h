@@ -2,7 +2,7 @@
 
 #include "core/BackgroundJob.h"
 #include "processor/source/LoadedSample.h"
-#include "processor/source/SourcePreparation.h"
+#include "processor/source/SourceJobLinks.h"
 #include "processor/source/SourcePreparationStatus.h"
 
 #include <atomic>
@@ -19,11 +19,11 @@ class SourceLoadJob : public vortisane::BackgroundJob
 {
 public:
     // Project mode.
-    SourceLoadJob (SourcePreparation& owner, const juce::String& projectFilePath, const juce::String& sourceOverride,
+    SourceLoadJob (SourceJobLinks links, const juce::String& projectFilePath, const juce::String& sourceOverride,
                    int64_t requestGeneration);
 
     // Source mode.
-    SourceLoadJob (SourcePreparation& owner, const juce::String& sourceFilePath, int64_t requestGeneration, bool keepCurrentSourceRange);
+    SourceLoadJob (SourceJobLinks links, const juce::String& sourceFilePath, int64_t requestGeneration, bool keepCurrentSourceRange);
 
     // How long letting go of a running job waits for its thread.
     static constexpr int stopTimeoutMilliseconds = 3000;
@@ -42,16 +42,14 @@ public:
 private:
     void run() override;
     bool shouldStop() const { return isCancelRequested(); }
-    void observe (SourcePreparation::Point point, int64_t detail = 0) const;
+    void observe (PreparationPoint point, int64_t detail = 0) const;
     void runProject();
     // The decoded and analysed source, or null when the job failed or stopped (its state says which).
     std::shared_ptr<LoadedSample> decodeSource (const juce::String& storedFingerprint);
     void publishPreparedSource (std::shared_ptr<LoadedSample> sample);
     bool readProject (juce::String& error);
 
-    SourcePreparation& preparation; // reached only through reachOwner()
-    const SourcePreparation::Observer observer;
-    const SourcePreparation::FormatRegistration registerFormats;
+    const SourceJobLinks links; // publishIfCurrent is called only through reachOwner()
 
     juce::String sourcePath; // guarded by statusLock
     const juce::String projectPath;

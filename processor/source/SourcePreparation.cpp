@@ -112,7 +112,7 @@ bool SourcePreparation::startSource (const juce::File& file, juce::String& error
         return false;
 
     const auto generation = countNewRequest();
-    return launch (vortisane::makeJob<SourceLoadJob> (*this, file.getFullPathName(), generation, keepSourceRange), error,
+    return launch (vortisane::makeJob<SourceLoadJob> (jobLinks(), file.getFullPathName(), generation, keepSourceRange), error,
                    "Could not start the owned source-preparation worker.");
 }
 
@@ -136,7 +136,7 @@ bool SourcePreparation::startProject (const juce::File& projectFile, const juce:
 
     const auto generation = countNewRequest();
     const auto overridePath = sourceOverride == juce::File() ? juce::String() : sourceOverride.getFullPathName();
-    return launch (vortisane::makeJob<SourceLoadJob> (*this, projectFile.getFullPathName(), overridePath, generation), error,
+    return launch (vortisane::makeJob<SourceLoadJob> (jobLinks(), projectFile.getFullPathName(), overridePath, generation), error,
                    "Could not start the owned project-preparation worker.");
 }
 
@@ -273,4 +273,12 @@ void SourcePreparation::drainPendingPublication()
         publish.project (std::move (*publication));
     else if (publication->job != nullptr)
         publication->job->markCancelled();
+}
+
+SourceJobLinks SourcePreparation::jobLinks()
+{
+    // The job reaches this object only while its owner link holds, so the capture cannot dangle.
+    return { observer, getFormatRegistration(),
+             [this] (int64_t generation, const std::atomic<bool>& cancel, std::shared_ptr<LoadedSample> sample, bool keepSourceRange)
+             { return publishSourceIfCurrent (generation, cancel, std::move (sample), keepSourceRange); } };
 }

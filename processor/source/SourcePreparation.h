@@ -4,6 +4,7 @@
 #include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/LoadedSample.h"
 #include "processor/source/ProjectPublication.h"
+#include "processor/source/SourceJobLinks.h"
 #include "processor/source/SourcePreparationStatus.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -26,17 +27,9 @@ class SourceLoadJob;
 class SourcePreparation
 {
 public:
-    // Fixed points of a job's work, reported to the observer (a test seam, empty in the program).
-    enum class Point
-    {
-        decodingBlock,
-        decoded,
-        analysed,
-        publishing
-    };
-
-    using Observer = std::function<void (Point, int64_t)>;
-    using FormatRegistration = std::function<void (juce::AudioFormatManager&)>;
+    using Point = PreparationPoint;
+    using Observer = PreparationObserver;
+    using FormatRegistration = AudioFormatRegistration;
 
     // What the owner does with prepared work. Both are called with the request mutex held, so no
     // request counts itself in the middle of them.
@@ -87,6 +80,9 @@ public:
 
     // Publishes sample as one step with respect to new requests: a request counted before it makes
     // the job stand down (false), one counted after it comes after the publication and wins over it.
+    // What every job this object starts is handed.
+    SourceJobLinks jobLinks();
+
     bool publishSourceIfCurrent (int64_t generation, const std::atomic<bool>& cancel, std::shared_ptr<LoadedSample> sample,
                                  bool keepSourceRange);
 

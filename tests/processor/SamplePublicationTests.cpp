@@ -20,8 +20,8 @@ using Job = SourceLoadJob;
 
 vortisane::JobPtr<Job> makeProjectJob (VortisaneAudioProcessor& processor, int64_t generation)
 {
-    return vortisane::makeJob<Job> (ProcessorTestAccess (processor).sourcePreparation(), "/projects/song.vortisaneproject", juce::String(),
-                                    generation);
+    return vortisane::makeJob<Job> (ProcessorTestAccess (processor).sourcePreparation().jobLinks(), "/projects/song.vortisaneproject",
+                                    juce::String(), generation);
 }
 
 ProjectPublication makePublication (std::shared_ptr<LoadedSample> sample, int64_t generation, Job* job)
