@@ -48,7 +48,8 @@ constexpr const char* studioSurfaceStatus = "STUDIO MODE / COMPLETE SOUND DESIGN
 } // namespace
 
 //==================================================================================================
-VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProcessor& p) : juce::AudioProcessorEditor (p), processorRef (p)
+VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), processorRef (p), knobBank (p.getParameterState(), lookAndFeel)
 {
     // The Keep That history must exist before the first Keep That request.
     processorRef.allocateKeepThatHistory();
@@ -78,6 +79,9 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
             { "fold", "WAVE FOLD", 3 },         { "spark", "SPARK EXCITER", 3 },
             { "output", "OUTPUT LEVEL", 3 },
     } };
+
+    // A LOCK click reaches the processor at once; the timer only ever reads the lock word back.
+    knobBank.onLockToggled = [this] { processorRef.setMacroLocks (collectLockedParameterIds()); };
 
     for (const auto& [id, caption, group] : knobTable)
         addKnob (id, caption, group);
@@ -622,9 +626,26 @@ void VortisaneAudioProcessorEditor::addChildrenInOrder()
 
 void VortisaneAudioProcessorEditor::addKnob (const juce::String& parameterId, const juce::String& caption, int group)
 {
-    // The parameter knobs with their LOCK toggles are not built yet; the parameters stay reachable
-    // through the host and the macros.
-    juce::ignoreUnused (parameterId, caption, group);
+    addAndMakeVisible (knobBank.addKnob (parameterId, caption, group));
+}
+
+juce::StringArray VortisaneAudioProcessorEditor::collectLockedParameterIds() const
+{
+    return knobBank.collectLockedParameterIds();
+}
+
+void VortisaneAudioProcessorEditor::syncMacroLockButtons()
+{
+    knobBank.showParameters (processorRef.getMacroLocks());
+
+    if (masterEffectFader != nullptr)
+        masterEffectFader->refreshFromParameter();
+}
+
+void VortisaneAudioProcessorEditor::setNoteNameDisplay (bool on)
+{
+    noteNameDisplay = on;
+    knobBank.setShowNoteNames (on);
 }
 
 void VortisaneAudioProcessorEditor::showRecoveryPrompt()
@@ -639,6 +660,9 @@ void VortisaneAudioProcessorEditor::setInterfaceMode (bool quarn)
 {
     quarnMode = quarn;
     interfaceMode.setSelectedId (quarn ? 2 : 1, juce::dontSendNotification);
+
+    for (size_t i = 0; i < knobBank.size(); ++i)
+        knobBank.knob (i).setVisible (! quarn);
 
     if (masterEffectFader != nullptr)
         masterEffectFader->setVisible (true);
@@ -908,12 +932,8 @@ void VortisaneAudioProcessorEditor::pollExportJob()
 
 void VortisaneAudioProcessorEditor::refreshExportActivity()
 {
-    const auto running = exportJob != nullptr;
-
-    if (running)
-        exportActivity.setProgress (exportJob->getProgress().progress);
-
-    exportActivity.setVisible (running);
+    const auto running = exportRunning.load();
+    exportActivity.setActive (running);
     transportStatus.setVisible (! running);
 }
 
@@ -1085,6 +1105,8 @@ void VortisaneAudioProcessorEditor::resized()
         macroSliders[(size_t) i].setBounds (x + 1, 121, width - 2, 34);
     }
 
+    layoutKnobPanels();
+
     if (masterEffectFader != nullptr)
     {
         const auto sq = activityMonitorSquare();
@@ -1095,6 +1117,27 @@ void VortisaneAudioProcessorEditor::resized()
         layoutQuarnSurface();
 
     juce::ignoreUnused (h);
+}
+
+void VortisaneAudioProcessorEditor::layoutKnobPanels()
+{
+    const auto w = getWidth();
+    const auto top = quarnMode ? 106 : 166;
+    const auto panelHeight = juce::jmax (getHeight() - top - 172, 0);
+    const auto side = juce::jmax (260, (int) ((float) (w - 24) * 0.255f));
+
+    knobBank.layoutColumn ({ 12, top, side, panelHeight }, 0);
+    knobBank.layoutColumn ({ w - 12 - side, top, side, panelHeight }, 3);
+
+    const juce::Rectangle<int> centre (22 + side, top, w - 44 - 2 * side, panelHeight);
+    const auto head = juce::jmin (panelHeight, 42);
+    const auto used = juce::jmin (panelHeight, head + activityMonitorSquare().getWidth() + 12);
+    const auto y = top + used - 33;
+    const auto height = juce::jmax (panelHeight - used - 4, 0) + 35;
+    const auto inner = juce::jmax (centre.getWidth() - 12, 0);
+
+    knobBank.layoutColumn ({ centre.getX() + 6, y, inner / 2, height }, 1);
+    knobBank.layoutColumn ({ centre.getX() + 6 + inner / 2 + 6, y, inner - inner / 2 - 6, height }, 2);
 }
 
 void VortisaneAudioProcessorEditor::layoutHeader (juce::Rectangle<int> bounds)

@@ -6,6 +6,7 @@
 #include "creator/export/CreatorExportJob.h"
 #include "editor/advisor/DeferredAdvisorLaunch.h"
 #include "editor/controls/ExportActivity.h"
+#include "editor/controls/KnobBank.h"
 #include "editor/controls/MasterEffectFader.h"
 #include "editor/controls/RecentProjectsList.h"
 #include "editor/look/AppearanceSelector.h"
@@ -73,6 +74,7 @@ private:
     void layoutHeader (juce::Rectangle<int> bounds);
     void layoutBottomBand (juce::Rectangle<int> bounds);
     void layoutQuarnSurface();
+    void layoutKnobPanels();
 
     // Recovery prompt, posted from the constructor with a safe pointer.
     void showRecoveryPrompt();
@@ -111,8 +113,12 @@ private:
     void refreshMomentMenu() {}
     // Asks for a moved project source.
     void chooseRecoveredProjectSource (const juce::File& projectFile) { juce::ignoreUnused (projectFile); }
-    // Shows the lock toggles of the knobs from the processor's lock word.
-    void syncMacroLockButtons() {}
+    // Brings every knob (value and LOCK toggle) and the total effect fader in line with the processor.
+    void syncMacroLockButtons();
+    // The ids of the knobs whose LOCK toggle is on, in knob order.
+    juce::StringArray collectLockedParameterIds() const;
+    // Note names on the two frequency knobs, or their Hz values.
+    void setNoteNameDisplay (bool on);
     // Highlights the mutation variant buttons.
     void refreshVariantButtons() {}
     // Names and highlights the Quarn variant buttons.
@@ -204,6 +210,8 @@ private:
     std::unique_ptr<juce::FileChooser> sampleChooser, activeFileChooser, recoveredSourceChooser;
     std::unique_ptr<juce::AlertWindow> presetDialog;
     std::unique_ptr<juce::FileChooser> supportBundleChooser;
+    // 40: the parameter knobs, children of the editor, owned here.
+    KnobBank knobBank;
     // 41, 42
     std::unique_ptr<MasterEffectFader> masterEffectFader;
     std::array<juce::Slider, 4> macroSliders;

@@ -2,38 +2,61 @@
 
 #include "editor/look/ButtonStyle.h"
 #include "editor/look/Palette.h"
-#include "editor/look/ThemeColours.h"
 
 ExportActivity::ExportActivity()
 {
     setComponentID ("exportActivity");
-    animation.setComponentID ("exportAnimation");
-    cancelExport.setComponentID ("cancelExport");
-    cancelExport.setTooltip ("Cancel the running export; nothing partial is kept");
-    styleButton (cancelExport, palettePink, paletteInk);
-    cancelExport.onClick = [this]
-    {
-        if (onCancel)
-            onCancel();
-    };
+    setTitle ("Export in progress");
 
-    addAndMakeVisible (animation);
-    addAndMakeVisible (cancelExport);
+    progressBar.setComponentID ("exportAnimation");
+    progressBar.setTitle ("Export running; please wait for completion");
+    progressBar.setTextToDisplay ("EXPORTING - PLEASE WAIT");
+
+    cancelButton.setComponentID ("cancelExport");
+    cancelButton.setTitle ("Cancel current export");
+    cancelButton.setTooltip ("Cancel the running export; nothing partial is kept");
+    styleButton (cancelButton, palettePink, paletteInk);
+    cancelButton.onClick = [this] { cancelClicked(); };
+
+    addAndMakeVisible (progressBar);
+    addAndMakeVisible (cancelButton);
+
+    setActive (false);
+}
+
+ExportActivity::~ExportActivity() = default;
+
+void ExportActivity::setActive (bool active)
+{
+    if (active && ! isVisible())
+    {
+        cancelButton.setEnabled (true);
+        progressBar.setTextToDisplay ("EXPORTING - PLEASE WAIT");
+    }
+
+    // The bar animates only while it is itself visible, so it is shown and hidden with the overlay.
+    progressBar.setVisible (active);
+    cancelButton.setVisible (active);
+    setVisible (active);
+}
+
+void ExportActivity::cancelClicked()
+{
+    cancelButton.setEnabled (false);
+    progressBar.setTextToDisplay ("CANCELLING - PLEASE WAIT");
+
+    if (onCancel)
+        onCancel();
 }
 
 void ExportActivity::resized()
 {
-    auto area = getLocalBounds();
-    cancelExport.setBounds (area.removeFromRight (80));
-    animation.setBounds (area.reduced (2, 2));
-}
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto buttonWidth = juce::jmin (w, 92);
+    const auto rest = w - buttonWidth;
+    const auto gap = juce::jmin (rest, 8);
 
-void ExportActivity::paint (juce::Graphics& g)
-{
-    g.fillAll (themedColour (themeIndexOfComponent (this), paletteInk));
-}
-
-void ExportActivity::setProgress (double newProgress)
-{
-    progress = juce::jlimit (0.0, 1.0, newProgress);
+    cancelButton.setBounds (rest, 0, buttonWidth, h);
+    progressBar.setBounds (0, 0, rest - gap, h);
 }
