@@ -37,6 +37,12 @@ public:
     juce::ComboBox& fadeBox() { return editor.fadeBox; }
     juce::ComboBox& captureLengthBox() { return editor.captureLengthBox; }
 
+    KnobBank& knobBank() { return editor.knobBank; }
+    MasterEffectFader* masterEffectFader() { return editor.masterEffectFader.get(); }
+    ExportActivity& exportActivity() { return editor.exportActivity; }
+    // As the workflow panel's note-name switch does.
+    void setNoteNameDisplay (bool on) { editor.setNoteNameDisplay (on); }
+
     // Hands the editor an export job as the export flows do.
     void adoptExportJob (vortisane::JobPtr<vortisane::CreatorExportJob> job, bool drag = false)
     {

@@ -174,6 +174,23 @@ void EditorWindow::click (juce::Component& component)
     click (editorComponent->getLocalPoint (&component, component.getLocalBounds().getCentre()));
 }
 
+void EditorWindow::doubleClick (juce::Component& component)
+{
+    const auto position = editorComponent->getLocalPoint (&component, component.getLocalBounds().getCentre());
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    eventTime += 1000;
+    moveMouse (position);
+
+    // Two presses close together in time and place, as JUCE counts a double-click.
+    for (int i = 0; i < 2; ++i)
+    {
+        mouseEvent (position, left);
+        mouseEvent (position, juce::ModifierKeys());
+    }
+
+    pumpMessages (10);
+}
+
 void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
@@ -197,6 +214,12 @@ void EditorWindow::pressKey (const juce::KeyPress& key)
 
     peer().handleKeyPress (key);
     pumpMessages (10);
+}
+
+void EditorWindow::type (const juce::String& text)
+{
+    for (auto c : text)
+        pressKey (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), juce::ModifierKeys(), c));
 }
 
 juce::String EditorWindow::dumpTree()

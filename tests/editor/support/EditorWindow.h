@@ -32,8 +32,11 @@ public:
     void moveMouse (juce::Point<int> position);
     void click (juce::Point<int> position);
     void click (juce::Component& component);
+    void doubleClick (juce::Component& component);
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
     void pressKey (const juce::KeyPress& key);
+    // Types text one character at a time, as key presses at the peer.
+    void type (const juce::String& text);
 
     // One line per component: depth, id, kind, visible, focus, bounds. Direct children are all listed;
     // deeper components only when they carry an id.
