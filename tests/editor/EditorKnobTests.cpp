@@ -1,0 +1,327 @@
+#include "editor/look/VortisaneLookAndFeel.h"
+#include "processor/VortisaneAudioProcessor.h"
+#include "processor/parameters/Parameters.h"
+#include "processor/state/HostStateCodec.h"
+#include "tests/editor/support/EditorWindow.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vortisane::testing;
+
+namespace
+{
+std::unique_ptr<VortisaneAudioProcessor> makeStudioProcessor()
+{
+    auto p = makePluginProcessor();
+    p->prepareToPlay (48000.0, 512);
+    return p;
+}
+
+struct HostView : juce::AudioProcessorParameter::Listener
+{
+    explicit HostView (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostView() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { ++writes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+    int writes = 0, begins = 0, ends = 0;
+};
+
+float plainValue (VortisaneAudioProcessor& processor, const char* id)
+{
+    auto* parameter = processor.getParameterState().getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+uint64_t savedLockWord (VortisaneAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    const auto tree = HostStateCodec::read (blob.getData(), (int) blob.getSize(), processor.getParameterState().state.getType());
+    return (uint64_t) (juce::int64) tree.getProperty (HostStateCodec::macroLocksProperty, juce::int64 { 0 });
+}
+
+void restoreWithLockWord (VortisaneAudioProcessor& processor, uint64_t word)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    auto tree = HostStateCodec::read (blob.getData(), (int) blob.getSize(), processor.getParameterState().state.getType());
+    tree.setProperty (HostStateCodec::macroLocksProperty, (juce::int64) word, nullptr);
+    const auto restored = HostStateCodec::write (tree);
+    processor.setStateInformation (restored.getData(), (int) restored.getSize());
+}
+
+juce::StringArray lockedKnobs (KnobBank& bank)
+{
+    juce::StringArray ids;
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank.knob (i).getLockButton().getToggleState())
+            ids.add (bank.knob (i).getParameterId());
+    return ids;
+}
+
+// Counts every time a slider is drawn.
+struct CountingLook : VortisaneLookAndFeel
+{
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float position, float start, float end, juce::Slider& s) override
+    {
+        ++paints;
+        VortisaneLookAndFeel::drawRotarySlider (g, x, y, w, h, position, start, end, s);
+    }
+
+    int paints = 0;
+};
+} // namespace
+
+TEST (EditorKnobs, TwentyThreeKnobsInTableOrderWithCaptionsAndNoKnobForMix)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto& bank = window.access().knobBank();
+
+    ASSERT_EQ (bank.size(), 23u);
+    EXPECT_EQ (bank.knob (0).getParameterId(), "input");
+    EXPECT_EQ (bank.knob (12).getParameterId(), "chaos");
+    EXPECT_EQ (bank.knob (12).getCaptionLabel().getText(), "INSTABILITY");
+    EXPECT_EQ (bank.knob (22).getParameterId(), "output");
+    EXPECT_EQ (bank.find ("mix"), nullptr);
+
+    for (size_t i = 0; i < bank.size(); ++i)
+    {
+        auto& knob = bank.knob (i);
+        EXPECT_EQ (knob.getParentComponent(), &window.editor());
+        EXPECT_TRUE (knob.isShowing()) << knob.getParameterId();
+        EXPECT_FALSE (knob.getBounds().isEmpty()) << knob.getParameterId();
+        EXPECT_GE (lockableParameterIds().indexOf (knob.getParameterId()), 0);
+    }
+
+    // The Quarn surface hides them; the fader stays.
+    window.editor().setInterfaceMode (true);
+    EXPECT_FALSE (bank.knob (0).isVisible());
+    EXPECT_TRUE (window.find ("masterTotalEffectGroup")->isVisible());
+}
+
+TEST (EditorKnobs, TypingANoteIntoTheFrequencyLabelSetsTheHostParameterInOneGesture)
+{
+    auto processor = makeStudioProcessor();
+    setPlainValue (*processor, "resFreq", 1000.0f);
+    EditorWindow window (*processor);
+    auto& knob = *window.access().knobBank().find ("resFreq");
+    HostView host (*processor->getParameterState().getParameter ("resFreq"));
+
+    window.doubleClick (knob.getValueLabel());
+    ASSERT_TRUE (knob.getValueLabel().isBeingEdited());
+    window.type ("A4");
+    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+
+    EXPECT_FALSE (knob.getValueLabel().isBeingEdited());
+    EXPECT_EQ (plainValue (*processor, "resFreq"), 440.0f);
+    EXPECT_EQ (host.begins, 1);
+    EXPECT_EQ (host.ends, 1);
+    EXPECT_EQ (knob.getValueLabel().getText(), knob.getSlider().getTextFromValue (440.0));
+
+    window.doubleClick (knob.getValueLabel());
+    window.type ("10 Hz");
+    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+
+    EXPECT_EQ (plainValue (*processor, "resFreq"), 440.0f);
+    EXPECT_EQ (host.begins, 1);
+    EXPECT_EQ (knob.getValueLabel().getTooltip(), "Enter a note or Hz within 30-4000 Hz.");
+    EXPECT_EQ (knob.getValueLabel().getText(), knob.getSlider().getTextFromValue (440.0));
+
+    // With note names on, the label names the note and its cents.
+    window.access().setNoteNameDisplay (true);
+    setPlainValue (*processor, "resFreq", 445.0f);
+    window.tick();
+    EXPECT_EQ (knob.getValueLabel().getText(), "A4 +19.6c");
+    EXPECT_EQ (window.access().knobBank().find ("drive")->getValueLabel().getText(),
+               window.access().knobBank().find ("drive")->getSlider().getTextFromValue (plainValue (*processor, "drive")));
+}
+
+TEST (EditorKnobs, LockClickReachesTheLockWordAtOnceAndARestoredWordIsShownNotOverwritten)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto& bank = access.knobBank();
+    ProcessorTestAccess processorAccess (*processor);
+
+    // A click on LOCK, with no timer tick in between.
+    window.click (bank.find ("drive")->getLockButton());
+    EXPECT_EQ (processor->getMacroLocks(), uint64_t { 1 } << 1);
+    EXPECT_EQ (savedLockWord (*processor), uint64_t { 1 } << 1);
+    EXPECT_TRUE (processor->isParameterLocked ("drive"));
+
+    // The host restores a state in which only "chaos" (knob 13, bit 21) is locked.
+    restoreWithLockWord (*processor, uint64_t { 1 } << 21);
+    ASSERT_FALSE (processor->isStateDirty());
+    window.tick();
+    EXPECT_EQ (lockedKnobs (bank), juce::StringArray ("chaos"));
+    EXPECT_TRUE (bank.knob (12).getLockButton().getToggleState());
+
+    window.tick (119);
+    EXPECT_EQ (processor->getMacroLocks(), uint64_t { 1 } << 21);
+    EXPECT_FALSE (processor->isStateDirty());
+
+    // Group locks and the mutation focus alone turn no toggle on, and the ticks leave them.
+    const auto upper = (uint64_t { 0x1F } << 24);
+    processorAccess.setMacroLockWord (upper);
+    window.tick (3);
+    EXPECT_TRUE (lockedKnobs (bank).isEmpty());
+    EXPECT_EQ (processor->getMacroLocks(), upper);
+
+    // Unlocking by click keeps the upper bits.
+    window.click (bank.find ("output")->getLockButton());
+    EXPECT_EQ (processor->getMacroLocks(), upper | (uint64_t { 1 } << lockableParameterIds().indexOf ("output")));
+    window.click (bank.find ("output")->getLockButton());
+    EXPECT_EQ (processor->getMacroLocks(), upper);
+}
+
+TEST (EditorKnobs, TicksWithUnchangedValuesRepaintNoKnobAndWriteNoParameter)
+{
+    CountingLook counting;
+    auto processor = makeStudioProcessor();
+    // Values that reach the sliders through a float.
+    setPlainValue (*processor, "resFreq", 445.37f);
+    setPlainValue (*processor, "delayTime", 333.3f);
+    EditorWindow window (*processor);
+    auto& bank = window.access().knobBank();
+
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank.knob (i).getSlider().setLookAndFeel (&counting);
+
+    std::vector<std::unique_ptr<HostView>> hosts;
+    for (auto* parameter : processor->getParameters())
+        hosts.push_back (std::make_unique<HostView> (*parameter));
+
+    // Let the first paints with the counting look settle.
+    window.tick();
+    for (int settle = 0; settle < 20; ++settle)
+    {
+        counting.paints = 0;
+        pumpMessages (200);
+        if (counting.paints == 0)
+            break;
+    }
+
+    for (int i = 0; i < 30; ++i)
+    {
+        window.tick();
+        pumpMessages (5);
+    }
+
+    pumpMessages (100);
+    EXPECT_EQ (counting.paints, 0);
+
+    for (const auto& host : hosts)
+        EXPECT_EQ (host->writes, 0) << host->parameter.getName (64);
+
+    // A change does repaint its knob.
+    setPlainValue (*processor, "drive", 42.0f);
+    window.tick();
+    pumpMessages (100);
+    EXPECT_GT (counting.paints, 0);
+
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank.knob (i).getSlider().setLookAndFeel (nullptr);
+}
+
+TEST (EditorKnobs, FaderFollowsAutomationWithinATickAndTheMouseWritesIt)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto* fader = window.access().masterEffectFader();
+    ASSERT_NE (fader, nullptr);
+    auto* mix = processor->getParameterState().getParameter ("mix");
+    EXPECT_EQ (fader->getValueLabel().getText(), "100.0%");
+
+    // Host automation arrives on the host's own thread.
+    std::thread host ([mix] { mix->setValueNotifyingHost (mix->convertTo0to1 (33.3f)); });
+    host.join();
+    window.tick();
+    EXPECT_EQ (fader->getValueLabel().getText(), "33.3%");
+
+    auto& slider = fader->getSlider();
+    const auto centre = window.editor().getLocalPoint (&slider, slider.getLocalBounds().getCentre());
+    window.drag (centre, centre.translated (0, -30));
+    const auto dragged = plainValue (*processor, "mix");
+    EXPECT_GT (dragged, 40.0f);
+    EXPECT_EQ (fader->getValueLabel().getText(), juce::String (dragged, 1) + "%");
+
+    window.doubleClick (slider);
+    EXPECT_EQ (plainValue (*processor, "mix"), 100.0f);
+    EXPECT_EQ (fader->getValueLabel().getText(), "100.0%");
+}
+
+TEST (EditorKnobs, ExportOverlayReplacesTheStatusLineAndCancelAsksTheJobToStop)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto& activity = access.exportActivity();
+    auto* status = window.find ("transportStatus");
+
+    EXPECT_FALSE (activity.isVisible());
+    EXPECT_EQ (activity.getBounds(), status->getBounds());
+    EXPECT_EQ (activity.getBounds().getWidth(), 1144);
+    EXPECT_EQ (activity.getCancelButton().getBounds(), juce::Rectangle<int> (1052, 0, 92, 21));
+
+    std::atomic<bool> cancelled { false };
+    CreatorExportRequest request;
+    const auto folder = juce::File::createTempFile ("overlay-export");
+    ASSERT_TRUE (folder.createDirectory());
+    request.destination = folder.getChildFile ("Result.wav");
+    request.work = [&cancelled] (const juce::File&, std::atomic<float>&, const std::atomic<bool>& cancel, juce::String&)
+    {
+        while (! cancel)
+            juce::Thread::sleep (2);
+        cancelled = true;
+        return false;
+    };
+    auto job = makeCreatorExportJob (std::move (request));
+    ASSERT_TRUE (job->start());
+    access.adoptExportJob (std::move (job));
+
+    window.tick();
+    EXPECT_TRUE (activity.isVisible());
+    EXPECT_FALSE (status->isVisible());
+    window.screenshot ("studio-export-overlay");
+
+    window.click (activity.getCancelButton());
+    EXPECT_FALSE (activity.getCancelButton().isEnabled());
+
+    for (int i = 0; i < 500 && access.hasExportJob(); ++i)
+    {
+        juce::Thread::sleep (2);
+        window.tick();
+    }
+
+    EXPECT_TRUE (cancelled.load());
+    EXPECT_FALSE (access.hasExportJob());
+    window.tick();
+    EXPECT_FALSE (activity.isVisible());
+    EXPECT_TRUE (status->isVisible());
+    EXPECT_FALSE (folder.getChildFile ("Result.wav").exists());
+    folder.deleteRecursively();
+}
+
+TEST (EditorKnobs, ScreenshotsOfTheStudioKnobsAndFader)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto& bank = window.access().knobBank();
+    window.click (bank.find ("drive")->getLockButton());
+    window.access().setNoteNameDisplay (true);
+    window.tick();
+
+    EXPECT_TRUE (window.screenshot ("studio-knobs").existsAsFile());
+
+    window.editor().setSize (VortisaneAudioProcessorEditor::minimumWidth, VortisaneAudioProcessorEditor::minimumHeight);
+    window.tick();
+    EXPECT_TRUE (window.screenshot ("studio-knobs-minimum").existsAsFile());
+}
