@@ -1,3 +1,4 @@
+#include "core/GuardedXml.h"
 #include "editor/controls/NoteEntry.h"
 
 #include <cmath>
@@ -7,6 +8,10 @@
 // valid answer must be a finite, non-negative frequency that the note writer can name or refuse.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // A label's text is always well-formed: JUCE's own string code cannot hold anything else safely.
+    if (! vortisane::isWellFormedUtf8 (reinterpret_cast<const char*> (data), size))
+        return 0;
+
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
     const auto result = parseNoteOrHz (text);
 

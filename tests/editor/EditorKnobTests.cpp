@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 using namespace vortisane::testing;
@@ -65,16 +66,44 @@ juce::StringArray lockedKnobs (KnobBank& bank)
     return ids;
 }
 
-// Counts every time a slider is drawn.
+// Counts every time a slider is drawn, per slider.
 struct CountingLook : VortisaneLookAndFeel
 {
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float position, float start, float end, juce::Slider& s) override
+    void count (juce::Slider& s)
     {
         ++paints;
+        ++paintsOf[&s];
+    }
+
+    int mostPaintsOfOneSlider() const
+    {
+        int most = 0;
+        for (const auto& [slider, n] : paintsOf)
+            most = std::max (most, n);
+        return most;
+    }
+
+    void reset()
+    {
+        paints = 0;
+        paintsOf.clear();
+    }
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int w, int h, float position, float start, float end, juce::Slider& s) override
+    {
+        count (s);
         VortisaneLookAndFeel::drawRotarySlider (g, x, y, w, h, position, start, end, s);
     }
 
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int w, int h, float position, float minimum, float maximum,
+                           juce::Slider::SliderStyle style, juce::Slider& s) override
+    {
+        count (s);
+        VortisaneLookAndFeel::drawLinearSlider (g, x, y, w, h, position, minimum, maximum, style, s);
+    }
+
     int paints = 0;
+    std::map<juce::Slider*, int> paintsOf;
 };
 } // namespace
 
@@ -182,18 +211,21 @@ TEST (EditorKnobs, LockClickReachesTheLockWordAtOnceAndARestoredWordIsShownNotOv
     EXPECT_EQ (processor->getMacroLocks(), upper);
 }
 
-TEST (EditorKnobs, TicksWithUnchangedValuesRepaintNoKnobAndWriteNoParameter)
+TEST (EditorKnobs, TicksWithUnchangedValuesRepaintNoKnobNorTheFaderAndWriteNoParameter)
 {
     CountingLook counting;
     auto processor = makeStudioProcessor();
     // Values that reach the sliders through a float.
     setPlainValue (*processor, "resFreq", 445.37f);
     setPlainValue (*processor, "delayTime", 333.3f);
+    setPlainValue (*processor, "mix", 66.7f);
     EditorWindow window (*processor);
     auto& bank = window.access().knobBank();
+    auto& fader = window.access().masterEffectFader()->getSlider();
 
     for (size_t i = 0; i < bank.size(); ++i)
         bank.knob (i).getSlider().setLookAndFeel (&counting);
+    fader.setLookAndFeel (&counting);
 
     std::vector<std::unique_ptr<HostView>> hosts;
     for (auto* parameter : processor->getParameters())
@@ -203,12 +235,13 @@ TEST (EditorKnobs, TicksWithUnchangedValuesRepaintNoKnobAndWriteNoParameter)
     window.tick();
     for (int settle = 0; settle < 20; ++settle)
     {
-        counting.paints = 0;
+        counting.reset();
         pumpMessages (200);
         if (counting.paints == 0)
             break;
     }
 
+    counting.reset();
     for (int i = 0; i < 30; ++i)
     {
         window.tick();
@@ -216,19 +249,32 @@ TEST (EditorKnobs, TicksWithUnchangedValuesRepaintNoKnobAndWriteNoParameter)
     }
 
     pumpMessages (100);
-    EXPECT_EQ (counting.paints, 0);
+    // The X server may expose the window, which paints everything once; a refresh that repaints
+    // paints its knob on every tick.
+    EXPECT_LE (counting.mostPaintsOfOneSlider(), 1) << counting.paints << " paints";
 
     for (const auto& host : hosts)
         EXPECT_EQ (host->writes, 0) << host->parameter.getName (64);
 
     // A change does repaint its knob.
+    counting.reset();
     setPlainValue (*processor, "drive", 42.0f);
     window.tick();
     pumpMessages (100);
     EXPECT_GT (counting.paints, 0);
 
+    // And so does a change of the total effect, which the fader only learns from the tick here.
+    fader.setValue (20.0, juce::dontSendNotification);
+    pumpMessages (100);
+    counting.reset();
+    window.tick();
+    pumpMessages (100);
+    EXPECT_GT (counting.paints, 0);
+    EXPECT_NEAR (fader.getValue(), 66.7, 1.0e-4);
+
     for (size_t i = 0; i < bank.size(); ++i)
         bank.knob (i).getSlider().setLookAndFeel (nullptr);
+    fader.setLookAndFeel (nullptr);
 }
 
 TEST (EditorKnobs, FaderFollowsAutomationWithinATickAndTheMouseWritesIt)
