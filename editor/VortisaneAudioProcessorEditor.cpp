@@ -81,7 +81,11 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
     } };
 
     // A LOCK click reaches the processor at once; the timer only ever reads the lock word back.
-    knobBank.onLockToggled = [this] { processorRef.setMacroLocks (collectLockedParameterIds()); };
+    knobBank.onLockToggled = [this] (ParameterKnob& knob)
+    {
+        processorRef.setMacroLocks (knobBank.lockedIdsAfterClick (processorRef.getMacroLocks(), knob));
+        syncMacroLockButtons();
+    };
 
     for (const auto& [id, caption, group] : knobTable)
         addKnob (id, caption, group);

@@ -12,10 +12,10 @@ ParameterKnob& KnobBank::addKnob (const juce::String& parameterId, const juce::S
     knobGroups.push_back (group);
     lockBitOfKnob.push_back (lockableParameterIds().indexOf (parameterId));
 
-    knob.onLockToggled = [this]
+    knob.onLockToggled = [this, &knob]
     {
         if (onLockToggled)
-            onLockToggled();
+            onLockToggled (knob);
     };
 
     return knob;
@@ -28,6 +28,23 @@ juce::StringArray KnobBank::collectLockedParameterIds() const
     for (const auto& knob : knobs)
         if (knob->isLocked())
             ids.add (knob->getParameterId());
+
+    return ids;
+}
+
+juce::StringArray KnobBank::lockedIdsAfterClick (uint64_t lockWord, const ParameterKnob& clicked) const
+{
+    juce::StringArray ids;
+    const auto& lockable = lockableParameterIds();
+
+    for (int bit = 0; bit < lockable.size(); ++bit)
+    {
+        const auto& id = lockable[bit];
+        const auto locked = id == clicked.getParameterId() ? clicked.isLocked() : (lockWord & (uint64_t { 1 } << bit)) != 0;
+
+        if (locked)
+            ids.add (id);
+    }
 
     return ids;
 }

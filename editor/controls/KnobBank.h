@@ -26,6 +26,11 @@ public:
     // The ids of the knobs whose LOCK toggle is on, in knob order.
     juce::StringArray collectLockedParameterIds() const;
 
+    // The lockable ids whose bit is set in lockWord, except that the clicked knob's own id follows its
+    // toggle. A click thus changes one lock and keeps every other bit as the processor holds it, also
+    // one restored since the toggles last showed the word, and the lock of "mix", which has no knob.
+    juce::StringArray lockedIdsAfterClick (uint64_t lockWord, const ParameterKnob& clicked) const;
+
     // Brings every knob to its parameter's value, and its LOCK toggle to the bit of its id in the
     // lock word (the bit of its index among the lockable ids, not of its place among the knobs).
     // Only the per-parameter bits reach the toggles; group and focus bits never turn one on.
@@ -36,8 +41,8 @@ public:
     // Places the knobs of one group in rows down a panel.
     void layoutColumn (juce::Rectangle<int> bounds, int group);
 
-    // Called after any LOCK click, once the toggle has flipped.
-    std::function<void()> onLockToggled;
+    // Called after a LOCK click, once that knob's toggle has flipped.
+    std::function<void (ParameterKnob&)> onLockToggled;
 
     size_t size() const noexcept { return knobs.size(); }
     ParameterKnob& knob (size_t index) { return *knobs[index]; }

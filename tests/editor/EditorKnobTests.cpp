@@ -204,6 +204,17 @@ TEST (EditorKnobs, LockClickReachesTheLockWordAtOnceAndARestoredWordIsShownNotOv
     EXPECT_TRUE (lockedKnobs (bank).isEmpty());
     EXPECT_EQ (processor->getMacroLocks(), upper);
 
+    // A word restored behind the toggles' backs (no tick yet shows it) survives a click on another
+    // knob, and so does the lock of "mix", which no knob shows.
+    const auto chaosAndMix = (uint64_t { 1 } << 21) | (uint64_t { 1 } << lockableParameterIds().indexOf ("mix"));
+    processorAccess.setMacroLockWord (upper | chaosAndMix);
+    window.click (bank.find ("drive")->getLockButton());
+    EXPECT_EQ (processor->getMacroLocks(), upper | chaosAndMix | (uint64_t { 1 } << 1));
+    EXPECT_EQ (lockedKnobs (bank), juce::StringArray ("drive", "chaos"));
+    window.click (bank.find ("drive")->getLockButton());
+    processorAccess.setMacroLockWord (upper);
+    window.tick();
+
     // Unlocking by click keeps the upper bits.
     window.click (bank.find ("output")->getLockButton());
     EXPECT_EQ (processor->getMacroLocks(), upper | (uint64_t { 1 } << lockableParameterIds().indexOf ("output")));
