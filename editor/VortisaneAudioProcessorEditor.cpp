@@ -824,11 +824,17 @@ void VortisaneAudioProcessorEditor::timerCallback()
     else
         applyPluginTransport();
 
+    // The line is set once per tick: setting the base text first and the message after would change
+    // the label twice and repaint it on every tick while a message shows.
+    auto statusText = statusBaseText;
+
     if (statusLifetimeTicks > 0)
     {
         --statusLifetimeTicks;
-        transportStatus.setText (transportStatus.getText() + "  /  " + statusMessage, juce::dontSendNotification);
+        statusText << "  /  " << statusMessage;
     }
+
+    transportStatus.setText (statusText, juce::dontSendNotification);
 
     undoButton.setEnabled (processorRef.canUndo());
     redoButton.setEnabled (processorRef.canRedo());
@@ -998,7 +1004,7 @@ void VortisaneAudioProcessorEditor::applyTransportDisplay (const TransportDispla
     }
 
     setThemedColour (transportStatus, juce::Label::textColourId, d.statusTextColour);
-    transportStatus.setText (d.baseText, juce::dontSendNotification);
+    statusBaseText = d.baseText;
 }
 
 //==================================================================================================

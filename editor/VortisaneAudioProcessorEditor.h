@@ -231,7 +231,7 @@ private:
         int64_t full = 0, monitorOnly = 0;
     } paintCounts;
     // 49 to 52
-    juce::String statusMessage;
+    juce::String statusMessage, statusBaseText;
     int statusLifetimeTicks = 0;
     int activeVariant = -1;
     bool quarnMode = false;
