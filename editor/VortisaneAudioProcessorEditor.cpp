@@ -1092,6 +1092,7 @@ void VortisaneAudioProcessorEditor::paint (juce::Graphics& g)
     input.theme = themeIndexOfComponent (this);
     input.visualQuality = visualQuality;
     input.monitor = &activityMonitor;
+    input.backdrop = &monitorBackdrop;
 
     if (editor_paint::paint (g, input) == EditorPaintKind::full)
         ++paintCounts.full;

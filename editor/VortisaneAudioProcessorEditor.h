@@ -13,6 +13,7 @@
 #include "editor/look/VortisaneLookAndFeel.h"
 #include "editor/pacing/VisualQuality.h"
 #include "editor/paint/ActivityMonitorState.h"
+#include "editor/paint/EditorPainter.h"
 #include "editor/status/AutosaveFailureHold.h"
 #include "editor/status/TransportDisplay.h"
 
@@ -225,6 +226,7 @@ private:
     ActivityMonitorState activityMonitor;
     std::array<juce::RangedAudioParameter*, 24> scopeParameters {};
     VisualQualityState visualQuality;
+    MonitorBackdrop monitorBackdrop;
     // Paints by kind, for diagnostics: a tick repaints only the monitor.
     struct PaintCounts
     {

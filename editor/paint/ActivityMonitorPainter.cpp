@@ -133,8 +133,29 @@ std::vector<juce::Point<float>> shapePoints (const ActivityMonitorState& state, 
     return points;
 }
 
+void paintStillLayers (juce::Graphics& g, juce::Rectangle<int> square, int theme)
+{
+    const auto s = square.toFloat();
+    const auto x0 = s.getX(), y0 = s.getY(), w = s.getWidth(), r = w / 2.0f;
+    const auto cx = s.getCentreX(), cy = s.getCentreY();
+    const auto themed = [theme] (juce::Colour c) { return themedColour (theme, c); };
+
+    g.setColour (themed (paletteInk).withAlpha (0.48f));
+    g.fillEllipse (x0 - 7.0f, y0 - 5.0f, w + 18.0f, w + 18.0f);
+
+    g.setGradientFill (
+            juce::ColourGradient (themed (palettePurple).brighter (0.2f), cx - r, cy - r, themed (paletteInk), cx + r, cy + r, false));
+    g.fillEllipse (x0 - 7.0f, y0 - 7.0f, w + 14.0f, w + 14.0f);
+    g.setColour (themed (paletteTeal).withAlpha (0.48f));
+    g.drawEllipse (x0 - 3.0f, y0 - 3.0f, w + 6.0f, w + 6.0f, 1.6f);
+    g.setColour (themed (paletteMagenta).withAlpha (0.7f));
+    g.drawEllipse (x0 - 5.0f, y0 - 5.0f, w + 10.0f, w + 10.0f, 0.8f);
+    g.setColour (themed (paletteInk));
+    g.fillEllipse (s);
+}
+
 void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMonitorState& state, const VisualQualityState& quality,
-            int theme)
+            int theme, bool stillLayersDrawn)
 {
     if (squareInt.isEmpty())
         return;
@@ -152,27 +173,38 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
     const auto x = derive (state);
     const auto& d = x.d;
 
-    // Frame.
-    g.setColour (ink.withAlpha (0.48f));
-    g.fillEllipse (x0 - 7.0f, y0 - 5.0f, w + 18.0f, w + 18.0f);
-
+    // Frame: the halo rings lie between the shadow and the face; the face hides the two inner ones, so
+    // over still layers drawn before only the two outer ones need drawing.
     const auto halo = teal.interpolatedWith (magenta, clamp01 (m.roughness * 0.7f + 0.18f)).withAlpha (m.roughness * 0.018f + 0.035f);
-    g.setColour (halo);
-
-    for (int n = 3; n >= 0; --n)
+    const auto drawHalo = [&] (int from, int to)
     {
-        const auto pad = static_cast<float> (3 * n + 3);
-        g.drawEllipse (x0 - pad, y0 - pad, w + 2.0f * pad, w + 2.0f * pad, 2.2f - 0.25f * static_cast<float> (n));
-    }
+        g.setColour (halo);
 
-    g.setGradientFill (juce::ColourGradient (purple.brighter (0.2f), cx - r, cy - r, ink, cx + r, cy + r, false));
-    g.fillEllipse (x0 - 7.0f, y0 - 7.0f, w + 14.0f, w + 14.0f);
-    g.setColour (teal.withAlpha (0.48f));
-    g.drawEllipse (x0 - 3.0f, y0 - 3.0f, w + 6.0f, w + 6.0f, 1.6f);
-    g.setColour (magenta.withAlpha (0.7f));
-    g.drawEllipse (x0 - 5.0f, y0 - 5.0f, w + 10.0f, w + 10.0f, 0.8f);
-    g.setColour (ink);
-    g.fillEllipse (s);
+        for (int n = from; n >= to; --n)
+        {
+            const auto pad = static_cast<float> (3 * n + 3);
+            g.drawEllipse (x0 - pad, y0 - pad, w + 2.0f * pad, w + 2.0f * pad, 2.2f - 0.25f * static_cast<float> (n));
+        }
+    };
+
+    if (stillLayersDrawn)
+    {
+        drawHalo (3, 2);
+    }
+    else
+    {
+        g.setColour (ink.withAlpha (0.48f));
+        g.fillEllipse (x0 - 7.0f, y0 - 5.0f, w + 18.0f, w + 18.0f);
+        drawHalo (3, 0);
+        g.setGradientFill (juce::ColourGradient (purple.brighter (0.2f), cx - r, cy - r, ink, cx + r, cy + r, false));
+        g.fillEllipse (x0 - 7.0f, y0 - 7.0f, w + 14.0f, w + 14.0f);
+        g.setColour (teal.withAlpha (0.48f));
+        g.drawEllipse (x0 - 3.0f, y0 - 3.0f, w + 6.0f, w + 6.0f, 1.6f);
+        g.setColour (magenta.withAlpha (0.7f));
+        g.drawEllipse (x0 - 5.0f, y0 - 5.0f, w + 10.0f, w + 10.0f, 0.8f);
+        g.setColour (ink);
+        g.fillEllipse (s);
+    }
 
     const auto warm = pink.interpolatedWith (magenta, clamp01 (x (tone) * 0.25f + x (drive) * 0.35f + 0.2f + x (spectralWave) * 0.2f));
     const auto body = teal.darker (0.62f).interpolatedWith (warm, clamp01 (d.energy * 1.35f));
@@ -181,9 +213,16 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
     // Picture, inside the face only.
     {
         juce::Graphics::ScopedSaveState saved (g);
-        juce::Path face;
-        face.addEllipse (s);
-        g.reduceClipRegion (face);
+
+        // Everything below stays within 0.93 r plus half the widest stroke (3.75 px), so on a face of
+        // radius 54 or more the round clip cuts nothing; it is skipped there because clipping every
+        // stroke to a path costs more than the rest of the picture.
+        if (r < 54.0f)
+        {
+            juce::Path face;
+            face.addEllipse (s);
+            g.reduceClipRegion (face);
+        }
 
         g.setGradientFill (
                 juce::ColourGradient (body.withAlpha (d.heat * 0.24f + 0.025f), cx, cy, body.withAlpha (0.0f), cx + r, cy, true));

@@ -19,7 +19,12 @@ juce::String caption (int squareWidth, const VisualQualityState& quality);
 // The 80 points of the shape for the face of radius r around (cx, cy).
 std::vector<juce::Point<float>> shapePoints (const ActivityMonitorState& state, float cx, float cy, float r);
 
-// Frame, picture, caption and orbit for the monitor square, in the given theme.
-void paint (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
-            int theme);
+// The layers of the monitor that never move: the face's shadow, the face with its two outlines and the
+// dark disc the picture is drawn on.
+void paintStillLayers (juce::Graphics& g, juce::Rectangle<int> square, int theme);
+
+// Frame, picture, caption and orbit for the monitor square, in the given theme. With stillLayersDrawn
+// the still layers are taken as already painted (from a cached backdrop).
+void paint (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality, int theme,
+            bool stillLayersDrawn = false);
 } // namespace activity_monitor

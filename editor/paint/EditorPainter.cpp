@@ -174,12 +174,43 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
     const auto fw = static_cast<float> (w), fh = static_cast<float> (h);
     const auto geometry = computePanelGeometry (w, h, in.quarnSurface);
 
-    g.setGradientFill (juce::ColourGradient (themed (paletteInk), 0.0f, 0.0f, themed (paletteDeepPurple), fw, fh, false));
-    g.fillAll();
-
     const auto kind = kindFor (g.getClipBounds(), geometry.monitorBounds);
     const auto full = kind == EditorPaintKind::full;
     const auto titles = panelTitles (in.quarnSurface);
+
+    const auto paintGround = [&] (juce::Graphics& target)
+    {
+        target.setGradientFill (juce::ColourGradient (themed (paletteInk), 0.0f, 0.0f, themed (paletteDeepPurple), fw, fh, false));
+        target.fillAll();
+    };
+
+    if (! full && in.backdrop != nullptr && in.monitor != nullptr)
+    {
+        // The per-tick paint: the still layers come from the backdrop, drawn exactly as below once.
+        auto& b = *in.backdrop;
+
+        if (b.image.isNull() || b.width != w || b.height != h || b.theme != in.theme || b.quarnSurface != in.quarnSurface)
+        {
+            b.bounds = geometry.monitorBounds;
+            b.width = w;
+            b.height = h;
+            b.theme = in.theme;
+            b.quarnSurface = in.quarnSurface;
+            // Opaque (the ground covers it all), so each tick copies it instead of blending it.
+            b.image = juce::Image (juce::Image::RGB, juce::jmax (1, b.bounds.getWidth()), juce::jmax (1, b.bounds.getHeight()), true);
+            juce::Graphics bg (b.image);
+            bg.setOrigin (-b.bounds.getPosition());
+            paintGround (bg);
+            drawSectionPanel (bg, geometry.middlePanel, titles[1], in.theme);
+            activity_monitor::paintStillLayers (bg, geometry.monitorSquare, in.theme);
+        }
+
+        g.drawImageAt (b.image, b.bounds.getX(), b.bounds.getY());
+        activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, true);
+        return kind;
+    }
+
+    paintGround (g);
 
     if (full)
     {

@@ -8,6 +8,16 @@
 // Everything of the editor that is not a child component: the ground, the brand header, the three
 // section panels, the bottom strip behind the transport rows, the corner marks and the activity
 // monitor. Called from the editor's paint on the message thread.
+// The still layers under the monitor (ground, middle panel, the face's shadow) rendered once per size,
+// surface and theme, so that the per-tick repaint only copies them.
+struct MonitorBackdrop
+{
+    juce::Image image;
+    juce::Rectangle<int> bounds;
+    int width = 0, height = 0, theme = -1;
+    bool quarnSurface = false;
+};
+
 struct EditorPaintInput
 {
     int width = 0, height = 0;
@@ -15,6 +25,8 @@ struct EditorPaintInput
     int theme = 0;
     VisualQualityState visualQuality;
     const ActivityMonitorState* monitor = nullptr;
+    // Optional; kept by the caller between paints.
+    MonitorBackdrop* backdrop = nullptr;
 };
 
 enum class EditorPaintKind

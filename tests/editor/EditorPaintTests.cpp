@@ -235,3 +235,51 @@ TEST (EditorPaint, EachTickRepaintsOnlyTheMonitorInARealWindow)
     pumpMessages (50);
     EXPECT_GT (access.fullPaints(), fullBefore);
 }
+
+TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
+{
+    for (const auto& [w, h, quarn, theme] : { std::tuple { 1180, 720, false, 0 }, { 1100, 700, true, 2 }, { 1680, 1020, false, 1 } })
+    {
+        const auto monitor = busyMonitor (0.9f);
+        EditorPaintInput input;
+        input.width = w;
+        input.height = h;
+        input.quarnSurface = quarn;
+        input.theme = theme;
+        input.monitor = &monitor;
+        const auto bounds = computePanelGeometry (w, h, quarn).monitorBounds;
+
+        const auto monitorPaint = [&] (MonitorBackdrop* backdrop)
+        {
+            juce::Image image (juce::Image::ARGB, w, h, true);
+            juce::Graphics g (image);
+            g.reduceClipRegion (bounds);
+            input.backdrop = backdrop;
+            EXPECT_EQ (editor_paint::paint (g, input), EditorPaintKind::monitorOnly);
+            return image;
+        };
+
+        MonitorBackdrop backdrop;
+        const auto drawn = monitorPaint (nullptr);
+        monitorPaint (&backdrop); // builds the backdrop
+        const auto cached = monitorPaint (&backdrop);
+        ASSERT_FALSE (backdrop.image.isNull());
+
+        int worst = 0;
+
+        for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
+            for (int x = bounds.getX(); x < bounds.getRight(); ++x)
+            {
+                const auto a = drawn.getPixelAt (x, y), b = cached.getPixelAt (x, y);
+                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()));
+            }
+
+        EXPECT_LE (worst, 3) << w << "x" << h << " theme " << theme;
+
+        // A new size or theme draws a new backdrop.
+        input.theme = (theme + 1) % 3;
+        monitorPaint (&backdrop);
+        EXPECT_EQ (backdrop.theme, input.theme);
+    }
+}
