@@ -1,9 +1,12 @@
 #include "editor/VortisaneAudioProcessorEditor.h"
 
 #include "creator/quarn/QuarnPersonality.h"
+#include "editor/layout/EditorLayout.h"
+#include "editor/layout/PanelGeometry.h"
 #include "editor/look/ButtonStyle.h"
 #include "editor/look/Palette.h"
 #include "editor/look/ThemeColours.h"
+#include "editor/paint/EditorPainter.h"
 #include "editor/status/PreparationMessages.h"
 #include "processor/VortisaneAudioProcessor.h"
 
@@ -90,6 +93,11 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
     for (const auto& [id, caption, group] : knobTable)
         addKnob (id, caption, group);
 
+    // The monitor reads these on every tick; looking them up once keeps the tick free of string searches.
+    for (size_t i = 0; i < scopeParameters.size(); ++i)
+        scopeParameters[i] = dynamic_cast<juce::RangedAudioParameter*> (
+                processorRef.getParameterState().getParameter (scopeParameterIds()[i]));
+
     masterEffectFader = std::make_unique<MasterEffectFader> (processorRef.getParameterState(), lookAndFeel);
     addAndMakeVisible (*masterEffectFader);
 
@@ -158,6 +166,7 @@ void VortisaneAudioProcessorEditor::configureSurfaceControls()
     interfaceMode.setTitle ("Studio Mode or its simplified Quarn Mode surface");
     interfaceMode.setTooltip ("Quarn Mode is the streamlined Studio surface: both views control the same audio engine and sound.");
     interfaceMode.onChange = [this] { setInterfaceMode (interfaceMode.getSelectedId() == 2); };
+    setupPerformanceAdvisor.onClick = [this] { advisorButtonClicked(); };
 
     setupPerformanceAdvisor.setComponentID ("setupPerformanceAdvisor");
     styleButton (setupPerformanceAdvisor, paletteTeal, paletteInk);
@@ -351,6 +360,7 @@ void VortisaneAudioProcessorEditor::configurePresetControls()
 
     workflowTools.setComponentID ("workflowTools");
     workflowTools.setTooltip ("Source / purpose discovery, grouped locks and mutation focus");
+    workflowTools.onClick = [this] { showWorkflowTools(); };
 }
 
 void VortisaneAudioProcessorEditor::configureVariationControls()
@@ -801,7 +811,7 @@ void VortisaneAudioProcessorEditor::timerCallback()
     if (! isShowing())
         return;
 
-    lastTickMilliseconds = juce::Time::getMillisecondCounterHiRes();
+    updateVisualQuality();
 
     // The knobs' LOCK toggles follow the processor's lock word: a project or the host may restore
     // locks between two ticks, and pushing the toggles back would erase them and dirty the state.
@@ -839,16 +849,22 @@ void VortisaneAudioProcessorEditor::timerCallback()
     else
         applyPluginTransport();
 
+    // The line is set once per tick: setting the base text first and the message after would change
+    // the label twice and repaint it on every tick while a message shows.
+    auto statusText = statusBaseText;
+
     if (statusLifetimeTicks > 0)
     {
         --statusLifetimeTicks;
-        transportStatus.setText (transportStatus.getText() + "  /  " + statusMessage, juce::dontSendNotification);
+        statusText << "  /  " << statusMessage;
     }
+
+    transportStatus.setText (statusText, juce::dontSendNotification);
 
     undoButton.setEnabled (processorRef.canUndo());
     redoButton.setEnabled (processorRef.canRedo());
 
-    advanceActivityMonitor (rms, peak, roughness);
+    advanceActivityMonitor (rms, peak, roughness, activityTempoRatio (processorRef.getCurrentTempo()));
 }
 
 void VortisaneAudioProcessorEditor::pollPreparationStatus()
@@ -1009,345 +1025,223 @@ void VortisaneAudioProcessorEditor::applyTransportDisplay (const TransportDispla
     }
 
     setThemedColour (transportStatus, juce::Label::textColourId, d.statusTextColour);
-    transportStatus.setText (d.baseText, juce::dontSendNotification);
+    statusBaseText = d.baseText;
 }
 
 //==================================================================================================
-void VortisaneAudioProcessorEditor::advanceActivityMonitor (float rms, float peak, float roughness)
+void VortisaneAudioProcessorEditor::applyVisualQualityChoice()
 {
-    meterEase[0] += (juce::jlimit (0.0f, 1.0f, rms) - meterEase[0]) * 0.22f;
-    meterEase[1] += (juce::jlimit (0.0f, 1.0f, peak) - meterEase[1]) * 0.22f;
-    meterEase[2] += (juce::jlimit (0.0f, 1.0f, roughness) - meterEase[2]) * 0.22f;
-    std::rotate (activityHistory.begin(), activityHistory.begin() + 1, activityHistory.end());
-    activityHistory.back() = meterEase[0];
+    visualQuality = chooseVisualQuality (visualQuality, visualQualityMode.getSelectedId());
+}
+
+void VortisaneAudioProcessorEditor::advisorButtonClicked()
+{
+    if (! appliedAdvisorAdvice.applied)
+    {
+        launchSetupAdvisor (false);
+        return;
+    }
+
+    const auto current = juce::jlimit (0, 3, visualQualityMode.getSelectedId() - 1);
+    const auto target = appliedAdvisorAdvice.tierToRestore (current);
+    visualQualityMode.setSelectedId (target + 1, juce::sendNotificationSync);
+    // Selecting the item that is already shown sends no change, so the choice is applied here too.
+    applyVisualQualityChoice();
+
+    appliedAdvisorAdvice = {};
+    setupPerformanceAdvisor.setButtonText ("SETUP & PERFORMANCE ADVISOR");
+    setStatusMessage ("ADVISOR VISUAL SETTING REVERTED / AUDIO AND PROJECT UNCHANGED", 105);
+}
+
+void VortisaneAudioProcessorEditor::updateVisualQuality()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    visualQuality = advanceVisualQuality (visualQuality, lastTickMilliseconds, now, currentTimerHz);
+    lastTickMilliseconds = now;
+
+    if (visualQuality.framesPerSecond != currentTimerHz)
+    {
+        currentTimerHz = visualQuality.framesPerSecond;
+
+        // A stopped timer stays stopped (the owner stopped it); the new rate applies when it starts.
+        if (isTimerRunning())
+            startTimerHz (currentTimerHz);
+    }
+}
+
+void VortisaneAudioProcessorEditor::smoothMeterValues()
+{
+    vortisane::ScopeVisualInputs targets;
+
+    for (size_t i = 0; i < scopeParameters.size(); ++i)
+        targets[(int) i] = scopeParameters[i] != nullptr ? scopeParameters[i]->getValue() : 0.0f;
+
+    const auto activity = processorRef.getEngineActivity();
+    const float activityValues[] = { activity.spectralLevel,   activity.resonatorLevel, activity.fractureFlash,
+                                     activity.reverseActivity, activity.delayMotion,    activity.dimensionMotion,
+                                     activity.outputPeak,      activity.sparkActivity,  activity.instability };
+
+    for (int i = 0; i < 9; ++i)
+        targets[vortisane::ScopeVisualInputs::firstActivityIndex + i] = activityValues[i];
+
+    easeScopeInputs (activityMonitor.scopeInputs, targets);
+}
+
+void VortisaneAudioProcessorEditor::advanceActivityMonitor (float rms, float peak, float roughness, float tempoRatio)
+{
     smoothMeterValues();
-    meterEase[3] = std::fmod (meterEase[3] + 0.01f, 1.0f);
+    ::advanceActivityMonitor (activityMonitor, rms, peak, roughness, tempoRatio);
     repaint (activityMonitorBounds());
 }
 
 juce::Rectangle<int> VortisaneAudioProcessorEditor::activityMonitorSquare() const
 {
-    const auto top = quarnMode ? 106 : 166;
-    const auto panelH = juce::jmax (0, juce::jmax (0, getHeight() - top) - 172);
-    const auto innerW = juce::jmax (0, getWidth() - 24);
-    const auto side = juce::jmax (260, static_cast<int> (static_cast<float> (innerW) * 0.255f));
-    const auto col = side + 10;
-    const auto left = juce::jmin (innerW, col);
-    const auto midW = innerW - left - juce::jmin (innerW - left, col);
-    const auto titleArea = juce::jmin (panelH, 42);
-    const auto size = juce::jmin (static_cast<int> (static_cast<float> (panelH - titleArea) * 0.48f), midW - 126);
-    const auto x = midW / 2 - (size + 96) / 2 + 12 + left;
-    return { x, top + 2 + titleArea, size, size };
+    return computePanelGeometry (getWidth(), getHeight(), quarnMode).monitorSquare;
 }
 
 juce::Rectangle<int> VortisaneAudioProcessorEditor::activityMonitorBounds() const
 {
-    return activityMonitorSquare().expanded (12).getIntersection (getLocalBounds());
+    return computePanelGeometry (getWidth(), getHeight(), quarnMode).monitorBounds;
 }
 
 void VortisaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto theme = themeIndexOfComponent (this);
-    const auto colour = [theme] (juce::Colour c) { return themedColour (theme, c); };
+    EditorPaintInput input;
+    input.width = getWidth();
+    input.height = getHeight();
+    input.quarnSurface = quarnMode;
+    input.theme = themeIndexOfComponent (this);
+    input.visualQuality = visualQuality;
+    input.monitor = &activityMonitor;
+    input.backdrop = &monitorBackdrop;
 
-    g.fillAll (colour (paletteInk));
-
-    g.setColour (colour (paletteNavy));
-    g.fillRect (getLocalBounds().removeFromTop (86));
-
-    g.setColour (colour (paletteMagenta));
-    g.setFont (juce::Font (26.0f, juce::Font::bold));
-    g.drawText ("VORTISANE", juce::Rectangle<int> (22, 10, 340, 32), juce::Justification::centredLeft);
-
-    const auto square = activityMonitorSquare();
-
-    if (square.isEmpty())
-        return;
-
-    g.setColour (colour (paletteDeepPurple).withAlpha (0.6f));
-    g.fillRect (square);
-    g.setColour (colour (palettePurple));
-    g.drawRect (square);
-
-    const auto inner = square.reduced (8).toFloat();
-    const auto step = inner.getWidth() / static_cast<float> (activityHistory.size());
-    g.setColour (colour (paletteTeal));
-
-    for (size_t i = 0; i < activityHistory.size(); ++i)
-    {
-        const auto h = inner.getHeight() * activityHistory[i];
-        g.fillRect (inner.getX() + step * static_cast<float> (i), inner.getBottom() - h, juce::jmax (1.0f, step - 1.0f), h);
-    }
-
-    g.setColour (colour (paletteMagenta));
-    const auto peakY = inner.getBottom() - inner.getHeight() * meterEase[1];
-    g.drawHorizontalLine (juce::roundToInt (peakY), inner.getX(), inner.getRight());
+    if (editor_paint::paint (g, input) == EditorPaintKind::full)
+        ++paintCounts.full;
+    else
+        ++paintCounts.monitorOnly;
 }
 
 //==================================================================================================
 void VortisaneAudioProcessorEditor::resized()
 {
-    const auto bounds = getLocalBounds();
-    const auto w = getWidth();
-    const auto h = getHeight();
+    EditorLayoutInput input;
+    input.width = getWidth();
+    input.height = getHeight();
+    input.quarnSurface = quarnMode;
+    input.standalone = processorRef.isStandalone();
+    input.hasAppearanceSelector = appearanceSelector != nullptr;
+    for (size_t k = 0; k < knobBank.size(); ++k)
+        input.knobGroups.push_back (knobBank.group (k));
+    const auto l = computeEditorLayout (input);
 
-    layoutHeader (bounds);
-    layoutBottomBand (bounds);
-
-    autoLevelMode.setBounds (w - 368, 125, 118, 26);
-    audioQualityMode.setBounds (w - 246, 125, 102, 26);
-    visualQualityMode.setBounds (w - 140, 125, 120, 26);
-
-    const auto strip = juce::jmax (w - 388, 0);
-    const auto part = juce::jmax (1, strip / 4);
-
-    for (int i = 0; i < 4; ++i)
+    using Placement = std::pair<juce::Component*, juce::Rectangle<int>>;
+    const auto place = [] (std::initializer_list<Placement> placements)
     {
-        const auto x = 14 + i * part;
-        const auto width = i == 3 ? strip - 3 * part : part;
-        macroLabels[(size_t) i].setBounds (x + 1, 103, width - 2, 18);
-        macroSliders[(size_t) i].setBounds (x + 1, 121, width - 2, 34);
-    }
-
-    layoutKnobPanels();
-
-    if (masterEffectFader != nullptr)
-    {
-        const auto sq = activityMonitorSquare();
-        masterEffectFader->setBounds (sq.getX() + sq.getWidth() + 14, sq.getY() + 4, 82, juce::jmax (sq.getWidth() - 8, 150));
-    }
-
-    if (quarnMode)
-        layoutQuarnSurface();
-
-    juce::ignoreUnused (h);
-}
-
-void VortisaneAudioProcessorEditor::layoutKnobPanels()
-{
-    const auto w = getWidth();
-    const auto top = quarnMode ? 106 : 166;
-    const auto panelHeight = juce::jmax (getHeight() - top - 172, 0);
-    const auto side = juce::jmax (260, (int) ((float) (w - 24) * 0.255f));
-
-    knobBank.layoutColumn ({ 12, top, side, panelHeight }, 0);
-    knobBank.layoutColumn ({ w - 12 - side, top, side, panelHeight }, 3);
-
-    const juce::Rectangle<int> centre (22 + side, top, w - 44 - 2 * side, panelHeight);
-    const auto head = juce::jmin (panelHeight, 42);
-    const auto used = juce::jmin (panelHeight, head + activityMonitorSquare().getWidth() + 12);
-    const auto y = top + used - 33;
-    const auto height = juce::jmax (panelHeight - used - 4, 0) + 35;
-    const auto inner = juce::jmax (centre.getWidth() - 12, 0);
-
-    knobBank.layoutColumn ({ centre.getX() + 6, y, inner / 2, height }, 1);
-    knobBank.layoutColumn ({ centre.getX() + 6 + inner / 2 + 6, y, inner - inner / 2 - 6, height }, 2);
-}
-
-void VortisaneAudioProcessorEditor::layoutHeader (juce::Rectangle<int> bounds)
-{
-    auto top = bounds.removeFromTop (86).reduced (22, 10);
-    auto row1 = top.removeFromTop (32);
-    row1.removeFromLeft (350);
-
-    if (appearanceSelector != nullptr)
-        appearanceSelector->setBounds (row1.removeFromRight (154).reduced (2, 1));
-
-    interfaceMode.setBounds (row1.removeFromLeft (110));
-    row1.removeFromLeft (6);
-    setupPerformanceAdvisor.setBounds (row1.removeFromLeft (130));
-    row1.removeFromLeft (8);
-    workflowTools.setBounds (row1.removeFromLeft (95));
-    row1.removeFromLeft (6);
-    recentProjectsBox.setBounds (processorRef.isStandalone() ? row1 : juce::Rectangle<int>());
-
-    top.removeFromTop (8);
-    auto row2 = top.removeFromTop (26);
-    presetBrowser.setBounds (row2.removeFromRight (210));
-    row2.removeFromRight (4);
-    presetFavouriteFilter.setBounds (row2.removeFromRight (100));
-    row2.removeFromRight (4);
-    presetTagFilter.setBounds (row2.removeFromRight (88));
-    row2.removeFromRight (4);
-    presetSourceFilter.setBounds (row2.removeFromRight (100));
-    presetTextSearch.setBounds (row2.removeFromLeft (220));
-    row2.removeFromLeft (6);
-    renameUserPreset.setBounds (row2.removeFromLeft (66));
-    row2.removeFromLeft (4);
-    duplicateUserPreset.setBounds (row2.removeFromLeft (54));
-    row2.removeFromLeft (4);
-    editUserPresetMetadata.setBounds (row2.removeFromLeft (54));
-    row2.removeFromLeft (4);
-    deleteUserPreset.setBounds (row2.removeFromLeft (62));
-}
-
-void VortisaneAudioProcessorEditor::layoutBottomBand (juce::Rectangle<int> bounds)
-{
-    const auto standalone = processorRef.isStandalone();
-    auto bottom = bounds.removeFromBottom (168).reduced (12, 4);
-
-    auto rowA = bottom.removeFromTop (30);
-    presetLevelLock.setBounds (rowA.removeFromRight (210));
-    keepPresetExperiment.setBounds (rowA.removeFromRight (100).reduced (3, 0));
-    revertPresetExperiment.setBounds (rowA.removeFromRight (150).reduced (3, 0));
-    recentPresets.setBounds (rowA.removeFromRight (140).reduced (3, 0));
-    matchSourceLevel.setBounds (rowA.removeFromLeft (220));
-    resultLevelLabel.setBounds (rowA.removeFromLeft (100));
-    resultLevel.setBounds (rowA.removeFromLeft (juce::jmin (rowA.getWidth(), 400)));
-
-    bottom.removeFromTop (4);
-    auto rowB = bottom.removeFromTop (32);
-    seedEditor.setBounds (rowB.removeFromLeft (74));
-    rowB.removeFromLeft (4);
-    mutationLabel.setBounds (rowB.removeFromLeft (58));
-    mutationStrength.setBounds (rowB.removeFromLeft (112));
-    rowB.removeFromLeft (4);
-    mutateButton.setBounds (rowB.removeFromLeft (86));
-    rowB.removeFromLeft (4);
-    generateVariantsButton.setBounds (rowB.removeFromLeft (92));
-    rowB.removeFromLeft (4);
-    variantAButton.setBounds (rowB.removeFromLeft (30));
-
-    for (auto& b : variantBButtons)
-    {
-        rowB.removeFromLeft (3);
-        b.setBounds (rowB.removeFromLeft (34));
-    }
-
-    rowB.removeFromLeft (5);
-    undoButton.setBounds (rowB.removeFromLeft (54));
-    rowB.removeFromLeft (3);
-    redoButton.setBounds (rowB.removeFromLeft (54));
-    rowB.removeFromLeft (5);
-    savePresetButton.setBounds (rowB.removeFromLeft (66));
-    rowB.removeFromLeft (3);
-    loadPresetButton.setBounds (rowB.removeFromLeft (66));
-
-    if (standalone)
-    {
-        rowB.removeFromLeft (5);
-        saveProject.setBounds (rowB.removeFromLeft (98));
-        rowB.removeFromLeft (3);
-        loadProject.setBounds (rowB.removeFromLeft (98));
-    }
-
-    bottom.removeFromTop (4);
-    auto rowC = bottom.removeFromTop (30);
-
-    if (standalone)
-    {
-        sourceRangeLoop.setBounds (rowC.removeFromLeft (64));
-        rowC.removeFromLeft (4);
-        sourceRangeZeroSnap.setBounds (rowC.removeFromLeft (92));
-        rowC.removeFromLeft (4);
-
-        const auto third = rowC.getWidth() / 3;
-        std::array<juce::Slider*, 3> sliders { &sourceRangeIn, &sourceRangeOut, &sourceTimelinePosition };
-
-        for (size_t i = 0; i < 3; ++i)
-        {
-            auto part = (i == 2 ? rowC : rowC.removeFromLeft (third)).reduced (3, 0);
-            const auto labelWidth = juce::jmin (part.getWidth() - 6, i == 2 ? 70 : 48);
-            sourceRangeLabels[i].setBounds (part.removeFromLeft (labelWidth));
-            sliders[i]->setBounds (part);
-        }
-    }
-
-    bottom.removeFromTop (4);
-    auto rowD = bottom.removeFromTop (32);
-    stopButton.setBounds (rowD.removeFromRight (72));
-    rowD.removeFromRight (4);
-    pauseButton.setBounds (rowD.removeFromRight (76));
-    rowD.removeFromRight (4);
-    playButton.setBounds (rowD.removeFromRight (92));
-
-    if (standalone)
-    {
-        for (auto [component, width] : std::initializer_list<std::pair<juce::Component*, int>> { { &loadAudioButton, 108 },
-                                                                                                 { &clearAudioButton, 96 },
-                                                                                                 { &dragWavButton, 78 },
-                                                                                                 { &exportWavButton, 88 },
-                                                                                                 { &captureButton, 84 },
-                                                                                                 { &captureLengthBox, 78 },
-                                                                                                 { &fadeBox, 92 } })
-        {
-            rowD.removeFromRight (4);
-            component->setBounds (rowD.removeFromRight (width));
-        }
-    }
-
-    bottom.removeFromTop (3);
-    const auto rowE = bottom.removeFromTop (21).reduced (6, 0);
-    transportStatus.setBounds (rowE);
-    exportActivity.setBounds (rowE);
-}
-
-void VortisaneAudioProcessorEditor::layoutQuarnSurface()
-{
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto q = juce::jmax (w - 40, 0);
-    const auto leftWidth = juce::jmax (248, q / 4);
-    const auto r = juce::jmax (leftWidth - 24, 0);
-    const auto rightWidth = juce::jmax (248, (q - leftWidth) / 4);
-    const auto u = juce::jmax (h - 326, 0);
-
-    const auto splitRow = [] (juce::Rectangle<int> row, int half, juce::Component& a, juce::Component& b)
-    {
-        a.setBounds (row.removeFromLeft (half).reduced (2, 2));
-        b.setBounds (row.reduced (2, 2));
+        for (const auto& [component, bounds] : placements)
+            component->setBounds (bounds);
     };
 
-    juce::Rectangle<int> left (32, 130, r, u);
-    quarnPersonality.setBounds (left.removeFromTop (34));
-    left.removeFromTop (12);
-    quarnSanityChaosValue.setBounds (left.removeFromTop (24));
-    quarnSanityChaos.setBounds (left.removeFromTop (40));
-    left.removeFromTop (14);
-    quarnGenerate.setBounds (left.removeFromTop (62));
-    left.removeFromTop (8);
-    splitRow (left.removeFromTop (34), r / 2, quarnAgain, dailyQuarn);
-    left.removeFromTop (8);
-    quarnReducedMotion.setBounds (left.removeFromTop (28));
-    left.removeFromTop (12);
-    splitRow (left.removeFromTop (34), r / 2, copyQuarnDna, pasteQuarnDna);
+    if (appearanceSelector != nullptr)
+        appearanceSelector->setBounds (l.appearanceSelector);
 
-    juce::Rectangle<int> right (w - 8 - rightWidth, 130, rightWidth - 24, u);
-    beforeAfterCapture.setBounds (right.removeFromTop (32));
-    right.removeFromTop (4);
-    keepThat.setBounds (right.removeFromTop (32));
-    right.removeFromTop (4);
-    bestMomentSuggestions.setBounds (right.removeFromTop (28));
-    right.removeFromTop (6);
-    splitRow (right.removeFromTop (28), right.getWidth() / 2, socialAspect, socialDuration);
-    right.removeFromTop (4);
-    socialBackground.setBounds (right.removeFromTop (28));
-    right.removeFromTop (4);
-    videoArtist.setBounds (right.removeFromTop (28));
-    right.removeFromTop (4);
-    videoEffectedOnly.setBounds (right.removeFromTop (24));
-    right.removeFromTop (6);
-    shareResult.setBounds (right.removeFromTop (34));
+    place ({ { &interfaceMode, l.interfaceMode },
+             { &setupPerformanceAdvisor, l.setupPerformanceAdvisor },
+             { &workflowTools, l.workflowTools },
+             { &presetBrowser, l.presetBrowser },
+             { &presetFavouriteFilter, l.presetFavouriteFilter },
+             { &presetTagFilter, l.presetTagFilter },
+             { &presetSourceFilter, l.presetSourceFilter },
+             { &presetTextSearch, l.presetTextSearch },
+             { &renameUserPreset, l.renameUserPreset },
+             { &duplicateUserPreset, l.duplicateUserPreset },
+             { &editUserPresetMetadata, l.editUserPresetMetadata },
+             { &deleteUserPreset, l.deleteUserPreset },
+             { &presetLevelLock, l.presetLevelLock },
+             { &keepPresetExperiment, l.keepPresetExperiment },
+             { &revertPresetExperiment, l.revertPresetExperiment },
+             { &recentPresets, l.recentPresets },
+             { &matchSourceLevel, l.matchSourceLevel },
+             { &resultLevelLabel, l.resultLevelLabel },
+             { &resultLevel, l.resultLevel },
+             { &seedEditor, l.seedEditor },
+             { &mutationLabel, l.mutationLabel },
+             { &mutationStrength, l.mutationStrength },
+             { &mutateButton, l.mutateButton },
+             { &generateVariantsButton, l.generateVariantsButton },
+             { &variantAButton, l.variantAButton },
+             { &undoButton, l.undoButton },
+             { &redoButton, l.redoButton },
+             { &savePresetButton, l.savePresetButton },
+             { &loadPresetButton, l.loadPresetButton },
+             { &stopButton, l.stopButton },
+             { &pauseButton, l.pauseButton },
+             { &playButton, l.playButton },
+             { &transportStatus, l.statusLine },
+             { &exportActivity, l.statusLine },
+             { &autoLevelMode, l.autoLevelMode },
+             { &audioQualityMode, l.audioQualityMode },
+             { &visualQualityMode, l.visualQualityMode } });
 
-    juce::Rectangle<int> row (12, h - 130, w - 24, 32);
-
-    if (processorRef.isStandalone())
+    for (size_t i = 0; i < 4; ++i)
     {
-        loadProject.setBounds (row.removeFromRight (98));
-        row.removeFromRight (4);
-        saveProject.setBounds (row.removeFromRight (98));
-        row.removeFromRight (4);
+        variantBButtons[i].setBounds (l.variantBButtons[i]);
+        macroLabels[i].setBounds (l.macroLabels[i]);
+        macroSliders[i].setBounds (l.macroSliders[i]);
     }
 
-    quarnBefore.setBounds (row.removeFromLeft (78));
-    row.removeFromLeft (5);
-    const auto variantWidth = (row.getWidth() - 104) / 4;
-
-    for (auto& b : quarnVariantButtons)
+    // In the plug-in the standalone-only controls stay hidden and get no bounds at all.
+    if (input.standalone)
     {
-        b.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), variantWidth)));
-        row.removeFromLeft (4);
+        place ({ { &recentProjectsBox, l.recentProjectsBox },
+                 { &saveProject, l.saveProject },
+                 { &loadProject, l.loadProject },
+                 { &sourceRangeLoop, l.sourceRangeLoop },
+                 { &sourceRangeZeroSnap, l.sourceRangeZeroSnap },
+                 { &sourceRangeIn, l.sourceRangeSliders[0] },
+                 { &sourceRangeOut, l.sourceRangeSliders[1] },
+                 { &sourceTimelinePosition, l.sourceRangeSliders[2] },
+                 { &loadAudioButton, l.loadAudioButton },
+                 { &clearAudioButton, l.clearAudioButton },
+                 { &dragWavButton, l.dragWavButton },
+                 { &exportWavButton, l.exportWavButton },
+                 { &captureButton, l.captureButton },
+                 { &captureLengthBox, l.captureLengthBox },
+                 { &fadeBox, l.fadeBox } });
+
+        for (size_t i = 0; i < 3; ++i)
+            sourceRangeLabels[i].setBounds (l.sourceRangeLabels[i]);
     }
 
-    quarnKeep.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), 88)));
+    for (size_t k = 0; k < knobBank.size() && k < l.knobs.size(); ++k)
+        knobBank.knob (k).setBounds (l.knobs[k]);
+
+    if (masterEffectFader != nullptr)
+        masterEffectFader->setBounds (l.masterEffectFader);
+
+    if (! quarnMode)
+        return;
+
+    place ({ { &quarnPersonality, l.quarnPersonality },
+             { &quarnSanityChaosValue, l.quarnSanityChaosValue },
+             { &quarnSanityChaos, l.quarnSanityChaos },
+             { &quarnGenerate, l.quarnGenerate },
+             { &quarnAgain, l.quarnAgain },
+             { &dailyQuarn, l.dailyQuarn },
+             { &quarnReducedMotion, l.quarnReducedMotion },
+             { &copyQuarnDna, l.copyQuarnDna },
+             { &pasteQuarnDna, l.pasteQuarnDna },
+             { &beforeAfterCapture, l.beforeAfterCapture },
+             { &keepThat, l.keepThat },
+             { &bestMomentSuggestions, l.bestMomentSuggestions },
+             { &socialAspect, l.socialAspect },
+             { &socialDuration, l.socialDuration },
+             { &socialBackground, l.socialBackground },
+             { &videoArtist, l.videoArtist },
+             { &videoEffectedOnly, l.videoEffectedOnly },
+             { &shareResult, l.shareResult },
+             { &quarnBefore, l.quarnBefore },
+             { &quarnKeep, l.quarnKeep } });
+
+    for (size_t i = 0; i < 4; ++i)
+        quarnVariantButtons[i].setBounds (l.quarnVariants[i]);
 }

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "creator/export/CreatorExportJob.h"
+#include "editor/advisor/AppliedAdvisorAdvice.h"
 #include "editor/advisor/DeferredAdvisorLaunch.h"
 #include "editor/controls/ExportActivity.h"
 #include "editor/controls/KnobBank.h"
@@ -11,6 +12,9 @@
 #include "editor/controls/RecentProjectsList.h"
 #include "editor/look/AppearanceSelector.h"
 #include "editor/look/VortisaneLookAndFeel.h"
+#include "editor/pacing/VisualQuality.h"
+#include "editor/paint/ActivityMonitorState.h"
+#include "editor/paint/EditorPainter.h"
 #include "editor/status/AutosaveFailureHold.h"
 #include "editor/status/TransportDisplay.h"
 
@@ -43,6 +47,12 @@ public:
 
     void setInterfaceMode (bool quarn);
 
+    // Takes the choice of the "visualQualityMode" box into the visual quality record; the timer picks
+    // up a new rate on its next tick.
+    void applyVisualQualityChoice();
+    // Starts or cancels an advisor run, or takes back visual advice that was applied.
+    void advisorButtonClicked();
+
     static constexpr int defaultWidth = 1180, defaultHeight = 720;
     static constexpr int minimumWidth = 1100, minimumHeight = 700;
     static constexpr int maximumWidth = 1680, maximumHeight = 1020;
@@ -70,11 +80,8 @@ private:
     void applyPluginTransport();
     void applyTransportDisplay (const TransportDisplay& display, bool standalone);
 
-    // Placement helpers shared by the layout.
-    void layoutHeader (juce::Rectangle<int> bounds);
-    void layoutBottomBand (juce::Rectangle<int> bounds);
-    void layoutQuarnSurface();
-    void layoutKnobPanels();
+    // Visual quality step of a shown tick: measures the tick and restarts the timer at a new rate.
+    void updateVisualQuality();
 
     // Recovery prompt, posted from the constructor with a safe pointer.
     void showRecoveryPrompt();
@@ -123,15 +130,14 @@ private:
     void refreshVariantButtons() {}
     // Names and highlights the Quarn variant buttons.
     void refreshQuarnVariantButtons() {}
-    // Eases the displayed output meters.
-    void smoothMeterValues() {}
+    // Opens the workflow panel in a call-out box.
+    void showWorkflowTools() {}
+    // Eases the scope inputs towards the parameters and the engine's activity.
+    void smoothMeterValues();
     // Creates one parameter knob with its LOCK toggle.
     void addKnob (const juce::String& parameterId, const juce::String& caption, int group);
-    // Applies a visual quality choice of the "visualQualityMode" box.
-    void applyVisualQualityChoice() {}
-
     void refreshExportActivity();
-    void advanceActivityMonitor (float rms, float peak, float roughness);
+    void advanceActivityMonitor (float rms, float peak, float roughness, float tempoRatio);
     juce::Rectangle<int> activityMonitorSquare() const;
     juce::Rectangle<int> activityMonitorBounds() const;
     void addChildrenInOrder();
@@ -220,11 +226,18 @@ private:
     // 43, 44
     juce::ComboBox autoLevelMode, audioQualityMode, visualQualityMode;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> autoLevelAttachment, audioQualityAttachment;
-    // 45, 48
-    std::array<float, 96> activityHistory {};
-    std::array<float, 4> meterEase {};
+    // 45 to 48: scope inputs, eased meters and activity history of the monitor, and the visual quality.
+    ActivityMonitorState activityMonitor;
+    std::array<juce::RangedAudioParameter*, 24> scopeParameters {};
+    VisualQualityState visualQuality;
+    MonitorBackdrop monitorBackdrop;
+    // Paints by kind, for diagnostics: a tick repaints only the monitor.
+    struct PaintCounts
+    {
+        int64_t full = 0, monitorOnly = 0;
+    } paintCounts;
     // 49 to 52
-    juce::String statusMessage;
+    juce::String statusMessage, statusBaseText;
     int statusLifetimeTicks = 0;
     int activeVariant = -1;
     bool quarnMode = false;
@@ -242,6 +255,7 @@ private:
     int presetRefreshCountdown = 0, presetRescanCounter = 0;
     AutosaveFailureHold autosaveFailureHold;
     // 63
+    AppliedAdvisorAdvice appliedAdvisorAdvice;
     DeferredAdvisorLaunch deferredAdvisorLaunch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessorEditor)

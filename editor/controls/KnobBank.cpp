@@ -66,20 +66,6 @@ void KnobBank::setShowNoteNames (bool on)
         knob->setShowNoteNames (on);
 }
 
-void KnobBank::layoutColumn (juce::Rectangle<int> bounds, int group)
-{
-    const auto header = juce::jmin (bounds.getHeight(), 35);
-    const auto available = juce::jmax (0, bounds.getHeight() - header - 8);
-    const auto count = (int) std::count (knobGroups.begin(), knobGroups.end(), group);
-    const auto rowHeight = juce::jmax (28, available / juce::jmax (1, count));
-    auto row = 0;
-
-    for (size_t i = 0; i < knobs.size(); ++i)
-        if (knobGroups[i] == group)
-            knobs[i]->setBounds (bounds.getX() + 6, bounds.getY() + header + 4 + row++ * rowHeight, juce::jmax (0, bounds.getWidth() - 12),
-                                 rowHeight);
-}
-
 ParameterKnob* KnobBank::find (const juce::String& parameterId)
 {
     for (auto& knob : knobs)

@@ -38,9 +38,6 @@ public:
 
     void setShowNoteNames (bool on);
 
-    // Places the knobs of one group in rows down a panel.
-    void layoutColumn (juce::Rectangle<int> bounds, int group);
-
     // Called after a LOCK click, once that knob's toggle has flipped.
     std::function<void (ParameterKnob&)> onLockToggled;
 

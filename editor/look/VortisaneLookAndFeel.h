@@ -2,10 +2,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The look and feel of the editor and all its children: JUCE's drawing on the product's dark violet
-// palette. Used on the message thread only.
+// The look and feel of the editor and all its children: cut-corner gradient buttons with upper-case
+// captions, a grooved vertical fader and a tick-ring rotary knob on the product's dark violet palette.
+// Every palette colour it draws with passes through the theme stored in it, so a theme recolours the
+// drawing without changing it. Created and used on the message thread only.
 class VortisaneLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     VortisaneLookAndFeel();
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle style, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider& slider) override;
+
+    static constexpr int rotaryTickCount = 19;
+
+    // Whether tick t (0..18) of the rotary scale shows as passed at this slider position.
+    static bool isRotaryTickLit (int tick, float sliderPosProportional) noexcept;
+
+    // The button outline: the rectangle with each corner cut by a 45 degree chamfer.
+    static juce::Path chamferedOutline (juce::Rectangle<float> area);
 };

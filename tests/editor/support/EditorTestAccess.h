@@ -17,6 +17,9 @@ public:
     }
 
     void stopTimer() { editor.stopTimer(); }
+    // Runs the editor's own timer at the rate it last chose, as after construction.
+    void startTimer() { editor.startTimerHz (editor.currentTimerHz); }
+    int currentTimerHz() const { return editor.currentTimerHz; }
     bool isTimerRunning() const { return editor.isTimerRunning(); }
     int timerInterval() const { return editor.getTimerInterval(); }
 
@@ -61,6 +64,15 @@ public:
         else
             editor.presetDialog.reset();
     }
+
+    const VisualQualityState& visualQuality() const { return editor.visualQuality; }
+    AppliedAdvisorAdvice& appliedAdvisorAdvice() { return editor.appliedAdvisorAdvice; }
+    const ActivityMonitorState& activityMonitor() const { return editor.activityMonitor; }
+    // Paints since the editor opened: full ones and the per-tick ones that cover only the monitor.
+    int64_t fullPaints() const { return editor.paintCounts.full; }
+    int64_t monitorPaints() const { return editor.paintCounts.monitorOnly; }
+    juce::Rectangle<int> activityMonitorBounds() const { return editor.activityMonitorBounds(); }
+    juce::Rectangle<int> activityMonitorSquare() const { return editor.activityMonitorSquare(); }
 
     static int recoveryPromptsShown() { return VortisaneAudioProcessorEditor::recoveryPromptsShown; }
 
