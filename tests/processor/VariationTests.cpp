@@ -167,8 +167,8 @@ TEST (Variation, SameInputsGiveTheSameVariantsInSeparateProcessors)
     first->generateVariants (0xC0FFEEu, 0.7f, locked);
     second->generateVariants (0xC0FFEEu, 0.7f, locked);
 
-    const auto a = ProcessorTestAccess (*first).mutationVariants();
-    const auto b = ProcessorTestAccess (*second).mutationVariants();
+    const auto a = ProcessorTestAccess (*first).variation().getVariants();
+    const auto b = ProcessorTestAccess (*second).variation().getVariants();
     ASSERT_EQ (a.size(), 4u);
     ASSERT_EQ (b.size(), 4u);
 
@@ -188,10 +188,10 @@ TEST (Variation, GenerateFourSeedsStepBy7919AndWrapAt32Bits)
     processor->generateVariants (0xFFFFFFFFu, 0.6f, { "drive" });
 
     ProcessorTestAccess access (*processor);
-    const auto baseline = access.mutationBaseline();
-    const auto variants = access.mutationVariants();
+    const auto baseline = access.variation().getBaseline();
+    const auto variants = access.variation().getVariants();
     ASSERT_EQ (variants.size(), 4u);
-    EXPECT_EQ (access.mutationSeed(), 0xFFFFFFFFu);
+    EXPECT_EQ (access.variation().getSeed(), 0xFFFFFFFFu);
 
     const uint32_t seeds[] { 0xFFFFFFFFu, 0x1EEEu, 0x3DDDu, 0x5CCCu };
 
@@ -238,12 +238,12 @@ TEST_P (VariationLocks, LockedAndNonCreativeControlsKeepTheirValues)
         {
             processor->generateVariants (seed, amount, callerIds);
             ProcessorTestAccess access (*processor);
-            const auto baseline = access.mutationBaseline();
+            const auto baseline = access.variation().getBaseline();
 
             // The group and focus bits survive; the per-parameter bits are the caller's.
             EXPECT_EQ (processor->getMacroLocks() & ~uint64_t { 0xFFFFFF }, lockCase.groupAndFocusBits);
 
-            for (const auto& variant : access.mutationVariants())
+            for (const auto& variant : access.variation().getVariants())
             {
                 for (const auto& id : changedIds (baseline, variant))
                 {
@@ -371,15 +371,15 @@ TEST (Variation, GenerateFourKeepsTheSoundAndPushesNothing)
 
     ProcessorTestAccess access (*processor);
     const auto before = processor->captureStateSnapshot();
-    const auto historySize = access.historySize();
-    const auto historyIndex = access.historyIndex();
+    const auto historySize = access.history().size();
+    const auto historyIndex = access.history().currentIndex();
 
     processor->generateVariants (11u, 0.8f, {});
 
-    EXPECT_EQ (access.historySize(), historySize);
-    EXPECT_EQ (access.historyIndex(), historyIndex);
+    EXPECT_EQ (access.history().size(), historySize);
+    EXPECT_EQ (access.history().currentIndex(), historyIndex);
     EXPECT_EQ (xml (processor->captureStateSnapshot()), xml (before));
-    EXPECT_EQ (xml (access.mutationBaseline()), xml (before));
+    EXPECT_EQ (xml (access.variation().getBaseline()), xml (before));
     EXPECT_EQ (processor->getVariantCount(), 4);
     EXPECT_FALSE (processor->getQuarnSession().isComplete());
 }
@@ -391,23 +391,23 @@ TEST (Variation, EachVariantOrBaselineChoiceIsOneUndoStep)
     processor->generateVariants (21u, 0.6f, { "tone" });
 
     ProcessorTestAccess access (*processor);
-    const auto variants = access.mutationVariants();
-    const auto sizeBefore = access.historySize();
+    const auto variants = access.variation().getVariants();
+    const auto sizeBefore = access.history().size();
 
     EXPECT_FALSE (processor->selectVariant (4));
     EXPECT_FALSE (processor->selectVariant (-1));
-    EXPECT_EQ (access.historySize(), sizeBefore);
+    EXPECT_EQ (access.history().size(), sizeBefore);
 
     ASSERT_TRUE (processor->selectVariant (2));
-    ASSERT_EQ (access.historySize(), sizeBefore + 1);
+    ASSERT_EQ (access.history().size(), sizeBefore + 1);
 
-    const auto newest = access.historyEntry (access.historySize() - 1);
+    const auto newest = access.history().entry (access.history().size() - 1);
     EXPECT_EQ (xml (newest), xml (processor->captureStateSnapshot()));
     EXPECT_TRUE (changedIds (variants[2], newest).isEmpty());
 
     ASSERT_TRUE (processor->restoreBaseline());
-    EXPECT_EQ (access.historySize(), sizeBefore + 2);
-    EXPECT_TRUE (changedIds (access.mutationBaseline(), processor->captureStateSnapshot()).isEmpty());
+    EXPECT_EQ (access.history().size(), sizeBefore + 2);
+    EXPECT_TRUE (changedIds (access.variation().getBaseline(), processor->captureStateSnapshot()).isEmpty());
 
     // Undo walks back to B3.
     ASSERT_TRUE (processor->undo());
@@ -423,14 +423,14 @@ TEST (Variation, MutateIsOneUndoStepAndEndsTheOfferedVariants)
 
     ProcessorTestAccess access (*processor);
     const auto before = processor->captureStateSnapshot();
-    const auto sizeBefore = access.historySize();
+    const auto sizeBefore = access.history().size();
 
     processor->mutate (31u, 0.9f, { "drive" });
 
-    EXPECT_EQ (access.mutationSeed(), 31u);
-    EXPECT_EQ (access.historySize(), sizeBefore + 1);
+    EXPECT_EQ (access.variation().getSeed(), 31u);
+    EXPECT_EQ (access.history().size(), sizeBefore + 1);
     EXPECT_EQ (processor->getVariantCount(), 0);
-    EXPECT_FALSE (access.mutationBaseline().isValid());
+    EXPECT_FALSE (access.variation().getBaseline().isValid());
     EXPECT_FALSE (processor->restoreBaseline());
     EXPECT_FALSE (processor->selectVariant (0));
 
