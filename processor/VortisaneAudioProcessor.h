@@ -173,7 +173,7 @@ public:
     // callback; everything else runs on the message thread. Refusals return false with the
     // sentence in message.
     bool startCapture (int bars, bool includeTail, juce::String& message);
-    float getCaptureProgress() const noexcept { return capture.getProgress(); }
+    float getCaptureProgress() const noexcept { return capture.getRecordedFraction(); }
     bool isCapturing() const noexcept { return capture.isCapturing(); }
     bool isCaptureComplete() const noexcept { return capture.isComplete(); }
     void cancelCapture() { capture.cancel(); }

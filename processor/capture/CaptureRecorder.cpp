@@ -114,7 +114,7 @@ void CaptureRecorder::cancel()
     writePosition.store (0);
 }
 
-float CaptureRecorder::getProgress() const noexcept
+float CaptureRecorder::getRecordedFraction() const noexcept
 {
     const auto total = totalLength.load (std::memory_order_relaxed);
 

@@ -48,7 +48,7 @@ public:
     // Stops a running capture and forgets a finished one.
     void cancel();
 
-    float getProgress() const noexcept;
+    float getRecordedFraction() const noexcept;
     bool isCapturing() const noexcept { return capturing.load (std::memory_order_acquire); }
     bool isComplete() const noexcept { return complete.load (std::memory_order_acquire); }
 
@@ -67,8 +67,8 @@ public:
     juce::String getMetadataText() const { return metadataText (rangeStart, rangeEnd, loopEnabled); }
     int getBars() const noexcept { return bars; }
     bool getIncludesTail() const noexcept { return includeTail; }
-    int getLoopLength() const noexcept { return loopLength.load(); }
-    int getTotalLength() const noexcept { return totalLength.load(); }
+    int getLoopSamples() const noexcept { return loopLength.load(); }
+    int getTotalSamples() const noexcept { return totalLength.load(); }
     int getWritePosition() const noexcept { return writePosition.load(); }
 
     // The recorded samples before the loudness match; read only while no capture records.

@@ -87,7 +87,7 @@ TEST (CaptureHandOver, RestartingCapturesAndKeepThatWhileTheAudioThreadRecordsIs
             if (matched.getNumSamples() > 0)
             {
                 ++exported;
-                EXPECT_EQ (matched.getNumSamples(), rig.access.captureRecorder().getTotalLength());
+                EXPECT_EQ (matched.getNumSamples(), rig.access.captureRecorder().getTotalSamples());
             }
         }
         else

@@ -87,8 +87,8 @@ TEST (Capture, LengthsFollowBarsTempoRateRangeAndTail)
         ASSERT_TRUE (rig.processor->startCapture (row.bars, row.tail, message));
         EXPECT_TRUE (message.isEmpty());
         EXPECT_TRUE (rig.processor->isCapturing());
-        EXPECT_EQ (rig.access.captureRecorder().getLoopLength(), row.loopLength);
-        EXPECT_EQ (rig.access.captureRecorder().getTotalLength(), row.totalLength);
+        EXPECT_EQ (rig.access.captureRecorder().getLoopSamples(), row.loopLength);
+        EXPECT_EQ (rig.access.captureRecorder().getTotalSamples(), row.totalLength);
         EXPECT_EQ (rig.access.captureRecorder().getBuffer().getNumSamples(), row.totalLength);
         EXPECT_EQ (rig.processor->getCaptureBars(), juce::jlimit (1, 16, row.bars));
         EXPECT_EQ (rig.processor->getCaptureSampleRate(), row.deviceRate);
@@ -138,7 +138,7 @@ TEST (Capture, RefusalsCarryTheirSentences)
     EXPECT_FALSE (rig.processor->startCapture (4, true, message));
     EXPECT_EQ (message, alreadyCapturing);
     EXPECT_TRUE (rig.processor->isCapturing());
-    EXPECT_EQ (rig.access.captureRecorder().getTotalLength(), 192000);
+    EXPECT_EQ (rig.access.captureRecorder().getTotalSamples(), 192000);
     EXPECT_EQ (rig.access.captureRecorder().getWritePosition(), 512);
 
     // Nothing to export while it records.
@@ -261,7 +261,7 @@ TEST (Capture, AfterTheLoopPartTheSourceIsSilencedForTheTail)
 
     juce::String message;
     ASSERT_TRUE (rig.processor->startCapture (1, true, message));
-    ASSERT_EQ (rig.access.captureRecorder().getLoopLength(), 96000);
+    ASSERT_EQ (rig.access.captureRecorder().getLoopSamples(), 96000);
     rig.runUntilCaptureEnds();
 
     const auto capture = rig.processor->buildMatchedCapture();
@@ -348,7 +348,7 @@ TEST (Capture, TheLoudnessMatchBringsTheLoopToTheDryPowerTimesTheResultLevel)
 
         juce::String message;
         ASSERT_TRUE (rig.processor->startCapture (1, true, message)); // 16,000 + 32,000 samples
-        ASSERT_EQ (rig.access.captureRecorder().getLoopLength(), 16000);
+        ASSERT_EQ (rig.access.captureRecorder().getLoopSamples(), 16000);
 
         // The matching settings are those at the start.
         setPlainValue (*rig.processor, "matchSourceLevel", row.match ? 0.0f : 1.0f);

@@ -86,8 +86,8 @@ TEST (CaptureRecorder, LengthsFollowTheRequest)
         ASSERT_TRUE (recorder.start (request, message));
         EXPECT_TRUE (message.isEmpty());
         EXPECT_TRUE (recorder.isCapturing());
-        EXPECT_EQ (recorder.getLoopLength(), row.loopLength);
-        EXPECT_EQ (recorder.getTotalLength(), row.totalLength);
+        EXPECT_EQ (recorder.getLoopSamples(), row.loopLength);
+        EXPECT_EQ (recorder.getTotalSamples(), row.totalLength);
         EXPECT_EQ (recorder.getBuffer().getNumSamples(), row.totalLength);
         EXPECT_EQ (recorder.getBuffer().getNumChannels(), row.bufferChannels);
         EXPECT_EQ (recorder.getSampleRate(), row.sampleRate);
@@ -120,7 +120,7 @@ TEST (CaptureRecorder, TheSourceFallsSilentAtTheEndOfTheLoopPartInsideABlock)
     recorder.record (loud, crossing);
 
     EXPECT_TRUE (recorder.loopHasEnded());
-    EXPECT_FLOAT_EQ (recorder.getProgress(), 18000.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (recorder.getRecordedFraction(), 18000.0f / 48000.0f);
 
     // Once the whole capture is written, nothing is silenced any more and the loop counts as open.
     while (recorder.isCapturing())
@@ -129,7 +129,7 @@ TEST (CaptureRecorder, TheSourceFallsSilentAtTheEndOfTheLoopPartInsideABlock)
     EXPECT_TRUE (recorder.isComplete());
     EXPECT_FALSE (recorder.loopHasEnded());
     EXPECT_EQ (recorder.getWritePosition(), 48000);
-    EXPECT_EQ (recorder.getProgress(), 1.0f);
+    EXPECT_EQ (recorder.getRecordedFraction(), 1.0f);
 
     auto after = loud;
     recorder.silenceBeyondLoop (after);
@@ -183,7 +183,7 @@ TEST (CaptureRecorder, CancelForgetsARunningOrFinishedCaptureAndTheRecorderStays
         EXPECT_FALSE (recorder.isCapturing());
         EXPECT_FALSE (recorder.isComplete());
         EXPECT_EQ (recorder.getWritePosition(), 0);
-        EXPECT_EQ (recorder.getProgress(), 0.0f);
+        EXPECT_EQ (recorder.getRecordedFraction(), 0.0f);
         EXPECT_EQ (recorder.buildMatched().getNumChannels(), 0);
 
         recorder.record (block, block);
