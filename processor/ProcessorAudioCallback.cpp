@@ -24,14 +24,14 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (isStandalone() && player.hasSomethingToRender())
     {
-        if (captureLoopHasEnded())
+        if (capture.loopHasEnded())
         {
             buffer.clear();
         }
         else
         {
             player.render (buffer);
-            silenceBeyondCaptureLoop (buffer);
+            capture.silenceBeyondLoop (buffer);
         }
     }
 
@@ -75,5 +75,5 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     meters.publish (buffer);
 
     keepThat.record (dryBuffer, buffer);
-    recordCapture (buffer);
+    capture.record (dryBuffer, buffer);
 }

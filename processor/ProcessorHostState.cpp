@@ -47,7 +47,7 @@ void VortisaneAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
 {
-    suppressDirtyMarking.store (true);
+    unsavedChanges.hold (true);
 
     currentProgram = juce::jlimit (0, HostStateCodec::highestProgramIndex,
                                    static_cast<int> (tree.getProperty (HostStateCodec::programProperty, 0)));
@@ -63,10 +63,9 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
     HostStateCodec::writeHeldValues (installed, parameters);
 
     // After a restore the Quarn session is fresh and the undo history holds just the restored sound.
-    quarnSessionStore.reset();
+    variation.getQuarnSessionStore().reset();
     history.clear();
     pushStateHistory (captureStateSnapshot());
 
-    suppressDirtyMarking.store (false);
-    stateDirty.store (false);
+    unsavedChanges.startClean();
 }

@@ -77,22 +77,6 @@ bool VortisaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
 }
 
 //==============================================================================
-bool VortisaneAudioProcessor::isStandalone() const
-{
-    return wrapperType == juce::AudioProcessor::wrapperType_Standalone;
-}
-
-bool VortisaneAudioProcessor::isStateDirty() const
-{
-    return stateDirty.load();
-}
-
-void VortisaneAudioProcessor::markStateDirty()
-{
-    if (! suppressDirtyMarking.load())
-        stateDirty.store (true);
-}
-
 void VortisaneAudioProcessor::parameterChanged (const juce::String& parameterId, float newValue)
 {
     if (parameterId == "standaloneTempo" && isStandalone())

@@ -33,9 +33,7 @@ bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::Stri
     applyStateSnapshot (tree);
 
     // A loaded preset starts a new piece of work: no variants, no session.
-    mutationVariants.clear();
-    mutationBaseline = juce::ValueTree();
-    getQuarnSessionStore().reset();
+    variation.clear();
 
     recordRecentPresetFile (file);
     pushStateHistory (captureStateSnapshot());
@@ -75,13 +73,8 @@ bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String&
 
     getQuarnSessionStore().set (session);
 
-    mutationBaseline = session.baseline.createCopy();
-    mutationVariants.clear();
-
-    for (const auto& variant : session.variants)
-        mutationVariants.push_back (variant.createCopy());
-
-    mutationSeed = session.seed;
+    variation.adoptSession (session);
+    variation.setSeed (session.seed);
 
     applyStateSnapshot (state);
     pushStateHistory (state);

@@ -121,26 +121,21 @@ void VortisaneAudioProcessor::applyFactoryProgram (size_t index)
     root.removeProperty ("quarnVariantName", nullptr);
 
     // Whatever was being compared or auditioned belonged to the previous sound.
-    mutationVariants.clear();
-    mutationBaseline = juce::ValueTree();
-    getQuarnSessionStore().reset();
+    variation.clear();
 
     if (! program.variations.empty())
     {
-        mutationSeed = static_cast<uint32_t> (index) + factorySessionSeedBase;
+        variation.setSeed (static_cast<uint32_t> (index) + factorySessionSeedBase);
 
         uint64_t variantCounter = 0;
         const FactoryVariationRecipe recipe (getParameterState(), program, variantCounter);
         const QuarnVariantRecipe sessionRecipe = [&recipe] (const juce::ValueTree& baseline, uint32_t seed, float amount)
         { return recipe (baseline, seed, amount); };
 
-        const auto session = buildQuarnSession (getQuarnSessionStore(), captureStateSnapshot(), mutationSeed,
+        const auto session = buildQuarnSession (getQuarnSessionStore(), captureStateSnapshot(), variation.getSeed(),
                                                 vortisane::QuarnPersonality::Auto, factorySessionChaosPercent, false, sessionRecipe);
 
-        mutationBaseline = session.baseline.createCopy();
-
-        for (const auto& variant : session.variants)
-            mutationVariants.push_back (variant.createCopy());
+        variation.adoptSession (session);
     }
 
     recordFactoryProgramAsRecent (index);

@@ -18,7 +18,7 @@ void VortisaneAudioProcessor::publishPreparedSource (std::shared_ptr<LoadedSampl
 
 void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publication)
 {
-    suppressDirtyMarking.store (true);
+    unsavedChanges.hold (true);
 
     // The project's sound, locks, range, settings, session and history.
     applyPreparedProjectRecord (publication);
@@ -28,8 +28,7 @@ void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publi
 
     // A project opened from its own file is clean (a restored autosave will stay unsaved work once
     // the record tells which it is).
-    suppressDirtyMarking.store (false);
-    stateDirty.store (false);
+    unsavedChanges.startClean();
 
     if (auto* job = publication.job)
         job->markDone ("Project source and creator state prepared and published as one unit.");

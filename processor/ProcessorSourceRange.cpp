@@ -43,5 +43,5 @@ double VortisaneAudioProcessor::getSelectedSourceSeconds()
     if (const auto seconds = range.getSelectedSeconds())
         return *seconds;
 
-    return keepThatWindowSeconds();
+    return keepThat.windowSeconds();
 }

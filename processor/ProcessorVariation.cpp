@@ -1,32 +1,8 @@
-#include "core/SeededRandom.h"
-#include "processor/parameters/VariationLocks.h"
 #include "processor/VortisaneAudioProcessor.h"
+#include "processor/parameters/VariationLocks.h"
 
-#include <iterator>
-
-namespace
-{
-// The stages that give a variant its character; a stronger push lands on one of them at random.
-const char* const characterStages[] { "glitch", "resonance", "ring", "crush", "delay", "spectralWave", "chaos" };
-constexpr int numCharacterStages = static_cast<int> (std::size (characterStages));
-constexpr int maximumStageAttempts = 16;
-
-constexpr uint32_t variantSeedStep = 7919;
-
-// How far the jitter may move a parameter at full amount, in normalised units: stepped controls and
-// those heard as pitch or time move less than the rest.
-float jitterSpread (const juce::String& parameterId)
-{
-    if (parameterId == "reduce" || parameterId == "division")
-        return 0.18f;
-
-    if (parameterId == "ringFreq" || parameterId == "resFreq" || parameterId == "delayTime" || parameterId == "tone"
-        || parameterId == "spectralRate")
-        return 0.22f;
-
-    return 0.26f;
-}
-} // namespace
+// Variation and Quarn on the message thread: the session builds and keeps the trees; here they meet
+// the lock word, the live sound and the undo history.
 
 juce::StringArray VortisaneAudioProcessor::takeLockedIds (const juce::StringArray& lockedIds)
 {
@@ -36,90 +12,27 @@ juce::StringArray VortisaneAudioProcessor::takeLockedIds (const juce::StringArra
 
 void VortisaneAudioProcessor::generateVariants (uint32_t seed, float amount, const juce::StringArray& lockedIds)
 {
-    mutationSeed = seed;
     const auto locked = takeLockedIds (lockedIds);
-
-    mutationBaseline = captureStateSnapshot();
-    mutationVariants.clear();
-    quarnSessionStore.reset();
-
-    for (uint32_t i = 0; i < 4; ++i)
-        mutationVariants.push_back (buildVariant (mutationBaseline, seed + i * variantSeedStep, amount, locked));
+    variation.offerVariants (captureStateSnapshot(), seed, amount, locked);
 
     // The sound stays A, so this is no undo step.
-    applyStateSnapshot (mutationBaseline);
+    applyStateSnapshot (variation.getBaseline());
 }
 
 void VortisaneAudioProcessor::mutate (uint32_t seed, float amount, const juce::StringArray& lockedIds)
 {
-    mutationSeed = seed;
     const auto locked = takeLockedIds (lockedIds);
-
-    const auto variant = buildVariant (captureStateSnapshot(), seed, amount, locked);
+    const auto variant = variation.mutate (captureStateSnapshot(), seed, amount, locked);
     applyStateSnapshot (variant);
-
-    mutationVariants.clear();
-    mutationBaseline = juce::ValueTree();
-    quarnSessionStore.reset();
-
     pushStateHistory (variant);
-}
-
-juce::ValueTree VortisaneAudioProcessor::buildVariant (const juce::ValueTree& base, uint32_t seed, float amount,
-                                                       const juce::StringArray& locked) const
-{
-    auto variant = base.createCopy();
-
-    const auto c = juce::jlimit (0.0f, 1.0f, amount);
-    SeededRandom random (seed);
-
-    // Host order, not the tree's child order, decides which parameter takes which draw.
-    const auto& nonCreative = nonCreativeParameterIds();
-
-    for (auto* parameter : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-
-        if (ranged == nullptr)
-            continue;
-
-        const auto parameterId = ranged->getParameterID();
-
-        if (nonCreative.contains (parameterId) || locked.contains (parameterId))
-            continue;
-
-        const auto r = random.nextFloat();
-        const auto spread = jitterSpread (parameterId) * c;
-        writeParameterNodeNormalised (variant, *ranged, readParameterNodeNormalised (variant, *ranged) + (r + r - 1.0f) * spread);
-    }
-
-    const auto pushesWanted = c >= 0.55f ? 3 : (c >= 0.25f ? 2 : 1);
-    const auto pushSize = (0.45f * c + 0.2f) * c;
-
-    for (int pushed = 0, attempts = 0; pushed < pushesWanted && attempts < maximumStageAttempts; ++attempts)
-    {
-        const juce::String stageId (characterStages[random.nextInt (numCharacterStages)]);
-        auto* stage = parameters.getParameter (stageId);
-
-        // A locked stage costs the attempt but not the sign draw.
-        if (stage == nullptr || locked.contains (stageId))
-            continue;
-
-        const auto sign = random.nextFloat() < 0.5f ? -1.0f : 1.0f;
-        writeParameterNodeNormalised (variant, *stage, readParameterNodeNormalised (variant, *stage) + pushSize * sign);
-        ++pushed;
-    }
-
-    variant.removeProperty ("quarnVariantName", nullptr);
-    return variant;
 }
 
 bool VortisaneAudioProcessor::restoreBaseline()
 {
-    if (! mutationBaseline.isValid())
+    if (! variation.getBaseline().isValid())
         return false;
 
-    const auto baseline = mutationBaseline;
+    const auto baseline = variation.getBaseline();
     applyStateSnapshot (baseline);
     pushStateHistory (captureStateSnapshot());
     return true;
@@ -127,11 +40,70 @@ bool VortisaneAudioProcessor::restoreBaseline()
 
 bool VortisaneAudioProcessor::selectVariant (int index)
 {
-    if (static_cast<unsigned int> (index) >= mutationVariants.size())
+    if (static_cast<unsigned int> (index) >= static_cast<unsigned int> (variation.getVariantCount()))
         return false;
 
-    const auto variant = mutationVariants[static_cast<size_t> (index)];
+    const auto variant = variation.getVariants()[static_cast<size_t> (index)];
     applyStateSnapshot (variant);
     pushStateHistory (captureStateSnapshot());
+    return true;
+}
+
+void VortisaneAudioProcessor::generateQuarn (uint32_t seed, vortisane::QuarnPersonality personality, float chaosPercent,
+                                             const juce::StringArray& lockedIds, bool reducedMotion, bool fromSessionBaseline)
+{
+    const auto locked = takeLockedIds (lockedIds);
+
+    // Only AUTO reads the loaded source's analysis.
+    const auto analysis = personality == vortisane::QuarnPersonality::Auto ? getSourceAnalysis() : SourceAnalysis {};
+
+    variation.generateQuarn (captureStateSnapshot(), seed, personality, chaosPercent, locked, reducedMotion, fromSessionBaseline, analysis);
+
+    if (! auditionQuarnVariant (0))
+        applyStateSnapshot (variation.getBaseline());
+}
+
+bool VortisaneAudioProcessor::auditionQuarnVariant (int index)
+{
+    juce::ValueTree variant;
+
+    if (! getQuarnSessionStore().selectVariant (index, variant))
+        return false;
+
+    if (variant.isValid())
+    {
+        applyStateSnapshot (variant);
+        pushStateHistory (variant);
+    }
+
+    return true;
+}
+
+bool VortisaneAudioProcessor::keepQuarnVariant()
+{
+    juce::ValueTree kept;
+
+    if (! getQuarnSessionStore().keepSelectedVariant (kept))
+        return false;
+
+    // The variant as stored, so edits made while auditioning it are replaced.
+    if (kept.isValid())
+    {
+        applyStateSnapshot (kept);
+        pushStateHistory (kept);
+    }
+
+    return true;
+}
+
+bool VortisaneAudioProcessor::restoreQuarnBaseline()
+{
+    const auto session = getQuarnSession();
+
+    if (! session.baseline.isValid())
+        return false;
+
+    applyStateSnapshot (session.baseline);
+    pushStateHistory (session.baseline);
     return true;
 }

@@ -3,10 +3,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "creator/quarn/QuarnSessionStore.h"
 #include "processor/audio/HostTransportTracker.h"
 #include "processor/audio/OutputMeters.h"
 #include "processor/capture/BeforeAfterWindow.h"
+#include "processor/capture/CaptureRecorder.h"
 #include "processor/capture/KeepThatHistory.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
@@ -23,12 +23,13 @@
 #include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
 #include "processor/state/StateHistory.h"
+#include "processor/state/UnsavedChanges.h"
+#include "processor/variation/VariationSession.h"
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -72,9 +73,9 @@ public:
 
     //==============================================================================
     // Run-time identity and the unsaved-changes flag
-    bool isStandalone() const;
-    bool isStateDirty() const;
-    void markStateDirty();
+    bool isStandalone() const { return wrapperType == juce::AudioProcessor::wrapperType_Standalone; }
+    bool isStateDirty() const { return unsavedChanges.isDirty(); }
+    void markStateDirty() { unsavedChanges.mark(); }
 
     //==============================================================================
     // Parameters and the lock word
@@ -101,7 +102,7 @@ public:
 
     // Brings the Quarn session's stored variant back in step when a marked workflow-restore
     // snapshot is applied.
-    void reconcileWorkflowRestoreMarks (const juce::ValueTree& appliedTree);
+    void reconcileWorkflowRestoreMarks (const juce::ValueTree& appliedTree) { variation.reconcileWorkflowRestoreMarks (appliedTree); }
 
     //==============================================================================
     // Variation and mutation. GENERATE 4 keeps the current sound as baseline A and offers four
@@ -113,11 +114,14 @@ public:
 
     // A seeded jitter of every unlocked creative parameter of base, then one to three stronger
     // pushes of the character stages. The same inputs always give the same tree.
-    juce::ValueTree buildVariant (const juce::ValueTree& base, uint32_t seed, float amount, const juce::StringArray& locked) const;
+    juce::ValueTree buildVariant (const juce::ValueTree& base, uint32_t seed, float amount, const juce::StringArray& locked) const
+    {
+        return variation.buildVariant (base, seed, amount, locked);
+    }
 
     bool restoreBaseline();
     bool selectVariant (int index);
-    int getVariantCount() const noexcept { return static_cast<int> (mutationVariants.size()); }
+    int getVariantCount() const noexcept { return variation.getVariantCount(); }
 
     //==============================================================================
     // Quarn: four variants of one personality, auditioned, kept or left for the Before.
@@ -127,9 +131,9 @@ public:
     bool keepQuarnVariant();
     bool restoreQuarnBaseline();
 
-    QuarnSessionStore& getQuarnSessionStore() noexcept { return quarnSessionStore; }
-    const QuarnSessionStore& getQuarnSessionStore() const noexcept { return quarnSessionStore; }
-    QuarnSession getQuarnSession() const { return quarnSessionStore.get(); }
+    QuarnSessionStore& getQuarnSessionStore() noexcept { return variation.getQuarnSessionStore(); }
+    const QuarnSessionStore& getQuarnSessionStore() const noexcept { return variation.getQuarnSessionStore(); }
+    QuarnSession getQuarnSession() const { return variation.getQuarnSessionStore().get(); }
 
     //==============================================================================
     // Factory programs (ProcessorPrograms.cpp). The program interface above shows the factory bank
@@ -169,28 +173,31 @@ public:
     // callback; everything else runs on the message thread. Refusals return false with the
     // sentence in message.
     bool startCapture (int bars, bool includeTail, juce::String& message);
-    float getCaptureProgress() const noexcept;
-    bool isCapturing() const noexcept { return capturing.load (std::memory_order_acquire); }
-    bool isCaptureComplete() const noexcept { return captureComplete.load (std::memory_order_acquire); }
-    void cancelCapture();
+    float getCaptureProgress() const noexcept { return capture.getRecordedFraction(); }
+    bool isCapturing() const noexcept { return capture.isCapturing(); }
+    bool isCaptureComplete() const noexcept { return capture.isComplete(); }
+    void cancelCapture() { capture.cancel(); }
 
     // A copy of the finished capture (loop and tail) with the loudness match applied; an empty buffer
     // (no channels, no samples) while there is none or a capture is recording. Export jobs are handed
     // this copy: they never read the processor's capture buffer themselves.
-    juce::AudioBuffer<float> buildMatchedCapture();
+    juce::AudioBuffer<float> buildMatchedCapture() { return capture.buildMatched(); }
 
     // Writes the matched capture as a 24-bit WAV file at once. The file is written beside the
     // target and replaces it only when complete, so a failed export leaves an existing file as it was.
-    bool exportCaptureWav (const juce::File& target, juce::String& message);
+    bool exportCaptureWav (const juce::File& target, juce::String& message) { return capture.exportWav (target, message); }
 
     // The comment an exported capture carries: its source range with nine decimals and its mode.
-    static juce::String sourceRangeMetadataText (double start, double end, bool loop);
+    static juce::String sourceRangeMetadataText (double start, double end, bool loop)
+    {
+        return CaptureRecorder::metadataText (start, end, loop);
+    }
 
     // What the last started capture was recorded from (the export's rate and comment).
-    double getCaptureSampleRate() const noexcept { return captureSampleRate; }
-    juce::String getCaptureMetadataText() const { return sourceRangeMetadataText (captureRangeStart, captureRangeEnd, captureLoopEnabled); }
-    int getCaptureBars() const noexcept { return captureBars; }
-    bool getCaptureIncludesTail() const noexcept { return captureIncludeTail; }
+    double getCaptureSampleRate() const noexcept { return capture.getSampleRate(); }
+    juce::String getCaptureMetadataText() const { return capture.getMetadataText(); }
+    int getCaptureBars() const noexcept { return capture.getBars(); }
+    bool getCaptureIncludesTail() const noexcept { return capture.getIncludesTail(); }
 
     //==============================================================================
     // Keep That: the last 64 seconds of dry and processed audio, from which a request cuts the last 4
@@ -279,24 +286,8 @@ private:
     // A restored tree installed as the live state, with the program index and lock word it carries.
     void restoreHostState (juce::ValueTree tree);
 
-    // The analysis of the loaded source that AUTO follows; the default record (uncertain) while
-    // no source is loaded.
-    SourceAnalysis currentSourceAnalysisForQuarn();
-
     // The caller's locks written into the lock word, then the effective locked ids it stands for.
     juce::StringArray takeLockedIds (const juce::StringArray& lockedIds);
-
-    juce::ValueTree buildQuarnVariant (const juce::ValueTree& baseline, uint32_t variantSeed, float amount,
-                                       const juce::StringArray& lockedIds, const juce::StringArray& focusIds, int resolvedPersonality,
-                                       int requestedPersonality) const;
-
-    // Capture on the audio thread, called at the end of processBlock.
-    void recordCapture (const juce::AudioBuffer<float>& processed) noexcept;
-    void recordCaptureBlock (const juce::AudioBuffer<float>& processed) noexcept;
-
-    // Stops the recorder and waits (briefly, never on the audio thread) until the audio thread has
-    // left it, so the caller may reset or resize what it writes. False when it did not leave in time.
-    bool haltCaptureRecorder();
 
     float rawValue (int tableIndex) const noexcept { return rawParameterValues[(size_t) tableIndex]->load (std::memory_order_relaxed); }
 
@@ -306,11 +297,14 @@ private:
     void publishPreparedProject (ProjectPublication&& publication);
     void applyPreparedProjectRecord (ProjectPublication& publication);
 
-    // Where playback, publication and range changes meet capture and Keep That (ProcessorCaptureHooks.cpp)
-    bool captureLoopHasEnded() const noexcept;
-    void silenceBeyondCaptureLoop (juce::AudioBuffer<float>& block) const noexcept;
-    void endCaptureAndKeepThatWork();
-    double keepThatWindowSeconds();
+    // A new source or range ends a running capture, forgets a finished one and drops any Keep That
+    // work cut from the old one: the history counts as empty, a pending request is withdrawn and the
+    // stored window is dropped. Runs on the message thread or on a preparation job's thread.
+    void endCaptureAndKeepThatWork()
+    {
+        capture.cancel();
+        keepThat.discard();
+    }
 
     //==============================================================================
     // Members, in construction order.
@@ -332,43 +326,14 @@ private:
     std::atomic<uint64_t> macroLockMask { 0 };
 
     StateHistory history;
+    VariationSession variation { parameters };
+    UnsavedChanges unsavedChanges;
 
-    // Variation: baseline A (invalid when there is none), the offered variants B1..B4 and the seed
-    // of the last generation or mutation.
-    juce::ValueTree mutationBaseline;
-    std::vector<juce::ValueTree> mutationVariants;
-    uint32_t mutationSeed = 0;
-
-    QuarnSessionStore quarnSessionStore;
-
-    std::atomic<bool> stateDirty { false };
-    std::atomic<bool> suppressDirtyMarking { false };
-
-    // Capture. The flags hand the buffer over between the threads: the message thread sets
-    // everything up and sets capturing last; the recorder clears it last when the buffer is full.
-    // captureRecorderBusy is raised by the audio thread while it is inside the recorder, so the
-    // message thread can wait for it to leave before it resizes the buffer or resets the state.
-    // captureBufferMutex orders the non-audio threads that resize or copy the buffer.
-    juce::AudioBuffer<float> captureBuffer;
-    std::atomic<bool> capturing { false };
-    std::atomic<bool> captureComplete { false };
-    std::atomic<int> captureWritePosition { 0 };
-    double captureDryEnergy = 0.0, captureWetEnergy = 0.0;
-    bool captureMatchSourceLevel = true;
-    float captureResultLevel = 0.0f;
-    std::atomic<int> captureLoopLength { 0 };
-    std::atomic<int> captureTotalLength { 0 };
-    double captureSampleRate = 44100.0;
-    double captureTempo = 120.0;
-    int captureBars = 4;
-    bool captureIncludeTail = true;
-    double captureRangeStart = 0.0, captureRangeEnd = 1.0;
-    bool captureLoopEnabled = true;
-    std::atomic<bool> captureRecorderBusy { false };
-    std::mutex captureBufferMutex;
-
+    // The audio callback's copy of each block before the engine, which capture and Keep That record
+    // beside the processed block.
     juce::AudioBuffer<float> dryBuffer;
 
+    CaptureRecorder capture;
     KeepThatHistory keepThat;
 
     friend class ProcessorTestAccess;

@@ -30,7 +30,7 @@ TEST (EditorShell, OpensAtItsDefaultSizeWithinItsLimits)
 
     // The editor asks for the Keep That history once; its rings cover 64 seconds.
     EXPECT_TRUE (processor->isKeepThatAllocated());
-    EXPECT_EQ (ProcessorTestAccess (*processor).keepThatLength(), 64 * 48000);
+    EXPECT_EQ (ProcessorTestAccess (*processor).keepThat().getLength(), 64 * 48000);
 
     auto* shell = dynamic_cast<VortisaneAudioProcessorEditor*> (editor.get());
     ASSERT_NE (shell, nullptr);

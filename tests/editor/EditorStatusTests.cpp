@@ -179,7 +179,7 @@ TEST (EditorStatus, PreparedSourcePostsDecodeThenReadyOnceAndShowsItsRange)
 
     std::atomic<bool> holding { true };
     juce::WaitableEvent inDecoding, release;
-    processorAccess.observePreparation (
+    processorAccess.sourcePreparation().setObserver (
             [&] (ProcessorTestAccess::PreparationPoint point, int64_t)
             {
                 if (point == ProcessorTestAccess::PreparationPoint::decodingBlock && holding.exchange (false))
@@ -241,7 +241,7 @@ TEST (EditorStatus, PreparedSourcePostsDecodeThenReadyOnceAndShowsItsRange)
     EXPECT_EQ (access.playButton().getButtonText(), "PLAYING");
     EXPECT_TRUE (statusText (window).startsWith ("PLAYING  /  NAME.WAV")) << statusText (window);
 
-    processorAccess.observePreparation (nullptr);
+    processorAccess.sourcePreparation().setObserver (nullptr);
 }
 
 TEST (EditorStatus, TickNeverOverwritesALockWordRestoredBehindIt)
@@ -253,7 +253,7 @@ TEST (EditorStatus, TickNeverOverwritesALockWordRestoredBehindIt)
     // As a project or the host restores it: per-parameter locks plus a group lock and a focus.
     const uint64_t restored = (uint64_t (1) << 1) | (uint64_t (1) << 13) | (uint64_t (1) << 25) | (uint64_t (2) << 27);
     processorAccess.setMacroLockWord (restored);
-    processorAccess.clearDirty();
+    processorAccess.unsavedChanges().clear();
 
     window.tick (120);
     EXPECT_EQ (processor->getMacroLocks(), restored);

@@ -82,7 +82,7 @@ TEST (AudioCallbackTransport, ResetDecisionFollowsTheHostTransport)
                 processor->reset();
 
             processor->setNonRealtime (step.offline);
-            EXPECT_EQ (access.decideTransportReset (step.position, block), step.expectReset) << step.what;
+            EXPECT_EQ (access.transport().decide (step.position, block, processor->isNonRealtime()), step.expectReset) << step.what;
         }
     }
 }

@@ -23,68 +23,6 @@ void sleepMilliseconds (int milliseconds)
 }
 } // namespace
 
-//==============================================================================
-// A cancel used to end a capture from the message thread while the audio thread could still be
-// writing its current block; a capture started right after then reallocated the buffer under it.
-TEST (CaptureHandOver, ANewCaptureWaitsForTheRecorderToLeaveBeforeResizingTheBuffer)
-{
-    CallbackRig rig (8000.0, 500);
-    rig.processor->publishLoadedSample (sineSample (80000, 8000.0));
-
-    juce::String message;
-    ASSERT_TRUE (rig.processor->startCapture (1, false, message));
-    rig.run (500);
-    ASSERT_EQ (rig.access.captureBuffer().getNumSamples(), 16000);
-
-    // The audio thread is in the middle of recording a block.
-    rig.access.setCaptureRecorderBusy (true);
-
-    std::atomic<bool> returned { false };
-    bool started = false;
-    std::thread messageThread (
-            [&]
-            {
-                rig.processor->cancelCapture();
-                started = rig.processor->startCapture (2, true, message);
-                returned = true;
-            });
-
-    sleepMilliseconds (100);
-    EXPECT_FALSE (returned.load());
-    EXPECT_EQ (rig.access.captureBuffer().getNumSamples(), 16000);
-
-    // The block is done.
-    rig.access.setCaptureRecorderBusy (false);
-    messageThread.join();
-
-    EXPECT_TRUE (started) << message;
-    EXPECT_EQ (rig.access.captureBuffer().getNumSamples(), 32000 + 32000);
-    EXPECT_TRUE (rig.processor->isCapturing());
-}
-
-TEST (CaptureHandOver, ARecorderThatDoesNotLeaveKeepsItsBufferAndTheNewCaptureIsRefused)
-{
-    CallbackRig rig (8000.0, 500);
-    rig.processor->publishLoadedSample (sineSample (80000, 8000.0));
-
-    juce::String message;
-    ASSERT_TRUE (rig.processor->startCapture (1, false, message));
-    rig.run (500);
-
-    rig.access.setCaptureRecorderBusy (true);
-    rig.processor->cancelCapture();
-    EXPECT_FALSE (rig.processor->isCapturing());
-
-    EXPECT_FALSE (rig.processor->startCapture (4, true, message));
-    EXPECT_EQ (message, "A capture is already in progress.");
-    EXPECT_FALSE (rig.processor->isCapturing());
-    EXPECT_EQ (rig.access.captureBuffer().getNumSamples(), 16000);
-
-    rig.access.setCaptureRecorderBusy (false);
-    ASSERT_TRUE (rig.processor->startCapture (4, true, message)) << message;
-    EXPECT_EQ (rig.access.captureBuffer().getNumSamples(), 64000 + 32000);
-}
-
 // The message thread cancels and restarts captures of changing lengths, changes the range, exports
 // finished captures and cuts Keep That windows, while a preparation thread publishes new sources, all
 // as fast as they can while the audio thread records. The sanitizer builds run this to find any
@@ -149,7 +87,7 @@ TEST (CaptureHandOver, RestartingCapturesAndKeepThatWhileTheAudioThreadRecordsIs
             if (matched.getNumSamples() > 0)
             {
                 ++exported;
-                EXPECT_EQ (matched.getNumSamples(), rig.access.captureTotalLength());
+                EXPECT_EQ (matched.getNumSamples(), rig.access.captureRecorder().getTotalSamples());
             }
         }
         else

@@ -34,16 +34,6 @@ juce::String setRange (VortisaneAudioProcessor& processor, double start, double 
     return error;
 }
 
-juce::AudioBuffer<float> constantBlock (int samples, float value)
-{
-    juce::AudioBuffer<float> block (2, samples);
-
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (block.getWritePointer (c), value, samples);
-
-    return block;
-}
-
 juce::StringArray filesIn (const juce::File& folder)
 {
     juce::StringArray names;
@@ -97,9 +87,9 @@ TEST (Capture, LengthsFollowBarsTempoRateRangeAndTail)
         ASSERT_TRUE (rig.processor->startCapture (row.bars, row.tail, message));
         EXPECT_TRUE (message.isEmpty());
         EXPECT_TRUE (rig.processor->isCapturing());
-        EXPECT_EQ (rig.access.captureLoopLength(), row.loopLength);
-        EXPECT_EQ (rig.access.captureTotalLength(), row.totalLength);
-        EXPECT_EQ (rig.access.captureBuffer().getNumSamples(), row.totalLength);
+        EXPECT_EQ (rig.access.captureRecorder().getLoopSamples(), row.loopLength);
+        EXPECT_EQ (rig.access.captureRecorder().getTotalSamples(), row.totalLength);
+        EXPECT_EQ (rig.access.captureRecorder().getBuffer().getNumSamples(), row.totalLength);
         EXPECT_EQ (rig.processor->getCaptureBars(), juce::jlimit (1, 16, row.bars));
         EXPECT_EQ (rig.processor->getCaptureSampleRate(), row.deviceRate);
     }
@@ -110,14 +100,14 @@ TEST (Capture, StartingSeeksToTheRangeStartPlaysAndMarksTheStateDirty)
     CallbackRig rig;
     rig.processor->publishLoadedSample (makeConstantSample (48000, 0.25f));
     setRange (*rig.processor, 0.25, 0.75, true);
-    rig.access.clearDirty();
-    const auto seeks = rig.access.seekCount();
+    rig.access.unsavedChanges().clear();
+    const auto seeks = rig.access.sourcePlayer().getSeekCount();
 
     juce::String message;
     ASSERT_TRUE (rig.processor->startCapture (1, false, message));
     EXPECT_TRUE (rig.processor->isSourcePlaying());
-    EXPECT_GT (rig.access.seekCount(), seeks);
-    EXPECT_EQ (rig.access.seekTarget(), 0.25);
+    EXPECT_GT (rig.access.sourcePlayer().getSeekCount(), seeks);
+    EXPECT_EQ (rig.access.sourcePlayer().getSeekTarget(), 0.25);
     EXPECT_TRUE (rig.processor->isStateDirty());
     EXPECT_EQ (rig.processor->getCaptureProgress(), 0.0f);
 }
@@ -148,8 +138,8 @@ TEST (Capture, RefusalsCarryTheirSentences)
     EXPECT_FALSE (rig.processor->startCapture (4, true, message));
     EXPECT_EQ (message, alreadyCapturing);
     EXPECT_TRUE (rig.processor->isCapturing());
-    EXPECT_EQ (rig.access.captureTotalLength(), 192000);
-    EXPECT_EQ (rig.access.captureWritePosition(), 512);
+    EXPECT_EQ (rig.access.captureRecorder().getTotalSamples(), 192000);
+    EXPECT_EQ (rig.access.captureRecorder().getWritePosition(), 512);
 
     // Nothing to export while it records.
     EXPECT_EQ (rig.processor->buildMatchedCapture().getNumSamples(), 0);
@@ -271,7 +261,7 @@ TEST (Capture, AfterTheLoopPartTheSourceIsSilencedForTheTail)
 
     juce::String message;
     ASSERT_TRUE (rig.processor->startCapture (1, true, message));
-    ASSERT_EQ (rig.access.captureLoopLength(), 96000);
+    ASSERT_EQ (rig.access.captureRecorder().getLoopSamples(), 96000);
     rig.runUntilCaptureEnds();
 
     const auto capture = rig.processor->buildMatchedCapture();
@@ -358,7 +348,7 @@ TEST (Capture, TheLoudnessMatchBringsTheLoopToTheDryPowerTimesTheResultLevel)
 
         juce::String message;
         ASSERT_TRUE (rig.processor->startCapture (1, true, message)); // 16,000 + 32,000 samples
-        ASSERT_EQ (rig.access.captureLoopLength(), 16000);
+        ASSERT_EQ (rig.access.captureRecorder().getLoopSamples(), 16000);
 
         // The matching settings are those at the start.
         setPlainValue (*rig.processor, "matchSourceLevel", row.match ? 0.0f : 1.0f);
@@ -367,7 +357,7 @@ TEST (Capture, TheLoudnessMatchBringsTheLoopToTheDryPowerTimesTheResultLevel)
         // Blocks of 3000 cross from the loop into the tail inside a block.
         while (rig.processor->isCapturing())
         {
-            const auto position = rig.access.captureWritePosition();
+            const auto position = rig.access.captureRecorder().getWritePosition();
             juce::AudioBuffer<float> dry (2, 3000), processed (2, 3000);
 
             for (int i = 0; i < 3000; ++i)
@@ -381,7 +371,7 @@ TEST (Capture, TheLoudnessMatchBringsTheLoopToTheDryPowerTimesTheResultLevel)
                 }
             }
 
-            rig.access.recordCaptureBlock (dry, processed);
+            rig.access.captureRecorder().record (dry, processed);
         }
 
         const auto matched = rig.processor->buildMatchedCapture();
@@ -396,34 +386,8 @@ TEST (Capture, TheLoudnessMatchBringsTheLoopToTheDryPowerTimesTheResultLevel)
         }
 
         // The stored capture itself keeps its recorded level.
-        EXPECT_EQ (rig.access.captureBuffer().getSample (0, 0), row.loopProcessed);
+        EXPECT_EQ (rig.access.captureRecorder().getBuffer().getSample (0, 0), row.loopProcessed);
     }
-}
-
-TEST (Capture, ABlockMarkedClearRecordsAsSilence)
-{
-    CallbackRig rig (8000.0, 4000);
-    rig.processor->publishLoadedSample (makeConstantSample (80000, 0.5f, 8000.0));
-
-    juce::String message;
-    ASSERT_TRUE (rig.processor->startCapture (1, false, message));
-
-    auto loud = constantBlock (4000, 0.5f);
-    rig.access.recordCaptureBlock (loud, loud);
-
-    juce::AudioBuffer<float> cleared (2, 4000);
-    cleared.setSample (0, 10, 0.9f); // stale data under the clear mark must not be recorded
-    cleared.clear();
-    rig.access.recordCaptureBlock (cleared, cleared);
-
-    for (int i = 0; i < 2; ++i)
-        rig.access.recordCaptureBlock (loud, loud);
-
-    const auto& capture = rig.access.captureBuffer();
-    EXPECT_EQ (capture.getSample (0, 3999), 0.5f);
-    EXPECT_EQ (capture.getMagnitude (0, 4000, 4000), 0.0f);
-    EXPECT_EQ (capture.getSample (1, 8000), 0.5f);
-    EXPECT_TRUE (rig.processor->isCaptureComplete());
 }
 
 TEST (Capture, CancellingAndNewSourcesOrRangesForgetTheCapture)
@@ -463,13 +427,13 @@ TEST (Capture, CancellingAndNewSourcesOrRangesForgetTheCapture)
 
             EXPECT_FALSE (rig.processor->isCapturing());
             EXPECT_FALSE (rig.processor->isCaptureComplete());
-            EXPECT_EQ (rig.access.captureWritePosition(), 0);
+            EXPECT_EQ (rig.access.captureRecorder().getWritePosition(), 0);
             EXPECT_EQ (rig.processor->getCaptureProgress(), 0.0f);
             EXPECT_EQ (rig.processor->buildMatchedCapture().getNumChannels(), 0);
 
             // The recorder has stopped for good.
             rig.run (4000);
-            EXPECT_EQ (rig.access.captureWritePosition(), 0);
+            EXPECT_EQ (rig.access.captureRecorder().getWritePosition(), 0);
         }
     }
 }

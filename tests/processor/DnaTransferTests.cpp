@@ -43,7 +43,7 @@ TEST (DnaTransfer, CopiedFromStandalonePastedIntoPlugin)
     EXPECT_TRUE (message.isEmpty());
 
     auto receiver = makePluginProcessor();
-    const auto historyBefore = ProcessorTestAccess (*receiver).historySize();
+    const auto historyBefore = ProcessorTestAccess (*receiver).history().size();
     ASSERT_TRUE (receiver->importDna (dna, message)) << message;
     EXPECT_TRUE (message.isEmpty());
 
@@ -62,8 +62,8 @@ TEST (DnaTransfer, CopiedFromStandalonePastedIntoPlugin)
     EXPECT_TRUE (received.dnaId.isEmpty());
 
     ProcessorTestAccess access (*receiver);
-    ASSERT_EQ (access.historySize(), historyBefore + 1);
-    EXPECT_EQ (access.historyEntry (access.historySize() - 1).toXmlString(), sender->getParameterState().copyState().toXmlString());
+    ASSERT_EQ (access.history().size(), historyBefore + 1);
+    EXPECT_EQ (access.history().entry (access.history().size() - 1).toXmlString(), sender->getParameterState().copyState().toXmlString());
 
     // The variation workflow addresses the pasted variants.
     ASSERT_TRUE (receiver->selectVariant (2));
@@ -137,7 +137,7 @@ TEST (DnaTransfer, RefusedPastesChangeNothing)
     receiver->generateQuarn (3u, vortisane::QuarnPersonality::Glass, 20.0f, {}, false, false);
     const auto stateBefore = receiver->getParameterState().copyState().toXmlString();
     const auto sessionBefore = receiver->getQuarnSession();
-    const auto historyBefore = ProcessorTestAccess (*receiver).historySize();
+    const auto historyBefore = ProcessorTestAccess (*receiver).history().size();
 
     auto xml = xmlOfDna (dna);
     const auto foreignState = dnaOfText (xml.replace ("<VORTISANE_STATE", "<OTHER_STATE").replace ("</VORTISANE_STATE>", "</OTHER_STATE>"));
@@ -156,7 +156,7 @@ TEST (DnaTransfer, RefusedPastesChangeNothing)
         EXPECT_EQ (receiver->getParameterState().copyState().toXmlString(), stateBefore);
         EXPECT_EQ (receiver->getQuarnSession().seed, sessionBefore.seed);
         EXPECT_EQ (receiver->getQuarnSession().variants[0].toXmlString(), sessionBefore.variants[0].toXmlString());
-        EXPECT_EQ (ProcessorTestAccess (*receiver).historySize(), historyBefore);
+        EXPECT_EQ (ProcessorTestAccess (*receiver).history().size(), historyBefore);
     }
 }
 
@@ -169,11 +169,11 @@ TEST (DnaTransfer, ExportNeedsACompleteSessionAndChangesNothing)
 
     auto sender = makeSenderWithSession();
     const auto before = sender->getParameterState().copyState().toXmlString();
-    const auto historyBefore = ProcessorTestAccess (*sender).historySize();
+    const auto historyBefore = ProcessorTestAccess (*sender).history().size();
     EXPECT_FALSE (sender->exportDna (message).isEmpty());
     EXPECT_TRUE (message.isEmpty());
     EXPECT_EQ (sender->getParameterState().copyState().toXmlString(), before);
-    EXPECT_EQ (ProcessorTestAccess (*sender).historySize(), historyBefore);
+    EXPECT_EQ (ProcessorTestAccess (*sender).history().size(), historyBefore);
 }
 
 TEST (DnaTransfer, NonFiniteValuesArriveAsDefaults)

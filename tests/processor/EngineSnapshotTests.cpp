@@ -170,14 +170,14 @@ TEST_F (EngineSnapshot, SyncedDelayWithoutAUsableTempoIsSilent)
     set ("delaySync", 5.0f); // "1/4"
     ProcessorTestAccess access (*processor);
 
-    access.setTempoIsValid (false);
+    access.transport().publishTempoValidity (false);
     processor->setMacroLocks ({ "delay" });
     EXPECT_FLOAT_EQ (snapshot().delay, 0.0f);
 
     set ("delaySync", 0.0f);
     EXPECT_FLOAT_EQ (snapshot().delay, 0.12f);
 
-    access.setTempoIsValid (true);
+    access.transport().publishTempoValidity (true);
     set ("delaySync", 5.0f);
     EXPECT_FLOAT_EQ (snapshot().delay, 0.12f);
 }

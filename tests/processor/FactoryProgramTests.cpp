@@ -34,10 +34,10 @@ protected:
         for (const auto& variant : session.variants)
             text << variant.toXmlString();
 
-        for (const auto& variant : access.mutationVariants())
+        for (const auto& variant : access.variation().getVariants())
             text << variant.toXmlString();
 
-        return text << access.mutationBaseline().toXmlString() << (int) access.mutationSeed() << (int) access.historySize()
+        return text << access.variation().getBaseline().toXmlString() << (int) access.variation().getSeed() << (int) access.history().size()
                     << processor->getCurrentProgram();
     }
 };
@@ -163,7 +163,7 @@ TEST_F (FactoryPrograms, TheMetadataDescribesTheProgramAndTheSnapshotCarriesItsI
 
 TEST_F (FactoryPrograms, EverySelectionIsOneUndoStepThatLeadsBackToThePreviousSound)
 {
-    access.clearHistory();
+    access.history().clear();
     processor->pushStateHistory (processor->captureStateSnapshot());
 
     const int sequence[] { 3, 15, 25, 23, 8 };
@@ -173,8 +173,8 @@ TEST_F (FactoryPrograms, EverySelectionIsOneUndoStepThatLeadsBackToThePreviousSo
     {
         const auto drive = plain ("drive");
         processor->setCurrentProgram (program);
-        EXPECT_EQ (access.historySize(), ++expected) << program;
-        EXPECT_EQ ((int) access.historyEntry (expected - 1)["program"], program);
+        EXPECT_EQ (access.history().size(), ++expected) << program;
+        EXPECT_EQ ((int) access.history().entry (expected - 1)["program"], program);
 
         ASSERT_TRUE (processor->undo());
         EXPECT_NEAR (plain ("drive"), drive, 1.0e-4) << program;
@@ -186,7 +186,7 @@ TEST_F (FactoryPrograms, BreakMyDrumsBuildsACompleteSessionOfItsVariationsAndTwo
 {
     processor->setCurrentProgram (15);
 
-    EXPECT_EQ (access.mutationSeed(), 0x53484F66u);
+    EXPECT_EQ (access.variation().getSeed(), 0x53484F66u);
 
     const auto session = processor->getQuarnSession();
     ASSERT_TRUE (session.isComplete());
@@ -240,8 +240,8 @@ TEST_F (FactoryPrograms, BreakMyDrumsBuildsACompleteSessionOfItsVariationsAndTwo
     }
 
     // The variation workflow offers the same Before and variants, as copies of its own.
-    const auto baseline = access.mutationBaseline();
-    const auto variants = access.mutationVariants();
+    const auto baseline = access.variation().getBaseline();
+    const auto variants = access.variation().getVariants();
     ASSERT_EQ (variants.size(), 4u);
     EXPECT_TRUE (baseline.isEquivalentTo (session.baseline));
     EXPECT_NE (baseline, session.baseline);
@@ -295,7 +295,7 @@ TEST_F (FactoryPrograms, ProgramsWithOneVariationGetThreeJitters)
 TEST_F (FactoryPrograms, AProgramWithoutVariationsEmptiesTheSessionAndTheWorkflowButKeepsTheSeed)
 {
     processor->setCurrentProgram (15);
-    ASSERT_EQ (access.mutationVariants().size(), 4u);
+    ASSERT_EQ (access.variation().getVariants().size(), 4u);
 
     processor->setCurrentProgram (16);
 
@@ -303,9 +303,9 @@ TEST_F (FactoryPrograms, AProgramWithoutVariationsEmptiesTheSessionAndTheWorkflo
     EXPECT_FALSE (session.isComplete());
     EXPECT_FALSE (session.baseline.isValid());
     EXPECT_TRUE (session.history.empty());
-    EXPECT_TRUE (access.mutationVariants().empty());
-    EXPECT_FALSE (access.mutationBaseline().isValid());
-    EXPECT_EQ (access.mutationSeed(), 0x53484F66u);
+    EXPECT_TRUE (access.variation().getVariants().empty());
+    EXPECT_FALSE (access.variation().getBaseline().isValid());
+    EXPECT_EQ (access.variation().getSeed(), 0x53484F66u);
 }
 
 TEST_F (FactoryPrograms, NamedVariationsIgnoreTheLevelLock)

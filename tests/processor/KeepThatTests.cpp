@@ -126,10 +126,10 @@ TEST (KeepThat, TheWindowHoldsFourOrEightBarsOrTheAudioThereIs)
         EXPECT_TRUE (rig.processor->isKeepThatPending());
 
         rig.run (500);
-        EXPECT_TRUE (rig.access.keepThatFrozen());
+        EXPECT_TRUE (rig.access.keepThat().isFrozen());
         ASSERT_TRUE (rig.processor->finishKeepThat());
         EXPECT_FALSE (rig.processor->isKeepThatPending());
-        EXPECT_FALSE (rig.access.keepThatFrozen());
+        EXPECT_FALSE (rig.access.keepThat().isFrozen());
 
         ASSERT_TRUE (rig.processor->hasBeforeAfterWindow());
         const auto window = rig.processor->getBeforeAfterWindow();
@@ -301,7 +301,7 @@ TEST (KeepThat, ANewRangeOrSourceDiscardsTheWindowAndEmptiesTheHistory)
 
         EXPECT_FALSE (rig.processor->hasBeforeAfterWindow());
         EXPECT_FALSE (rig.processor->isKeepThatPending());
-        EXPECT_EQ (rig.access.keepThatFilled(), 0);
+        EXPECT_EQ (rig.access.keepThat().getFilled(), 0);
 
         const auto window = rig.processor->getBeforeAfterWindow();
         EXPECT_EQ (window.before.getNumSamples(), 0);

@@ -31,7 +31,7 @@ TEST (LoadedSampleAccessors, TheNameAccessorFreesSamplesTheAudioThreadHasLetGoOf
     processor->publishLoadedSample (std::move (first));
     EXPECT_TRUE (processor->hasLoadedSample());
 
-    access.announceInUse (firstPointer);
+    access.samplePublication().announceInUse (firstPointer);
     auto second = makeConstantSample (100, 0.5f);
     second->fileName = "second.wav";
     processor->publishLoadedSample (std::move (second));
@@ -39,7 +39,7 @@ TEST (LoadedSampleAccessors, TheNameAccessorFreesSamplesTheAudioThreadHasLetGoOf
     EXPECT_EQ (processor->getLoadedSampleName(), "second.wav");
     EXPECT_FALSE (firstWatch.expired());
 
-    access.announceInUse (nullptr);
+    access.samplePublication().announceInUse (nullptr);
     EXPECT_EQ (processor->getLoadedSampleName(), "second.wav");
     EXPECT_TRUE (firstWatch.expired());
 
@@ -84,7 +84,7 @@ TEST (LoadedSampleAccessors, TheAnalysisAndMomentsAreTheLoadedSamplesSeenThrough
     EXPECT_DOUBLE_EQ (range.end, 60.0 / 64.0);
     EXPECT_FALSE (range.loop);
     EXPECT_FALSE (range.snap);
-    EXPECT_EQ (ProcessorTestAccess (*processor).seekTarget(), 50.0 / 64.0);
+    EXPECT_EQ (ProcessorTestAccess (*processor).sourcePlayer().getSeekTarget(), 50.0 / 64.0);
 
     for (const auto index : { -1, 2 })
     {

@@ -79,7 +79,7 @@ TEST (LockWord, SetMacroLocksMarksDirtyOnlyOnChange)
     processor->setMacroLocks ({ "feedback" });
     EXPECT_TRUE (processor->isStateDirty());
 
-    ProcessorTestAccess (*processor).clearDirty();
+    ProcessorTestAccess (*processor).unsavedChanges().clear();
     processor->setMacroLocks ({ "feedback" });
     EXPECT_FALSE (processor->isStateDirty());
 }
@@ -87,7 +87,7 @@ TEST (LockWord, SetMacroLocksMarksDirtyOnlyOnChange)
 TEST (LockWord, SetMacroLocksRespectsSuppressedDirtyMarking)
 {
     auto processor = makePluginProcessor();
-    ProcessorTestAccess (*processor).setSuppressDirtyMarking (true);
+    ProcessorTestAccess (*processor).unsavedChanges().hold (true);
     processor->setMacroLocks ({ "drive" });
     setPlainValue (*processor, "drive", 50.0f);
     EXPECT_FALSE (processor->isStateDirty());

@@ -34,7 +34,7 @@ struct ProcessorPicture
 {
     explicit ProcessorPicture (VortisaneAudioProcessor& processor)
         : state (processor.getParameterState().copyState().toXmlString()), locks (processor.getMacroLocks()),
-          history (ProcessorTestAccess (processor).historySize()), variants (processor.getVariantCount()),
+          history (ProcessorTestAccess (processor).history().size()), variants (processor.getVariantCount()),
           sessionComplete (processor.getQuarnSession().isComplete())
     {
     }
@@ -115,7 +115,7 @@ TEST (PresetFile, SavedSoundLoadsBackWithItsLocksAndNothingElseChangesOnSave)
     setPlainValue (*processor, "drive", 3.0f);
     setPlainValue (*processor, "delayTime", 10.0f);
     processor->setMacroLocks ({});
-    const auto historyBefore = ProcessorTestAccess (*processor).historySize();
+    const auto historyBefore = ProcessorTestAccess (*processor).history().size();
 
     ASSERT_TRUE (processor->loadPresetFile (file, message)) << message;
     EXPECT_TRUE (message.isEmpty());
@@ -127,8 +127,8 @@ TEST (PresetFile, SavedSoundLoadsBackWithItsLocksAndNothingElseChangesOnSave)
     EXPECT_FALSE (processor->getQuarnSession().isComplete());
 
     ProcessorTestAccess access (*processor);
-    ASSERT_EQ (access.historySize(), historyBefore + 1);
-    EXPECT_EQ (nodeValue (access.historyEntry (access.historySize() - 1), "drive"), 71.0);
+    ASSERT_EQ (access.history().size(), historyBefore + 1);
+    EXPECT_EQ (nodeValue (access.history().entry (access.history().size() - 1), "drive"), 71.0);
 
     // A file without a lock word releases every lock.
     processor->setMacroLocks ({ "tone" });

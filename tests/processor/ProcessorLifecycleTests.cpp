@@ -124,7 +124,7 @@ TEST (ProcessorLifecycle, PluginIgnoresTheStandaloneTempoButMarksDirty)
 TEST (ProcessorLifecycle, SuppressedDirtyMarkingKeepsTheFlagClear)
 {
     auto processor = makeStandaloneProcessor();
-    ProcessorTestAccess (*processor).setSuppressDirtyMarking (true);
+    ProcessorTestAccess (*processor).unsavedChanges().hold (true);
     setPlainValue (*processor, "drive", 70.0f);
     processor->markStateDirty();
     EXPECT_FALSE (processor->isStateDirty());

@@ -119,7 +119,7 @@ TEST (QuarnGeneration, GenerationAuditionsVariantZeroAsOneUndoStep)
     ProcessorTestAccess access (*processor);
 
     const auto before = processor->captureStateSnapshot();
-    const auto historySize = access.historySize();
+    const auto historySize = access.history().size();
 
     processor->generateQuarn (77u, QuarnPersonality::Void, 40.0f, { "mix" }, true, false);
 
@@ -130,16 +130,16 @@ TEST (QuarnGeneration, GenerationAuditionsVariantZeroAsOneUndoStep)
     EXPECT_EQ (session.history.size(), 2u);
     EXPECT_TRUE (session.reducedMotion);
     EXPECT_EQ (session.seed, 77u);
-    EXPECT_EQ (access.mutationSeed(), 77u);
+    EXPECT_EQ (access.variation().getSeed(), 77u);
     EXPECT_TRUE (changedIds (before, session.baseline).isEmpty());
 
-    ASSERT_EQ (access.historySize(), historySize + 1);
-    EXPECT_EQ (access.historyEntry (access.historySize() - 1).toXmlString(), session.variants[0].toXmlString());
+    ASSERT_EQ (access.history().size(), historySize + 1);
+    EXPECT_EQ (access.history().entry (access.history().size() - 1).toXmlString(), session.variants[0].toXmlString());
     EXPECT_TRUE (changedIds (session.variants[0], processor->captureStateSnapshot()).isEmpty());
 
     // A and B1..B4 of the variation workflow are deep copies of the Before and the variants.
-    const auto baseline = access.mutationBaseline();
-    const auto variants = access.mutationVariants();
+    const auto baseline = access.variation().getBaseline();
+    const auto variants = access.variation().getVariants();
     ASSERT_EQ (variants.size(), 4u);
     EXPECT_EQ (baseline.toXmlString(), session.baseline.toXmlString());
 
@@ -164,32 +164,32 @@ TEST (QuarnGeneration, AuditionKeepAndBeforeEachAddOneUndoStep)
     const auto before = processor->captureStateSnapshot();
     processor->generateQuarn (5u, QuarnPersonality::Glass, 60.0f, {}, false, false);
     const auto session = processor->getQuarnSession();
-    const auto historySize = access.historySize();
+    const auto historySize = access.history().size();
 
     for (const int index : { 4, -1 })
     {
         EXPECT_FALSE (processor->auditionQuarnVariant (index));
-        EXPECT_EQ (access.historySize(), historySize);
+        EXPECT_EQ (access.history().size(), historySize);
         EXPECT_EQ (processor->getQuarnSession().history.size(), 2u);
         EXPECT_EQ (processor->getQuarnSession().selectedVariant, 0);
     }
 
     ASSERT_TRUE (processor->auditionQuarnVariant (2));
     ASSERT_TRUE (processor->auditionQuarnVariant (2));
-    EXPECT_EQ (access.historySize(), historySize + 2);
+    EXPECT_EQ (access.history().size(), historySize + 2);
     EXPECT_EQ (processor->getQuarnSession().history.size(), 4u);
     EXPECT_TRUE (changedIds (session.variants[2], processor->captureStateSnapshot()).isEmpty());
 
     // Keeping replaces an edit made while auditioning with the stored variant.
     setPlainValue (*processor, "crush", 1.0f);
     ASSERT_TRUE (processor->keepQuarnVariant());
-    EXPECT_EQ (access.historySize(), historySize + 3);
+    EXPECT_EQ (access.history().size(), historySize + 3);
     EXPECT_TRUE (changedIds (session.variants[2], processor->captureStateSnapshot()).isEmpty());
     EXPECT_EQ (processor->getQuarnSession().keptVariant, 2);
     EXPECT_EQ (processor->getQuarnSession().dnaId, hashTreeXmlHex (session.variants[2]));
 
     ASSERT_TRUE (processor->restoreQuarnBaseline());
-    EXPECT_EQ (access.historySize(), historySize + 4);
+    EXPECT_EQ (access.history().size(), historySize + 4);
     EXPECT_TRUE (changedIds (before, processor->captureStateSnapshot()).isEmpty());
     EXPECT_EQ (processor->getQuarnSession().selectedVariant, 2);
     EXPECT_EQ (processor->getQuarnSession().history.size(), 4u);
@@ -223,7 +223,7 @@ TEST (QuarnGeneration, NothingToAuditionKeepOrRestoreWithoutASession)
     EXPECT_FALSE (processor->auditionQuarnVariant (0));
     EXPECT_FALSE (processor->keepQuarnVariant());
     EXPECT_FALSE (processor->restoreQuarnBaseline());
-    EXPECT_EQ (access.historySize(), 1u);
+    EXPECT_EQ (access.history().size(), 1u);
     EXPECT_EQ (processor->captureStateSnapshot().toXmlString(), sound);
 
     // GENERATE 4 ends a session.
@@ -295,7 +295,7 @@ TEST (QuarnGeneration, AutoFollowsAConfidentSourceAnalysis)
         analysis.family = c.family;
         analysis.confidence = c.confidence;
         analysis.suggestedPersonality = suggestedPersonalityForFamily (c.family);
-        ProcessorTestAccess (*processor).supplySourceAnalysis (analysis);
+        supplySourceAnalysis (*processor, analysis);
         const auto base = processor->captureStateSnapshot();
 
         processor->generateQuarn (0u, QuarnPersonality::Auto, 35.0f, {}, false, false);

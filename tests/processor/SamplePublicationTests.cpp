@@ -55,15 +55,15 @@ TEST (SamplePublication, ClearingTheSourceRemovesItEverywhere)
         ASSERT_TRUE (processor->startSourcePreparation (writeScripted ("slow", 100'000, 1, 48000.0, "gate", "slow"), error, false));
         ASSERT_TRUE (ReaderGates::instance().waitUntilArrived ("slow"));
 
-        access.clearDirty();
-        access.setSuppressDirtyMarking (suppressed);
+        access.unsavedChanges().clear();
+        access.unsavedChanges().hold (suppressed);
         processor->clearSource();
-        access.setSuppressDirtyMarking (false);
+        access.unsavedChanges().hold (false);
 
         EXPECT_FALSE (processor->getParameterState().state.hasProperty ("samplePath"));
         EXPECT_FALSE (processor->getParameterState().state.hasProperty ("sampleName"));
-        EXPECT_EQ (access.publishedSample(), nullptr);
-        EXPECT_EQ (access.loadedSample(), nullptr);
+        EXPECT_EQ (access.samplePublication().getPublished(), nullptr);
+        EXPECT_EQ (access.samplePublication().getLoaded(), nullptr);
         EXPECT_TRUE (watch.expired());
         EXPECT_EQ (processor->isStateDirty(), ! suppressed);
 
@@ -78,7 +78,7 @@ TEST (SamplePublication, ClearingTheSourceRemovesItEverywhere)
         ReaderGates::instance().reset();
         const auto status = waitForPreparation (*processor);
         EXPECT_EQ (status.state, (int) SourcePreparationState::cancelled);
-        EXPECT_EQ (access.loadedSample(), nullptr);
+        EXPECT_EQ (access.samplePublication().getLoaded(), nullptr);
     }
 }
 
@@ -86,7 +86,7 @@ TEST (ProjectPublicationQueue, OnlyTheLastOfTwoQueuedProjectsIsApplied)
 {
     auto processor = makeStandaloneProcessor();
     ProcessorTestAccess access (*processor);
-    const auto generation = access.requestGeneration();
+    const auto generation = access.sourcePreparation().getRequestGeneration();
 
     auto first = makeProjectJob (*processor, generation);
     auto second = makeProjectJob (*processor, generation);
@@ -95,21 +95,21 @@ TEST (ProjectPublicationQueue, OnlyTheLastOfTwoQueuedProjectsIsApplied)
     std::weak_ptr<LoadedSample> firstWatch = firstSample;
     auto* secondPointer = secondSample.get();
 
-    access.queueProjectPublication (makePublication (std::move (firstSample), generation, first.get()));
-    access.queueProjectPublication (makePublication (std::move (secondSample), generation, second.get()));
+    access.sourcePreparation().queueProjectPublication (makePublication (std::move (firstSample), generation, first.get()));
+    access.sourcePreparation().queueProjectPublication (makePublication (std::move (secondSample), generation, second.get()));
 
     EXPECT_EQ (first->getStatus().state, (int) SourcePreparationState::cancelled);
     EXPECT_EQ (first->getStatus().message, cancelledText);
     EXPECT_TRUE (firstWatch.expired());
-    EXPECT_EQ (access.loadedSample(), nullptr); // nothing is applied before the message thread gets to it
+    EXPECT_EQ (access.samplePublication().getLoaded(), nullptr); // nothing is applied before the message thread gets to it
 
-    access.setSuppressDirtyMarking (false);
+    access.unsavedChanges().hold (false);
     processor->markStateDirty();
     pumpMessages();
 
-    EXPECT_FALSE (access.hasPendingPublication());
-    EXPECT_EQ (access.loadedSample().get(), secondPointer);
-    EXPECT_EQ (access.publishedSample(), secondPointer);
+    EXPECT_FALSE (access.sourcePreparation().hasPendingPublication());
+    EXPECT_EQ (access.samplePublication().getLoaded().get(), secondPointer);
+    EXPECT_EQ (access.samplePublication().getPublished(), secondPointer);
     EXPECT_FALSE (processor->isStateDirty()); // a project opened from its own file is clean
 
     const auto status = second->getStatus();
@@ -128,28 +128,28 @@ TEST (ProjectPublicationQueue, AProjectOvertakenByANewerRequestIsDroppedAndItsJo
 
     // A newer request counted before the message thread drains the queue.
     {
-        const auto generation = access.requestGeneration();
+        const auto generation = access.sourcePreparation().getRequestGeneration();
         auto job = makeProjectJob (*processor, generation);
-        access.queueProjectPublication (makePublication (makeConstantSample (100, 0.1f), generation, job.get()));
+        access.sourcePreparation().queueProjectPublication (makePublication (makeConstantSample (100, 0.1f), generation, job.get()));
         processor->cancelSourceJobs();
         pumpMessages();
 
         EXPECT_EQ (job->getStatus().state, (int) SourcePreparationState::cancelled);
         EXPECT_EQ (job->getStatus().message, cancelledText);
-        EXPECT_EQ (access.loadedSample().get(), keptPointer);
+        EXPECT_EQ (access.samplePublication().getLoaded().get(), keptPointer);
     }
 
     // Cancelling the preparation drops the queued project before it is delivered.
     {
-        const auto generation = access.requestGeneration();
+        const auto generation = access.sourcePreparation().getRequestGeneration();
         auto job = makeProjectJob (*processor, generation);
-        access.queueProjectPublication (makePublication (makeConstantSample (100, 0.1f), generation, job.get()));
+        access.sourcePreparation().queueProjectPublication (makePublication (makeConstantSample (100, 0.1f), generation, job.get()));
         processor->cancelSourcePreparation();
 
-        EXPECT_FALSE (access.hasPendingPublication());
+        EXPECT_FALSE (access.sourcePreparation().hasPendingPublication());
         EXPECT_EQ (job->getStatus().state, (int) SourcePreparationState::cancelled);
         pumpMessages();
-        EXPECT_EQ (access.loadedSample().get(), keptPointer);
+        EXPECT_EQ (access.samplePublication().getLoaded().get(), keptPointer);
     }
 }
 
@@ -159,13 +159,13 @@ TEST (ProjectPublicationQueue, AProjectWithoutASourceRemovesTheLoadedSample)
     ProcessorTestAccess access (*processor);
     processor->publishLoadedSample (makeConstantSample (100, 0.3f));
 
-    const auto generation = access.requestGeneration();
+    const auto generation = access.sourcePreparation().getRequestGeneration();
     auto job = makeProjectJob (*processor, generation);
-    access.queueProjectPublication (makePublication (nullptr, generation, job.get()));
+    access.sourcePreparation().queueProjectPublication (makePublication (nullptr, generation, job.get()));
     pumpMessages();
 
-    EXPECT_EQ (access.loadedSample(), nullptr);
-    EXPECT_EQ (access.publishedSample(), nullptr);
+    EXPECT_EQ (access.samplePublication().getLoaded(), nullptr);
+    EXPECT_EQ (access.samplePublication().getPublished(), nullptr);
     EXPECT_EQ (job->getStatus().state, (int) SourcePreparationState::done);
     EXPECT_FALSE (processor->isSourcePlaying());
 }
@@ -215,7 +215,7 @@ TEST (SamplePublicationStress, PublishingAndClearingWhileTheAudioThreadPlays)
         std::shared_ptr<LoadedSample> sample (new LoadedSample(),
                                               [&, round] (LoadedSample* s)
                                               {
-                                                  if (access.sampleFadingOut() == s)
+                                                  if (access.samplePublication().getFadingOut() == s)
                                                       ++freedWhileSounding;
 
                                                   ++destructions[(size_t) round];
@@ -233,7 +233,7 @@ TEST (SamplePublicationStress, PublishingAndClearingWhileTheAudioThreadPlays)
             processor->clearSource();
 
         processor->publishLoadedSample (std::move (sample));
-        mostRetired = juce::jmax (mostRetired, access.retiredCount());
+        mostRetired = juce::jmax (mostRetired, access.samplePublication().getRetiredCount());
 
         processor->play();
 
@@ -243,7 +243,7 @@ TEST (SamplePublicationStress, PublishingAndClearingWhileTheAudioThreadPlays)
         if (round % 11 == 10)
             processor->stop();
 
-        access.releaseRetiredSamples();
+        access.samplePublication().releaseRetired();
 
         const auto target = blocks.load() + 1 + round % 12;
 
@@ -259,7 +259,7 @@ TEST (SamplePublicationStress, PublishingAndClearingWhileTheAudioThreadPlays)
 
     processor->publishLoadedSample (nullptr);
     processor->prepareToPlay (48000.0, 64); // the playback lets go of the sample it was sounding
-    access.releaseRetiredSamples();
+    access.samplePublication().releaseRetired();
 
     EXPECT_EQ (freedWhileSounding.load(), 0);
 

@@ -70,7 +70,7 @@ TEST (SourcePlayback, TheFadeTimeIsKeptBetweenFiveAndThirtyMilliseconds)
     for (const auto& row : { Row { 2.0f, 5.0f, true }, Row { 5.0f, 5.0f, false }, Row { 40.0f, 30.0f, true }, Row { 30.0f, 30.0f, false },
                              Row { std::nanf (""), 30.0f, false }, Row { 12.5f, 12.5f, true } })
     {
-        access.clearDirty();
+        access.unsavedChanges().clear();
         player.processor->setPlaybackFadeMs (row.asked);
         EXPECT_EQ (player.processor->getPlaybackFadeMs(), row.stored) << row.asked;
         EXPECT_EQ (player.processor->isStateDirty(), row.marksDirty) << row.asked;
@@ -95,29 +95,29 @@ TEST (SourcePlayback, PlayStartsInsideTheRangeAndStopReturnsToItsStart)
     ASSERT_TRUE (player.processor->setSourceRange (0.5, 1.0, true, false, error));
 
     player.processor->play(); // the position (0) lies before the range
-    EXPECT_EQ (player.access.seekTarget(), 0.5);
+    EXPECT_EQ (player.access.sourcePlayer().getSeekTarget(), 0.5);
     player.run (2048);
-    EXPECT_DOUBLE_EQ (player.access.readPosition(), 0.5 * n + 2048); // the seek lands on the range's first frame
+    EXPECT_DOUBLE_EQ (player.access.sourcePlayer().getReadPosition(), 0.5 * n + 2048); // the seek lands on the range's first frame
 
     player.processor->pause();
     player.record (4);
     EXPECT_FALSE (player.processor->isSourcePlaying());
     EXPECT_TRUE (player.processor->isSourcePaused());
-    const auto paused = player.access.readPosition();
+    const auto paused = player.access.sourcePlayer().getReadPosition();
     EXPECT_GT (paused, 0.5 * n + 2048);
 
     for (const auto sample : player.record (2))
         ASSERT_EQ (sample, 0.0f);
 
-    EXPECT_DOUBLE_EQ (player.access.readPosition(), paused);
+    EXPECT_DOUBLE_EQ (player.access.sourcePlayer().getReadPosition(), paused);
 
     player.processor->play(); // inside the range: no seek, it resumes where it paused
     player.record (2);
-    EXPECT_GT (player.access.readPosition(), paused);
+    EXPECT_GT (player.access.sourcePlayer().getReadPosition(), paused);
 
     player.processor->stop();
     player.record (4);
-    EXPECT_DOUBLE_EQ (player.access.readPosition(), 0.5 * (n - 1));
+    EXPECT_DOUBLE_EQ (player.access.sourcePlayer().getReadPosition(), 0.5 * (n - 1));
     EXPECT_FALSE (player.processor->isSourcePlaying());
 }
 
@@ -147,8 +147,8 @@ TEST (SourcePlayback, ANewSampleFadesTheOldOneOutThenStartsAtItsRangeStart)
     for (int k = 576; k < 2048; ++k)
         ASSERT_EQ (fadingOut.getSample (0, k), 0.0f) << k;
 
-    EXPECT_EQ (player.access.sampleFadingOut(), newPointer);
-    EXPECT_DOUBLE_EQ (player.access.readPosition(), 0.25 * (n - 1));
+    EXPECT_EQ (player.access.samplePublication().getFadingOut(), newPointer);
+    EXPECT_DOUBLE_EQ (player.access.sourcePlayer().getReadPosition(), 0.25 * (n - 1));
 
     const auto fadingIn = player.run (2048);
     const auto expected = [=] (double pos) { return -0.25f - 0.25f * (float) (pos / n); };
@@ -156,7 +156,7 @@ TEST (SourcePlayback, ANewSampleFadesTheOldOneOutThenStartsAtItsRangeStart)
     for (const auto k : { 0, 300, 575, 1000, 2047 })
         EXPECT_NEAR (fadingIn.getSample (0, k) / (k < 576 ? fadeInGain (k, 576) : 1.0f), expected (0.25 * (n - 1) + k), 2.0e-5f) << k;
 
-    player.access.releaseRetiredSamples();
+    player.access.samplePublication().releaseRetired();
     EXPECT_TRUE (oldWatch.expired());
     EXPECT_TRUE (player.processor->isSourcePlaying());
 }
@@ -189,13 +189,13 @@ TEST (SourcePlayback, PrepareToPlayStopsAndEmptiesThePlayback)
     player.processor->publishLoadedSample (makeConstantSample (48000, 0.5f));
     player.processor->play();
     player.run (2048);
-    ASSERT_NE (player.access.sampleFadingOut(), nullptr);
+    ASSERT_NE (player.access.samplePublication().getFadingOut(), nullptr);
 
     player.processor->prepareToPlay (48000.0, 4096);
     EXPECT_FALSE (player.processor->isSourcePlaying());
     EXPECT_EQ (player.processor->getPlaybackPosition(), 0.0);
-    EXPECT_EQ (player.access.sampleFadingOut(), nullptr);
-    EXPECT_EQ (player.access.playSample(), nullptr);
+    EXPECT_EQ (player.access.samplePublication().getFadingOut(), nullptr);
+    EXPECT_EQ (player.access.sourcePlayer().getPlaySample(), nullptr);
 
     for (const auto sample : player.record (2))
         ASSERT_EQ (sample, 0.0f);
@@ -212,7 +212,7 @@ TEST (SourcePlayback, ThePlugInNeverPlaysASource)
     processor->play();
     EXPECT_FALSE (processor->isSourcePlaying());
     processor->seekSource (0.5);
-    EXPECT_EQ (access.seekCount(), 0);
+    EXPECT_EQ (access.sourcePlayer().getSeekCount(), 0);
 
     juce::AudioBuffer<float> block (2, 512);
 
@@ -223,8 +223,8 @@ TEST (SourcePlayback, ThePlugInNeverPlaysASource)
     juce::MidiBuffer midi;
     processor->processBlock (block, midi);
     EXPECT_EQ (block.getSample (0, 100), 0.25f);
-    EXPECT_EQ (access.sampleInUse(), nullptr);
-    EXPECT_EQ (access.sampleFadingOut(), nullptr);
+    EXPECT_EQ (access.samplePublication().getInUse(), nullptr);
+    EXPECT_EQ (access.samplePublication().getFadingOut(), nullptr);
 }
 
 TEST (SourcePlayback, TheAudioCallbackPlaysWithoutAllocatingOrLockingAcrossASampleSwap)
@@ -266,7 +266,7 @@ TEST (SourcePlayback, TheAudioCallbackPlaysWithoutAllocatingOrLockingAcrossASamp
 
     EXPECT_EQ (total.heapCalls, 0u) << describe (recentCallers());
     EXPECT_EQ (total.mutexLocks, 0u) << describe (recentCallers());
-    EXPECT_EQ (player.access.sampleFadingOut(), nullptr);
+    EXPECT_EQ (player.access.samplePublication().getFadingOut(), nullptr);
 }
 
 //==============================================================================
@@ -291,7 +291,7 @@ TEST (SourceRange, InvalidRangesAreRefusedAndChangeNothing)
 
     for (const auto& [start, end] : refused)
     {
-        access.clearDirty();
+        access.unsavedChanges().clear();
         error.clear();
         EXPECT_FALSE (processor->setSourceRange (start, end, true, true, error)) << start << " " << end;
         EXPECT_EQ (error, rangeError);
@@ -340,13 +340,13 @@ TEST (SourceRange, AChangedRangeMovesAPositionOutsideItToItsStart)
     player.processor->publishLoadedSample (makeConstantSample (48000, 0.5f));
     juce::String error;
 
-    const auto count = player.access.seekCount();
+    const auto count = player.access.sourcePlayer().getSeekCount();
     ASSERT_TRUE (player.processor->setSourceRange (0.0, 0.5, true, false, error)); // position 0 is inside
-    EXPECT_EQ (player.access.seekCount(), count);
+    EXPECT_EQ (player.access.sourcePlayer().getSeekCount(), count);
 
     ASSERT_TRUE (player.processor->setSourceRange (0.3, 0.5, true, false, error));
-    EXPECT_EQ (player.access.seekCount(), count + 1);
-    EXPECT_EQ (player.access.seekTarget(), 0.3);
+    EXPECT_EQ (player.access.sourcePlayer().getSeekCount(), count + 1);
+    EXPECT_EQ (player.access.sourcePlayer().getSeekTarget(), 0.3);
 
     player.processor->resetSourceRange();
     const auto range = player.processor->getSourceRange();

@@ -37,7 +37,7 @@ protected:
 
     static juce::String loadedName (VortisaneAudioProcessor& processor)
     {
-        auto sample = ProcessorTestAccess (processor).loadedSample();
+        auto sample = ProcessorTestAccess (processor).samplePublication().getLoaded();
         return sample != nullptr ? sample->fileName : juce::String();
     }
 };
@@ -99,8 +99,8 @@ TEST_F (SourcePreparationRequests, RefusedRequestsStartNothingAndKeepTheLoadedSo
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto generation = access.requestGeneration();
-        const auto jobs = access.jobCount();
+        const auto generation = access.sourcePreparation().getRequestGeneration();
+        const auto jobs = access.sourcePreparation().getJobCount();
         juce::String error = "stale text";
 
         const auto started = row.project ? processor->startProjectPreparation (row.file, {}, error)
@@ -108,8 +108,8 @@ TEST_F (SourcePreparationRequests, RefusedRequestsStartNothingAndKeepTheLoadedSo
 
         EXPECT_FALSE (started);
         EXPECT_EQ (error, row.error);
-        EXPECT_EQ (access.requestGeneration(), generation);
-        EXPECT_EQ (access.jobCount(), jobs);
+        EXPECT_EQ (access.sourcePreparation().getRequestGeneration(), generation);
+        EXPECT_EQ (access.sourcePreparation().getJobCount(), jobs);
         EXPECT_EQ (loadedName (*processor), "kept.wav");
     }
 
@@ -184,7 +184,7 @@ TEST_F (SourcePreparationRequests, FilesOfEveryReadableFormatArePreparedAndPubli
         EXPECT_EQ (status.message, preparedText);
         EXPECT_EQ (status.sourcePath, row.file.getFullPathName());
         EXPECT_FALSE (status.projectMode);
-        EXPECT_EQ (status.generation, access.requestGeneration());
+        EXPECT_EQ (status.generation, access.sourcePreparation().getRequestGeneration());
         EXPECT_EQ (status.decodedBytes, row.frames * row.channels * 4);
         EXPECT_EQ (status.peakJobBytes, status.decodedBytes + 2'097'152);
         EXPECT_EQ (status.allocatedBytes, status.peakJobBytes);
@@ -198,9 +198,9 @@ TEST_F (SourcePreparationRequests, FilesOfEveryReadableFormatArePreparedAndPubli
         EXPECT_DOUBLE_EQ (info.lengthSeconds, (double) row.frames / row.sampleRate);
         EXPECT_EQ (info.bytes, row.frames * row.channels * 4);
 
-        const auto sample = access.loadedSample();
+        const auto sample = access.samplePublication().getLoaded();
         ASSERT_NE (sample, nullptr);
-        EXPECT_EQ (access.publishedSample(), sample.get());
+        EXPECT_EQ (access.samplePublication().getPublished(), sample.get());
         EXPECT_EQ (sample->fileName, row.file.getFileName());
         EXPECT_EQ (sample->filePath, row.file.getFullPathName());
         EXPECT_EQ (sample->sourceFingerprint, fingerprintSourceFile (row.file));
@@ -230,7 +230,7 @@ TEST_F (SourcePreparationRequests, AFileOfOneBlockDecodesInOneReadAndReachesFour
     std::atomic<float> progressAfterDecoding { -1.0f };
     auto* p = processor.get();
 
-    access.observePreparation (
+    access.sourcePreparation().setObserver (
             [&] (ProcessorTestAccess::PreparationPoint point, int64_t offset)
             {
                 if (point == ProcessorTestAccess::PreparationPoint::decodingBlock)
@@ -289,20 +289,20 @@ TEST_F (SourcePreparationRequests, ASecondRequestSupersedesAJobStuckInARead)
     ASSERT_TRUE (processor->startSourcePreparation (newer, error, false)) << error;
     EXPECT_EQ (waitForPreparation (*processor).state, (int) SourcePreparationState::done);
     EXPECT_EQ (loadedName (*processor), "newer.wav");
-    EXPECT_EQ (access.jobCount(), 2u); // the stuck job is still running and stays listed
+    EXPECT_EQ (access.sourcePreparation().getJobCount(), 2u); // the stuck job is still running and stays listed
 
     ReaderGates::instance().release ("slow");
 
     // Only the newest job is reported; once the old one has ended it is pruned.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
 
-    while (access.jobCount() > 1 && std::chrono::steady_clock::now() < deadline)
+    while (access.sourcePreparation().getJobCount() > 1 && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
         processor->getSourcePreparationStatus();
     }
 
-    EXPECT_EQ (access.jobCount(), 1u);
+    EXPECT_EQ (access.sourcePreparation().getJobCount(), 1u);
     EXPECT_EQ (loadedName (*processor), "newer.wav");
 }
 
@@ -335,11 +335,11 @@ TEST_F (SourcePreparationRequests, AJobOvertakenByARequestAfterItsAnalysisPublis
     load (*processor, writeWav ("kept.wav", 1, 44100.0, 4410));
 
     // A newer request counted, its cancel request not yet sent.
-    access.observePreparation (
+    access.sourcePreparation().setObserver (
             [&] (ProcessorTestAccess::PreparationPoint point, int64_t)
             {
                 if (point == ProcessorTestAccess::PreparationPoint::analysed)
-                    access.countRequestWithoutCancelling();
+                    access.sourcePreparation().countNewRequest();
             });
 
     juce::String error;
@@ -360,7 +360,7 @@ TEST_F (SourcePreparationRequests, ClearingTheSourceWhileAJobPublishesLeavesNoSo
     std::atomic<bool> cleared { false };
     std::atomic<bool> clearedDuringPublication { false };
 
-    access.observePreparation (
+    access.sourcePreparation().setObserver (
             [&] (ProcessorTestAccess::PreparationPoint point, int64_t)
             {
                 if (point != ProcessorTestAccess::PreparationPoint::publishing)
@@ -389,8 +389,8 @@ TEST_F (SourcePreparationRequests, ClearingTheSourceWhileAJobPublishesLeavesNoSo
 
     EXPECT_FALSE (clearedDuringPublication);
     EXPECT_TRUE (cleared);
-    EXPECT_EQ (access.publishedSample(), nullptr);
-    EXPECT_EQ (access.loadedSample(), nullptr);
+    EXPECT_EQ (access.samplePublication().getPublished(), nullptr);
+    EXPECT_EQ (access.samplePublication().getLoaded(), nullptr);
     EXPECT_FALSE (processor->loadedSampleInfo().valid);
 }
 
@@ -408,7 +408,7 @@ TEST_F (SourcePreparationRequests, StatusPrunesFinishedJobsFromTheFrontButNeverT
         ASSERT_TRUE (gates.waitUntilArrived (name));
     }
 
-    EXPECT_EQ (access.jobCount(), 4u); // every older job is still stuck in its read
+    EXPECT_EQ (access.sourcePreparation().getJobCount(), 4u); // every older job is still stuck in its read
 
     for (const auto* name : { "a", "b", "c" })
         gates.release (name);
@@ -417,15 +417,15 @@ TEST_F (SourcePreparationRequests, StatusPrunesFinishedJobsFromTheFrontButNeverT
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     auto status = processor->getSourcePreparationStatus();
 
-    while (access.jobCount() > 1 && std::chrono::steady_clock::now() < deadline)
+    while (access.sourcePreparation().getJobCount() > 1 && std::chrono::steady_clock::now() < deadline)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
         status = processor->getSourcePreparationStatus();
     }
 
-    EXPECT_EQ (access.jobCount(), 1u);
+    EXPECT_EQ (access.sourcePreparation().getJobCount(), 1u);
     EXPECT_EQ (status.state, (int) SourcePreparationState::decoding);
-    EXPECT_EQ (status.generation, access.requestGeneration());
+    EXPECT_EQ (status.generation, access.sourcePreparation().getRequestGeneration());
 
     gates.release ("d");
     EXPECT_EQ (waitForPreparation (*processor).state, (int) SourcePreparationState::done);
@@ -445,7 +445,7 @@ TEST_F (SourcePreparationRequests, StatusPrunesFinishedJobsFromTheFrontButNeverT
     for (int i = 0; i < 50; ++i)
         processor->getSourcePreparationStatus();
 
-    EXPECT_EQ (access.jobCount(), 3u);
+    EXPECT_EQ (access.sourcePreparation().getJobCount(), 3u);
     EXPECT_EQ (loadedName (*processor), "g.scripted");
     gates.release ("e");
 }
@@ -456,7 +456,7 @@ TEST_F (SourcePreparationRequests, AFailingReadKeepsTheLoadedSource)
     ProcessorTestAccess access (*processor);
     addScriptedFormat (access);
     load (*processor, writeWav ("kept.wav", 1, 44100.0, 4410));
-    access.clearDirty();
+    access.unsavedChanges().clear();
 
     juce::String error;
     ASSERT_TRUE (processor->startSourcePreparation (writeScripted ("broken", 200'000, 2, 48000.0, "fail"), error, false));
@@ -494,7 +494,7 @@ TEST_F (SourcePreparationRequests, DamagedFilesFailCleanlyOrLoadSafely)
     const auto single = writeWav ("single.wav", 1, 44100.0, 1);
     const auto deleted = writeWav ("deleted.wav", 2, 44100.0, 200'000);
 
-    access.observePreparation (
+    access.sourcePreparation().setObserver (
             [&] (ProcessorTestAccess::PreparationPoint point, int64_t offset)
             {
                 if (point == ProcessorTestAccess::PreparationPoint::decodingBlock && offset == 65'536)
@@ -517,7 +517,7 @@ TEST_F (SourcePreparationRequests, DamagedFilesFailCleanlyOrLoadSafely)
         const auto status = waitForPreparation (*processor);
         ASSERT_EQ (status.state, (int) SourcePreparationState::done) << status.message;
 
-        const auto sample = access.loadedSample();
+        const auto sample = access.samplePublication().getLoaded();
         ASSERT_NE (sample, nullptr);
         EXPECT_EQ (sample->fileName, row.file.getFileName());
         EXPECT_EQ (sample->samples.getNumSamples(), row.expectedFrames);
@@ -528,7 +528,7 @@ TEST_F (SourcePreparationRequests, DamagedFilesFailCleanlyOrLoadSafely)
     }
 
     // The file deleted mid-decode still decoded completely from the open reader.
-    const auto sample = access.loadedSample();
+    const auto sample = access.samplePublication().getLoaded();
     EXPECT_NEAR (sample->samples.getSample (1, 150'000), fixtureSignal (1, 150'000, 44100.0), 1.0f / 16384.0f);
 }
 
@@ -648,7 +648,8 @@ TEST_F (SourcePreparationRequests, ASourceThatDoesNotFitInMemoryFailsCleanly)
                 juce::String error;
                 const auto started = processor->startSourcePreparation (file, error, false);
                 const auto status = waitForPreparation (*processor);
-                const auto kept = access.loadedSample() != nullptr && access.loadedSample()->samples.getNumSamples() == 0;
+                const auto kept = access.samplePublication().getLoaded() != nullptr
+                        && access.samplePublication().getLoaded()->samples.getNumSamples() == 0;
 
                 std::_Exit (started && status.state == (int) SourcePreparationState::failed
                                             && status.message

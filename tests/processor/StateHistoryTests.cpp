@@ -35,8 +35,8 @@ juce::String historyTags (VortisaneAudioProcessor& processor)
     ProcessorTestAccess access (processor);
     juce::String tags;
 
-    for (size_t i = 0; i < access.historySize(); ++i)
-        tags << access.historyEntry (i).getProperty ("tag").toString();
+    for (size_t i = 0; i < access.history().size(); ++i)
+        tags << access.history().entry (i).getProperty ("tag").toString();
 
     return tags;
 }
@@ -66,15 +66,15 @@ TEST (StateHistory, FreshProcessorHasOneCleanEntry)
     auto processor = makePluginProcessor();
     ProcessorTestAccess access (*processor);
 
-    ASSERT_EQ (access.historySize(), 1u);
-    EXPECT_EQ (access.historyIndex(), 0u);
+    ASSERT_EQ (access.history().size(), 1u);
+    EXPECT_EQ (access.history().currentIndex(), 0u);
     EXPECT_FALSE (processor->canUndo());
     EXPECT_FALSE (processor->canRedo());
     EXPECT_FALSE (processor->undo());
     EXPECT_FALSE (processor->redo());
     EXPECT_FALSE (processor->isStateDirty());
 
-    const auto initial = access.historyEntry (0);
+    const auto initial = access.history().entry (0);
     EXPECT_TRUE (initial.hasType ("VORTISANE_STATE"));
     EXPECT_EQ ((int) initial.getProperty ("program", -1), 0);
     EXPECT_EQ ((juce::int64) initial.getProperty ("macroLocks", -1), 0);
@@ -87,7 +87,7 @@ TEST_P (StateHistoryScripts, PushUndoAndRedo)
     const auto& script = GetParam();
     auto processor = makePluginProcessor();
     ProcessorTestAccess access (*processor);
-    access.clearHistory();
+    access.history().clear();
 
     juce::String outcomes;
 
@@ -102,7 +102,7 @@ TEST_P (StateHistoryScripts, PushUndoAndRedo)
     }
 
     EXPECT_EQ (historyTags (*processor), script.history);
-    EXPECT_EQ (access.historyIndex(), script.index);
+    EXPECT_EQ (access.history().currentIndex(), script.index);
     EXPECT_EQ (outcomes, script.outcomes);
     EXPECT_EQ (processor->canUndo(), script.canUndo);
     EXPECT_EQ (processor->canRedo(), script.canRedo);
@@ -114,7 +114,7 @@ TEST_P (StateHistoryScripts, PushUndoAndRedo)
 
     if (endsWithUndoOrRedo && juce::String (script.outcomes).containsChar ('t'))
     {
-        const auto current = access.historyEntry ((size_t) script.index);
+        const auto current = access.history().entry ((size_t) script.index);
         EXPECT_FLOAT_EQ (liveValue (*processor, "drive"), (float) paramValue (current, "drive"));
         EXPECT_EQ (processor->getParameterState().state.getProperty ("tag"), current.getProperty ("tag"));
     }
@@ -140,11 +140,11 @@ TEST (StateHistory, SeventyPushesKeepTheNewestSixtyFour)
         processor->pushStateHistory (snapshot);
     }
 
-    ASSERT_EQ (access.historySize(), 64u);
-    EXPECT_EQ (access.historyIndex(), 63u);
+    ASSERT_EQ (access.history().size(), 64u);
+    EXPECT_EQ (access.history().currentIndex(), 63u);
     EXPECT_FALSE (processor->canRedo());
-    EXPECT_EQ ((int) access.historyEntry (0).getProperty ("n"), 6);
-    EXPECT_EQ ((int) access.historyEntry (63).getProperty ("n"), 69);
+    EXPECT_EQ ((int) access.history().entry (0).getProperty ("n"), 6);
+    EXPECT_EQ ((int) access.history().entry (63).getProperty ("n"), 69);
 
     int undos = 0;
     while (processor->undo())
@@ -166,17 +166,17 @@ TEST (StateHistory, PushingDoesNotApplyAndApplyingDoesNotPush)
     processor->pushStateHistory (snapshot);
     EXPECT_FLOAT_EQ (liveValue (*processor, "drive"), 8.0f);
     EXPECT_EQ (processor->getMacroLocks(), 0u);
-    EXPECT_EQ (access.historySize(), 2u);
+    EXPECT_EQ (access.history().size(), 2u);
 
     processor->applyStateSnapshot (snapshot);
     EXPECT_FLOAT_EQ (liveValue (*processor, "drive"), 70.0f);
     EXPECT_EQ (processor->getMacroLocks(), 3u);
-    EXPECT_EQ (access.historySize(), 2u);
+    EXPECT_EQ (access.history().size(), 2u);
 
     // Invalid trees are ignored by both.
     processor->pushStateHistory ({});
     processor->applyStateSnapshot ({});
-    EXPECT_EQ (access.historySize(), 2u);
+    EXPECT_EQ (access.history().size(), 2u);
     EXPECT_FLOAT_EQ (liveValue (*processor, "drive"), 70.0f);
 }
 
@@ -191,8 +191,8 @@ TEST (StateHistory, StoredSnapshotsShareNothing)
     pushed.setProperty ("tag", "changed", nullptr);
     paramNode (pushed, "drive").setProperty ("value", 99.0, nullptr);
 
-    EXPECT_EQ (access.historyEntry (1).getProperty ("tag").toString(), "A");
-    EXPECT_EQ (paramValue (access.historyEntry (1), "drive"), 10.0);
+    EXPECT_EQ (access.history().entry (1).getProperty ("tag").toString(), "A");
+    EXPECT_EQ (paramValue (access.history().entry (1), "drive"), 10.0);
 
     // A captured tree changed afterwards leaves the live state alone.
     auto captured = processor->captureStateSnapshot();
@@ -211,13 +211,13 @@ TEST (StateHistory, StoredSnapshotsShareNothing)
     ASSERT_TRUE (processor->undo()); // back to the initial entry
     setPlainValue (*processor, "drive", 55.0f);
     processor->captureStateSnapshot(); // flushes the live value into the live tree
-    EXPECT_EQ (paramValue (access.historyEntry (0), "drive"), 8.0);
+    EXPECT_EQ (paramValue (access.history().entry (0), "drive"), 8.0);
 
     ASSERT_TRUE (processor->redo());
     ASSERT_TRUE (processor->undo());
     EXPECT_FLOAT_EQ (liveValue (*processor, "drive"), 8.0f);
 
-    EXPECT_NE (access.historyEntry (0), processor->getParameterState().state);
+    EXPECT_NE (access.history().entry (0), processor->getParameterState().state);
 }
 
 TEST (StateHistory, UndoOfALockOnlyChangeRestoresTheWordWithoutMarkingDirty)
@@ -229,7 +229,7 @@ TEST (StateHistory, UndoOfALockOnlyChangeRestoresTheWordWithoutMarkingDirty)
     processor->pushStateHistory (processor->captureStateSnapshot());
     access.setMacroLockWord ((1ull << 25) | (2ull << 27) | 0x10ull);
     processor->pushStateHistory (processor->captureStateSnapshot());
-    access.clearDirty();
+    access.unsavedChanges().clear();
 
     ASSERT_TRUE (processor->undo());
     EXPECT_EQ (processor->getMacroLocks(), 0x8000000000000001ull);
@@ -246,7 +246,7 @@ TEST (StateHistory, ParameterChangesAppliedByUndoMarkTheStateDirty)
     const auto changed = taggedSnapshot (*processor, 'C');
     processor->applyStateSnapshot (changed);
     processor->pushStateHistory (changed);
-    ProcessorTestAccess (*processor).clearDirty();
+    ProcessorTestAccess (*processor).unsavedChanges().clear();
 
     ASSERT_TRUE (processor->undo());
     EXPECT_TRUE (processor->isStateDirty());
@@ -377,11 +377,11 @@ TEST (StateHistoryHostState, RestoreLeavesOneEntryOfTheRestoredSoundAndAFreshSes
 
     target->setStateInformation (blob.getData(), (int) blob.getSize());
 
-    ASSERT_EQ (access.historySize(), 1u);
-    EXPECT_EQ (access.historyIndex(), 0u);
+    ASSERT_EQ (access.history().size(), 1u);
+    EXPECT_EQ (access.history().currentIndex(), 0u);
     EXPECT_FALSE (target->canUndo());
-    EXPECT_EQ (paramValue (access.historyEntry (0), "drive"), 61.5);
-    EXPECT_EQ ((juce::int64) access.historyEntry (0).getProperty ("macroLocks"), (juce::int64) 0x8000000000000002ull);
+    EXPECT_EQ (paramValue (access.history().entry (0), "drive"), 61.5);
+    EXPECT_EQ ((juce::int64) access.history().entry (0).getProperty ("macroLocks"), (juce::int64) 0x8000000000000002ull);
     EXPECT_FALSE (target->getQuarnSession().isComplete());
     EXPECT_FALSE (target->isStateDirty());
 }

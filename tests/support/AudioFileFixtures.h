@@ -239,7 +239,8 @@ inline juce::File writeScripted (const juce::String& name, int64_t frames, int c
 
 inline void addScriptedFormat (ProcessorTestAccess& access)
 {
-    access.addAudioFormats ([] (juce::AudioFormatManager& manager) { manager.registerFormat (new ScriptedAudioFormat(), false); });
+    access.sourcePreparation().addAudioFormats ([] (juce::AudioFormatManager& manager)
+                                                { manager.registerFormat (new ScriptedAudioFormat(), false); });
 }
 
 // Polls the newest job's status until it is final (or 30 s pass).

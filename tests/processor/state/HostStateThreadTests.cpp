@@ -55,5 +55,5 @@ TEST (HostStateThreads, ARestoreFromAnotherThreadRunsWhileHoldingTheMessageThrea
     EXPECT_GT (witness.changes.load(), 0);
     EXPECT_EQ (witness.changesOffTheMessageThread.load(), 0);
     EXPECT_FLOAT_EQ (target->getParameterState().getRawParameterValue ("drive")->load(), 77.0f);
-    EXPECT_EQ (ProcessorTestAccess (*target).historySize(), 1u);
+    EXPECT_EQ (ProcessorTestAccess (*target).history().size(), 1u);
 }
