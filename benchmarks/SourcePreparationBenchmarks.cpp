@@ -1,5 +1,7 @@
 #include "benchmarks/BenchmarkSupport.h"
 
+#include "processor/source/SourceFileReader.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -67,7 +69,9 @@ TenMinuteSource& tenMinuteSource()
 } // namespace
 
 // A whole preparation job on a ten-minute source: header check, budget, fingerprint, decode in
-// blocks and publication, measured from the request to the published sample.
+// blocks, analysis, moment ranking and publication, measured from the request to the published
+// sample. The CPU column is the whole process's (the job runs on its own thread), which a busy
+// machine disturbs less than the wall clock.
 static void prepareTenMinuteSource (benchmark::State& state)
 {
     const auto& file = tenMinuteSource().file;
@@ -103,4 +107,38 @@ static void prepareTenMinuteSource (benchmark::State& state)
     state.counters["seconds"] = info.lengthSeconds;
     state.counters["decodedMB"] = (double) info.bytes / 1048576.0;
 }
-BENCHMARK (prepareTenMinuteSource)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (prepareTenMinuteSource)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations (5);
+
+// The decode alone, into a fresh buffer each time as the job does: argument 1 reads the data chunk
+// directly, 0 goes through JUCE's reader.
+static void decodeTenMinuteSource (benchmark::State& state)
+{
+    const auto& file = tenMinuteSource().file;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (auto _ : state)
+    {
+        SourceFileReader reader;
+
+        if (reader.open (formats, file) != SourceFileReader::OpenResult::opened)
+        {
+            state.SkipWithError ("The source did not open.");
+            return;
+        }
+
+        if (state.range (0) == 0)
+            reader.useReaderOnly();
+
+        juce::AudioBuffer<float> samples ((int) juce::jmin (2u, reader.getReader()->numChannels), (int) reader.getFramesPresent());
+
+        if (reader.decode (samples, {}, {}, {}) != SourceFileReader::DecodeResult::decoded)
+        {
+            state.SkipWithError ("The source did not decode.");
+            return;
+        }
+
+        benchmark::DoNotOptimize (samples.getReadPointer (0));
+    }
+}
+BENCHMARK (decodeTenMinuteSource)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);

@@ -2,6 +2,47 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#if JUCE_LINUX
+#include <sys/mman.h>
+#endif
+
+namespace
+{
+// A long source's buffer is hundreds of megabytes written once from start to end. In 4 KiB pages
+// the first write to each costs a fault, which on a virtual machine is most of the decode time;
+// asking for 2 MiB pages makes that a few hundred faults. Only a request: the kernel may refuse it.
+void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
+{
+#if JUCE_LINUX && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t page = 4096;
+    constexpr int worthwhileSamples = 1 << 20;
+
+    if (buffer.getNumSamples() < worthwhileSamples)
+        return;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto start = reinterpret_cast<uintptr_t> (buffer.getWritePointer (c));
+        const auto end = start + (uintptr_t) buffer.getNumSamples() * sizeof (float);
+        const auto first = (start + page - 1) & ~(page - 1);
+        const auto last = end & ~(page - 1);
+
+        if (last > first)
+            madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    juce::ignoreUnused (buffer);
+#endif
+}
+
+void zeroNonFinite (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = std::isfinite (x[i]) ? x[i] : 0.0f;
+}
+} // namespace
 
 // Wraps the file stream so that the reader's use of it can be watched: where the PCM readers seek
 // for a frame tells where the audio data starts, and a decoder that finds the end (a read that
@@ -53,6 +94,9 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     stream = nullptr;
     claimedFrames = framesPresent = 0;
     pcm = false;
+    direct = false;
+    dataStart = 0;
+    sourceFile = file;
 
     auto fileStream = std::make_unique<juce::FileInputStream> (file);
 
@@ -128,7 +172,16 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
         }
 
         if (firstFrame >= 0 && bytesPerFrame > 0)
+        {
             framesPresent = juce::jlimit<int64_t> (0, claimedFrames, (stream->getTotalLength() - firstFrame) / bytesPerFrame);
+
+            // The data is read directly only where the header's description matches what the reader does.
+            juce::FileInputStream header (file);
+            direct = header.openedOk()
+                    && plainPcm.describe (header, reader->getFormatName(), (int) channels, (int) bits, reader->usesFloatingPointData)
+                    && plainPcm.getBytesPerFrame() == bytesPerFrame;
+            dataStart = firstFrame;
+        }
     }
 
     stream->ranDry = false;
@@ -138,6 +191,122 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
 SourceFileReader::DecodeResult SourceFileReader::decode (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
                                                          const std::function<void (int64_t)>& beforeBlock,
                                                          const std::function<void (float)>& progress)
+{
+    preferLargePages (destination);
+
+    if (direct && destination.getNumChannels() <= plainPcm.getChannels())
+    {
+        const auto result = decodeDirectly (destination, shouldStop, beforeBlock, progress);
+
+        if (direct)
+            return result;
+    }
+
+    return decodeWithReader (destination, shouldStop, beforeBlock, progress);
+}
+
+SourceFileReader::DecodeResult SourceFileReader::decodeDirectly (juce::AudioBuffer<float>& destination,
+                                                                 const std::function<bool()>& shouldStop,
+                                                                 const std::function<void (int64_t)>& beforeBlock,
+                                                                 const std::function<void (float)>& progress)
+{
+    const auto frames = framesPresent;
+    const auto bytesPerFrame = plainPcm.getBytesPerFrame();
+    const auto channels = destination.getNumChannels();
+    const auto chunkFrames = juce::jlimit (1, decodeBlockFrames, directReadBytes / bytesPerFrame);
+
+    juce::FileInputStream in (sourceFile);
+
+    if (! in.openedOk() || ! in.setPosition (dataStart))
+        return DecodeResult::failed;
+
+    juce::HeapBlock<uint8_t> bytes ((size_t) chunkFrames * (size_t) bytesPerFrame);
+    auto* const* output = destination.getArrayOfWritePointers();
+    std::vector<float*> into ((size_t) channels);
+    bool checked = false;
+
+    for (int64_t offset = 0; offset < frames; offset += decodeBlockFrames)
+    {
+        if (beforeBlock)
+            beforeBlock (offset);
+
+        if (shouldStop && shouldStop())
+            return DecodeResult::cancelled;
+
+        const auto count = (int) juce::jmin<int64_t> (decodeBlockFrames, frames - offset);
+
+        for (int done = 0; done < count;)
+        {
+            const auto n = juce::jmin (chunkFrames, count - done);
+            const auto wanted = n * bytesPerFrame;
+            const auto got = in.read (bytes.get(), wanted);
+
+            // Like the reader: a short read ends in silence, a read that gets nothing is a failure.
+            if (got <= 0)
+                return DecodeResult::failed;
+
+            if (got < wanted)
+                std::memset (bytes.get() + got, 0, (size_t) (wanted - got));
+
+            for (int c = 0; c < channels; ++c)
+                into[(size_t) c] = output[c] + offset + done;
+
+            plainPcm.convert (bytes.get(), n, into.data(), channels);
+
+            if (plainPcm.isFloatingPoint())
+                for (int c = 0; c < channels; ++c)
+                    zeroNonFinite (into[(size_t) c], n);
+
+            // A layout read wrongly from the header shows at once; the reader then decodes instead.
+            if (! checked)
+            {
+                checked = true;
+
+                if (! readerAgreesWith (destination, n))
+                {
+                    direct = false;
+                    return DecodeResult::failed;
+                }
+            }
+
+            done += n;
+        }
+
+        if (progress)
+            progress ((float) (offset + count) / (float) frames);
+    }
+
+    if (frames <= 0)
+        return DecodeResult::unreadableHeader;
+
+    if (frames < destination.getNumSamples())
+        destination.setSize (destination.getNumChannels(), (int) frames, true, false, true);
+
+    return DecodeResult::decoded;
+}
+
+bool SourceFileReader::readerAgreesWith (const juce::AudioBuffer<float>& decoded, int frames)
+{
+    constexpr int comparedFrames = 256;
+    const auto n = juce::jmin (frames, comparedFrames);
+    juce::AudioBuffer<float> expected (decoded.getNumChannels(), n);
+
+    if (! reader->read (&expected, 0, n, 0, true, true))
+        return false;
+
+    zeroNonFiniteSamples (expected);
+
+    for (int c = 0; c < decoded.getNumChannels(); ++c)
+        if (std::memcmp (expected.getReadPointer (c), decoded.getReadPointer (c), (size_t) n * sizeof (float)) != 0)
+            return false;
+
+    return true;
+}
+
+SourceFileReader::DecodeResult SourceFileReader::decodeWithReader (juce::AudioBuffer<float>& destination,
+                                                                   const std::function<bool()>& shouldStop,
+                                                                   const std::function<void (int64_t)>& beforeBlock,
+                                                                   const std::function<void (float)>& progress)
 {
     const auto frames = framesPresent;
     stream->ranDry = false;
@@ -207,11 +376,5 @@ SourceFileReader::DecodeResult SourceFileReader::decode (juce::AudioBuffer<float
 void SourceFileReader::zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        auto* x = buffer.getWritePointer (c);
-        const auto n = buffer.getNumSamples();
-
-        for (int i = 0; i < n; ++i)
-            x[i] = std::isfinite (x[i]) ? x[i] : 0.0f;
-    }
+        zeroNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/source/PlainPcmDecoder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -7,7 +9,9 @@
 #include <memory>
 
 // Opens one source file for decoding and decodes it block by block into a float buffer, refusing
-// headers that promise more than the reader can deliver.
+// headers that promise more than the reader can deliver. Plain PCM WAV and AIFF data is read and
+// converted straight into the buffer; every other file goes through JUCE's reader. Both give the
+// same samples.
 //
 // Threads: one object belongs to one thread at a time: the message thread probes a header with it,
 // a preparation job opens and decodes with its own. Nothing is shared.
@@ -62,12 +66,32 @@ public:
     // Replaces every infinity and NaN in buffer by 0.
     static void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // Whether decode reads the file's data itself rather than through JUCE's reader.
+    bool readsDataDirectly() const noexcept { return direct; }
+
+    // Makes the next decode go through JUCE's reader whatever the file (call after open; for comparing both ways).
+    void useReaderOnly() noexcept { direct = false; }
+
+    // Bytes the direct read takes from the file at a time.
+    static constexpr int directReadBytes = 1 << 20;
+
 private:
     class MeasuredStream;
+
+    DecodeResult decodeWithReader (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
+                                   const std::function<void (int64_t)>& beforeBlock, const std::function<void (float)>& progress);
+    DecodeResult decodeDirectly (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
+                                 const std::function<void (int64_t)>& beforeBlock, const std::function<void (float)>& progress);
+    bool readerAgreesWith (const juce::AudioBuffer<float>& decoded, int frames);
 
     MeasuredStream* stream = nullptr; // owned by reader
     std::unique_ptr<juce::AudioFormatReader> reader;
     int64_t claimedFrames = 0;
     int64_t framesPresent = 0;
     bool pcm = false;
+
+    juce::File sourceFile;
+    PlainPcmDecoder plainPcm;
+    int64_t dataStart = 0;
+    bool direct = false;
 };

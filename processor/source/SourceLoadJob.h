@@ -27,7 +27,6 @@ public:
 
     // How long letting go of a running job waits for its thread.
     static constexpr int stopTimeoutMilliseconds = 3000;
-    static constexpr int decodeBlockFrames = 65'536;
 
     bool beginPreparation();
 

@@ -4,6 +4,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int framesPerWindowReadInFull = 200000;
@@ -75,43 +79,16 @@ int sourceFeatureStep (int frameCount)
     return (frameCount - 1) / framesPerWindowReadInFull + 1;
 }
 
-WindowFeatures extractSourceFeatures (const juce::AudioBuffer<float>& samples, double sampleRate, int startFrame, int frameCount,
-                                      const std::atomic<bool>* cancel)
+namespace
 {
-    const int channels = samples.getNumChannels();
-
-    if (frameCount < 1 || channels <= 0 || ! (sampleRate > 0.0))
-        return {};
-
-    const auto first = std::max<juce::int64> (startFrame, 0);
-    const auto end = std::min<juce::int64> (static_cast<juce::int64> (startFrame) + frameCount, samples.getNumSamples());
-
-    if (end <= first)
-        return {};
-
-    const int step = sourceFeatureStep (static_cast<int> (end - first));
-    const double analysedRate = sampleRate / step;
-    const double twoPi = juce::MathConstants<double>::twoPi;
-    const auto lowCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * 180.0 / analysedRate));
-    const auto midCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * 2200.0 / analysedRate));
-    const auto channelCount = static_cast<float> (channels);
-    const float* const* data = samples.getArrayOfReadPointers();
-
+// The running measurement of one window.
+struct FeatureAccumulator
+{
     float low = 0.0f, lowMid = 0.0f, envelope = 0.0f, transientSum = 0.0f, peak = 0.0f;
     double totalEnergy = 0.0, lowEnergy = 0.0, midEnergy = 0.0, highEnergy = 0.0;
-    juce::int64 analysed = 0;
 
-    for (auto frame = first; frame < end; frame += step)
+    void add (float x, float lowCoefficient, float midCoefficient) noexcept
     {
-        if ((analysed & cancelCheckMask) == 0 && isSet (cancel))
-            return {};
-
-        float sum = 0.0f;
-        for (int channel = 0; channel < channels; ++channel)
-            sum += data[channel][frame];
-
-        const float x = sum / channelCount;
-
         low += (x - low) * lowCoefficient;
         lowMid += (x - lowMid) * midCoefficient;
 
@@ -125,20 +102,250 @@ WindowFeatures extractSourceFeatures (const juce::AudioBuffer<float>& samples, d
         highEnergy += squared (x - lowMid);
 
         peak = std::max (peak, magnitude);
+    }
+
+    WindowFeatures finish (juce::int64 analysed) const noexcept
+    {
+        const auto n = static_cast<double> (analysed);
+        const double rms = std::sqrt (totalEnergy / n);
+        const double bandEnergy = midEnergy + lowEnergy + highEnergy + 1.0e-12;
+
+        WindowFeatures features;
+        features.rms = static_cast<float> (rms);
+        features.transientDensity = clamp01 ((transientSum / n) / std::max (static_cast<double> (features.rms), 0.002) * 7.0);
+        features.lowShare = static_cast<float> (lowEnergy / bandEnergy);
+        features.midShare = static_cast<float> (midEnergy / bandEnergy);
+        features.highShare = static_cast<float> (highEnergy / bandEnergy);
+        features.peak = peak;
+        return features;
+    }
+};
+
+// What one window's measurement reads: frames [first, first + count) of the buffer, every step-th.
+struct WindowSpan
+{
+    juce::int64 first = 0;
+    juce::int64 count = 0; // 0: nothing to read
+};
+
+WindowSpan spanOf (const juce::AudioBuffer<float>& samples, juce::int64 startFrame, juce::int64 frameCount)
+{
+    const auto first = std::max<juce::int64> (startFrame, 0);
+    const auto end = std::min<juce::int64> (startFrame + frameCount, samples.getNumSamples());
+    return { first, std::max<juce::int64> (end - first, 0) };
+}
+
+// Measures one window. False when cancelled.
+bool measureWindow (const juce::AudioBuffer<float>& samples, double sampleRate, const WindowSpan& span, WindowFeatures& out,
+                    const std::atomic<bool>* cancel)
+{
+    const int step = sourceFeatureStep (static_cast<int> (span.count));
+    const double analysedRate = sampleRate / step;
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    const auto lowCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * 180.0 / analysedRate));
+    const auto midCoefficient = static_cast<float> (1.0 - std::exp (-twoPi * 2200.0 / analysedRate));
+    const int channels = samples.getNumChannels();
+    const auto channelCount = static_cast<float> (channels);
+    const float* const* data = samples.getArrayOfReadPointers();
+
+    FeatureAccumulator accumulator;
+    juce::int64 analysed = 0;
+
+    for (auto frame = span.first; frame < span.first + span.count; frame += step)
+    {
+        if ((analysed & cancelCheckMask) == 0 && isSet (cancel))
+            return false;
+
+        float sum = 0.0f;
+
+        for (int channel = 0; channel < channels; ++channel)
+            sum += data[channel][frame];
+
+        accumulator.add (sum / channelCount, lowCoefficient, midCoefficient);
         ++analysed;
     }
 
-    const auto n = static_cast<double> (analysed);
-    const double rms = std::sqrt (totalEnergy / n);
-    const double bandEnergy = midEnergy + lowEnergy + highEnergy + 1.0e-12;
+    out = accumulator.finish (analysed);
+    return true;
+}
 
+#if defined(__SSE2__) || defined(_M_X64)
+// Each window's sums depend on the previous frame's, so one window at a time waits on every
+// addition. This measures four windows of one length side by side, one window to a lane. Every lane takes exactly the steps of
+// FeatureAccumulator::add in the same order (std::abs, std::max written out as the standard
+// defines them), so each window's figures are the ones it gets alone.
+bool measureFourWindows (const juce::AudioBuffer<float>& samples, double sampleRate, const WindowSpan* spans, WindowFeatures* out,
+                         const std::atomic<bool>* cancel)
+{
+    const auto count = spans[0].count;
+    const int step = sourceFeatureStep (static_cast<int> (count));
+    const double analysedRate = sampleRate / step;
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    const auto lowCoefficient = _mm_set1_ps (static_cast<float> (1.0 - std::exp (-twoPi * 180.0 / analysedRate)));
+    const auto midCoefficient = _mm_set1_ps (static_cast<float> (1.0 - std::exp (-twoPi * 2200.0 / analysedRate)));
+    const auto envelopeCoefficient = _mm_set1_ps (0.0025f);
+    const auto transientFactor = _mm_set1_ps (1.65f);
+    const auto zero = _mm_setzero_ps();
+    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const int channels = samples.getNumChannels();
+    const auto divisor = _mm_set1_ps (static_cast<float> (channels));
+    const float* const* data = samples.getArrayOfReadPointers();
+
+    // std::max (a, b) is (a < b) ? b : a.
+    const auto maxOf = [] (__m128 a, __m128 b)
+    {
+        const auto aBelowB = _mm_cmplt_ps (a, b);
+        return _mm_or_ps (_mm_and_ps (aBelowB, b), _mm_andnot_ps (aBelowB, a));
+    };
+
+    auto low = zero, lowMid = zero, envelope = zero, transientSum = zero, peak = zero;
+    auto totalEnergy01 = _mm_setzero_pd(), totalEnergy23 = _mm_setzero_pd(), lowEnergy01 = _mm_setzero_pd();
+    auto lowEnergy23 = _mm_setzero_pd(), midEnergy01 = _mm_setzero_pd(), midEnergy23 = _mm_setzero_pd();
+    auto highEnergy01 = _mm_setzero_pd(), highEnergy23 = _mm_setzero_pd();
+
+    const auto addSquares = [] (__m128d& lanes01, __m128d& lanes23, __m128 values)
+    {
+        const auto first = _mm_cvtps_pd (values);
+        const auto second = _mm_cvtps_pd (_mm_movehl_ps (values, values));
+        lanes01 = _mm_add_pd (lanes01, _mm_mul_pd (first, first));
+        lanes23 = _mm_add_pd (lanes23, _mm_mul_pd (second, second));
+    };
+
+    juce::int64 analysed = 0;
+
+    for (juce::int64 offset = 0; offset < count; offset += step)
+    {
+        if ((analysed & cancelCheckMask) == 0 && isSet (cancel))
+            return false;
+
+        auto sum = zero;
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto* d = data[channel] + offset;
+            sum = _mm_add_ps (sum, _mm_setr_ps (d[spans[0].first], d[spans[1].first], d[spans[2].first], d[spans[3].first]));
+        }
+
+        const auto x = _mm_div_ps (sum, divisor);
+        low = _mm_add_ps (low, _mm_mul_ps (_mm_sub_ps (x, low), lowCoefficient));
+        lowMid = _mm_add_ps (lowMid, _mm_mul_ps (_mm_sub_ps (x, lowMid), midCoefficient));
+
+        const auto magnitude = _mm_and_ps (x, magnitudeMask);
+        envelope = _mm_add_ps (envelope, _mm_mul_ps (_mm_sub_ps (magnitude, envelope), envelopeCoefficient));
+        transientSum = _mm_add_ps (transientSum, maxOf (_mm_sub_ps (magnitude, _mm_mul_ps (transientFactor, envelope)), zero));
+
+        addSquares (totalEnergy01, totalEnergy23, x);
+        addSquares (lowEnergy01, lowEnergy23, low);
+        addSquares (midEnergy01, midEnergy23, _mm_sub_ps (lowMid, low));
+        addSquares (highEnergy01, highEnergy23, _mm_sub_ps (x, lowMid));
+
+        peak = maxOf (peak, magnitude);
+        ++analysed;
+    }
+
+    alignas (16) float lanes[5][4];
+    alignas (16) double energies[4][4];
+    _mm_store_ps (lanes[0], low);
+    _mm_store_ps (lanes[1], lowMid);
+    _mm_store_ps (lanes[2], envelope);
+    _mm_store_ps (lanes[3], transientSum);
+    _mm_store_ps (lanes[4], peak);
+    _mm_store_pd (energies[0], totalEnergy01);
+    _mm_store_pd (energies[0] + 2, totalEnergy23);
+    _mm_store_pd (energies[1], lowEnergy01);
+    _mm_store_pd (energies[1] + 2, lowEnergy23);
+    _mm_store_pd (energies[2], midEnergy01);
+    _mm_store_pd (energies[2] + 2, midEnergy23);
+    _mm_store_pd (energies[3], highEnergy01);
+    _mm_store_pd (energies[3] + 2, highEnergy23);
+
+    for (int g = 0; g < 4; ++g)
+    {
+        FeatureAccumulator window;
+        window.low = lanes[0][g];
+        window.lowMid = lanes[1][g];
+        window.envelope = lanes[2][g];
+        window.transientSum = lanes[3][g];
+        window.peak = lanes[4][g];
+        window.totalEnergy = energies[0][g];
+        window.lowEnergy = energies[1][g];
+        window.midEnergy = energies[2][g];
+        window.highEnergy = energies[3][g];
+        out[g] = window.finish (analysed);
+    }
+
+    return true;
+}
+
+constexpr size_t windowsMeasuredTogether = 4;
+#else
+constexpr size_t windowsMeasuredTogether = 1;
+#endif
+} // namespace
+
+WindowFeatures extractSourceFeatures (const juce::AudioBuffer<float>& samples, double sampleRate, int startFrame, int frameCount,
+                                      const std::atomic<bool>* cancel)
+{
+    if (frameCount < 1 || samples.getNumChannels() <= 0 || ! (sampleRate > 0.0))
+        return {};
+
+    const auto span = spanOf (samples, startFrame, frameCount);
     WindowFeatures features;
-    features.rms = static_cast<float> (rms);
-    features.transientDensity = clamp01 ((transientSum / n) / std::max (static_cast<double> (features.rms), 0.002) * 7.0);
-    features.lowShare = static_cast<float> (lowEnergy / bandEnergy);
-    features.midShare = static_cast<float> (midEnergy / bandEnergy);
-    features.highShare = static_cast<float> (highEnergy / bandEnergy);
-    features.peak = peak;
+
+    if (span.count <= 0 || ! measureWindow (samples, sampleRate, span, features, cancel))
+        return {};
+
+    return features;
+}
+
+std::vector<WindowFeatures> measureMomentWindows (const juce::AudioBuffer<float>& samples, double sampleRate,
+                                                  const std::vector<MomentWindow>& windows, const std::atomic<bool>* cancel)
+{
+    std::vector<WindowFeatures> features (windows.size());
+
+    if (samples.getNumChannels() <= 0 || ! (sampleRate > 0.0))
+        return features;
+
+    std::vector<WindowSpan> spans;
+    spans.reserve (windows.size());
+
+    for (const auto& window : windows)
+        spans.push_back (window.frameCount < 1 ? WindowSpan {} : spanOf (samples, window.startFrame, window.frameCount));
+
+    for (size_t w = 0; w < spans.size();)
+    {
+        if (isSet (cancel))
+            return {};
+
+        if (spans[w].count <= 0)
+        {
+            ++w;
+            continue;
+        }
+
+        // Windows of one length share their step and filters, so they can go through together.
+        size_t together = 1;
+
+        while (together < windowsMeasuredTogether && w + together < spans.size() && spans[w + together].count == spans[w].count)
+            ++together;
+
+#if defined(__SSE2__) || defined(_M_X64)
+        if (together == windowsMeasuredTogether)
+        {
+            if (! measureFourWindows (samples, sampleRate, &spans[w], &features[w], cancel))
+                return {};
+
+            w += together;
+            continue;
+        }
+#endif
+
+        if (! measureWindow (samples, sampleRate, spans[w], features[w], cancel))
+            return {};
+
+        ++w;
+    }
+
     return features;
 }
 
@@ -187,15 +394,18 @@ std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& sam
     std::vector<RankedMoment> candidates;
     candidates.reserve (windows.size());
 
+    const auto measured = measureMomentWindows (samples, sampleRate, windows, cancel);
+
+    if (measured.size() != windows.size())
+        return {};
+
     WindowFeatures previous;
     bool hasPrevious = false;
 
-    for (const auto& window : windows)
+    for (size_t w = 0; w < windows.size(); ++w)
     {
-        if (isSet (cancel))
-            return {};
-
-        const auto f = extractSourceFeatures (samples, sampleRate, window.startFrame, window.frameCount, cancel);
+        const auto& window = windows[w];
+        const auto& f = measured[w];
 
         // A clipped window is never suggested, but the window after it is still heard against it.
         if (f.peak < clippedPeak)
@@ -226,7 +436,7 @@ std::vector<RankedMoment> rankSourceMoments (const juce::AudioBuffer<float>& sam
         hasPrevious = true;
     }
 
-    // A cancel that arrived inside the last window left it measured as silence.
+    // A cancel that arrived after the last window was measured still discards the ranking.
     if (isSet (cancel))
         return {};
 

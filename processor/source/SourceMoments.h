@@ -56,6 +56,11 @@ struct MomentWindow
 // that covers the whole source.
 std::vector<MomentWindow> planMomentWindows (int frames, double sampleRate);
 
+// extractSourceFeatures for each of windows, in order, with the same results; windows of equal
+// length are measured several at a time. Empty when `cancel` (may be null) is set on the way.
+std::vector<WindowFeatures> measureMomentWindows (const juce::AudioBuffer<float>& samples, double sampleRate,
+                                                  const std::vector<MomentWindow>& windows, const std::atomic<bool>* cancel);
+
 // The moments as seen through a selected source range given as fractions of a source of
 // `sourceSeconds`: each is cut to the range, marked "; clipped to the selected source range" when
 // the range cut it, and dropped when less than 5 s of it remains. Order is kept.

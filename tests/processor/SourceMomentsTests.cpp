@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <limits>
+
 using namespace vortisane::testing;
 
 namespace
@@ -349,4 +353,65 @@ TEST (SourceMomentClipping, RoundingOfStoredSecondsIsNotACut)
         EXPECT_EQ (visible[i].startSeconds, stored[i].startSeconds);
         EXPECT_EQ (visible[i].lengthSeconds, stored[i].lengthSeconds);
     }
+}
+
+// Windows measured together must come out exactly as each one measured alone: every window length
+// (a step of 1 and of several frames), runs of equal windows that do and do not fill a group, the
+// shorter windows at the end, one to three channels, and samples no decoder would produce.
+TEST (SourceFeatures, WindowsMeasuredTogetherMatchEachWindowAlone)
+{
+    struct Row
+    {
+        const char* what;
+        int channels;
+        double seconds;
+        double rate;
+        bool damaged;
+    };
+
+    const Row rows[] {
+        { "mono, steps of one, tail windows", 1, 181.3, 8000.0, false },
+        { "stereo, steps of one", 2, 240.0, 8000.0, false },
+        { "stereo, steps of four", 2, 100.0, 48000.0, false },
+        { "three channels, odd length", 3, 77.7, 22050.0, false },
+        { "stereo with NaN, infinity and huge values", 2, 90.0, 8000.0, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto frames = (int) (row.seconds * row.rate);
+        juce::AudioBuffer<float> source (row.channels, frames);
+        juce::Random random (frames);
+
+        for (int c = 0; c < row.channels; ++c)
+            for (int i = 0; i < frames; ++i)
+                source.setSample (c, i, (0.05f + 0.3f * (float) ((i / 37'000 + c) % 5)) * (2.0f * random.nextFloat() - 1.0f));
+
+        if (row.damaged)
+        {
+            source.setSample (0, frames / 3, std::numeric_limits<float>::quiet_NaN());
+            source.setSample (1, frames / 2, std::numeric_limits<float>::infinity());
+            source.setSample (0, frames - 1000, 1.0e30f);
+        }
+
+        const auto windows = planMomentWindows (frames, row.rate);
+        ASSERT_GE (windows.size(), 8u);
+
+        const auto together = measureMomentWindows (source, row.rate, windows, nullptr);
+        ASSERT_EQ (together.size(), windows.size());
+
+        for (size_t w = 0; w < windows.size(); ++w)
+        {
+            SCOPED_TRACE (w);
+            const auto alone = extractSourceFeatures (source, row.rate, windows[w].startFrame, windows[w].frameCount, nullptr);
+            EXPECT_EQ (std::memcmp (&alone, &together[w], sizeof (WindowFeatures)), 0)
+                    << "rms " << alone.rms << " / " << together[w].rms << ", peak " << alone.peak << " / " << together[w].peak;
+        }
+    }
+
+    // A cancel stops the whole measurement.
+    const auto source = sineSource (2, 60.0, 8000, 440, 0.5f);
+    const std::atomic<bool> cancelled { true };
+    EXPECT_TRUE (measureMomentWindows (source, 8000.0, planMomentWindows (source.getNumSamples(), 8000.0), &cancelled).empty());
 }
