@@ -10,6 +10,9 @@
 
 namespace vortisane
 {
+// Pure functions of their arguments: the export job's thread calls them, tests and the editor may
+// call them from any thread.
+
 // What a social package will be: picture size, teaser length, the storage it is predicted to need
 // and its human-readable name.
 struct SocialExportProfile

@@ -8,7 +8,8 @@
 
 namespace vortisane
 {
-// Social result packages as export jobs (for callers that do not build their own request).
+// Social result packages as export jobs (for callers that do not build their own request). createJob
+// runs on the owner's thread (usually the message thread); the package is written on the job's thread.
 class SocialExporter
 {
 public:

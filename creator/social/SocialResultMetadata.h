@@ -7,6 +7,8 @@
 
 namespace vortisane
 {
+// Both builders are pure and run on the export job's thread.
+
 // The comment the teaser WAV carries: the source range with nine decimals and its mode.
 juce::String buildTeaserWavComment (const SocialExportOptions& options);
 
