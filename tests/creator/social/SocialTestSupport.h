@@ -65,8 +65,9 @@ public:
         folder.createDirectory();
         const auto script = folder.getChildFile ("ffmpeg");
         script.replaceWithText ("#!/bin/sh\nPATH=/usr/bin:/bin\nif [ \"$1\" = \"-version\" ]; then\n" + versionBody
-                                + "\nfi\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argvFile().getFullPathName()
-                                + "'\necho $$ > '" + pidFile().getFullPathName() + "'\nfor last; do :; done\n" + encodeBody + "\n", false, false, "\n");
+                                        + "\nfi\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + argvFile().getFullPathName()
+                                        + "'\necho $$ > '" + pidFile().getFullPathName() + "'\nfor last; do :; done\n" + encodeBody + "\n",
+                                false, false, "\n");
         script.setExecutePermission (true);
     }
 

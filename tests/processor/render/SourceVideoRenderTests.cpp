@@ -15,7 +15,7 @@ namespace
 std::shared_ptr<LoadedSample> fortySecondSource()
 {
     return vortisane::testing::makeSample (48000 * 40, 2, 48000.0,
-                                [] (int channel, int frame) { return 0.4f * (float) std::sin (0.001 * frame * (channel + 1)); });
+                                           [] (int channel, int frame) { return 0.4f * (float) std::sin (0.001 * frame * (channel + 1)); });
 }
 
 struct PrepareCase
