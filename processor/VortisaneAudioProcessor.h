@@ -12,6 +12,7 @@
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
 #include "processor/parameters/Parameters.h"
+#include "processor/render/SourceVideoRender.h"
 #include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/LoadedSample.h"
 #include "processor/source/SamplePublication.h"
@@ -266,6 +267,10 @@ public:
     double getSelectedSourceSeconds();
 
     static std::pair<int, int> sourceRangeSamples (int n, double start, double end) { return SourceRange::rangeSamples (n, start, end); }
+    // Freezes an offline render of the loaded source for a social teaser of durationSeconds (15, 30,
+    // or 0 for the whole source) with the sound as it is now (ProcessorSourceVideo.cpp).
+    vortisane::SourceVideoRender prepareSourceVideo (double durationSeconds, juce::String& message);
+
     static int nearestZeroCrossing (const juce::AudioBuffer<float>& samples, int target, int low, int high)
     {
         return SourceRange::nearestZeroCrossing (samples, target, low, high);

@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth x11-utils
     sox ffmpeg imagemagick
+    fonts-dejavu-core chromium
 )
 
 missing=()

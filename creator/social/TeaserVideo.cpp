@@ -1,0 +1,146 @@
+#include "creator/social/TeaserVideo.h"
+
+namespace
+{
+constexpr int probeTimeoutMilliseconds = 3000;
+constexpr int pollMilliseconds = 50;
+constexpr int reapTimeoutMilliseconds = 5000;
+
+// Output of the child goes to the null device (no stream flags).
+constexpr int discardOutput = 0;
+
+void endProcess (juce::ChildProcess& process)
+{
+    process.kill();
+    process.waitForProcessToFinish (reapTimeoutMilliseconds); // reaps the child
+}
+
+juce::String waveformChain (int width, int stripHeight)
+{
+    return "showwaves=s=" + juce::String (width) + "x" + juce::String (stripHeight)
+            + ":mode=cline:colors=0x12e5ed@0.80:rate=30,format=rgba";
+}
+} // namespace
+
+namespace vortisane
+{
+bool probeFfmpeg()
+{
+    juce::ChildProcess process;
+
+    if (! process.start (juce::StringArray { "ffmpeg", "-version" }, discardOutput))
+        return false;
+
+    if (! process.waitForProcessToFinish (probeTimeoutMilliseconds))
+    {
+        // A probe that hangs is not left running behind the package.
+        endProcess (process);
+        return false;
+    }
+
+    return process.getExitCode() == 0;
+}
+
+juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int background)
+{
+    const auto w = juce::String (profile.width), h = juce::String (profile.height);
+    const auto wave = waveformChain (profile.width, juce::jmax (180, profile.height / 4));
+
+    if (background == 1)
+        return "[1:a]asplit=3[aout][reactive][waveaudio];[reactive]showspectrum=s=" + w + "x" + h
+                + ":mode=combined:color=rainbow:scale=sqrt:slide=scroll:fps=30:legend=0,format=yuv444p[spectrum];[0:v]format=yuv444p[base];"
+                  "[base][spectrum]blend=all_mode=screen:all_opacity=0.48[mixed];[waveaudio]"
+                + wave + "[wave];[mixed][wave]overlay=0:H-h:shortest=1,format=yuv420p[v]";
+
+    if (background == 2)
+        return "[1:a]asplit=3[aout][reactive][waveaudio];[reactive]avectorscope=s=" + w + "x" + h
+                + ":r=30:mode=lissajous:draw=aaline:scale=sqrt:zoom=1.45:rc=255:gc=229:bc=237:rf=5:gf=3:bf=6,format=yuv444p[vector];"
+                  "[0:v]format=yuv444p[base];[base][vector]blend=all_mode=screen:all_opacity=0.62[mixed];[waveaudio]"
+                + wave + "[wave];[mixed][wave]overlay=0:H-h:shortest=1,format=yuv420p[v]";
+
+    return "[1:a]asplit=2[aout][waveaudio];[waveaudio]" + wave + "[wave];[0:v][wave]overlay=0:H-h:shortest=1,format=yuv420p[v]";
+}
+
+juce::StringArray buildTeaserFfmpegArguments (const juce::String& executable, const juce::String& frameRate, const juce::File& cover,
+                                              const juce::File& wav, const juce::String& filterGraph, const juce::String& duration,
+                                              const juce::File& mp4)
+{
+    return { executable,
+             "-y",
+             "-loglevel",
+             "error",
+             "-loop",
+             "1",
+             "-framerate",
+             frameRate,
+             "-i",
+             cover.getFullPathName(),
+             "-i",
+             wav.getFullPathName(),
+             "-filter_complex",
+             filterGraph,
+             "-map",
+             "[v]",
+             "-map",
+             "[aout]",
+             "-t",
+             duration,
+             "-c:v",
+             "libx264",
+             "-preset",
+             "veryfast",
+             "-pix_fmt",
+             "yuv420p",
+             "-c:a",
+             "aac",
+             "-b:a",
+             "192k",
+             "-movflags",
+             "+faststart",
+             mp4.getFullPathName() };
+}
+
+TeaserVideoOutcome writeTeaserVideo (const juce::File& folder, const SocialExportProfile& profile, int background,
+                                     std::atomic<float>* progress, const std::atomic<bool>* cancel)
+{
+    const auto mp4 = folder.getChildFile ("vortisane-teaser.mp4");
+    const auto arguments = buildTeaserFfmpegArguments (
+            "ffmpeg", "30", folder.getChildFile ("vortisane-cover.png"), folder.getChildFile ("vortisane-teaser.wav"),
+            buildTeaserFilterGraph (profile, background), juce::String (profile.durationSeconds, 9), mp4);
+
+    if (progress != nullptr)
+        progress->store (0.25f);
+
+    bool succeeded = false;
+
+    {
+        juce::ChildProcess process;
+
+        if (process.start (arguments, discardOutput))
+        {
+            // Only the wait asks whether the child still runs: JUCE reaps the child on the first
+            // answer "ended", and asking again afterwards would report exit code 0 for any outcome.
+            for (;;)
+            {
+                if (cancel != nullptr && cancel->load())
+                {
+                    endProcess (process);
+                    mp4.deleteFile();
+                    return TeaserVideoOutcome::cancelled;
+                }
+
+                if (process.waitForProcessToFinish (pollMilliseconds))
+                    break;
+            }
+
+            succeeded = process.getExitCode() == 0 && mp4.existsAsFile();
+        }
+    }
+
+    // A failed encode may leave a truncated file; the package is published without any video then.
+    if (! succeeded)
+        mp4.deleteFile();
+
+    return succeeded ? TeaserVideoOutcome::written : TeaserVideoOutcome::failed;
+}
+} // namespace vortisane
