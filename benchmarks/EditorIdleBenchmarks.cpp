@@ -113,7 +113,7 @@ void BM_EditorPaintIntoImage (benchmark::State& state)
     ActivityMonitorState monitor;
     juce::Random random (3);
 
-    for (int i = 0; i < vortisane::ScopeVisualInputs::size; ++i)
+    for (int i = 0; i < vortisane::ScopeVisualInputs::numValues; ++i)
         monitor.scopeInputs[i] = random.nextFloat();
 
     monitor.meterEase = { 0.4f, 0.6f, 0.5f, 1.0f };

@@ -148,32 +148,6 @@ void drawWaveformStrip (juce::Graphics& g, const Frame& f, const juce::AudioBuff
 
 namespace vortisane
 {
-VisualDrive mapAnalysisToVisualDrive (const ScopeVisualInputs& v) noexcept
-{
-    const auto unit = [] (float x) { return juce::jlimit (0.0f, 1.0f, x); };
-
-    float sum = 0.0f;
-
-    for (int i = 0; i < 23; ++i)
-        sum += v[i];
-
-    const float wet = unit (v[23]);
-    const float e = unit (sum / 23.0f);
-
-    VisualDrive drive;
-    drive.wet = wet;
-    drive.energy = (0.18f + 0.82f * e) * wet;
-    drive.motion = unit ((0.10f + 0.40f * e + 0.20f * v[21] + 0.12f * v[17] + 0.04f * v[18] + 0.10f * v[13] + 0.16f * v[24] + 0.12f * v[28]
-                          + 0.10f * v[29])
-                         * wet);
-    drive.heat = unit ((0.10f + 0.56f * e + 0.16f * v[1] + 0.09f * v[14] + 0.14f * v[20] + 0.09f * v[22] + 0.18f * v[30] + 0.12f * v[31])
-                       * wet);
-    drive.damage = unit ((0.08f + 0.52f * e + 0.18f * v[9] + 0.11f * v[4] + 0.17f * v[19] + 0.22f * v[26] + 0.11f * v[6] + 0.12f * v[27]
-                          + 0.12f * v[32] + 0.04f * v[25])
-                         * wet);
-    return drive;
-}
-
 float socialCoverLevel (const juce::AudioBuffer<float>& audio, double sampleRate) noexcept
 {
     if (audio.getNumSamples() < 1 || ! (sampleRate > 0.0) || audio.hasBeenCleared())

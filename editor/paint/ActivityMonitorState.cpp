@@ -14,7 +14,7 @@ const std::array<const char*, 24>& scopeParameterIds()
 
 void easeScopeInputs (vortisane::ScopeVisualInputs& inputs, const vortisane::ScopeVisualInputs& targets) noexcept
 {
-    for (int i = 0; i < vortisane::ScopeVisualInputs::size; ++i)
+    for (int i = 0; i < vortisane::ScopeVisualInputs::numValues; ++i)
         inputs[i] += (targets[i] - inputs[i]) * 0.22f;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "creator/export/ScopeVisualInputs.h"
+#include "creator/social/ScopeVisualInputs.h"
+#include "creator/social/VisualDrive.h"
 
 #include <array>
 

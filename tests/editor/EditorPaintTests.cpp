@@ -17,7 +17,7 @@ ActivityMonitorState busyMonitor (float mix)
     ActivityMonitorState s;
     juce::Random random (7);
 
-    for (int i = 0; i < vortisane::ScopeVisualInputs::size; ++i)
+    for (int i = 0; i < vortisane::ScopeVisualInputs::numValues; ++i)
         s.scopeInputs[i] = random.nextFloat();
 
     s.scopeInputs[vortisane::ScopeVisualInputs::mixIndex] = mix;

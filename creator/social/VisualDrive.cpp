@@ -1,4 +1,4 @@
-#include "creator/export/ScopeVisualInputs.h"
+#include "creator/social/VisualDrive.h"
 
 #include <algorithm>
 
