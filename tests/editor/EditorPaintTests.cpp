@@ -218,7 +218,14 @@ TEST (EditorPaint, EachTickRepaintsOnlyTheMonitorInARealWindow)
         pumpMessages (30);
     }
 
-    pumpMessages (100);
+    // A loaded machine may deliver the window's first expose late: wait until full paints stop.
+    for (int settled = 0, rounds = 0; settled < 3 && rounds < 60; ++rounds)
+    {
+        const auto before = access.fullPaints();
+        pumpMessages (100);
+        settled = access.fullPaints() == before ? settled + 1 : 0;
+    }
+
     const auto fullBefore = access.fullPaints();
     const auto monitorBefore = access.monitorPaints();
 
