@@ -1304,3 +1304,35 @@ void VortisaneAudioProcessorEditor::layoutQuarnSurface()
 
     quarnKeep.setBounds (row.removeFromLeft (juce::jmin (row.getWidth(), 88)));
 }
+
+//==================================================================================================
+// Projects, recovery and the social settings, as the processor keeps them.
+void VortisaneAudioProcessorEditor::checkRecoveryAtStartup()
+{
+    processorRef.checkRecoveryAtStartup();
+}
+
+void VortisaneAudioProcessorEditor::markCleanShutdown()
+{
+    processorRef.markCleanShutdown();
+}
+
+bool VortisaneAudioProcessorEditor::autosaveCreatorProjectIfNeeded (juce::String& error)
+{
+    return processorRef.autosaveCreatorProjectIfNeeded (error);
+}
+
+juce::StringArray VortisaneAudioProcessorEditor::getRecentProjects() const
+{
+    return processorRef.getRecentProjects();
+}
+
+std::array<int, 3> VortisaneAudioProcessorEditor::getSocialExportSettings() const
+{
+    return processorRef.getSocialExportSettings();
+}
+
+std::pair<juce::String, bool> VortisaneAudioProcessorEditor::getVideoArtist() const
+{
+    return processorRef.getVideoArtist();
+}
