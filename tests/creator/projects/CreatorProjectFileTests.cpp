@@ -1,4 +1,5 @@
 #include "creator/projects/CreatorProjectFile.h"
+#include "creator/projects/SourceFingerprint.h"
 
 #include "core/ContentHash.h"
 #include "creator/quarn/QuarnSessionTree.h"
@@ -386,4 +387,33 @@ TEST (CreatorProjectFile, ForeignPathsAreKeptAsTextAndNameNoFile)
     EXPECT_EQ (read.sourcePath, "C:\\Audio\\loop.wav");
     EXPECT_EQ (fileFromStoredPath (read.sourcePath), juce::File());
     EXPECT_FALSE (read.sourceMatches (fileFromStoredPath (read.sourcePath)));
+}
+
+// The hash and the fingerprint as an independent implementation (a python3 script) computes them
+// from the saved bytes.
+TEST (CreatorProjectFile, HashAndFingerprintMatchAnIndependentComputation)
+{
+    const auto script = juce::File (VORTISANE_TEST_SOURCE_FOLDER).getChildFile ("creator/projects/project_hash_check.py");
+    ASSERT_TRUE (script.existsAsFile());
+
+    ScratchFolder scratch;
+    const auto source = scratch.child ("src.wav");
+    juce::MemoryBlock audio (100'000);
+    juce::Random (7).fillBitsRandomly (audio.getData(), audio.getSize());
+    source.replaceWithData (audio.getData(), audio.getSize());
+
+    auto project = makeFullProject (source);
+    project.sourceFingerprint = fingerprintSourceFile (source);
+    project.videoArtist = juce::CharPointer_UTF8 ("Ren\xc3\xa9 \xe2\x99\xab <&> \"q\"");
+    const auto file = scratch.child ("hash.vortisaneproject");
+    juce::String error;
+    ASSERT_TRUE (saveCreatorProjectFile (file, project, error)) << error;
+
+    juce::ChildProcess python;
+    ASSERT_TRUE (
+            python.start (juce::StringArray { "python3", script.getFullPathName(), file.getFullPathName(), source.getFullPathName() }));
+    const auto words = juce::StringArray::fromTokens (python.readAllProcessOutput().trim(), " ", "");
+    ASSERT_EQ (words.size(), 3) << words.joinIntoString (" ");
+    EXPECT_EQ (words[0], words[1]) << "the stored hash is the hash of the text without it";
+    EXPECT_EQ (words[2], project.sourceFingerprint);
 }

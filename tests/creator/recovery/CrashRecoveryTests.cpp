@@ -81,6 +81,13 @@ struct Fixture
     }
 };
 
+int64_t millisecondTimeOf (const juce::File& file)
+{
+    struct stat info;
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return static_cast<int64_t> (info.st_mtim.tv_sec) * 1000 + static_cast<int64_t> (info.st_mtim.tv_nsec) / 1'000'000;
+}
+
 double driveIn (const juce::File& file)
 {
     CreatorProject project;
@@ -123,8 +130,8 @@ TEST (CrashRecovery, StartupCheckDecidesTheOfferFromMarkerAndGenerations)
         f.folder.createDirectory();
         const auto origin = f.scratch.child ("origin.vortisaneproject");
         origin.replaceWithText ("x");
-        const auto originTime = origin.getLastModificationTime().toMilliseconds();
-        const auto timestamp = c.originNewer ? originTime - 1 : originTime + 1;
+        const auto originTime = millisecondTimeOf (origin);
+        const auto timestamp = c.originNewer ? originTime : originTime + 1;
 
         if (c.marker != nullptr)
             f.writeMarker (c.marker);
