@@ -79,6 +79,8 @@ TEST (ProjectWorkflow, ASavedProjectReopensWithSoundRangeSettingsSessionAndSourc
     EXPECT_EQ (original->getRecentProjects(), juce::StringArray (file.getFullPathName()));
     EXPECT_EQ (original->getCurrentProjectPath(), file.getFullPathName());
     EXPECT_EQ (readRecentProjects (recentProjectsFile()), juce::StringArray (file.getFullPathName()));
+    EXPECT_EQ (makePluginProcessor()->getRecentProjects(), juce::StringArray (file.getFullPathName()))
+            << "a new instance starts from the file";
 
     CreatorProject saved;
     ASSERT_TRUE (readCreatorProjectFile (file, saved, error)) << error;
