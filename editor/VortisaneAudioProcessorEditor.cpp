@@ -1245,3 +1245,35 @@ void VortisaneAudioProcessorEditor::resized()
     for (size_t i = 0; i < 4; ++i)
         quarnVariantButtons[i].setBounds (l.quarnVariants[i]);
 }
+
+//==================================================================================================
+// Projects, recovery and the social settings, as the processor keeps them.
+void VortisaneAudioProcessorEditor::checkRecoveryAtStartup()
+{
+    processorRef.checkRecoveryAtStartup();
+}
+
+void VortisaneAudioProcessorEditor::markCleanShutdown()
+{
+    processorRef.markCleanShutdown();
+}
+
+bool VortisaneAudioProcessorEditor::autosaveCreatorProjectIfNeeded (juce::String& error)
+{
+    return processorRef.autosaveCreatorProjectIfNeeded (error);
+}
+
+juce::StringArray VortisaneAudioProcessorEditor::getRecentProjects() const
+{
+    return processorRef.getRecentProjects();
+}
+
+std::array<int, 3> VortisaneAudioProcessorEditor::getSocialExportSettings() const
+{
+    return processorRef.getSocialExportSettings();
+}
+
+std::pair<juce::String, bool> VortisaneAudioProcessorEditor::getVideoArtist() const
+{
+    return processorRef.getVideoArtist();
+}

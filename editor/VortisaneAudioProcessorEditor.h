@@ -87,11 +87,11 @@ private:
     void showRecoveryPrompt();
     static inline int recoveryPromptsShown = 0; // deliveries of the posted prompt, for the tests
 
-    // --- Calls into services that later work provides. Each does the safe nothing until then. ---
+    // --- Calls into the processor's services; those not yet provided do the safe nothing. ---
     // Runs the crash-recovery check of the standalone program once per processor.
-    void checkRecoveryAtStartup() {}
+    void checkRecoveryAtStartup();
     // Records that the standalone program closed cleanly.
-    void markCleanShutdown() {}
+    void markCleanShutdown();
     // True when the setup advisor was acknowledged for this version.
     bool isAdvisorAcknowledgedForThisVersion() const { return false; }
     // Polls the running setup advisor worker.
@@ -99,17 +99,13 @@ private:
     // Opens the setup advisor offer, asking first when confirmFirst is set.
     void launchSetupAdvisor (bool confirmFirst) { juce::ignoreUnused (confirmFirst); }
     // Starts or polls the periodic project autosave; false with the error text when it failed.
-    bool autosaveCreatorProjectIfNeeded (juce::String& error)
-    {
-        juce::ignoreUnused (error);
-        return true;
-    }
+    bool autosaveCreatorProjectIfNeeded (juce::String& error);
     // The recent project paths, newest first.
-    juce::StringArray getRecentProjects() const { return {}; }
+    juce::StringArray getRecentProjects() const;
     // The social video choices (aspect, duration, background), each 0..2.
-    std::array<int, 3> getSocialExportSettings() const { return { 0, 0, 0 }; }
+    std::array<int, 3> getSocialExportSettings() const;
     // The video artist text and the effected-only flag.
-    std::pair<juce::String, bool> getVideoArtist() const { return { {}, false }; }
+    std::pair<juce::String, bool> getVideoArtist() const;
     // Whether the processor holds a pre-browsing snapshot of a preset audition.
     bool isPresetExperimentActive() const { return false; }
     // Refills the preset list from the library.

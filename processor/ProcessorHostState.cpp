@@ -1,5 +1,7 @@
 #include "processor/VortisaneAudioProcessor.h"
 
+#include "creator/projects/SourceRangeRule.h"
+#include "creator/quarn/QuarnSessionTree.h"
 #include "processor/state/HostStateCodec.h"
 
 juce::ValueTree restoreStateFromBinary (const void* data, int sizeInBytes, const juce::Identifier& expectedType)
@@ -13,6 +15,33 @@ void VortisaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // What the parameters hold, never a value they refused or clamped on the way in.
     HostStateCodec::writeHeldValues (tree, parameters);
+
+    tree.setProperty ("sourceRangeStart", range.getStart(), nullptr);
+    tree.setProperty ("sourceRangeEnd", range.getEnd(), nullptr);
+    tree.setProperty ("sourceRangeLoop", range.getLoop(), nullptr);
+    tree.setProperty ("sourceRangeSnap", range.getSnap(), nullptr);
+
+    const auto social = socialVideo.getSocialExportSettings();
+    tree.setProperty ("socialAspect", social[0], nullptr);
+    tree.setProperty ("socialDuration", social[1], nullptr);
+    tree.setProperty ("socialBackground", social[2], nullptr);
+
+    const auto [artist, effectedOnly] = socialVideo.getVideoArtist();
+    tree.setProperty ("videoArtist", artist, nullptr);
+    tree.setProperty ("videoEffectedOnly", effectedOnly, nullptr);
+
+    samplePublication.withLoaded (
+            [&tree] (const LoadedSample* loaded)
+            {
+                if (loaded == nullptr)
+                    return;
+
+                tree.setProperty ("samplePath", loaded->filePath, nullptr);
+                tree.setProperty ("sampleName", loaded->fileName, nullptr);
+            });
+
+    if (const auto session = variation.getQuarnSessionStore().get(); session.isComplete())
+        tree.appendChild (writeQuarnSessionTree (session), nullptr);
 
     auto blob = HostStateCodec::write (tree);
 
@@ -47,12 +76,46 @@ void VortisaneAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
 {
+    const auto samplePath = tree.getProperty ("samplePath").toString();
+
     unsavedChanges.hold (true);
+    clearSource();
+    clearPresetExperimentThroughSeam();
+
+    auto sessionTree = tree.getChildWithName (quarnSessionTreeType);
+
+    if (sessionTree.isValid())
+        tree.removeChild (sessionTree, nullptr);
 
     currentProgram = juce::jlimit (0, HostStateCodec::highestProgramIndex,
                                    static_cast<int> (tree.getProperty (HostStateCodec::programProperty, 0)));
     macroLockMask.store (
             static_cast<uint64_t> (static_cast<juce::int64> (tree.getProperty (HostStateCodec::macroLocksProperty, juce::int64 { 0 }))));
+
+    // A range that breaks the rule is the whole source.
+    double start = 0.0, end = 1.0;
+    juce::String rangeError;
+
+    if (! validateSourceRange (static_cast<double> (tree.getProperty ("sourceRangeStart", 0.0)),
+                               static_cast<double> (tree.getProperty ("sourceRangeEnd", 1.0)), start, end, rangeError))
+    {
+        start = 0.0;
+        end = 1.0;
+    }
+
+    const auto storeRange = [&]
+    {
+        range.restore (start, end, static_cast<bool> (tree.getProperty ("sourceRangeLoop", true)),
+                       static_cast<bool> (tree.getProperty ("sourceRangeSnap", false)));
+    };
+
+    storeRange();
+
+    socialVideo.setSocialExportSettings (static_cast<int> (tree.getProperty ("socialAspect", 0)),
+                                         static_cast<int> (tree.getProperty ("socialDuration", 0)),
+                                         static_cast<int> (tree.getProperty ("socialBackground", 0)));
+    socialVideo.setVideoArtist (tree.getProperty ("videoArtist").toString(),
+                                static_cast<bool> (tree.getProperty ("videoEffectedOnly", false)));
 
     // A value that is no finite number counts as missing, so the parameter takes its default.
     HostStateCodec::repairParameterValues (tree, parameters);
@@ -62,10 +125,41 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
     auto installed = parameters.state;
     HostStateCodec::writeHeldValues (installed, parameters);
 
-    // After a restore the Quarn session is fresh and the undo history holds just the restored sound.
+    // The sample comes back in the background and keeps the restored range. Its publication must not
+    // count as a user change: the host's state is saved as it was loaded.
+    if (samplePath.isNotEmpty())
+    {
+        restoredSourceGeneration.store (preparation.getRequestGeneration() + 1);
+        juce::String ignored;
+
+        if (! startSourcePreparation (fileFromStoredPath (samplePath), ignored, true))
+            restoredSourceGeneration.store (-1);
+    }
+
+    storeRange();
+
+    // After a restore the Quarn session and the variants are the restored ones, or fresh.
+    variation.clear();
     variation.getQuarnSessionStore().reset();
+
+    QuarnSession session;
+    juce::String sessionError;
+    const auto sessionRead = sessionTree.isValid() && readQuarnSessionTree (sessionTree, session, sessionError);
+
+    if (sessionRead)
+    {
+        variation.getQuarnSessionStore().set (session);
+        variation.adoptSession (session);
+        variation.setSeed (session.seed);
+    }
+
     history.clear();
-    pushStateHistory (captureStateSnapshot());
+
+    if (sessionRead && ! session.history.empty())
+        for (const auto& entry : session.history)
+            pushStateHistory (entry);
+    else
+        pushStateHistory (captureStateSnapshot());
 
     unsavedChanges.startClean();
 }

@@ -32,6 +32,10 @@ VortisaneAudioProcessor::VortisaneAudioProcessor()
 
 VortisaneAudioProcessor::~VortisaneAudioProcessor()
 {
+    // No autosave may still write while the run is marked as closed cleanly.
+    cancelCreatorExport();
+    markCleanShutdown();
+
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             parameters.removeParameterListener (ranged->getParameterID(), this);

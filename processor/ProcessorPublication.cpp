@@ -13,12 +13,16 @@ void VortisaneAudioProcessor::publishPreparedSource (std::shared_ptr<LoadedSampl
         range.reset();
 
     samplePublication.publish (std::move (sample));
-    markStateDirty();
+
+    // Called under the request mutex, so the current request is the one being published.
+    if (preparation.getRequestGeneration() != restoredSourceGeneration.load())
+        markStateDirty();
 }
 
 void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publication)
 {
     unsavedChanges.hold (true);
+    clearPresetExperimentThroughSeam();
 
     // The project's sound, locks, range, settings, session and history.
     applyPreparedProjectRecord (publication);
@@ -26,19 +30,60 @@ void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publi
     player.stopForNewSource();
     samplePublication.publish (std::move (publication.sample));
 
-    // A project opened from its own file is clean (a restored autosave will stay unsaved work once
-    // the record tells which it is).
+    const auto& project = publication.project;
+
+    if (publication.sourceFile != juce::File() && publication.sourceFile.existsAsFile())
+        seekSource (project.playbackPosition);
+
+    // A restored autosave belongs to the project it was taken from and stays unsaved work; a project
+    // opened from its own file is clean and joins the recent list.
+    if (project.autosave)
+        recentProjectList.setCurrentProjectPath (project.originProjectPath);
+    else
+        addRecentProject (publication.projectFile.getFullPathName());
+
     unsavedChanges.startClean();
+
+    if (project.autosave)
+        unsavedChanges.mark();
+
+    if (project.autosave)
+        crashRecovery.withdrawOffer();
 
     if (auto* job = publication.job)
         job->markDone ("Project source and creator state prepared and published as one unit.");
 }
 
-void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication&)
+void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& publication)
 {
-    // A publication carries no project record until projects can be read; the record's steps
-    // (state snapshot, locks, seed, capture, range, social and video settings, fade, tempo, session,
-    // history, seek and recent projects) join here with it.
+    const auto& project = publication.project;
+
+    applyStateSnapshot (project.parameterState);
+    macroLockMask.store (project.macroLockMask);
+    capture.restoreSettings (project.captureBars, project.captureTail);
+    range.restore (project.loopStart, project.loopEnd, project.loopEnabled, project.snapRangeToZero);
+    socialVideo.setSocialExportSettings (project.socialAspect, project.socialDuration, project.socialBackground);
+    socialVideo.setVideoArtist (project.videoArtist, project.videoEffectedOnly);
+    setPlaybackFadeMs (project.crossfadeMilliseconds);
+    transport.publishTempo (project.tempo);
+
+    variation.clear();
+
+    if (project.session.isComplete())
+    {
+        variation.getQuarnSessionStore().set (project.session);
+        variation.adoptSession (project.session);
+    }
+
+    variation.setSeed (project.mutationSeed);
+
+    history.clear();
+
+    if (! project.session.history.empty())
+        for (const auto& entry : project.session.history)
+            pushStateHistory (entry);
+    else
+        pushStateHistory (captureStateSnapshot());
 }
 
 void VortisaneAudioProcessor::clearSource()

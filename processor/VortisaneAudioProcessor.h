@@ -3,6 +3,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "creator/projects/CreatorProject.h"
+#include "creator/projects/RecentProjectList.h"
+#include "creator/projects/RecentProjectsFile.h"
+#include "creator/recovery/AutosaveGeneration.h"
+#include "creator/recovery/CrashRecovery.h"
+#include "creator/recovery/RecoveryOffer.h"
 #include "processor/audio/HostTransportTracker.h"
 #include "processor/audio/OutputMeters.h"
 #include "processor/capture/BeforeAfterWindow.h"
@@ -23,6 +29,7 @@
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
+#include "processor/state/SocialVideoSettings.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
 #include "processor/variation/VariationSession.h"
@@ -287,6 +294,32 @@ public:
     // End of preset files and DNA text.
     //==============================================================================
 
+    //==============================================================================
+    // Creator projects, social settings and crash recovery (ProcessorProjects.cpp). Message thread.
+    std::array<int, 3> getSocialExportSettings() const noexcept { return socialVideo.getSocialExportSettings(); }
+    void setSocialExportSettings (int aspect, int duration, int background)
+    {
+        socialVideo.setSocialExportSettings (aspect, duration, background);
+    }
+    std::pair<juce::String, bool> getVideoArtist() const { return socialVideo.getVideoArtist(); }
+    void setVideoArtist (juce::String artist, bool effectedOnly) { socialVideo.setVideoArtist (std::move (artist), effectedOnly); }
+
+    CreatorProject snapshotCreatorProject (bool autosave);
+    bool saveCreatorProject (const juce::File& destination, juce::String& error);
+    void addRecentProject (const juce::String& path) { recentProjectList.add (path); }
+    juce::StringArray getRecentProjects() const { return recentProjectList.getPaths(); }
+    juce::String getCurrentProjectPath() const { return recentProjectList.getCurrentProjectPath(); }
+
+    void checkRecoveryAtStartup() { crashRecovery.checkAtStartup(); }
+    RecoveryOffer getRecoveryOffer() const { return crashRecovery.getOffer(); }
+    bool restoreRecoveredAutosave (juce::String& error);
+    bool discardRecoveryGenerations (juce::String& error) { return crashRecovery.discardGenerations (error); }
+    void markCleanShutdown() { crashRecovery.markCleanShutdown(); }
+    bool autosaveCreatorProjectIfNeeded (juce::String& message) { return crashRecovery.autosaveIfNeeded (message); }
+    void cancelCreatorExport() { crashRecovery.cancelAutosave(); }
+    // End of creator projects.
+    //==============================================================================
+
 private:
     // A restored tree installed as the live state, with the program index and lock word it carries.
     void restoreHostState (juce::ValueTree tree);
@@ -333,6 +366,26 @@ private:
     StateHistory history;
     VariationSession variation { parameters };
     UnsavedChanges unsavedChanges;
+
+    // The request that brings back the sample a host-state restore named (-1: none).
+    std::atomic<int64_t> restoredSourceGeneration { -1 };
+
+    SocialVideoSettings socialVideo { [this] { markStateDirty(); } };
+    RecentProjectList recentProjectList { recentProjectsFile() };
+    CrashRecovery crashRecovery { vortisane::recovery::defaultFolder(),
+                                  { [this] { return snapshotCreatorProject (true); }, [this] { return isStateDirty(); }, {} } };
+
+    // Where restores meet the preset experiment, which lives elsewhere; empty until it is wired.
+    struct PresetExperimentSeam
+    {
+        std::function<void()> clearExperiment;
+    } presetExperimentSeam;
+
+    void clearPresetExperimentThroughSeam()
+    {
+        if (presetExperimentSeam.clearExperiment)
+            presetExperimentSeam.clearExperiment();
+    }
 
     // The audio callback's copy of each block before the engine, which capture and Keep That record
     // beside the processed block.

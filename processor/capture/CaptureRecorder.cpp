@@ -114,6 +114,12 @@ void CaptureRecorder::cancel()
     writePosition.store (0);
 }
 
+void CaptureRecorder::restoreSettings (int newBars, bool newIncludeTail) noexcept
+{
+    bars = juce::jlimit (1, maximumBars, newBars);
+    includeTail = newIncludeTail;
+}
+
 float CaptureRecorder::getRecordedFraction() const noexcept
 {
     const auto total = totalLength.load (std::memory_order_relaxed);

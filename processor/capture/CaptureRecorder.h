@@ -67,6 +67,10 @@ public:
     juce::String getMetadataText() const { return metadataText (rangeStart, rangeEnd, loopEnabled); }
     int getBars() const noexcept { return bars; }
     bool getIncludesTail() const noexcept { return includeTail; }
+
+    // The capture settings a project brings back, kept for the next capture and the next save.
+    // Message thread; the audio thread never reads them.
+    void restoreSettings (int newBars, bool newIncludeTail) noexcept;
     int getLoopSamples() const noexcept { return loopLength.load(); }
     int getTotalSamples() const noexcept { return totalLength.load(); }
     int getWritePosition() const noexcept { return writePosition.load(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "creator/projects/CreatorProject.h"
 #include "processor/source/LoadedSample.h"
 
 #include <juce_events/juce_events.h>
@@ -10,11 +11,9 @@
 class SourceLoadJob;
 
 // A prepared project on its way from its job to the message thread. Moved, never copied.
-//
-// The project record itself (parameters, locks, range, session ...) travels here as well once the
-// project file can be read; until then a publication carries the source side only.
 struct ProjectPublication
 {
+    CreatorProject project;
     juce::File projectFile; // the file it was read from
     juce::File sourceFile;  // empty for a project without a source
     std::shared_ptr<LoadedSample> sample;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/source/LoadedSample.h"
+#include "processor/source/ProjectPublication.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -32,4 +33,10 @@ struct SourceJobLinks
     // Publishes the sample only while the job's request is still the newest; false when it is not.
     std::function<bool (int64_t generation, const std::atomic<bool>& cancel, std::shared_ptr<LoadedSample> sample, bool keepSourceRange)>
             publishIfCurrent;
+
+    // Project mode: the request count a finished job compares its own with, the queue its prepared
+    // project goes to, and the parameter-state type a project's state must have to be ours.
+    std::function<int64_t()> currentGeneration;
+    std::function<void (ProjectPublication&& publication)> queueProject;
+    juce::Identifier projectStateType { "VORTISANE_STATE" };
 };

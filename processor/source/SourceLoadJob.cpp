@@ -1,5 +1,6 @@
 #include "processor/source/SourceLoadJob.h"
 
+#include "creator/projects/CreatorProjectFile.h"
 #include "creator/projects/SourceFingerprint.h"
 #include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/ProjectPublication.h"
@@ -113,22 +114,93 @@ void SourceLoadJob::run()
 
 void SourceLoadJob::runProject()
 {
+    CreatorProject project;
     juce::String error;
 
-    if (! readProject (error))
+    if (! readCreatorProjectFile (fileFromStoredPath (projectPath), project, error))
     {
         markFailed (error);
         return;
     }
 
-    // Reading projects arrives with the project file; readProject refuses every file until then, so
-    // the product check, the source resolution and the queued publication follow it here.
+    if (! project.parameterState.hasType (links.projectStateType))
+    {
+        markFailed ("The project parameter payload belongs to a different product.");
+        return;
+    }
+
+    if (shouldStop())
+    {
+        markCancelled();
+        return;
+    }
+
+    // The stored source by its own path first, then where the user says it went; either must be the
+    // very file the project was made from.
+    juce::String resolved;
+
+    if (project.sourceFingerprint.isNotEmpty())
+    {
+        for (const auto& candidate : { project.sourcePath, sourceOverridePath })
+        {
+            if (const auto file = fileFromStoredPath (candidate); project.sourceMatches (file))
+            {
+                resolved = file.getFullPathName();
+                break;
+            }
+        }
+
+        if (resolved.isEmpty())
+        {
+            {
+                const juce::ScopedLock lock (statusLock);
+                sourceMissing = true;
+            }
+
+            markFailed ("The project's source is missing or changed. Locate the matching source to recover it.");
+            return;
+        }
+
+        const juce::ScopedLock lock (statusLock);
+        sourcePath = resolved;
+    }
+
+    setProgress (0.05f);
+
+    if (resolved.isEmpty())
+    {
+        queueProject (std::move (project), nullptr, {});
+        return;
+    }
+
+    const auto fingerprint = project.sourceFingerprint;
+
+    if (auto sample = decodeSource (fingerprint))
+        queueProject (std::move (project), std::move (sample), resolved);
 }
 
-bool SourceLoadJob::readProject (juce::String& error)
+void SourceLoadJob::queueProject (CreatorProject&& project, std::shared_ptr<LoadedSample> sample, const juce::String& sourceFilePath)
 {
-    error = "The selected file is not a valid Vortisane project.";
-    return false;
+    const auto owner = reachOwner();
+
+    if (! owner || shouldStop() || links.currentGeneration() != generation)
+    {
+        markCancelled();
+        return;
+    }
+
+    setStatus ((int) SourcePreparationState::publishing,
+               sample != nullptr ? "Publishing the prepared project and source at one message-thread boundary."
+                                 : "Publishing the prepared project at one message-thread boundary.");
+
+    ProjectPublication publication;
+    publication.project = std::move (project);
+    publication.projectFile = fileFromStoredPath (projectPath);
+    publication.sourceFile = fileFromStoredPath (sourceFilePath);
+    publication.sample = std::move (sample);
+    publication.generation = generation;
+    publication.job = this;
+    links.queueProject (std::move (publication));
 }
 
 std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& storedFingerprint)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BackgroundJob.h"
+#include "creator/projects/CreatorProject.h"
 #include "processor/source/LoadedSample.h"
 #include "processor/source/SourceJobLinks.h"
 #include "processor/source/SourcePreparationStatus.h"
@@ -46,7 +47,7 @@ private:
     // The decoded and analysed source, or null when the job failed or stopped (its state says which).
     std::shared_ptr<LoadedSample> decodeSource (const juce::String& storedFingerprint);
     void publishPreparedSource (std::shared_ptr<LoadedSample> sample);
-    bool readProject (juce::String& error);
+    void queueProject (CreatorProject&& project, std::shared_ptr<LoadedSample> sample, const juce::String& sourceFilePath);
 
     const SourceJobLinks links; // publishIfCurrent is called only through reachOwner()
 

@@ -280,5 +280,7 @@ SourceJobLinks SourcePreparation::jobLinks()
     // The job reaches this object only while its owner link holds, so the capture cannot dangle.
     return { observer, getFormatRegistration(),
              [this] (int64_t generation, const std::atomic<bool>& cancel, std::shared_ptr<LoadedSample> sample, bool keepSourceRange)
-             { return publishSourceIfCurrent (generation, cancel, std::move (sample), keepSourceRange); } };
+             { return publishSourceIfCurrent (generation, cancel, std::move (sample), keepSourceRange); },
+             [this] { return requestGeneration.load(); },
+             [this] (ProjectPublication&& publication) { queueProjectPublication (std::move (publication)); } };
 }

@@ -118,3 +118,14 @@ int SourceRange::nearestZeroCrossing (const juce::AudioBuffer<float>& samples, i
 
     return best;
 }
+
+void SourceRange::restore (double newStart, double newEnd, bool newLoop, bool newSnap)
+{
+    start.store (newStart);
+    end.store (newEnd);
+    loop.store (newLoop);
+    snap.store (newSnap);
+
+    if (onChange)
+        onChange();
+}

@@ -28,6 +28,10 @@ public:
     bool set (double start, double end, bool loop, bool snap, juce::String& error);
     void reset() noexcept;
 
+    // Stores a range that has already passed the rule as it is, without snapping again (a restored
+    // range was snapped when it was first set).
+    void restore (double newStart, double newEnd, bool newLoop, bool newSnap);
+
     double getStart() const noexcept { return start.load(); }
     double getEnd() const noexcept { return end.load(); }
     bool getLoop() const noexcept { return loop.load(); }

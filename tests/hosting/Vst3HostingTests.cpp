@@ -318,3 +318,26 @@ TEST_F (BuiltPlugin, IgnoresEmptyTruncatedAndGarbageState)
 
     EXPECT_FLOAT_EQ (drive->getValue(), before);
 }
+
+TEST (BuiltPluginState, SavedStateLoadsIntoANewInstanceAndSavesAgainIdentically)
+{
+    auto first = loadBuiltPlugin();
+    ASSERT_TRUE (first.isLoaded()) << first.error;
+    setHostedParameterText (*first.instance, "Drive", "61.5");
+
+    juce::MemoryBlock saved;
+    first.instance->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 9u);
+
+    auto second = loadBuiltPlugin();
+    ASSERT_TRUE (second.isLoaded()) << second.error;
+    second.instance->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    auto* drive = findHostedParameter (*second.instance, "Drive");
+    ASSERT_NE (drive, nullptr);
+    EXPECT_EQ (drive->getCurrentValueAsText(), findHostedParameter (*first.instance, "Drive")->getCurrentValueAsText());
+
+    juce::MemoryBlock savedAgain;
+    second.instance->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+}

@@ -1,0 +1,16 @@
+#include "creator/projects/CreatorProject.h"
+
+#include "creator/projects/SourceFingerprint.h"
+
+bool CreatorProject::sourceMatches (const juce::File& file) const
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || sourceFingerprint.isEmpty())
+        return false;
+
+    return fingerprintSourceFile (file) == sourceFingerprint;
+}
+
+juce::File fileFromStoredPath (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}

@@ -1,0 +1,89 @@
+#include "creator/recovery/AutosaveGeneration.h"
+
+#include "core/AtomicFile.h"
+#include "core/GuardedXml.h"
+#include "core/UserFolders.h"
+#include "creator/projects/CreatorProjectFile.h"
+
+namespace vortisane::recovery
+{
+namespace
+{
+const juce::Identifier markerType { "VORTISANE_SESSION" };
+
+// The marker holds two attributes; anything much larger is not ours.
+constexpr int64_t maximumMarkerBytes = 65'536;
+} // namespace
+
+juce::File defaultFolder()
+{
+    const auto folder = UserFolders::productData();
+    return UserFolders::isUsable (folder) ? folder.getChildFile ("Recovery") : juce::File();
+}
+
+bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& autosaveFile, const juce::File& destination,
+                              std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message)
+{
+    if (cancel.load())
+        return false;
+
+    if (autosaveFile.existsAsFile())
+    {
+        const auto previous = autosaveFile.getSiblingFile (previousName);
+
+        if (previous.existsAsFile() && ! previous.deleteFile())
+        {
+            message = "the previous bounded generation could not be replaced.";
+            return false;
+        }
+
+        if (! autosaveFile.copyFileTo (previous))
+        {
+            message = "the last valid generation could not be retained.";
+            return false;
+        }
+    }
+
+    progress.store (0.5f);
+
+    if (! saveCreatorProjectFile (destination, project, message))
+        return false;
+
+    progress.store (1.0f);
+    return true;
+}
+
+void writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds)
+{
+    if (markerFile == juce::File())
+        return;
+
+    juce::ValueTree tree (markerType);
+    tree.setProperty ("clean", clean, nullptr);
+    tree.setProperty (clean ? "closedMilliseconds" : "startedMilliseconds", static_cast<juce::int64> (nowMilliseconds), nullptr);
+
+    if (const auto xml = tree.createXml())
+        writeTextFileContentAtomically (markerFile, xml->toString());
+}
+
+bool readSessionMarkerClean (const juce::File& markerFile)
+{
+    if (markerFile == juce::File() || ! markerFile.existsAsFile() || markerFile.getSize() > maximumMarkerBytes)
+        return true;
+
+    juce::MemoryBlock bytes;
+
+    if (! markerFile.loadFileAsData (bytes) || ! isWellFormedUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        return true;
+
+    const auto size = bytes.getSize();
+    bytes.setSize (size + 4, true);
+    const auto xml = parseGuardedXml (juce::String::createStringFromData (bytes.getData(), (int) size));
+
+    if (xml == nullptr)
+        return true;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    return ! tree.hasType (markerType) || static_cast<bool> (tree.getProperty ("clean", true));
+}
+} // namespace vortisane::recovery

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "creator/projects/CreatorProject.h"
+
+#include <atomic>
+
+// The files of the Recovery folder and the writing of one autosave generation.
+//
+// Threads: writeAutosaveGeneration runs on the autosave job's thread and touches only its own
+// project copy and the two generation files; the rest is stateless.
+namespace vortisane::recovery
+{
+inline const juce::String newestName { "Autosave.vortisaneproject" };
+inline const juce::String previousName { "Autosave.previous.vortisaneproject" };
+inline const juce::String markerName { "Session.xml" };
+
+// ~/.config/Zemk/Vortisane/Recovery, or an empty File without a usable home folder.
+juce::File defaultFolder();
+
+// Keeps the newest generation as the previous one (when there is a newest), then saves project to
+// destination, the job's temporary file that later replaces autosaveFile.
+bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& autosaveFile, const juce::File& destination,
+                              std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message);
+
+// Replaces the session marker with a tree of only the two attributes of this moment; a failed write
+// is ignored (the next check then treats the run as clean).
+void writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds);
+
+// False only when the marker parses, is ours and says the last run did not close cleanly.
+bool readSessionMarkerClean (const juce::File& markerFile);
+} // namespace vortisane::recovery

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+// The social package choices (aspect, duration, background, each 0..2) and the video's artist text
+// with its effected-only flag, as the host state and project files keep them. A change that alters
+// a stored value calls the change callback (the processor's dirty marking).
+//
+// Threads: the setters run on the message thread (editor, host-state restore, project publication);
+// the getters on any non-audio thread. The choices are atomics; the artist text and flag change
+// only together under the mutex.
+class SocialVideoSettings
+{
+public:
+    static constexpr int maximumArtistCharacters = 80;
+
+    explicit SocialVideoSettings (std::function<void()> onChange) : changed (std::move (onChange)) {}
+
+    std::array<int, 3> getSocialExportSettings() const noexcept;
+    void setSocialExportSettings (int aspect, int duration, int background);
+
+    std::pair<juce::String, bool> getVideoArtist() const;
+    void setVideoArtist (juce::String artist, bool effectedOnly);
+
+    // CR, LF and TAB as spaces, then the first 80 characters.
+    static juce::String cleanArtist (const juce::String& artist);
+
+private:
+    std::function<void()> changed;
+    std::atomic<int> aspect { 0 }, duration { 0 }, background { 0 };
+
+    mutable std::mutex videoMutex;
+    juce::String artistText;       // guarded by videoMutex
+    bool effectedOnlyFlag = false; // guarded by videoMutex
+};

@@ -1,0 +1,85 @@
+#include "creator/projects/RecentProjectList.h"
+#include "creator/projects/RecentProjectsFile.h"
+
+#include "tests/creator/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+using vortisane::testing::ScratchFolder;
+
+TEST (RecentProjects, ReaderKeepsTheFirstTenDistinctNonEmptyPaths)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.child ("RecentProjects.xml");
+    juce::String text = "<VORTISANE_RECENT_PROJECTS>";
+    text << "<PROJECT path=\"/p/a\"/><PROJECT path=\"\"/><PROJECT path=\"/p/a\"/><OTHER path=\"/p/A\"/>";
+
+    for (int i = 0; i < 10; ++i)
+        text << "<PROJECT path=\"/p/" << i << "\"/>";
+
+    file.replaceWithText (text + "</VORTISANE_RECENT_PROJECTS>");
+    const auto paths = readRecentProjects (file);
+    ASSERT_EQ (paths.size(), 10);
+    EXPECT_EQ (paths[0], "/p/a");
+    EXPECT_EQ (paths[1], "/p/A") << "letter case makes a different path";
+    EXPECT_EQ (paths[9], "/p/7");
+}
+
+TEST (RecentProjects, ReaderGivesNothingForBadFiles)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.child ("RecentProjects.xml");
+
+    for (const auto* text : { "", "not xml", "<OTHER><PROJECT path=\"/p/a\"/></OTHER>", "<VORTISANE_RECENT_PROJECTS><a><a><a>" })
+    {
+        file.replaceWithText (text);
+        EXPECT_TRUE (readRecentProjects (file).isEmpty()) << text;
+    }
+
+    EXPECT_TRUE (readRecentProjects (scratch.child ("missing.xml")).isEmpty());
+}
+
+TEST (RecentProjects, WriterRoundTripsAndWritesAnEmptyListAsTheRootAlone)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.child ("sub/RecentProjects.xml");
+    juce::String error;
+    ASSERT_TRUE (writeRecentProjectsFile (file, {}, error)) << error;
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("<VORTISANE_RECENT_PROJECTS/>")) << text;
+    EXPECT_TRUE (text.contains ("\r\n"));
+
+    ASSERT_TRUE (writeRecentProjectsFile (file, { "/b", "/a" }, error));
+    EXPECT_EQ (readRecentProjects (file), juce::StringArray ({ "/b", "/a" }));
+
+    const auto blocker = scratch.child ("blocker");
+    blocker.replaceWithText ("x");
+    EXPECT_FALSE (writeRecentProjectsFile (blocker.getChildFile ("RecentProjects.xml"), { "/a" }, error));
+    EXPECT_EQ (error, "Could not create the Recent Projects folder.");
+}
+
+TEST (RecentProjects, ListPutsTheNewestFirstKeepsTenAndWritesThrough)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.child ("RecentProjects.xml");
+    RecentProjectList list (file);
+
+    for (int i = 0; i < 11; ++i)
+        list.add ("/p/" + juce::String (i));
+
+    const auto paths = list.getPaths();
+    ASSERT_EQ (paths.size(), 10);
+    EXPECT_EQ (paths[0], "/p/10");
+    EXPECT_FALSE (paths.contains ("/p/0"));
+    EXPECT_EQ (list.getCurrentProjectPath(), "/p/10");
+    EXPECT_EQ (readRecentProjects (file), paths);
+
+    list.add ("/p/5");
+    EXPECT_EQ (list.getPaths()[0], "/p/5");
+    EXPECT_EQ (list.getPaths().size(), 10) << "a path already listed moves to the front";
+
+    // A new list starts from the file.
+    RecentProjectList reopened (file);
+    EXPECT_EQ (reopened.getPaths(), list.getPaths());
+    EXPECT_TRUE (reopened.getCurrentProjectPath().isEmpty());
+}

@@ -1,0 +1,309 @@
+#include "creator/recovery/CrashRecovery.h"
+
+#include "creator/projects/CreatorProjectFile.h"
+#include "creator/recovery/AutosaveGeneration.h"
+#include "tests/creator/ScratchFolder.h"
+#include "tests/creator/projects/ProjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vortisane::testing::makeProjectState;
+using vortisane::testing::ScratchFolder;
+
+namespace
+{
+constexpr const char* nothing = "No newer unclean-shutdown autosave is available.";
+constexpr const char* found = "Vortisane found a valid autosave from an unclean shutdown.";
+constexpr const char* fallback = "Vortisane recovered the previous valid autosave because the newest generation is corrupt or incomplete.";
+constexpr const char* superseded = "A newer explicit project supersedes the retained autosave.";
+
+CreatorProject autosaveProject (double drive, int64_t timestamp, const juce::String& origin = {})
+{
+    CreatorProject project;
+    project.parameterState = makeProjectState (drive);
+    project.autosave = true;
+    project.autosaveTimestampMilliseconds = timestamp;
+    project.originProjectPath = origin;
+    return project;
+}
+
+void saveProject (const juce::File& file, const CreatorProject& project)
+{
+    juce::String error;
+    ASSERT_TRUE (saveCreatorProjectFile (file, project, error)) << error;
+}
+
+// A recovery over a scratch folder with a clock the test moves and a dirty flag it sets.
+struct Fixture
+{
+    ScratchFolder scratch;
+    juce::File folder = scratch.child ("Recovery");
+    int64_t now = 1'000'000;
+    bool dirty = false;
+    int snapshots = 0;
+    std::unique_ptr<CrashRecovery> recovery = make();
+
+    std::unique_ptr<CrashRecovery> make()
+    {
+        return std::make_unique<CrashRecovery> (folder,
+                                                CrashRecovery::Links { [this]
+                                                                       {
+                                                                           ++snapshots;
+                                                                           return autosaveProject (snapshots, now);
+                                                                       },
+                                                                       [this] { return dirty; }, [this] { return now; } });
+    }
+
+    // Polls until the running job has ended and the poll has taken it in.
+    bool pollUntilIdle (juce::String& message)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (! recovery->autosaveIfNeeded (message))
+                return false;
+
+            if (! recovery->hasAutosaveJob())
+                return true;
+
+            juce::Thread::sleep (5);
+        }
+
+        return false;
+    }
+
+    void writeMarker (const juce::String& text) const
+    {
+        folder.createDirectory();
+        folder.getChildFile ("Session.xml").replaceWithText (text);
+    }
+};
+
+int64_t millisecondTimeOf (const juce::File& file)
+{
+    struct stat info;
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return static_cast<int64_t> (info.st_mtim.tv_sec) * 1000 + static_cast<int64_t> (info.st_mtim.tv_nsec) / 1'000'000;
+}
+
+double driveIn (const juce::File& file)
+{
+    CreatorProject project;
+    juce::String error;
+    if (! readCreatorProjectFile (file, project, error))
+        return -1.0;
+    return project.parameterState.getChildWithProperty ("id", "drive").getProperty ("value");
+}
+} // namespace
+
+TEST (CrashRecovery, StartupCheckDecidesTheOfferFromMarkerAndGenerations)
+{
+    struct Case
+    {
+        const char* name;
+        const char* marker; // nullptr: none
+        int newest;         // 0 none, 1 valid, 2 corrupt, 3 not an autosave
+        bool previous;
+        bool originNewer;
+        bool available;
+        const char* message;
+        bool usesPrevious;
+    };
+
+    const Case cases[] {
+        { "no marker", nullptr, 1, false, false, false, nothing, false },
+        { "valid newest", "<VORTISANE_SESSION clean=\"0\"/>", 1, false, false, true, found, false },
+        { "corrupt newest, valid previous", "<VORTISANE_SESSION clean=\"0\"/>", 2, true, false, true, fallback, true },
+        { "newest not an autosave, valid previous", "<VORTISANE_SESSION clean=\"0\"/>", 3, true, false, true, fallback, true },
+        { "both invalid", "<VORTISANE_SESSION clean=\"0\"/>", 2, false, false, false, nothing, false },
+        { "superseded", "<VORTISANE_SESSION clean=\"0\"/>", 1, false, true, false, superseded, false },
+        { "foreign marker", "<OTHER clean=\"0\"/>", 1, false, false, false, nothing, false },
+        { "damaged marker", "<VORTISANE_SESSION clean=", 1, false, false, false, nothing, false },
+        { "clean 1", "<VORTISANE_SESSION clean=\"1\"/>", 1, false, false, false, nothing, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f;
+        f.folder.createDirectory();
+        const auto origin = f.scratch.child ("origin.vortisaneproject");
+        origin.replaceWithText ("x");
+        const auto originTime = millisecondTimeOf (origin);
+        const auto timestamp = c.originNewer ? originTime : originTime + 1;
+
+        if (c.marker != nullptr)
+            f.writeMarker (c.marker);
+
+        const auto newest = f.folder.getChildFile ("Autosave.vortisaneproject");
+        const auto previous = f.folder.getChildFile ("Autosave.previous.vortisaneproject");
+
+        if (c.newest != 0)
+        {
+            auto project = autosaveProject (1.0, timestamp, origin.getFullPathName());
+            project.autosave = c.newest != 3;
+            saveProject (newest, project);
+
+            if (c.newest == 2)
+                newest.replaceWithText (newest.loadFileAsString().replace ("tempo=\"120.0\"", "tempo=\"121.0\""));
+        }
+
+        if (c.previous)
+            saveProject (previous, autosaveProject (2.0, timestamp, origin.getFullPathName()));
+
+        f.recovery->checkAtStartup();
+        const auto offer = f.recovery->getOffer();
+        EXPECT_TRUE (offer.checked) << c.name;
+        EXPECT_EQ (offer.available, c.available) << c.name;
+        EXPECT_EQ (offer.message, juce::String (c.message)) << c.name;
+        EXPECT_EQ (offer.autosaveFile, c.usesPrevious ? previous : newest) << c.name;
+
+        if (c.available)
+        {
+            EXPECT_EQ (offer.originProjectPath, origin.getFullPathName()) << c.name;
+            EXPECT_EQ (offer.autosaveTimestampMilliseconds, timestamp) << c.name;
+        }
+
+        // The check leaves a marker that says the run is open.
+        const auto marker = juce::parseXML (f.folder.getChildFile ("Session.xml"));
+        ASSERT_NE (marker, nullptr) << c.name;
+        EXPECT_EQ (marker->getStringAttribute ("clean"), "0") << c.name;
+        EXPECT_EQ (marker->getStringAttribute ("startedMilliseconds"), juce::String (f.now)) << c.name;
+        EXPECT_EQ (marker->getNumAttributes(), 2) << c.name;
+    }
+}
+
+TEST (CrashRecovery, CleanMarkIsWrittenOnceAndASecondCheckReadsIt)
+{
+    Fixture f;
+    f.recovery->markCleanShutdown();
+    EXPECT_FALSE (f.folder.exists()) << "without a check nothing is written (the plug-in)";
+
+    f.recovery->checkAtStartup();
+    saveProject (f.folder.getChildFile ("Autosave.vortisaneproject"), autosaveProject (1.0, juce::Time::currentTimeMillis()));
+    f.now = 2'000'000;
+    f.recovery->markCleanShutdown();
+
+    const auto marker = juce::parseXML (f.folder.getChildFile ("Session.xml"));
+    ASSERT_NE (marker, nullptr);
+    EXPECT_EQ (marker->getStringAttribute ("clean"), "1");
+    EXPECT_EQ (marker->getStringAttribute ("closedMilliseconds"), "2000000");
+    EXPECT_FALSE (marker->hasAttribute ("startedMilliseconds"));
+    EXPECT_FALSE (f.recovery->getOffer().checked);
+
+    f.now = 3'000'000;
+    f.recovery->markCleanShutdown();
+    EXPECT_EQ (juce::parseXML (f.folder.getChildFile ("Session.xml"))->getStringAttribute ("closedMilliseconds"), "2000000");
+
+    // Generations remain, but the last run closed cleanly.
+    f.recovery->checkAtStartup();
+    EXPECT_FALSE (f.recovery->getOffer().available);
+    EXPECT_EQ (f.recovery->getOffer().message, nothing);
+}
+
+TEST (CrashRecovery, AutosaveStartsWhenDirtyAndThenOnlyAfterTheInterval)
+{
+    Fixture f;
+    juce::String message;
+    EXPECT_TRUE (f.recovery->autosaveIfNeeded (message));
+    EXPECT_EQ (f.snapshots, 0) << "clean work is not saved";
+
+    f.dirty = true;
+    ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    EXPECT_EQ (f.snapshots, 1);
+    EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.vortisaneproject")), 1.0);
+    EXPECT_FALSE (f.folder.getChildFile ("Autosave.previous.vortisaneproject").exists());
+
+    // The interval counts from the completion, which the poll saw at f.now.
+    f.now += 29'999;
+    EXPECT_TRUE (f.recovery->autosaveIfNeeded (message));
+    EXPECT_EQ (f.snapshots, 1);
+
+    f.now += 1;
+    ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    EXPECT_EQ (f.snapshots, 2);
+    EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.vortisaneproject")), 2.0);
+    EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.previous.vortisaneproject")), 1.0) << "rotated";
+
+    CreatorProject read;
+    juce::String error;
+    ASSERT_TRUE (readCreatorProjectFile (f.folder.getChildFile ("Autosave.vortisaneproject"), read, error));
+    EXPECT_TRUE (read.autosave);
+    EXPECT_EQ (read.autosaveTimestampMilliseconds, f.now);
+}
+
+TEST (CrashRecovery, RotationFailuresAreReportedAndTheNewestGenerationSurvives)
+{
+    Fixture f;
+    f.dirty = true;
+    juce::String message;
+    ASSERT_TRUE (f.pollUntilIdle (message));
+    const auto newest = f.folder.getChildFile ("Autosave.vortisaneproject");
+    const auto before = newest.loadFileAsString();
+
+    // A folder that is not empty, where the previous generation goes, cannot take the copy.
+    f.folder.getChildFile ("Autosave.previous.vortisaneproject/inside").create();
+    f.now += 30'000;
+    bool ok = true;
+
+    for (int i = 0; i < 500 && ok && message.isEmpty(); ++i, juce::Thread::sleep (5))
+        ok = f.recovery->autosaveIfNeeded (message);
+
+    EXPECT_FALSE (ok);
+    EXPECT_EQ (message, "Autosave failed: the last valid generation could not be retained.");
+    EXPECT_EQ (newest.loadFileAsString(), before);
+
+    // A failure is retried at the next poll, without waiting for the interval.
+    const auto snapshotsBefore = f.snapshots;
+    f.recovery->autosaveIfNeeded (message);
+    EXPECT_EQ (f.snapshots, snapshotsBefore + 1);
+    f.recovery->cancelAutosave();
+
+    // A previous generation that cannot be deleted (root deletes in read-only folders, so only others see it).
+    if (::geteuid() != 0)
+    {
+        f.folder.getChildFile ("Autosave.previous.vortisaneproject").deleteRecursively();
+        f.folder.getChildFile ("Autosave.previous.vortisaneproject").replaceWithText ("old");
+        ::chmod (f.folder.getFullPathName().toRawUTF8(), 0555);
+        CreatorProject project = autosaveProject (5.0, 1);
+        std::atomic<float> progress { 0.0f };
+        std::atomic<bool> cancel { false };
+        EXPECT_FALSE (vortisane::recovery::writeAutosaveGeneration (project, newest, f.scratch.child ("t.vortisaneproject"), progress,
+                                                                    cancel, message));
+        EXPECT_EQ (message, "the previous bounded generation could not be replaced.");
+        ::chmod (f.folder.getFullPathName().toRawUTF8(), 0755);
+    }
+}
+
+TEST (CrashRecovery, DiscardCancelsTheJobAndRemovesBothGenerations)
+{
+    Fixture f;
+    f.folder.createDirectory();
+    saveProject (f.folder.getChildFile ("Autosave.vortisaneproject"), autosaveProject (1.0, 5));
+    saveProject (f.folder.getChildFile ("Autosave.previous.vortisaneproject"), autosaveProject (2.0, 4));
+    f.writeMarker ("<VORTISANE_SESSION clean=\"0\"/>");
+    f.recovery->checkAtStartup();
+    ASSERT_TRUE (f.recovery->getOffer().available);
+
+    f.dirty = true;
+    juce::String message;
+    f.recovery->autosaveIfNeeded (message);
+
+    juce::String error;
+    EXPECT_TRUE (f.recovery->discardGenerations (error)) << error;
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_FALSE (f.folder.getChildFile ("Autosave.vortisaneproject").exists());
+    EXPECT_FALSE (f.folder.getChildFile ("Autosave.previous.vortisaneproject").exists());
+    const auto offer = f.recovery->getOffer();
+    EXPECT_FALSE (offer.available);
+    EXPECT_EQ (offer.message, "Recovery generations were discarded.");
+    EXPECT_EQ (offer.autosaveFile, f.folder.getChildFile ("Autosave.vortisaneproject"));
+    EXPECT_EQ (f.folder.findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0) << "the job left nothing";
+
+    // A generation that cannot go keeps the offer as it was.
+    f.folder.getChildFile ("Autosave.vortisaneproject").createDirectory();
+    f.folder.getChildFile ("Autosave.vortisaneproject/inside").replaceWithText ("x");
+    f.recovery->withdrawOffer();
+    EXPECT_TRUE (f.recovery->discardGenerations (error)) << "a folder is not a generation file";
+}
