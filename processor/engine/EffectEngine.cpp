@@ -1,6 +1,5 @@
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineLimits.h"
-#include "processor/engine/EngineMathsWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,21 +41,16 @@ EffectEngine::EffectEngine() : run (std::make_unique<Run>())
 {
     // AVX2 at most by default: on several Intel generations sustained AVX-512 arithmetic lowers the
     // clock of the whole core, which would slow down everything else the host runs on it. The
-    // sixteen-lane path gives identical results and stays available through limitVectorLanes (16).
-    limitVectorLanes (8);
+    // sixteen-lane block gives identical results and stays available through chooseInstructionSet.
+    chooseInstructionSet (vortisane::engine::widestAvailable (8));
     reset();
 }
 
-void EffectEngine::limitVectorLanes (int lanes) noexcept
+void EffectEngine::chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept
 {
     using namespace vortisane::engine;
-
-    if (lanes >= 16 && WidestFastMaths::available())
-        vectorLanes = 16;
-    else if (lanes >= 8 && WideFastMaths::available())
-        vectorLanes = 8;
-    else
-        vectorLanes = 4;
+    instructionSet = isAvailable (wanted) ? wanted : widestAvailable (lanesOf (wanted));
+    blockFunction = blockFunctionFor (instructionSet);
 }
 
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)

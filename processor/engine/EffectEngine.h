@@ -2,6 +2,7 @@
 
 #include "processor/engine/EngineActivity.h"
 #include "processor/engine/control/ControlSmoothers.h"
+#include "processor/engine/kernel/InstructionSet.h"
 #include "processor/engine/stages/CrushState.h"
 #include "processor/engine/stages/FilterState.h"
 #include "processor/engine/stages/LevelState.h"
@@ -59,11 +60,12 @@ public:
     // faster approximations of the same functions. Kept so that the two can be compared.
     void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
-    // process() takes its rows of samples four at a time, or eight or sixteen where the CPU offers
-    // AVX2 or AVX-512: the widest it has, unless limited here. The result is the same to the last
-    // bit either way; tests limit it to compare the ways.
-    void limitVectorLanes (int lanes) noexcept;
-    int getVectorLanes() const noexcept { return vectorLanes; }
+    // The instruction set process() takes its rows with: by default the widest the CPU has of at
+    // most eight lanes. Another is taken if the CPU has it, otherwise the widest it has below it. The
+    // result is the same to the last bit on every set; tests choose them in turn to compare them.
+    // The block function is chosen here, once, so that process() never asks again.
+    void chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept;
+    vortisane::engine::InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
     // What the last process() call left behind; read after it returns, on the same thread.
     EngineActivity activity;
@@ -252,8 +254,13 @@ private:
 
     template <typename Maths>
     void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
-    void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
-    void processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    // The block built for each instruction set, and the one process() calls.
+    using BlockFunction = void (EffectEngine::*) (juce::AudioBuffer<float>&, const EngineParameters&, double);
+    static BlockFunction blockFunctionFor (vortisane::engine::InstructionSet set) noexcept;
+    void processPortable (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processSse2 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processAvx2 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processAvx512 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 
@@ -379,7 +386,8 @@ private:
     bool initialised = false;
     std::mt19937 random;
 
-    int vectorLanes = 4;
+    vortisane::engine::InstructionSet instructionSet = vortisane::engine::baselineInstructionSet;
+    BlockFunction blockFunction = nullptr;
 
     // Not among the engine's state proper: cached per prepare or per block.
     int smoothingRampLength = 0;
