@@ -4,7 +4,10 @@
 #include "processor/engine/control/ControlSmoothers.h"
 #include "processor/engine/kernel/InstructionSet.h"
 #include "processor/engine/stages/CrushState.h"
+#include "processor/engine/stages/DecimateFade.h"
+#include "processor/engine/stages/DelayTimeFade.h"
 #include "processor/engine/stages/FilterState.h"
+#include "processor/engine/stages/FractureGrid.h"
 #include "processor/engine/stages/LevelState.h"
 #include "processor/engine/stages/LineStageState.h"
 #include "processor/parameters/EngineParameters.h"
@@ -79,8 +82,8 @@ public:
     };
     LineLengths getLineLengths (int slot) const noexcept;
 
-    int getDecimateFadeLength() const noexcept { return decimateFadeLength; }
-    int getDelayFadeLength() const noexcept { return delayFadeLength; }
+    int getDecimateFadeLength() const noexcept { return decimate.fadeLength; }
+    int getDelayFadeLength() const noexcept { return delayTime.fadeLength; }
     int getSmoothingRampLength() const noexcept { return smoothingRampLength; }
 
     struct FractureState
@@ -93,10 +96,10 @@ public:
     };
     FractureState getFractureState() const noexcept;
 
-    int getDecimateFadeCountdown() const noexcept { return decimateFadeCountdown; }
-    int getCurrentReduce() const noexcept { return reduceCurrent; }
-    int getDelayFadeCountdown() const noexcept { return delayFadeCountdown; }
-    float getCurrentDelayTime() const noexcept { return delayTimeCurrent; }
+    int getDecimateFadeCountdown() const noexcept { return decimate.fadeCountdown; }
+    int getCurrentReduce() const noexcept { return decimate.reduceCurrent; }
+    int getDelayFadeCountdown() const noexcept { return delayTime.fadeCountdown; }
+    float getCurrentDelayTime() const noexcept { return delayTime.current; }
 
 private:
     // Per-sample control values, taken once after every smoother has stepped.
@@ -342,21 +345,12 @@ private:
     int wanderCountdown = 0;
     float wanderValue = 0, wanderTarget = 0;
 
-    int gridCountdown = 0;
-    int sliceRemaining = 0, sliceLength = 0, slicePosition = 0;
-    int sliceStart[2] {};
-    bool sliceReverse = false;
-    float fractureEnvelope = 0;
+    vortisane::engine::FractureGrid fracture;
 
     vortisane::engine::ControlSmoothers smoothers;
 
-    int reduceCurrent = 1, reduceNext = 1, reduceTarget = 1;
-    int decimateFadeLength = 1;
-    int decimateFadeCountdown = 0;
-
-    float delayTimeCurrent = 180.0f, delayTimeNext = 180.0f, delayTimeTarget = 180.0f;
-    int delayFadeLength = 1;
-    int delayFadeCountdown = 0;
+    vortisane::engine::DecimateFade decimate;
+    vortisane::engine::DelayTimeFade delayTime;
 
     float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0, levelDetectCoefficient = 0,
           gainFallCoefficient = 0, gainRiseCoefficient = 0;

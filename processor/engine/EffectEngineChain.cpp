@@ -71,7 +71,7 @@ void EffectEngine::processSse2 (juce::AudioBuffer<float>& buffer, const EnginePa
 // arithmetic of every sample is the same as in the other builds of the block.
 #if VORTISANE_KERNEL_X86
 VORTISANE_TARGET_AVX2
-        __attribute__ ((flatten))
+__attribute__ ((flatten))
 #endif
         void
         EffectEngine::processAvx2 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
@@ -173,14 +173,14 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
     if (! initialised)
     {
         setSmootherTargets (params, sync.valid, true);
-        reduceCurrent = reduceNext = reduceTarget = reduceAsked;
-        delayTimeCurrent = delayTimeNext = delayTimeTarget = delayTimeAsked;
+        decimate.reduceCurrent = decimate.reduceNext = decimate.reduceTarget = reduceAsked;
+        delayTime.current = delayTime.next = delayTime.target = delayTimeAsked;
         initialised = true;
     }
 
     setSmootherTargets (params, sync.valid, false);
-    reduceTarget = reduceAsked;
-    delayTimeTarget = delayTimeAsked;
+    decimate.reduceTarget = reduceAsked;
+    delayTime.target = delayTimeAsked;
 
     levelMode.matchSource = params.matchSourceLevel;
     levelMode.autoLevel = params.autoLevel;
@@ -729,14 +729,14 @@ void EffectEngine::applyFracture (Run& __restrict r)
                 while (start < 0)
                     start += length;
 
-                sliceStart[c] = start % length;
+                fracture.sliceStart[c] = start % length;
             }
 
             line.writeOne (r.x[c][n]);
 
             if (k.sliceOffset[n] >= 0)
             {
-                const int i = vortisane::engine::LineTap::wrap (k.sliceOffset[n] + sliceStart[c], length);
+                const int i = vortisane::engine::LineTap::wrap (k.sliceOffset[n] + fracture.sliceStart[c], length);
                 // The sample recorded just now is already part of the recording.
                 const float slice = i > k.written[n] ? 0.0f : line.at (i);
                 r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * k.glitch[n] * k.fractureEnvelope[n];
