@@ -239,7 +239,6 @@ inline void readLineRow (const float* line, int length, const float* position, c
         const auto fraction = F::sub (q, F::toFloats (i));
 
         typename F::Vector a, b;
-        bool picked = false;
 
         if constexpr (F::permutes)
         {
@@ -255,11 +254,14 @@ inline void readLineRow (const float* line, int length, const float* position, c
             {
                 a = F::permute (F::load (line + base), offset);
                 b = F::permute (F::load (line + base + 1), offset);
-                picked = true;
+            }
+            else
+            {
+                a = F::gather (line, i);
+                b = F::gather (line, j);
             }
         }
-
-        if (! picked)
+        else
         {
             a = F::gather (line, i);
             b = F::gather (line, j);
