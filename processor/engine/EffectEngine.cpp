@@ -1,6 +1,5 @@
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineLimits.h"
-#include "processor/engine/EngineMathsWide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,21 +41,16 @@ EffectEngine::EffectEngine() : run (std::make_unique<Run>())
 {
     // AVX2 at most by default: on several Intel generations sustained AVX-512 arithmetic lowers the
     // clock of the whole core, which would slow down everything else the host runs on it. The
-    // sixteen-lane path gives identical results and stays available through limitVectorLanes (16).
-    limitVectorLanes (8);
+    // sixteen-lane block gives identical results and stays available through chooseInstructionSet.
+    chooseInstructionSet (vortisane::engine::widestAvailable (8));
     reset();
 }
 
-void EffectEngine::limitVectorLanes (int lanes) noexcept
+void EffectEngine::chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept
 {
     using namespace vortisane::engine;
-
-    if (lanes >= 16 && WidestFastMaths::available())
-        vectorLanes = 16;
-    else if (lanes >= 8 && WideFastMaths::available())
-        vectorLanes = 8;
-    else
-        vectorLanes = 4;
+    instructionSet = isAvailable (wanted) ? wanted : widestAvailable (lanesOf (wanted));
+    blockFunction = blockFunctionFor (instructionSet);
 }
 
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)
@@ -79,8 +73,8 @@ void EffectEngine::prepare (double newSampleRate, int newNumChannels)
     smoothers.reset (smoothingRampLength);
 
     steadyCoefficients.forget();
-    decimateFadeLength = fadeLength (0.012, sampleRate);
-    delayFadeLength = fadeLength (0.025, sampleRate);
+    decimate.fadeLength = fadeLength (0.012, sampleRate);
+    delayTime.fadeLength = fadeLength (0.025, sampleRate);
 
     wanderCoefficient = onePoleCoefficient (sampleRate, 0.032);
     envelopeAttackCoefficient = onePoleCoefficient (sampleRate, 0.0009);
@@ -109,13 +103,10 @@ void EffectEngine::reset()
     ringPhase = motionPhase = spectralPhase = dimensionPhase = 0.0;
     wanderCountdown = 0;
     wanderValue = wanderTarget = 0.0f;
-    gridCountdown = sliceRemaining = sliceLength = slicePosition = 0;
-    fractureEnvelope = 0.0f;
+    fracture.reset();
 
-    reduceCurrent = reduceNext = reduceTarget = 1;
-    decimateFadeCountdown = 0;
-    delayTimeCurrent = delayTimeNext = delayTimeTarget = 180.0f;
-    delayFadeCountdown = 0;
+    decimate.reset();
+    delayTime.reset();
 
     coefficients[driveMakeup] = 1.0f;
     coefficients[crushLevels] = 32768.0f;
@@ -145,7 +136,7 @@ EffectEngine::LineLengths EffectEngine::getLineLengths (int slot) const noexcept
 
 EffectEngine::FractureState EffectEngine::getFractureState() const noexcept
 {
-    return { gridCountdown, sliceRemaining, sliceLength, slicePosition, sliceReverse };
+    return { fracture.gridCountdown, fracture.sliceRemaining, fracture.sliceLength, fracture.slicePosition, fracture.sliceReverse };
 }
 
 //==================================================================================================
@@ -182,14 +173,14 @@ void EffectEngine::startFractureSlice (float reverseAmount, double tempoBpm, int
     else
         length = std::min (length, static_cast<int> (1.5 * sampleRate));
 
-    sliceLength = length;
-    slicePosition = 0;
+    fracture.sliceLength = length;
+    fracture.slicePosition = 0;
 
     const float u2 = drawUniform();
-    sliceRemaining = u2 > 0.65f ? length * 2 : length;
+    fracture.sliceRemaining = u2 > 0.65f ? length * 2 : length;
 
     const float u3 = drawUniform();
-    sliceReverse = reverseAmount > u3;
+    fracture.sliceReverse = reverseAmount > u3;
 
     // Where the slice begins in the recording is settled by the fracture stage on the slice's first
     // sample: the last `length` samples recorded before it.

@@ -2,8 +2,12 @@
 
 #include "processor/engine/EngineActivity.h"
 #include "processor/engine/control/ControlSmoothers.h"
+#include "processor/engine/kernel/InstructionSet.h"
 #include "processor/engine/stages/CrushState.h"
+#include "processor/engine/stages/DecimateFade.h"
+#include "processor/engine/stages/DelayTimeFade.h"
 #include "processor/engine/stages/FilterState.h"
+#include "processor/engine/stages/FractureGrid.h"
 #include "processor/engine/stages/LevelState.h"
 #include "processor/engine/stages/LineStageState.h"
 #include "processor/parameters/EngineParameters.h"
@@ -59,11 +63,12 @@ public:
     // faster approximations of the same functions. Kept so that the two can be compared.
     void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
-    // process() takes its rows of samples four at a time, or eight or sixteen where the CPU offers
-    // AVX2 or AVX-512: the widest it has, unless limited here. The result is the same to the last
-    // bit either way; tests limit it to compare the ways.
-    void limitVectorLanes (int lanes) noexcept;
-    int getVectorLanes() const noexcept { return vectorLanes; }
+    // The instruction set process() takes its rows with: by default the widest the CPU has of at
+    // most eight lanes. Another is taken if the CPU has it, otherwise the widest it has below it. The
+    // result is the same to the last bit on every set; tests choose them in turn to compare them.
+    // The block function is chosen here, once, so that process() never asks again.
+    void chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept;
+    vortisane::engine::InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
     // What the last process() call left behind; read after it returns, on the same thread.
     EngineActivity activity;
@@ -77,8 +82,8 @@ public:
     };
     LineLengths getLineLengths (int slot) const noexcept;
 
-    int getDecimateFadeLength() const noexcept { return decimateFadeLength; }
-    int getDelayFadeLength() const noexcept { return delayFadeLength; }
+    int getDecimateFadeLength() const noexcept { return decimate.fadeLength; }
+    int getDelayFadeLength() const noexcept { return delayTime.fadeLength; }
     int getSmoothingRampLength() const noexcept { return smoothingRampLength; }
 
     struct FractureState
@@ -91,10 +96,10 @@ public:
     };
     FractureState getFractureState() const noexcept;
 
-    int getDecimateFadeCountdown() const noexcept { return decimateFadeCountdown; }
-    int getCurrentReduce() const noexcept { return reduceCurrent; }
-    int getDelayFadeCountdown() const noexcept { return delayFadeCountdown; }
-    float getCurrentDelayTime() const noexcept { return delayTimeCurrent; }
+    int getDecimateFadeCountdown() const noexcept { return decimate.fadeCountdown; }
+    int getCurrentReduce() const noexcept { return decimate.reduceCurrent; }
+    int getDelayFadeCountdown() const noexcept { return delayTime.fadeCountdown; }
+    float getCurrentDelayTime() const noexcept { return delayTime.current; }
 
 private:
     // Per-sample control values, taken once after every smoother has stepped.
@@ -252,8 +257,13 @@ private:
 
     template <typename Maths>
     void processBlock (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
-    void processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
-    void processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    // The block built for each instruction set, and the one process() calls.
+    using BlockFunction = void (EffectEngine::*) (juce::AudioBuffer<float>&, const EngineParameters&, double);
+    static BlockFunction blockFunctionFor (vortisane::engine::InstructionSet set) noexcept;
+    void processPortable (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processSse2 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processAvx2 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
+    void processAvx512 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
     void setUpBlock (const EngineParameters& params, const SyncedDelay& sync);
     void setSmootherTargets (const EngineParameters& params, bool delayValid, bool snap);
 
@@ -335,21 +345,12 @@ private:
     int wanderCountdown = 0;
     float wanderValue = 0, wanderTarget = 0;
 
-    int gridCountdown = 0;
-    int sliceRemaining = 0, sliceLength = 0, slicePosition = 0;
-    int sliceStart[2] {};
-    bool sliceReverse = false;
-    float fractureEnvelope = 0;
+    vortisane::engine::FractureGrid fracture;
 
     vortisane::engine::ControlSmoothers smoothers;
 
-    int reduceCurrent = 1, reduceNext = 1, reduceTarget = 1;
-    int decimateFadeLength = 1;
-    int decimateFadeCountdown = 0;
-
-    float delayTimeCurrent = 180.0f, delayTimeNext = 180.0f, delayTimeTarget = 180.0f;
-    int delayFadeLength = 1;
-    int delayFadeCountdown = 0;
+    vortisane::engine::DecimateFade decimate;
+    vortisane::engine::DelayTimeFade delayTime;
 
     float wanderCoefficient = 0, envelopeAttackCoefficient = 0, envelopeReleaseCoefficient = 0, levelDetectCoefficient = 0,
           gainFallCoefficient = 0, gainRiseCoefficient = 0;
@@ -379,7 +380,8 @@ private:
     bool initialised = false;
     std::mt19937 random;
 
-    int vectorLanes = 4;
+    vortisane::engine::InstructionSet instructionSet = vortisane::engine::baselineInstructionSet;
+    BlockFunction blockFunction = nullptr;
 
     // Not among the engine's state proper: cached per prepare or per block.
     int smoothingRampLength = 0;

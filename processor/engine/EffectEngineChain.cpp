@@ -1,7 +1,6 @@
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineLimits.h"
 #include "processor/engine/EngineMaths.h"
-#include "processor/engine/EngineMathsWide.h"
 #include "processor/engine/EngineRows.h"
 
 #include <algorithm>
@@ -38,32 +37,54 @@ int EffectEngine::stretchFor (float shortest, int runLength) noexcept
 
 void EffectEngine::process (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
-    if (vectorLanes == 16)
-        processWidest (buffer, params, bpm);
-    else if (vectorLanes == 8)
-        processWide (buffer, params, bpm);
-    else
-        processBlock<vortisane::engine::FastMaths> (buffer, params, bpm);
+    (this->*blockFunction) (buffer, params, bpm);
+}
+
+EffectEngine::BlockFunction EffectEngine::blockFunctionFor (vortisane::engine::InstructionSet set) noexcept
+{
+    using vortisane::engine::InstructionSet;
+
+    switch (set)
+    {
+        case InstructionSet::portable: return &EffectEngine::processPortable;
+        case InstructionSet::sse2: return &EffectEngine::processSse2;
+        case InstructionSet::avx2: return &EffectEngine::processAvx2;
+        case InstructionSet::avx512: return &EffectEngine::processAvx512;
+    }
+
+    return &EffectEngine::processPortable;
+}
+
+void EffectEngine::processPortable (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::VectorMaths<vortisane::engine::InstructionSet::portable>> (buffer, params, bpm);
+}
+
+void EffectEngine::processSse2 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+{
+    processBlock<vortisane::engine::VectorMaths<vortisane::engine::InstructionSet::sse2>> (buffer, params, bpm);
 }
 
 // The whole block with AVX2 or AVX-512 at hand: everything this file defines is built into one
-// function, so that the compiler takes the chain's rows eight or sixteen samples at a time too. Only
-// these functions and the rows of EngineMathsWide.h use the wider instructions, and the arithmetic of
-// every sample is the same as in the other builds of the block.
-#if VORTISANE_ENGINE_AVX2
-__attribute__ ((target ("avx2"), flatten))
+// function, so that the compiler takes the chain's own loops eight or sixteen samples at a time too.
+// Only these functions and the rows built for the same set use the wider instructions, and the
+// arithmetic of every sample is the same as in the other builds of the block.
+#if VORTISANE_KERNEL_X86
+VORTISANE_TARGET_AVX2
+__attribute__ ((flatten))
 #endif
-void EffectEngine::processWide (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+        void
+        EffectEngine::processAvx2 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
-    processBlock<vortisane::engine::WideFastMaths> (buffer, params, bpm);
+    processBlock<vortisane::engine::VectorMaths<vortisane::engine::InstructionSet::avx2>> (buffer, params, bpm);
 }
 
-#if VORTISANE_ENGINE_AVX2
-__attribute__ ((target (VORTISANE_ENGINE_AVX512 ",prefer-vector-width=512"), flatten))
+#if VORTISANE_KERNEL_X86
+__attribute__ ((target (VORTISANE_TARGET_AVX512_NAMES ",prefer-vector-width=512"), flatten))
 #endif
-void EffectEngine::processWidest (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
+void EffectEngine::processAvx512 (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
 {
-    processBlock<vortisane::engine::WidestFastMaths> (buffer, params, bpm);
+    processBlock<vortisane::engine::VectorMaths<vortisane::engine::InstructionSet::avx512>> (buffer, params, bpm);
 }
 
 void EffectEngine::processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm)
@@ -152,14 +173,14 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
     if (! initialised)
     {
         setSmootherTargets (params, sync.valid, true);
-        reduceCurrent = reduceNext = reduceTarget = reduceAsked;
-        delayTimeCurrent = delayTimeNext = delayTimeTarget = delayTimeAsked;
+        decimate.reduceCurrent = decimate.reduceNext = decimate.reduceTarget = reduceAsked;
+        delayTime.current = delayTime.next = delayTime.target = delayTimeAsked;
         initialised = true;
     }
 
     setSmootherTargets (params, sync.valid, false);
-    reduceTarget = reduceAsked;
-    delayTimeTarget = delayTimeAsked;
+    decimate.reduceTarget = reduceAsked;
+    delayTime.target = delayTimeAsked;
 
     levelMode.matchSource = params.matchSourceLevel;
     levelMode.autoLevel = params.autoLevel;
@@ -708,14 +729,14 @@ void EffectEngine::applyFracture (Run& __restrict r)
                 while (start < 0)
                     start += length;
 
-                sliceStart[c] = start % length;
+                fracture.sliceStart[c] = start % length;
             }
 
             line.writeOne (r.x[c][n]);
 
             if (k.sliceOffset[n] >= 0)
             {
-                const int i = vortisane::engine::LineTap::wrap (k.sliceOffset[n] + sliceStart[c], length);
+                const int i = vortisane::engine::LineTap::wrap (k.sliceOffset[n] + fracture.sliceStart[c], length);
                 // The sample recorded just now is already part of the recording.
                 const float slice = i > k.written[n] ? 0.0f : line.at (i);
                 r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * k.glitch[n] * k.fractureEnvelope[n];

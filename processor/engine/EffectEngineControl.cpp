@@ -72,8 +72,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     // Unless a fade runs or one is due, none can start within the run (the targets only change
     // between blocks), and the fade rows hold the same for every sample.
-    const bool fading = decimateFadeCountdown > 0 || reduceTarget != reduceCurrent || delayFadeCountdown > 0
-            || std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f;
+    const bool fading = decimate.fadeCountdown > 0 || decimate.reduceTarget != decimate.reduceCurrent || delayTime.fadeCountdown > 0
+            || std::abs (delayTime.target - delayTime.current) > 0.001f;
 
     if (! fading)
         holdFades (rows);
@@ -132,8 +132,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
         if (fading)
             takeFadeState (rows, n);
 
-        if (playing && sliceReverse)
-            meters.reverse = std::max (meters.reverse, fractureEnvelope);
+        if (playing && fracture.sliceReverse)
+            meters.reverse = std::max (meters.reverse, fracture.envelope);
 
         finishSample (rows, n, playing, fading);
 
@@ -153,30 +153,31 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
 void EffectEngine::startFades (ControlRows& rows, int n)
 {
-    const bool decimateFadeStarts = decimateFadeCountdown <= 0 && reduceTarget != reduceCurrent;
+    const bool decimateFadeStarts = decimate.fadeCountdown <= 0 && decimate.reduceTarget != decimate.reduceCurrent;
     rows.decimateFadeStarts[n] = decimateFadeStarts;
 
     // The crush stage copies the hold set into the incoming decimator on this sample.
     if (decimateFadeStarts)
     {
-        reduceNext = reduceTarget;
-        decimateFadeCountdown = decimateFadeLength;
+        decimate.reduceNext = decimate.reduceTarget;
+        decimate.fadeCountdown = decimate.fadeLength;
     }
 
-    if (delayFadeCountdown <= 0 && std::abs (delayTimeTarget - delayTimeCurrent) > 0.001f)
+    if (delayTime.fadeCountdown <= 0 && std::abs (delayTime.target - delayTime.current) > 0.001f)
     {
-        delayTimeNext = delayTimeTarget;
-        delayFadeCountdown = delayFadeLength;
+        delayTime.next = delayTime.target;
+        delayTime.fadeCountdown = delayTime.fadeLength;
     }
 }
 
 void EffectEngine::takeFadePositions (ControlRows& rows, int n) const
 {
-    rows.decimateFade[n] = decimateFadeCountdown > 0
-            ? 1.0f - static_cast<float> (decimateFadeCountdown) / static_cast<float> (decimateFadeLength)
+    rows.decimateFade[n] = decimate.fadeCountdown > 0
+            ? 1.0f - static_cast<float> (decimate.fadeCountdown) / static_cast<float> (decimate.fadeLength)
             : 0.0f;
-    rows.delayFade[n] = delayFadeCountdown > 0 ? 1.0f - static_cast<float> (delayFadeCountdown) / static_cast<float> (delayFadeLength)
-                                               : 0.0f;
+    rows.delayFade[n] = delayTime.fadeCountdown > 0
+            ? 1.0f - static_cast<float> (delayTime.fadeCountdown) / static_cast<float> (delayTime.fadeLength)
+            : 0.0f;
 }
 
 void EffectEngine::advanceSmoothers (Controls& c)
@@ -272,15 +273,15 @@ void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls&
 
 void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm)
 {
-    if (--gridCountdown > 0)
+    if (--fracture.gridCountdown > 0)
         return;
 
-    gridCountdown = std::max (32, static_cast<int> (sampleRate * 60.0 / tempoBpm * beatsOfDivision (params.division)));
+    fracture.gridCountdown = std::max (32, static_cast<int> (sampleRate * 60.0 / tempoBpm * beatsOfDivision (params.division)));
     const float probability = std::clamp ((0.38f * c.chaos + 0.56f) * c.glitch, 0.0f, 0.98f);
 
     // A tick during a slice only restarts the count. While idle the draw is taken even when no
     // slice can start, so that the glitch amount never shifts the random sequence.
-    if (sliceRemaining > 0)
+    if (fracture.sliceRemaining > 0)
         return;
 
     if (probability > drawUniform())
@@ -289,16 +290,16 @@ void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls
         ++activity.fractureCount;
         meters.sliceStarted = true;
         rows.sliceStarts[n] = true;
-        rows.sliceLength[n] = sliceLength;
+        rows.sliceLength[n] = fracture.sliceLength;
         rows.anySliceActivity = true;
     }
 }
 
 bool EffectEngine::advanceFractureEnvelope (ControlRows& rows, int n)
 {
-    const bool playing = sliceRemaining > 0;
-    fractureEnvelope += ((playing ? 1.0f : 0.0f) - fractureEnvelope) * (playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
-    rows.fractureEnvelope[n] = fractureEnvelope;
+    const bool playing = fracture.sliceRemaining > 0;
+    fracture.envelope += ((playing ? 1.0f : 0.0f) - fracture.envelope) * (playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient);
+    rows.fractureEnvelope[n] = fracture.envelope;
     return playing;
 }
 
@@ -314,28 +315,29 @@ void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing, const
     rows.spectralMorph[n] = coefficient[spectralMorph];
     rows.resonatorWobble[n] = coefficient[resonatorWobble];
 
-    if (playing && sliceLength > 0)
+    if (playing && fracture.sliceLength > 0)
     {
         // A slice plays once or twice, so the position is below twice the length: the remainder
         // needs no division then.
-        const int k = slicePosition < sliceLength
-                ? slicePosition
-                : (slicePosition < 2 * sliceLength ? slicePosition - sliceLength : slicePosition % sliceLength);
-        rows.sliceOffset[n] = sliceReverse ? sliceLength - 1 - k : k;
+        const int k = fracture.slicePosition < fracture.sliceLength
+                ? fracture.slicePosition
+                : (fracture.slicePosition < 2 * fracture.sliceLength ? fracture.slicePosition - fracture.sliceLength
+                                                                     : fracture.slicePosition % fracture.sliceLength);
+        rows.sliceOffset[n] = fracture.sliceReverse ? fracture.sliceLength - 1 - k : k;
         rows.anySliceActivity = true;
     }
 }
 
 void EffectEngine::takeFadeState (ControlRows& rows, int n)
 {
-    rows.reduceCurrent[n] = reduceCurrent;
-    rows.reduceNext[n] = reduceNext;
-    rows.decimateFading[n] = decimateFadeCountdown > 0;
-    rows.anyDecimateFade = rows.anyDecimateFade || decimateFadeCountdown > 0;
-    rows.delayTimeCurrent[n] = delayTimeCurrent;
-    rows.delayTimeNext[n] = delayTimeNext;
-    rows.delayFading[n] = delayFadeCountdown > 0;
-    rows.anyDelayFading = rows.anyDelayFading || delayFadeCountdown > 0;
+    rows.reduceCurrent[n] = decimate.reduceCurrent;
+    rows.reduceNext[n] = decimate.reduceNext;
+    rows.decimateFading[n] = decimate.fadeCountdown > 0;
+    rows.anyDecimateFade = rows.anyDecimateFade || decimate.fadeCountdown > 0;
+    rows.delayTimeCurrent[n] = delayTime.current;
+    rows.delayTimeNext[n] = delayTime.next;
+    rows.delayFading[n] = delayTime.fadeCountdown > 0;
+    rows.anyDelayFading = rows.anyDelayFading || delayTime.fadeCountdown > 0;
 }
 
 void EffectEngine::holdFades (ControlRows& rows) const
@@ -346,31 +348,31 @@ void EffectEngine::holdFades (ControlRows& rows) const
     std::fill (std::begin (rows.delayFading), std::end (rows.delayFading), false);
     std::fill (std::begin (rows.decimateFade), std::end (rows.decimateFade), 0.0f);
     std::fill (std::begin (rows.delayFade), std::end (rows.delayFade), 0.0f);
-    std::fill (std::begin (rows.reduceCurrent), std::end (rows.reduceCurrent), reduceCurrent);
-    std::fill (std::begin (rows.reduceNext), std::end (rows.reduceNext), reduceNext);
-    std::fill (std::begin (rows.delayTimeCurrent), std::end (rows.delayTimeCurrent), delayTimeCurrent);
-    std::fill (std::begin (rows.delayTimeNext), std::end (rows.delayTimeNext), delayTimeNext);
+    std::fill (std::begin (rows.reduceCurrent), std::end (rows.reduceCurrent), decimate.reduceCurrent);
+    std::fill (std::begin (rows.reduceNext), std::end (rows.reduceNext), decimate.reduceNext);
+    std::fill (std::begin (rows.delayTimeCurrent), std::end (rows.delayTimeCurrent), delayTime.current);
+    std::fill (std::begin (rows.delayTimeNext), std::end (rows.delayTimeNext), delayTime.next);
 }
 
 void EffectEngine::finishSample (ControlRows& rows, int n, bool playing, bool fading)
 {
     if (playing)
     {
-        ++slicePosition;
-        --sliceRemaining;
+        ++fracture.slicePosition;
+        --fracture.sliceRemaining;
     }
 
     if (fading)
     {
         // At the end of a decimate fade the crush stage swaps its two hold sets after this sample.
-        const bool decimateFadeEnds = decimateFadeCountdown > 0 && --decimateFadeCountdown == 0;
+        const bool decimateFadeEnds = decimate.fadeCountdown > 0 && --decimate.fadeCountdown == 0;
         rows.decimateFadeEnds[n] = decimateFadeEnds;
 
         if (decimateFadeEnds)
-            reduceCurrent = reduceNext;
+            decimate.reduceCurrent = decimate.reduceNext;
 
-        if (delayFadeCountdown > 0 && --delayFadeCountdown == 0)
-            delayTimeCurrent = delayTimeNext;
+        if (delayTime.fadeCountdown > 0 && --delayTime.fadeCountdown == 0)
+            delayTime.current = delayTime.next;
     }
 
     --coefficientCountdown;

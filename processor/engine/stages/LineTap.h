@@ -1,12 +1,9 @@
 #pragma once
 
 #include "processor/engine/EngineLimits.h"
-#include "processor/engine/EngineMathsWide.h"
-#include "processor/engine/EngineRows.h"
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 namespace vortisane::engine
@@ -66,20 +63,7 @@ public:
     template <typename Maths>
     void readRow (const float* position, const int* written, float* out, int count) const noexcept
     {
-#if VORTISANE_ENGINE_AVX2
-        if constexpr (std::is_same_v<Maths, WidestFastMaths>)
-        {
-            detail::readLineRow16 (storage.data(), length(), position, written, out, count);
-            return;
-        }
-
-        if constexpr (std::is_same_v<Maths, WideFastMaths>)
-        {
-            detail::readLineRow8 (storage.data(), length(), position, written, out, count);
-            return;
-        }
-#endif
-        readLineRow (storage.data(), length(), position, written, out, count);
+        Maths::readLineRow (storage.data(), length(), position, written, out, count);
     }
 
     void writeOne (float value) noexcept
@@ -108,15 +92,9 @@ public:
     }
 
     // The fracture replays its recording sample by sample from a start it settles itself.
-    float at (int index) const noexcept
-    {
-        return storage[static_cast<size_t> (index)];
-    }
+    float at (int index) const noexcept { return storage[static_cast<size_t> (index)]; }
 
-    static int wrap (int index, int size) noexcept
-    {
-        return index >= size ? index - size : index;
-    }
+    static int wrap (int index, int size) noexcept { return index >= size ? index - size : index; }
 
 private:
     std::vector<float> storage;

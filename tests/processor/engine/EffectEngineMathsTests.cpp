@@ -1,5 +1,5 @@
 #include "processor/engine/EngineMaths.h"
-#include "processor/engine/EngineMathsWide.h"
+#include "processor/engine/kernel/KernelRows.h"
 #include "tests/processor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,10 +79,17 @@ TEST (EngineMaths, FastSineStaysWithinAFewUnitsOfTheLibrary)
     EXPECT_TRUE (std::isnan (fastSin (std::numeric_limits<float>::quiet_NaN())));
 }
 
+double phaseSine (double phase)
+{
+    alignas (64) double cycles[16] { phase }, sine[16];
+    FastMaths::sinCyclesRow (cycles, sine, 1);
+    return sine[0];
+}
+
 TEST (EngineMaths, PhaseSineMatchesTheLibraryInDoublePrecision)
 {
     for (double phase = 0.0; phase < 1.0; phase += 1.0 / 65537.0)
-        ASSERT_NEAR (FastMaths::sinCycles (phase), std::sin (2.0 * 3.141592653589793 * phase), 1.0e-14) << phase;
+        ASSERT_NEAR (phaseSine (phase), std::sin (2.0 * 3.141592653589793 * phase), 1.0e-14) << phase;
 }
 
 // Rows of values that reach every branch: tiny, denormal, around the small/large tanh boundary,
@@ -129,47 +136,78 @@ bool sameBits (Value a, Value b)
     return std::memcmp (&a, &b, sizeof (Value)) == 0;
 }
 
-template <typename Wider>
-void expectRowsLikeFastMaths (const char* flavour)
+// The rows of one instruction set, taken through function pointers so that every set's own build
+// of them is what runs.
+struct SetRows
+{
+    vortisane::engine::InstructionSet set;
+    void (*tanhRow) (float*, int);
+    void (*sinRow) (float*, int);
+    void (*sinCyclesRow) (const double*, double*, int);
+    void (*readLineRow) (const float*, int, const float*, const int*, float*, int);
+    void (*quantiseRow) (const float*, const float*, float*, int);
+    void (*crossfadeWhere) (const bool*, float*, const float*, const float*, int);
+    void (*selectBelowHalf) (const float*, const float*, const float*, float*, int);
+    float (*largestOf) (float, const float*, int);
+    float (*smallestOf) (float, const float*, int);
+};
+
+template <vortisane::engine::InstructionSet set>
+SetRows rowsOf()
+{
+    using R = vortisane::engine::KernelRows<set>;
+    return { set,          R::tanhRow,   R::sinRow, R::sinCyclesRow, R::readLineRow, R::quantiseRow, R::crossfadeWhere, R::selectBelowHalf,
+             R::largestOf, R::smallestOf };
+}
+
+const SetRows portableRows = rowsOf<vortisane::engine::InstructionSet::portable>();
+
+// Every set this CPU runs but the portable one, which the others are held against: it takes one lane
+// after the other, so it also shows that no lane depends on its neighbours.
+std::vector<SetRows> setsToCompare()
+{
+    using vortisane::engine::InstructionSet;
+    std::vector<SetRows> sets;
+
+    for (const auto& rows : { rowsOf<InstructionSet::sse2>(), rowsOf<InstructionSet::avx2>(), rowsOf<InstructionSet::avx512>() })
+        if (vortisane::engine::isAvailable (rows.set))
+            sets.push_back (rows);
+
+    return sets;
+}
+
+constexpr int rowSpace = 32; // every row's storage, so that sixteen lanes beyond any length up to 16 fit
+
+TEST (EngineMaths, EverySetGivesThePortableFunctionResultsToTheLastBit)
 {
     const auto values = awkwardValues();
     using Row = void (*) (float*, int);
 
-    for (const auto& [name, widerRow, fastRow] : { std::tuple<const char*, Row, Row> { "tanh", Wider::tanhRow, FastMaths::tanhRow },
-                                                   std::tuple<const char*, Row, Row> { "sin", Wider::sinRow, FastMaths::sinRow } })
+    for (const auto& rows : setsToCompare())
     {
-        for (size_t start = 0; start < values.size(); start += 32)
+        for (const auto& [name, setRow, portableRow] : { std::tuple<const char*, Row, Row> { "tanh", rows.tanhRow, portableRows.tanhRow },
+                                                         std::tuple<const char*, Row, Row> { "sin", rows.sinRow, portableRows.sinRow } })
         {
-            // Rows of every length, as the engine's runs and stretches have them.
-            const int length = 1 + static_cast<int> ((start / 32) % 32);
-            alignas (64) float wider[32], fast[32];
-            std::copy (values.begin() + static_cast<long> (start), values.begin() + static_cast<long> (start) + 32, wider);
-            std::copy (wider, wider + 32, fast);
-            widerRow (wider, length);
-            fastRow (fast, length);
+            for (size_t start = 0; start + rowSpace <= values.size(); start += 16)
+            {
+                // Rows of every length, as the engine's runs and stretches have them.
+                const int length = 1 + static_cast<int> ((start / 16) % 16);
+                alignas (64) float ofSet[rowSpace], portable[rowSpace];
+                std::copy (values.begin() + static_cast<long> (start), values.begin() + static_cast<long> (start) + rowSpace, ofSet);
+                std::copy (ofSet, ofSet + rowSpace, portable);
+                setRow (ofSet, length);
+                portableRow (portable, length);
 
-            for (int i = 0; i < length; ++i)
-                ASSERT_TRUE (sameBits (wider[i], fast[i])) << flavour << " " << name << " of " << values[start + static_cast<size_t> (i)];
+                for (int i = 0; i < length; ++i)
+                    ASSERT_TRUE (sameBits (ofSet[i], portable[i]))
+                            << vortisane::engine::nameOf (rows.set) << " " << name << " of " << values[start + static_cast<size_t> (i)];
+            }
         }
     }
 }
 
-TEST (EngineMaths, WiderRowsGiveTheFastResultsToTheLastBit)
+TEST (EngineMaths, PhaseSineRowsGiveTheSameResultsOnEverySet)
 {
-    using namespace vortisane::engine;
-
-    if (! WideFastMaths::available())
-        GTEST_SKIP() << "this CPU has no AVX2";
-
-    expectRowsLikeFastMaths<WideFastMaths> ("AVX2");
-
-    if (WidestFastMaths::available())
-        expectRowsLikeFastMaths<WidestFastMaths> ("AVX-512");
-}
-
-TEST (EngineMaths, PhaseSineRowsGiveTheSingleResultsToTheLastBit)
-{
-    using namespace vortisane::engine;
     std::vector<double> phases { 0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 0.9999999999999999, 1.0, -0.125, 2.375 };
 
     for (double phase = 0.0; phase < 1.0; phase += 1.0 / 9973.0)
@@ -184,29 +222,137 @@ TEST (EngineMaths, PhaseSineRowsGiveTheSingleResultsToTheLastBit)
     while (phases.size() % 32 != 0)
         phases.push_back (0.3);
 
-    using Row = void (*) (const double*, double*, int);
-    std::vector<Row> widerRows;
-
-    if (WideFastMaths::available())
-        widerRows.push_back (WideFastMaths::sinCyclesRow);
-
-    if (WidestFastMaths::available())
-        widerRows.push_back (WidestFastMaths::sinCyclesRow);
+    const auto sets = setsToCompare();
 
     for (size_t start = 0; start < phases.size(); start += 32)
     {
-        alignas (64) double row[32], wider[32];
-        FastMaths::sinCyclesRow (phases.data() + start, row, 32);
+        alignas (64) double portable[32], ofSet[32];
+        portableRows.sinCyclesRow (phases.data() + start, portable, 32);
 
         for (size_t i = 0; i < 32; ++i)
-            ASSERT_TRUE (sameBits (row[i], FastMaths::sinCycles (phases[start + i]))) << phases[start + i];
+            ASSERT_NEAR (portable[i], std::sin (2.0 * 3.141592653589793 * phases[start + i]), 1.0e-14) << phases[start + i];
 
-        for (const auto widerRow : widerRows)
+        for (const auto& rows : sets)
         {
-            widerRow (phases.data() + start, wider, 32);
+            rows.sinCyclesRow (phases.data() + start, ofSet, 32);
 
             for (size_t i = 0; i < 32; ++i)
-                ASSERT_TRUE (sameBits (wider[i], row[i])) << phases[start + i];
+                ASSERT_TRUE (sameBits (ofSet[i], portable[i])) << vortisane::engine::nameOf (rows.set) << " " << phases[start + i];
+        }
+    }
+}
+
+TEST (EngineMaths, LineReadsGiveTheSameResultsOnEverySet)
+{
+    // A short line, so that positions wrap, fall outside, sit on its last sample and run both in
+    // steps of about one sample (read from neighbouring samples) and in jumps (read one by one).
+    constexpr int length = 41;
+    alignas (64) float line[length + rowSpace] {};
+    std::mt19937 generator (5);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+    for (int i = 0; i < length; ++i)
+        line[i] = sample (generator);
+
+    std::vector<float> positions;
+
+    for (float p = -45.0f; p < 90.0f; p += 0.93f)
+        positions.push_back (p);
+
+    for (const float p : { 0.0f, 39.999f, 40.0f, 40.5f, 41.0f, -0.0001f, -41.0f, -41.5f, 82.0f, 1.0e9f, -1.0e9f,
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        positions.push_back (p);
+
+    std::uniform_real_distribution<float> anywhere (-50.0f, 90.0f);
+
+    while (positions.size() % rowSpace != 0 || positions.size() < 512)
+        positions.push_back (anywhere (generator));
+
+    std::vector<int> written (positions.size());
+
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = i % 5 == 0 ? static_cast<int> (i % 43) : length;
+
+    for (const auto& rows : setsToCompare())
+    {
+        for (size_t start = 0; start + rowSpace <= positions.size(); start += 16)
+        {
+            alignas (64) float ofSet[rowSpace], portable[rowSpace];
+            rows.readLineRow (line, length, positions.data() + start, written.data() + start, ofSet, 16);
+            portableRows.readLineRow (line, length, positions.data() + start, written.data() + start, portable, 16);
+
+            for (size_t i = 0; i < 16; ++i)
+                ASSERT_TRUE (sameBits (ofSet[i], portable[i])) << vortisane::engine::nameOf (rows.set) << " at " << positions[start + i];
+        }
+    }
+}
+
+TEST (EngineMaths, ChoicesAndRoundingGiveThePlainLoopResultsOnEverySet)
+{
+    const auto values = awkwardValues();
+    std::mt19937 generator (9);
+    std::uniform_int_distribution<int> coin (0, 1);
+
+    auto sets = setsToCompare();
+    sets.push_back (portableRows);
+
+    for (const auto& rows : sets)
+    {
+        const auto* name = vortisane::engine::nameOf (rows.set);
+
+        for (size_t start = 0; start + rowSpace <= values.size(); start += 16)
+        {
+            alignas (64) float levels[rowSpace], other[rowSpace], amount[rowSpace], value[rowSpace], out[rowSpace];
+            alignas (64) bool flags[rowSpace];
+            const float* x = values.data() + start;
+
+            for (int i = 0; i < rowSpace; ++i)
+            {
+                levels[i] = static_cast<float> (1 << (i % 16));
+                other[i] = 0.25f * static_cast<float> (i);
+                amount[i] = 0.125f * static_cast<float> (i % 8);
+                value[i] = x[i];
+                flags[i] = coin (generator) != 0;
+            }
+
+            rows.quantiseRow (levels, x, out, 16);
+
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE (sameBits (out[i], std::round (levels[i] * x[i]) / levels[i]) || (std::isnan (out[i]) && std::isnan (x[i])))
+                        << name << " quantise " << x[i];
+
+            rows.crossfadeWhere (flags, value, other, amount, 16);
+
+            for (int i = 0; i < 16; ++i)
+            {
+                const float expected = flags[i] ? x[i] + (other[i] - x[i]) * amount[i] : x[i];
+                ASSERT_TRUE (sameBits (value[i], expected) || (std::isnan (value[i]) && std::isnan (expected)))
+                        << name << " crossfade " << x[i];
+            }
+
+            rows.selectBelowHalf (x, other, amount, out, 16);
+
+            for (int i = 0; i < 16; ++i)
+                ASSERT_TRUE (sameBits (out[i], x[i] < 0.5f ? other[i] : amount[i])) << name << " select " << x[i];
+
+            // Meter readings and distances: never zero, NaN passed over.
+            for (int length = 0; length <= 16; length += 5)
+            {
+                float largest = 1.0e-3f, smallest = 1.0e6f;
+                alignas (64) float positive[rowSpace];
+
+                for (int i = 0; i < rowSpace; ++i)
+                    positive[i] = std::isnan (x[i]) ? x[i] : std::abs (x[i]) + 1.0e-20f;
+
+                for (int i = 0; i < length; ++i)
+                {
+                    largest = std::max (largest, positive[i]);
+                    smallest = std::min (smallest, positive[i]);
+                }
+
+                ASSERT_TRUE (sameBits (rows.largestOf (1.0e-3f, positive, length), largest)) << name << " largest of " << length;
+                ASSERT_TRUE (sameBits (rows.smallestOf (1.0e6f, positive, length), smallest)) << name << " smallest of " << length;
+            }
         }
     }
 }

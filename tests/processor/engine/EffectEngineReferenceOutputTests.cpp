@@ -1,4 +1,4 @@
-#include "processor/engine/EngineMathsWide.h"
+#include "processor/engine/kernel/InstructionSet.h"
 #include "tests/processor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -150,10 +150,12 @@ struct Scenario
     uint64_t expected;
 };
 
-uint64_t renderFingerprint (const Scenario& scenario, int vectorLanes)
+using vortisane::engine::InstructionSet;
+
+uint64_t renderFingerprint (const Scenario& scenario, InstructionSet set)
 {
     EffectEngine engine;
-    engine.limitVectorLanes (vectorLanes);
+    engine.chooseInstructionSet (set);
     engine.prepare (scenario.sampleRate, scenario.engineChannels);
 
     const auto numSamples = static_cast<int> (scenario.seconds * scenario.sampleRate);
@@ -424,38 +426,54 @@ TEST_P (ReferenceOutput, IsBitForBitUnchanged)
     GTEST_SKIP() << "the fingerprints are those of optimised builds";
 #endif
 
-    // Every way of taking the rows the CPU offers (the others fall back to the widest it has).
+    // On every instruction set the CPU offers, forced through the engine's own choice.
     const auto& scenario = scenarios()[GetParam()];
+    int rendered = 0;
 
-    for (const int lanes : { 4, 8, 16 })
+    for (const auto set : { InstructionSet::portable, InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512 })
     {
-        if (lanes > 4 && scenario.path == MathsPath::library)
+        if (! vortisane::engine::isAvailable (set)
+            || (scenario.path == MathsPath::library && set != vortisane::engine::baselineInstructionSet))
             continue;
 
-        const auto actual = renderFingerprint (scenario, lanes);
-        EXPECT_EQ (actual, scenario.expected) << scenario.name << ", " << lanes << " lanes: 0x" << std::hex << actual << "ull";
+        const auto actual = renderFingerprint (scenario, set);
+        EXPECT_EQ (actual, scenario.expected) << scenario.name << ", " << vortisane::engine::nameOf (set) << ": 0x" << std::hex << actual
+                                              << "ull";
+        ++rendered;
     }
+
+    EXPECT_GE (rendered, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ReferenceOutput, ::testing::Range<size_t> (0, scenarios().size()),
                           [] (const ::testing::TestParamInfo<size_t>& setting) { return std::string (scenarios()[setting.param].name); });
 
-TEST (EffectEngineVectorLanes, TakesAtMostEightLanesUnlessAskedForMore)
+TEST (EffectEngineInstructionSet, TakesAtMostEightLanesUnlessAskedAndNeverOneTheCpuLacks)
 {
     using namespace vortisane::engine;
-    const int widest = WidestFastMaths::available() ? 16 : (WideFastMaths::available() ? 8 : 4);
+    const bool avx2 = isAvailable (InstructionSet::avx2), avx512 = isAvailable (InstructionSet::avx512);
 
     EffectEngine engine;
-    EXPECT_EQ (engine.getVectorLanes(), std::min (widest, 8));
+    EXPECT_EQ (engine.getInstructionSet(), avx2 ? InstructionSet::avx2 : baselineInstructionSet);
 
-    engine.limitVectorLanes (8);
-    EXPECT_EQ (engine.getVectorLanes(), std::min (widest, 8));
+    struct Case
+    {
+        InstructionSet wanted, expected;
+    };
 
-    engine.limitVectorLanes (4);
-    EXPECT_EQ (engine.getVectorLanes(), 4);
+    const Case cases[] {
+        { InstructionSet::avx512, avx512 ? InstructionSet::avx512 : (avx2 ? InstructionSet::avx2 : baselineInstructionSet) },
+        { InstructionSet::avx2, avx2 ? InstructionSet::avx2 : baselineInstructionSet },
+        { InstructionSet::sse2, baselineInstructionSet },
+        { InstructionSet::portable, InstructionSet::portable },
+    };
 
-    engine.limitVectorLanes (16);
-    EXPECT_EQ (engine.getVectorLanes(), widest);
+    for (const auto& c : cases)
+    {
+        engine.chooseInstructionSet (c.wanted);
+        EXPECT_EQ (engine.getInstructionSet(), c.expected) << nameOf (c.wanted);
+        EXPECT_TRUE (isAvailable (engine.getInstructionSet()));
+    }
 }
 
 TEST (ReferenceOutputFingerprint, SeesTheLastBitOfASample)

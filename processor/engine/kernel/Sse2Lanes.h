@@ -1,0 +1,135 @@
+#pragma once
+
+#include "processor/engine/kernel/InstructionSet.h"
+
+#if VORTISANE_KERNEL_X86
+#include <cstdint>
+#include <cstring>
+
+namespace vortisane::engine
+{
+// Four float lanes (and two double lanes) in SSE2 registers. The operations are the vocabulary
+// MathsKernel.h writes its routines in; the other lane types offer the same ones with the same
+// arithmetic per lane. Masks hold all bits of a lane set where the lane's condition holds.
+struct Sse2Floats
+{
+    using Vector = __m128;
+    using Ints = __m128i;
+    using Mask = __m128;
+    static constexpr int size = 4;
+    static constexpr int allLanes = 0xF;
+    static constexpr bool permutes = false;
+
+    static Vector load (const float* p) noexcept { return _mm_loadu_ps (p); }
+    static void store (float* p, Vector v) noexcept { _mm_storeu_ps (p, v); }
+    static Vector broadcast (float v) noexcept { return _mm_set1_ps (v); }
+    static Vector zero() noexcept { return _mm_setzero_ps(); }
+
+    static Vector add (Vector a, Vector b) noexcept { return _mm_add_ps (a, b); }
+    static Vector sub (Vector a, Vector b) noexcept { return _mm_sub_ps (a, b); }
+    static Vector mul (Vector a, Vector b) noexcept { return _mm_mul_ps (a, b); }
+    static Vector div (Vector a, Vector b) noexcept { return _mm_div_ps (a, b); }
+    // a < b ? a : b and a > b ? a : b per lane: where either is NaN, b.
+    static Vector min (Vector a, Vector b) noexcept { return _mm_min_ps (a, b); }
+    static Vector max (Vector a, Vector b) noexcept { return _mm_max_ps (a, b); }
+
+    static Vector magnitude (Vector x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
+    static Vector signOf (Vector x) noexcept { return _mm_and_ps (_mm_set1_ps (-0.0f), x); }
+    static Vector orBits (Vector a, Vector b) noexcept { return _mm_or_ps (a, b); }
+    static Vector xorBits (Vector a, Vector b) noexcept { return _mm_xor_ps (a, b); }
+
+    static Mask less (Vector a, Vector b) noexcept { return _mm_cmplt_ps (a, b); }
+    static Mask lessEqual (Vector a, Vector b) noexcept { return _mm_cmple_ps (a, b); }
+    static Mask greaterEqual (Vector a, Vector b) noexcept { return _mm_cmpge_ps (a, b); }
+    static Mask unordered (Vector a, Vector b) noexcept { return _mm_cmpunord_ps (a, b); }
+    static Mask both (Mask a, Mask b) noexcept { return _mm_and_ps (a, b); }
+    static Mask either (Mask a, Mask b) noexcept { return _mm_or_ps (a, b); }
+    static int bitsOf (Mask m) noexcept { return _mm_movemask_ps (m); }
+
+    static Vector select (Mask m, Vector ifSet, Vector otherwise) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (m, ifSet), _mm_andnot_ps (m, otherwise));
+    }
+    static Vector keep (Mask m, Vector v) noexcept { return _mm_and_ps (m, v); }
+
+    // All bits of a lane set where the flag of its sample is set.
+    static Mask ofFlags (const bool* flags) noexcept
+    {
+        static_assert (sizeof (bool) == 1);
+        int32_t bytes = 0;
+        std::memcpy (&bytes, flags, sizeof bytes);
+        const __m128i zeroes = _mm_setzero_si128();
+        const __m128i lanes = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (_mm_cvtsi32_si128 (bytes), zeroes), zeroes);
+        return _mm_castsi128_ps (_mm_cmpgt_epi32 (lanes, zeroes));
+    }
+
+    // To the nearest integer (ties to even), and towards zero.
+    static Ints roundToInts (Vector v) noexcept { return _mm_cvtps_epi32 (v); }
+    static Ints truncateToInts (Vector v) noexcept { return _mm_cvttps_epi32 (v); }
+    static Vector toFloats (Ints i) noexcept { return _mm_cvtepi32_ps (i); }
+    static Ints bitsAsInts (Vector v) noexcept { return _mm_castps_si128 (v); }
+    static Vector intsAsBits (Ints i) noexcept { return _mm_castsi128_ps (i); }
+
+    static Ints loadInts (const int* p) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); }
+    static Ints broadcastInt (int v) noexcept { return _mm_set1_epi32 (v); }
+    static Ints addInts (Ints a, Ints b) noexcept { return _mm_add_epi32 (a, b); }
+    static Ints subInts (Ints a, Ints b) noexcept { return _mm_sub_epi32 (a, b); }
+    static Ints andInts (Ints a, Ints b) noexcept { return _mm_and_si128 (a, b); }
+    template <int bits>
+    static Ints shiftLeft (Ints a) noexcept
+    {
+        return _mm_slli_epi32 (a, bits);
+    }
+    static Mask greaterInts (Ints a, Ints b) noexcept { return _mm_castsi128_ps (_mm_cmpgt_epi32 (a, b)); }
+    static Mask equalInts (Ints a, Ints b) noexcept { return _mm_castsi128_ps (_mm_cmpeq_epi32 (a, b)); }
+    static Ints keepInts (Mask m, Ints i) noexcept { return _mm_and_si128 (_mm_castps_si128 (m), i); }
+    static int firstInt (Ints i) noexcept { return _mm_cvtsi128_si32 (i); }
+
+    static Vector gather (const float* base, Ints index) noexcept
+    {
+        alignas (16) int at[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (at), index);
+        return _mm_setr_ps (base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+    }
+    static Vector permute (Vector v, Ints) noexcept { return v; } // never called: permutes is false
+};
+
+struct Sse2Doubles
+{
+    using Vector = __m128d;
+    using Mask = __m128d;
+    static constexpr int size = 2;
+    static constexpr int allLanes = 0x3;
+
+    static Vector load (const double* p) noexcept { return _mm_loadu_pd (p); }
+    static void store (double* p, Vector v) noexcept { _mm_storeu_pd (p, v); }
+    static Vector broadcast (double v) noexcept { return _mm_set1_pd (v); }
+    static Vector add (Vector a, Vector b) noexcept { return _mm_add_pd (a, b); }
+    static Vector sub (Vector a, Vector b) noexcept { return _mm_sub_pd (a, b); }
+    static Vector mul (Vector a, Vector b) noexcept { return _mm_mul_pd (a, b); }
+    static Vector xorBits (Vector a, Vector b) noexcept { return _mm_xor_pd (a, b); }
+    static int bitsOf (Mask m) noexcept { return _mm_movemask_pd (m); }
+    static Vector select (Mask m, Vector ifSet, Vector otherwise) noexcept
+    {
+        return _mm_or_pd (_mm_and_pd (m, ifSet), _mm_andnot_pd (m, otherwise));
+    }
+
+    // Where the given bit of a lane's bits is set (bits below 32 only: SSE2 compares 32-bit halves).
+    template <int bit>
+    static Mask bitSet (Vector v) noexcept
+    {
+        static_assert (bit < 32);
+        const __m128i b = _mm_set_epi32 (0, 1 << bit, 0, 1 << bit);
+        const __m128i low = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_castpd_si128 (v), b), b);
+        return _mm_castsi128_pd (_mm_shuffle_epi32 (low, _MM_SHUFFLE (2, 2, 0, 0)));
+    }
+    // The given bit of each lane's bits moved to the sign position, all others clear.
+    template <int bit>
+    static Vector bitAsSign (Vector v) noexcept
+    {
+        const __m128i b = _mm_set_epi32 (0, 1 << bit, 0, 1 << bit);
+        return _mm_castsi128_pd (_mm_slli_epi64 (_mm_and_si128 (_mm_castpd_si128 (v), b), 63 - bit));
+    }
+};
+} // namespace vortisane::engine
+#endif
