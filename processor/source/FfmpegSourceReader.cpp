@@ -60,8 +60,18 @@ FfmpegSourceReader::FfmpegSourceReader (juce::InputStream* stream, const juce::F
 
 FfmpegSourceReader::~FfmpegSourceReader()
 {
+    stopDecoder();
+}
+
+void FfmpegSourceReader::stopDecoder()
+{
+    // A cancelled job ends its decoder here; waiting also reaps the process.
     if (decoder != nullptr)
+    {
         decoder->kill();
+        decoder->waitForProcessToFinish (2000);
+        decoder.reset();
+    }
 }
 
 std::unique_ptr<FfmpegSourceReader> FfmpegSourceReader::open (const juce::File& file, juce::InputStream* stream)
@@ -110,8 +120,7 @@ std::unique_ptr<FfmpegSourceReader> FfmpegSourceReader::open (const juce::File& 
 
 bool FfmpegSourceReader::startDecoder (juce::int64 startFrame)
 {
-    if (decoder != nullptr)
-        decoder->kill();
+    stopDecoder();
 
     juce::StringArray arguments { getToolFolder().getChildFile ("ffmpeg").getFullPathName(), "-nostdin", "-v", "error", "-hide_banner" };
     if (startFrame > 0)

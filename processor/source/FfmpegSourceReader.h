@@ -38,6 +38,7 @@ public:
 private:
     FfmpegSourceReader (juce::InputStream* stream, const juce::File& file, const juce::String& demuxer);
     bool startDecoder (juce::int64 startFrame);
+    void stopDecoder();
 
     juce::File file;
     juce::String demuxer;

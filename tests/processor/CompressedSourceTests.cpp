@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace vortisane::testing;
 
 namespace
@@ -145,4 +148,38 @@ TEST (CompressedSources, ContentThatIsNotTheNamedFormatIsRefused)
         SourceFileReader reader;
         EXPECT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::noReader) << file.getFileName();
     }
+}
+
+TEST (CompressedSources, DecodeReportsProgressAndStopsWhenCancelled)
+{
+    if (! juce::File ("/usr/bin/ffmpeg").existsAsFile())
+        GTEST_SKIP() << "ffmpeg is not installed";
+
+    const auto file = encodeFixture ("progress.m4a", { "-c:a", "aac" });
+    ASSERT_TRUE (file.existsAsFile());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    {
+        SourceFileReader reader;
+        ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
+        juce::AudioBuffer<float> decoded (2, (int) reader.getFramesPresent());
+        std::vector<float> fractions;
+        EXPECT_EQ (reader.decode (
+                           decoded, [] { return false; }, nullptr, [&] (float f) { fractions.push_back (f); }),
+                   SourceFileReader::DecodeResult::decoded);
+        ASSERT_GE (fractions.size(), 2u);
+        EXPECT_TRUE (std::is_sorted (fractions.begin(), fractions.end()));
+        EXPECT_FLOAT_EQ (fractions.back(), 1.0f);
+        EXPECT_GT (decoded.getMagnitude (0, decoded.getNumSamples()), 0.05f);
+    }
+
+    SourceFileReader reader;
+    ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
+    juce::AudioBuffer<float> decoded (2, (int) reader.getFramesPresent());
+    int blocks = 0;
+    EXPECT_EQ (reader.decode (
+                       decoded, [&] { return blocks > 1; }, [&] (int64_t) { ++blocks; }, nullptr),
+               SourceFileReader::DecodeResult::cancelled);
+    EXPECT_EQ (blocks, 2);
 }
