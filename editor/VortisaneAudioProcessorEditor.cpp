@@ -67,6 +67,8 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
     configureProjectAndTransportControls();
     configureMacroAndQualityControls();
     addChildrenInOrder();
+    attachQuarnSurfaceActions();
+    attachSourceActions();
 
     static constexpr std::array<std::tuple<const char*, const char*, int>, 23> knobTable { {
             { "input", "INPUT LEVEL", 0 },      { "drive", "DRIVE / SAT", 0 },
@@ -739,18 +741,6 @@ bool VortisaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     // No editor-wide shortcut is consumed yet; unconsumed keys travel on to the host or the window.
     juce::ignoreUnused (key);
     return false;
-}
-
-bool VortisaneAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
-{
-    // Dropping a source file is not offered yet.
-    juce::ignoreUnused (files);
-    return false;
-}
-
-void VortisaneAudioProcessorEditor::filesDropped (const juce::StringArray& files, int x, int y)
-{
-    juce::ignoreUnused (files, x, y);
 }
 
 //==================================================================================================

@@ -15,11 +15,13 @@
 #include "editor/pacing/VisualQuality.h"
 #include "editor/paint/ActivityMonitorState.h"
 #include "editor/paint/EditorPainter.h"
+#include "editor/settings/EditorSettings.h"
 #include "editor/status/AutosaveFailureHold.h"
 #include "editor/status/TransportDisplay.h"
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class VortisaneAudioProcessor;
@@ -113,7 +115,7 @@ private:
     // Rescans the preset library against its cached index.
     void refreshPresetLibrary() {}
     // Refills the ranked-moment menu from the loaded source.
-    void refreshMomentMenu() {}
+    void refreshMomentMenu();
     // Asks for a moved project source.
     void chooseRecoveredProjectSource (const juce::File& projectFile) { juce::ignoreUnused (projectFile); }
     // Brings every knob (value and LOCK toggle) and the total effect fader in line with the processor.
@@ -123,15 +125,39 @@ private:
     // Note names on the two frequency knobs, or their Hz values.
     void setNoteNameDisplay (bool on);
     // Highlights the mutation variant buttons.
-    void refreshVariantButtons() {}
-    // Names and highlights the Quarn variant buttons.
-    void refreshQuarnVariantButtons() {}
+    void refreshVariantButtons();
+    // Names and highlights the Quarn variant buttons and follows a new Quarn session.
+    void refreshQuarnVariantButtons();
     // Opens the workflow panel in a call-out box.
     void showWorkflowTools() {}
     // Eases the scope inputs towards the parameters and the engine's activity.
     void smoothMeterValues();
     // Creates one parameter knob with its LOCK toggle.
     void addKnob (const juce::String& parameterId, const juce::String& caption, int group);
+
+    // The Quarn surface (editor/quarn/EditorQuarnActions.cpp).
+    void attachQuarnSurfaceActions();
+    void startQuarnGeneration (bool advanceSeed, bool daily, bool keepBaseline);
+    uint32_t currentMutationSeed() const;
+    uint32_t advanceMutationSeed();
+    void updateSanityChaosCaptions();
+    void restoreQuarnBefore();
+    void auditionQuarnVariantButton (int index);
+    void keepSelectedQuarnVariant();
+    void requestKeepThatWindow (int bars, const juce::String& label);
+    void selectSuggestedMoment();
+    void copyDnaToClipboard();
+    void pasteDnaFromClipboard();
+
+    // Sources, moments and capture (editor/source/EditorSourceActions.cpp).
+    void attachSourceActions();
+    static bool isSupportedAudioFile (const juce::File& file);
+    void chooseSample();
+    void loadSampleFile (const juce::File& file);
+    void toggleCapture();
+    // An asynchronous box with one OK button, associated with the editor.
+    void showMessageBox (bool warning, const juce::String& title, const juce::String& text);
+
     void refreshExportActivity();
     void advanceActivityMonitor (float rms, float peak, float roughness, float tempoRatio);
     juce::Rectangle<int> activityMonitorSquare() const;
@@ -253,6 +279,15 @@ private:
     // 63
     AppliedAdvisorAdvice appliedAdvisorAdvice;
     DeferredAdvisorLaunch deferredAdvisorLaunch;
+    // The folders the file dialogs last used.
+    EditorSettings editorSettings { "Vortisane", juce::File::getSpecialLocation (juce::File::userMusicDirectory) };
+    // The clock DAILY reads; null reads the wall clock.
+    std::function<juce::Time()> currentTime;
+    // Title and text of the last message box shown.
+    struct MessageBoxRecord
+    {
+        juce::String title, text;
+    } lastMessageBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessorEditor)
 };

@@ -1,5 +1,7 @@
 #include "processor/source/SourceFileReader.h"
 
+#include "processor/source/FfmpegSourceReader.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -102,6 +104,23 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
 
     if (! fileStream->openedOk())
         return OpenResult::noReader;
+
+    // Formats JUCE cannot decode here go to the system's ffmpeg. Its reader holds an empty watched
+    // stream only to report a decode that found less audio than promised.
+    if (FfmpegSourceReader::handles (file))
+    {
+        auto empty = std::make_unique<MeasuredStream> (std::make_unique<juce::MemoryInputStream> (juce::MemoryBlock(), true));
+        auto* const watchedEmpty = empty.get();
+        auto decoded = FfmpegSourceReader::open (file, empty.release());
+
+        if (decoded == nullptr)
+            return OpenResult::noReader;
+
+        stream = watchedEmpty;
+        reader = std::move (decoded);
+        claimedFrames = framesPresent = reader->lengthInSamples;
+        return OpenResult::opened;
+    }
 
     // The PCM readers ask for a few kilobytes at a time; one large buffer saves a system call each.
     auto buffered = std::make_unique<juce::BufferedInputStream> (fileStream.release(), 1 << 20, true);

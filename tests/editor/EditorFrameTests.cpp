@@ -140,7 +140,12 @@ TEST (EditorFrame, TreeDumpListsTheIdsInOrderAndTheSelfCheckSet)
         auto* child = window.find (id);
         ASSERT_NE (child, nullptr) << id;
         EXPECT_EQ (child->getParentComponent(), &window.editor()) << id;
+        // A disabled control takes no focus (KEEP without a variant, SHARE RESULT without a source);
+        // the focus flag itself must be set.
+        const auto enabled = child->isEnabled();
+        child->setEnabled (true);
         EXPECT_TRUE (child->getWantsKeyboardFocus()) << id;
+        child->setEnabled (enabled);
     }
 
     // The ids that name children of the overlay, the fader and the theme selector.
@@ -200,7 +205,7 @@ TEST (EditorFrame, ControlsStartWithTheirCaptionsItemsAndValues)
     EXPECT_EQ (personality.getSelectedId(), 1);
 
     EXPECT_EQ (dynamic_cast<juce::Slider&> (*window.find ("quarnSanityChaos")).getValue(), 35.0);
-    EXPECT_EQ (textOf (*window.find ("quarnSanityChaosValue")), "35 %");
+    EXPECT_EQ (textOf (*window.find ("quarnSanityChaosValue")), "SANITY 0%" + juce::String::repeatedString (" ", 25) + "CHAOS 100%");
     EXPECT_EQ (window.find ("quarnSanityChaos")->getTitle(), "Sanity to Chaos intensity: 35%");
     EXPECT_EQ (dynamic_cast<juce::TextButton&> (*window.find ("quarnVariant1")).getTooltip(), "Audition exact QUARN variant B");
     EXPECT_EQ (access.mutationVariantButton (1).getTooltip(), "Apply variation B2");

@@ -186,3 +186,43 @@ TEST (CaptureRealtime, RecordingACaptureAndTheKeepThatHistoryAllocatesNothingAnd
     EXPECT_TRUE (rig.processor->isCaptureComplete());
     EXPECT_TRUE (rig.processor->hasBeforeAfterWindow());
 }
+
+//==============================================================================
+// The CAPTURE button's cancel arrives while the audio thread writes the capture's last blocks. A
+// cancel that only reset the shared fields could be overtaken by the recorder finishing the capture;
+// once cancelCapture has returned, no capture may be ready, now or after more audio.
+TEST (CaptureHandOver, ACancelNearTheEndNeverEndsAsACompleteCapture)
+{
+    CallbackRig rig (8000.0, 64);
+    rig.processor->publishLoadedSample (sineSample (80000, 8000.0));
+
+    for (int round = 0; round < 40; ++round)
+    {
+        juce::String message;
+        ASSERT_TRUE (rig.processor->startCapture (1, false, message)) << message;
+
+        std::atomic<bool> stop { false };
+        std::thread audioThread (
+                [&]
+                {
+                    while (! stop.load())
+                        rig.run (64);
+                });
+
+        // Cancel at a slightly different point of the capture's last percent in every round.
+        const auto cancelAt = 0.99f + 0.0002f * (float) (round % 40);
+        while (rig.processor->isCapturing() && rig.processor->getCaptureProgress() < cancelAt)
+            std::this_thread::yield();
+
+        const auto finishedBeforeCancel = rig.processor->isCaptureComplete();
+        rig.processor->cancelCapture();
+        const auto readyAfterCancel = rig.processor->isCaptureComplete();
+        sleepMilliseconds (2);
+        stop = true;
+        audioThread.join();
+
+        EXPECT_FALSE (readyAfterCancel) << "round " << round << (finishedBeforeCancel ? " (had finished)" : "");
+        EXPECT_FALSE (rig.processor->isCaptureComplete()) << "round " << round;
+        EXPECT_FALSE (rig.processor->isCapturing()) << "round " << round;
+    }
+}

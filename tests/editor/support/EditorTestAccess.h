@@ -40,6 +40,16 @@ public:
     juce::ComboBox& fadeBox() { return editor.fadeBox; }
     juce::ComboBox& captureLengthBox() { return editor.captureLengthBox; }
 
+    // The Quarn surface and the source side.
+    int activeVariant() const { return editor.activeVariant; }
+    const juce::String& lastMessageBoxTitle() const { return editor.lastMessageBox.title; }
+    const juce::String& lastMessageBoxText() const { return editor.lastMessageBox.text; }
+    void setClock (std::function<juce::Time()> clock) { editor.currentTime = std::move (clock); }
+    EditorSettings& editorSettings() { return editor.editorSettings; }
+    void refreshMomentMenu() { editor.refreshMomentMenu(); }
+    void loadSampleFile (const juce::File& file) { editor.loadSampleFile (file); }
+    static bool isSupportedAudioFile (const juce::File& file) { return VortisaneAudioProcessorEditor::isSupportedAudioFile (file); }
+
     KnobBank& knobBank() { return editor.knobBank; }
     MasterEffectFader* masterEffectFader() { return editor.masterEffectFader.get(); }
     ExportActivity& exportActivity() { return editor.exportActivity; }

@@ -1,0 +1,145 @@
+#include "core/UserFolders.h"
+#include "editor/settings/EditorSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A scratch area: a settings file, a fallback (music) folder, a preferred folder and a folder to store.
+struct SettingsFolders
+{
+    juce::TemporaryFile scratch;
+    juce::File root = scratch.getFile();
+    juce::File file = root.getChildFile ("cfg").getChildFile ("Vortisane.settings");
+    juce::File music = root.getChildFile ("Music");
+    juce::File preferred = root.getChildFile ("Documents");
+    juce::File chosen = root.getChildFile ("Loops");
+
+    SettingsFolders()
+    {
+        root.createDirectory();
+        music.createDirectory();
+        preferred.createDirectory();
+        chosen.createDirectory();
+    }
+    ~SettingsFolders() { root.deleteRecursively(); }
+
+    juce::String storedOnDisk (const juce::String& key) const
+    {
+        juce::PropertiesFile reader (file, EditorSettings::editorSettingsOptions ("Vortisane"));
+        return reader.getValue (key);
+    }
+};
+} // namespace
+
+TEST (EditorSettings, RememberedFolderFollowsWhatIsOnDisk)
+{
+    // What is stored under the key -> which folder the next dialog opens in.
+    enum class Stored
+    {
+        nothing,
+        folder,
+        deletedFolder,
+        plainFile,
+        relativePath,
+        windowsPath
+    };
+    struct Case
+    {
+        const char* name;
+        Stored stored;
+        bool passPreferred;
+        const char* expected; // "chosen", "preferred" or "music"
+    };
+    const Case cases[] = {
+        { "stored folder wins over preferred", Stored::folder, true, "chosen" },
+        { "empty file, preferred given", Stored::nothing, true, "preferred" },
+        { "empty file, no preferred", Stored::nothing, false, "music" },
+        { "deleted folder falls back to preferred", Stored::deletedFolder, true, "preferred" },
+        { "deleted folder falls back to music", Stored::deletedFolder, false, "music" },
+        { "a plain file is no folder", Stored::plainFile, false, "music" },
+        { "a relative value is absent", Stored::relativePath, true, "preferred" },
+        { "a copied Windows path is absent", Stored::windowsPath, false, "music" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SettingsFolders folders;
+        {
+            juce::PropertiesFile writer (folders.file, EditorSettings::editorSettingsOptions ("Vortisane"));
+            switch (c.stored)
+            {
+                case Stored::nothing: break;
+                case Stored::folder: writer.setValue ("audioDirectory", folders.chosen.getFullPathName()); break;
+                case Stored::deletedFolder:
+                    writer.setValue ("audioDirectory", folders.chosen.getFullPathName());
+                    folders.chosen.deleteRecursively();
+                    break;
+                case Stored::plainFile:
+                {
+                    const auto plain = folders.root.getChildFile ("notes.txt");
+                    plain.replaceWithText ("x");
+                    writer.setValue ("audioDirectory", plain.getFullPathName());
+                    break;
+                }
+                case Stored::relativePath: writer.setValue ("audioDirectory", "Loops"); break;
+                case Stored::windowsPath: writer.setValue ("audioDirectory", "C:\\Music"); break;
+            }
+            writer.saveIfNeeded();
+        }
+
+        EditorSettings settings (folders.file, "Vortisane", folders.music);
+        const auto result = settings.rememberedFolder ("audioDirectory", c.passPreferred ? folders.preferred : juce::File());
+        const auto expected = juce::String (c.expected) == "chosen" ? folders.chosen
+                : juce::String (c.expected) == "preferred"          ? folders.preferred
+                                                                    : folders.music;
+        EXPECT_EQ (result.getFullPathName(), expected.getFullPathName());
+        // Looking a folder up never creates one.
+        if (c.stored == Stored::deletedFolder)
+        {
+            EXPECT_FALSE (folders.chosen.exists());
+        }
+    }
+}
+
+TEST (EditorSettings, RememberFolderStoresFoldersOnceAndAtOnce)
+{
+    SettingsFolders folders;
+    EditorSettings settings (folders.file, "Vortisane", folders.music);
+
+    // A chosen file stores its folder, and the value is on disk without waiting for the save delay.
+    settings.rememberFolder ("audioExportDirectory", folders.chosen.getChildFile ("loop.wav"));
+    EXPECT_EQ (folders.storedOnDisk ("audioExportDirectory"), folders.chosen.getFullPathName());
+
+    // A chosen folder stores itself.
+    settings.rememberFolder ("socialExportDirectory", folders.preferred);
+    EXPECT_EQ (folders.storedOnDisk ("socialExportDirectory"), folders.preferred.getFullPathName());
+
+    // The same folder again writes nothing: the removed file is not written back.
+    ASSERT_TRUE (folders.file.deleteFile());
+    settings.rememberFolder ("socialExportDirectory", folders.preferred);
+    EXPECT_FALSE (folders.file.exists());
+
+    // A file under a folder that no longer exists stores nothing; the old value stays.
+    settings.rememberFolder ("audioExportDirectory", folders.root.getChildFile ("gone").getChildFile ("take.wav"));
+    EXPECT_FALSE (folders.file.exists());
+    EXPECT_EQ (settings.rememberedFolder ("audioExportDirectory").getFullPathName(), folders.chosen.getFullPathName());
+
+    // Keys are case-sensitive and independent.
+    EXPECT_EQ (settings.rememberedFolder ("AudioExportDirectory").getFullPathName(), folders.music.getFullPathName());
+
+    // A new folder for a key is written again, and a second store (another editor) reads it.
+    settings.rememberFolder ("audioExportDirectory", folders.music);
+    EditorSettings other (folders.file, "Vortisane", folders.preferred);
+    EXPECT_EQ (other.rememberedFolder ("audioExportDirectory").getFullPathName(), folders.music.getFullPathName());
+}
+
+TEST (EditorSettings, DefaultFileLivesInTheApplicationDataFolder)
+{
+    const auto file = EditorSettings::defaultSettingsFile ("Vortisane");
+    ASSERT_NE (file, juce::File());
+    EXPECT_EQ (file.getFileName(), "Vortisane.settings");
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "Zemk");
+    EXPECT_EQ (file.getParentDirectory().getParentDirectory(), vortisane::UserFolders::applicationData());
+}
