@@ -5,20 +5,12 @@
 
 // Preset files and DNA entry points. Everything here runs on the message thread.
 
-namespace
-{
-// The recent-preset list and the preset library's rescan are not part of the program yet; their
-// calls belong at these two points of the load and save flows.
-void recordRecentPresetFile (const juce::File&) {}
-void refreshPresetLibrary (bool /*ignoreCache*/) {}
-} // namespace
-
 bool VortisaneAudioProcessor::savePresetFile (const juce::File& file, juce::String& message)
 {
     if (! writePresetFile (file, captureStateSnapshot(), getParameterState(), message))
         return false;
 
-    refreshPresetLibrary (true);
+    presetLibrary.refresh (true);
     return true;
 }
 
@@ -37,9 +29,9 @@ bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::Stri
     mutationBaseline = juce::ValueTree();
     getQuarnSessionStore().reset();
 
-    recordRecentPresetFile (file);
+    recordRecentPreset (-1, file.getFullPathName());
     pushStateHistory (captureStateSnapshot());
-    refreshPresetLibrary (false);
+    presetLibrary.refresh (false);
     return true;
 }
 

@@ -1,0 +1,341 @@
+#include "creator/presets/PresetLibrary.h"
+
+#include "core/AtomicFile.h"
+#include "core/FileTimes.h"
+#include "creator/presets/FactoryBank.h"
+#include "creator/presets/PresetFile.h"
+#include "creator/presets/PresetFileReader.h"
+#include "creator/presets/PresetLibraryFiles.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* indexRootType = "VORTISANE_PRESET_INDEX";
+constexpr const char* stateRootType = "VORTISANE_STATE";
+constexpr int indexSchemaVersion = 2;
+
+juce::StringArray splitTags (const juce::String& text)
+{
+    juce::StringArray tags;
+    tags.addTokens (text, ",", "");
+    tags.trim();
+    tags.removeEmptyStrings (true);
+    return tags;
+}
+
+juce::String pathKey (const juce::File& file)
+{
+    return file.getFullPathName().toLowerCase();
+}
+
+void setFileFacts (PresetIndexEntry& entry, const juce::File& file)
+{
+    entry.fileSize = file.getSize();
+    entry.lastModifiedMilliseconds = vortisane::fileModifiedMilliseconds (file);
+}
+
+PresetIndexEntry makeFactoryEntry (size_t row, const juce::StringArray& favourites)
+{
+    const auto& program = getFactoryProgram (row);
+    PresetIndexEntry entry;
+    entry.id = "factory:" + juce::String ((int) row);
+    entry.name = program.name;
+    entry.category = program.category;
+    entry.bestSource = program.bestSource;
+    entry.intensity = program.intensity;
+    entry.description = program.description;
+    entry.tags.addTokens (program.tags, ",", "");
+    entry.tags.trim();
+    entry.bank = effectiveFactoryBank (program);
+
+    for (const auto& variation : program.variations)
+        entry.variationNames.add (variation.name);
+
+    entry.source = PresetSource::factory;
+    entry.factoryIndex = (int32_t) row;
+    entry.favourite = favourites.contains (entry.id);
+    return entry;
+}
+
+juce::ValueTree indexChildFor (const PresetIndexEntry& entry)
+{
+    juce::ValueTree child ("PRESET");
+    child.setProperty ("id", entry.id, nullptr);
+    child.setProperty ("path", entry.file.getFullPathName(), nullptr);
+    child.setProperty ("name", entry.name, nullptr);
+    child.setProperty ("category", entry.category, nullptr);
+    child.setProperty ("tags", entry.tags.joinIntoString (","), nullptr);
+    child.setProperty ("bestSource", entry.bestSource, nullptr);
+    child.setProperty ("intensity", entry.intensity, nullptr);
+    child.setProperty ("bank", entry.bank, nullptr);
+    child.setProperty ("contentHash", entry.contentHash, nullptr);
+    child.setProperty ("valid", entry.valid ? "1" : "0", nullptr);
+    child.setProperty ("error", entry.error, nullptr);
+    child.setProperty ("fileSize", juce::String (entry.fileSize), nullptr);
+    child.setProperty ("lastModifiedMilliseconds", juce::String (entry.lastModifiedMilliseconds), nullptr);
+    return child;
+}
+
+// Attributes read as text and converted here: a hostile index must not reach a throwing conversion.
+juce::int64 readInt64 (const juce::ValueTree& node, const char* name, juce::int64 fallback)
+{
+    return node.hasProperty (name) ? node.getProperty (name).toString().getLargeIntValue() : fallback;
+}
+} // namespace
+
+PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
+{
+    FileSteps s;
+    s.writeTree = [] (const juce::File& target, const juce::ValueTree& tree) { return vortisane::writeTextFileAtomically (target, tree); };
+    s.moveFile = [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); };
+    s.copyFile = [] (const juce::File& from, const juce::File& to) { return from.copyFileTo (to); };
+    s.deleteFile = [] (const juce::File& file) { return file.deleteFile(); };
+    return s;
+}
+
+PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps)
+    : presetsFolder (presets),
+      browserFile (browser),
+      indexFile (browser.getFullPathName().isNotEmpty() ? browser.getSiblingFile ("PresetIndex.xml") : juce::File()),
+      steps (std::move (fileSteps))
+{
+    loadBrowserState();
+
+    entries.reserve (numFactoryPrograms);
+
+    for (size_t row = 0; row < numFactoryPrograms; ++row)
+        entries.push_back (makeFactoryEntry (row, favourites));
+
+    refresh (false);
+}
+
+void PresetLibrary::refresh (bool ignoreCache)
+{
+    const auto cache = ignoreCache ? IndexCache {} : readIndex (indexFile);
+
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
+                   entries.end());
+
+    // The quarantine listing is taken after the first pass, so a file moved there just now is
+    // listed from its new place in the same refresh.
+    for (const auto& file : vortisane::listPresetFiles (presetsFolder))
+        indexPresetFile (cache, file, false);
+
+    if (presetsFolder.getFullPathName().isNotEmpty())
+        for (const auto& file : vortisane::listPresetFiles (presetsFolder.getChildFile ("Quarantine")))
+            indexPresetFile (cache, file, true);
+
+    writeIndex();
+}
+
+PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
+{
+    for (auto& entry : entries)
+        if (entry.id == id)
+            return &entry;
+
+    return nullptr;
+}
+
+void PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine)
+{
+    const auto size = file.getSize();
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+    const auto cached = cache.find (pathKey (file));
+
+    if (cached != cache.end() && cached->second.name.isNotEmpty() && cached->second.fileSize == size
+        && cached->second.lastModifiedMilliseconds == modified && cached->second.valid == ! fromQuarantine)
+    {
+        auto entry = cached->second;
+        entry.file = file;
+        entry.id = vortisane::userPresetId (file);
+        entry.favourite = favourites.contains (entry.id);
+        removeEntriesWithId (entry.id);
+        entries.push_back (std::move (entry));
+        return;
+    }
+
+    if (fromQuarantine)
+        addInvalidPresetEntry (file, "Quarantined malformed or incompatible preset");
+    else
+        readUserPreset (file);
+}
+
+void PresetLibrary::readUserPreset (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    const auto id = vortisane::userPresetId (file);
+    removeEntriesWithId (id);
+
+    PresetIndexEntry entry;
+    entry.id = id;
+    entry.name = file.getFileNameWithoutExtension();
+    entry.source = PresetSource::user;
+    entry.category = "User";
+    entry.tags.add ("User");
+
+    // A preset is a few kilobytes; a larger file is malformed and is never read whole.
+    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumPresetFileBytes);
+
+    if (xml == nullptr)
+    {
+        quarantine (file, "Malformed XML", "Malformed XML; quarantine move failed");
+        return;
+    }
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! tree.hasType (stateRootType))
+    {
+        quarantine (file, "Incompatible product or state schema", "Incompatible product; quarantine move failed");
+        return;
+    }
+
+    const auto presetName = tree.getProperty ("presetName").toString();
+    const auto category = tree.getProperty ("presetCategory").toString();
+    const auto tags = tree.getProperty ("presetTags").toString();
+
+    entry.bestSource = tree.getProperty ("presetBestSource").toString();
+    entry.intensity = tree.hasProperty ("presetIntensity") ? tree.getProperty ("presetIntensity").toString().getIntValue() : -1;
+    entry.bank = tree.getProperty ("presetBank").toString();
+
+    if (presetName.isNotEmpty())
+        entry.name = presetName;
+
+    if (category.isNotEmpty())
+        entry.category = category;
+
+    if (tags.isNotEmpty())
+        entry.tags = splitTags (tags);
+
+    entry.file = file;
+    entry.favourite = favourites.contains (id);
+    entry.contentHash = vortisane::hashPresetFileContent (file);
+    setFileFacts (entry, file);
+    entries.push_back (std::move (entry));
+}
+
+void PresetLibrary::quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText)
+{
+    const auto folder = presetsFolder.getChildFile ("Quarantine");
+    folder.createDirectory();
+
+    const auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), vortisane::presetFileExtension, false);
+
+    if (folder.isDirectory() && steps.moveFile (file, target))
+        addInvalidPresetEntry (target, movedText);
+    else
+        addInvalidPresetEntry (file, failedText);
+}
+
+void PresetLibrary::addInvalidPresetEntry (const juce::File& file, const juce::String& error)
+{
+    const auto id = vortisane::userPresetId (file);
+    removeEntriesWithId (id);
+
+    PresetIndexEntry entry;
+    entry.id = id;
+    entry.name = file.getFileNameWithoutExtension();
+    entry.source = PresetSource::user;
+    entry.category = "Broken";
+    entry.tags.add ("Broken");
+    entry.file = file;
+    entry.valid = false;
+    entry.favourite = false;
+    entry.contentHash = vortisane::hashPresetFileContent (file);
+    entry.error = error;
+    setFileFacts (entry, file);
+    entries.push_back (std::move (entry));
+}
+
+void PresetLibrary::removeEntriesWithId (const juce::String& id)
+{
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&id] (const PresetIndexEntry& e) { return e.id == id; }), entries.end());
+}
+
+PresetLibrary::IndexCache PresetLibrary::readIndex (const juce::File& file)
+{
+    IndexCache cache;
+    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumLibraryXmlBytes);
+
+    if (xml == nullptr)
+        return cache;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! tree.hasType (indexRootType) || tree.getProperty ("schemaVersion").toString().getIntValue() != indexSchemaVersion)
+        return cache;
+
+    for (const auto& child : tree)
+    {
+        const auto path = child.getProperty ("path").toString();
+
+        // A relative path would be resolved against whatever the current folder is.
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        PresetIndexEntry entry;
+        entry.id = child.getProperty ("id").toString();
+        entry.file = juce::File (path);
+        entry.name = child.getProperty ("name").toString();
+        entry.source = PresetSource::user;
+        entry.category = child.getProperty ("category").toString();
+        entry.tags = splitTags (child.getProperty ("tags").toString());
+        entry.bestSource = child.getProperty ("bestSource").toString();
+        entry.intensity = (int32_t) readInt64 (child, "intensity", -1);
+        entry.bank = child.getProperty ("bank").toString();
+        entry.contentHash = child.getProperty ("contentHash").toString();
+        entry.valid = child.hasProperty ("valid") ? child.getProperty ("valid").toString().getIntValue() != 0 : true;
+        entry.error = child.getProperty ("error").toString();
+        entry.fileSize = readInt64 (child, "fileSize", -1);
+        entry.lastModifiedMilliseconds = readInt64 (child, "lastModifiedMilliseconds", -1);
+
+        cache.emplace (pathKey (entry.file), std::move (entry));
+    }
+
+    return cache;
+}
+
+void PresetLibrary::writeIndex()
+{
+    const auto folder = indexFile.getParentDirectory();
+
+    if (indexFile.getFullPathName().isEmpty())
+        return;
+
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return;
+
+    std::vector<const PresetIndexEntry*> users;
+
+    for (const auto& entry : entries)
+        if (entry.source == PresetSource::user)
+            users.push_back (&entry);
+
+    // Ties of the case-blind order are broken with case, so that an unchanged folder always gives
+    // the same text and the file is not rewritten.
+    std::sort (users.begin(), users.end(),
+               [] (const PresetIndexEntry* a, const PresetIndexEntry* b)
+               {
+                   const auto& pa = a->file.getFullPathName();
+                   const auto& pb = b->file.getFullPathName();
+                   const auto blind = pa.compareIgnoreCase (pb);
+                   return blind != 0 ? blind < 0 : pa.compare (pb) < 0;
+               });
+
+    juce::ValueTree tree (indexRootType);
+    tree.setProperty ("schemaVersion", indexSchemaVersion, nullptr);
+
+    for (const auto* entry : users)
+        tree.appendChild (indexChildFor (*entry), nullptr);
+
+    const auto text = vortisane::treeToFileText (tree);
+
+    if (indexFile.existsAsFile() && indexFile.getSize() <= vortisane::maximumLibraryXmlBytes && indexFile.loadFileAsString() == text)
+        return;
+
+    vortisane::writeTextFileContentAtomically (indexFile, text);
+}
