@@ -94,20 +94,22 @@ bool PresetLibrary::moveUserPresetToTrash (const juce::String& id, juce::String&
     }
 
     const auto trash = presetsFolder.getChildFile ("Trash");
+    const bool trashExisted = trash.isDirectory();
 
-    if (presetsFolder.getFullPathName().isEmpty() || ! trash.isDirectory())
+    if (! trashExisted && (presetsFolder.getFullPathName().isEmpty() || trash.createDirectory().failed() || ! trash.isDirectory()))
     {
-        if (presetsFolder.getFullPathName().isEmpty() || trash.createDirectory().failed() || ! trash.isDirectory())
-        {
-            error = "Could not create the recoverable preset Trash folder.";
-            return false;
-        }
+        error = "Could not create the recoverable preset Trash folder.";
+        return false;
     }
 
     const auto target = trash.getNonexistentChildFile (entry->file.getFileNameWithoutExtension(), vortisane::presetFileExtension, false);
 
     if (! steps.moveFile (entry->file, target))
     {
+        // A failed operation leaves the folder as it found it.
+        if (! trashExisted)
+            trash.deleteFile();
+
         error = "Could not move the preset to the recoverable Trash folder.";
         return false;
     }
