@@ -3,7 +3,6 @@
 #include "core/AtomicFile.h"
 #include "core/FileTimes.h"
 #include "creator/presets/FactoryBank.h"
-#include "creator/presets/PresetFile.h"
 #include "creator/presets/PresetFileReader.h"
 #include "creator/presets/PresetLibraryFiles.h"
 

@@ -4,7 +4,7 @@
 #include "core/ContentHash.h"
 #include "core/GuardedXml.h"
 #include "core/UserFolders.h"
-#include "creator/presets/PresetFile.h"
+#include "creator/presets/PresetFileReader.h"
 
 namespace vortisane
 {

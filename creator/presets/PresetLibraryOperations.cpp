@@ -2,7 +2,6 @@
 
 #include "core/AtomicFile.h"
 
-#include "creator/presets/PresetFile.h"
 #include "creator/presets/PresetFileReader.h"
 #include "creator/presets/PresetLibraryFiles.h"
 
