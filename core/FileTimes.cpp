@@ -11,7 +11,9 @@ juce::int64 fileModifiedMilliseconds (const juce::File& file)
     if (path.isEmpty())
         return 0;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::stat (path.toRawUTF8(), &info) != 0)
         return 0;

@@ -1,6 +1,7 @@
 // The preset library's readers of outside files: the index, the browser file, a scanned preset and
 // the recent-preset JSON. The first byte picks the reader; the rest is the file's content.
 
+#include "core/GuardedXml.h"
 #include "creator/presets/PresetLibrary.h"
 #include "creator/presets/PresetLibraryFiles.h"
 #include "creator/presets/RecentPresets.h"
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (mode == 3)
     {
+        // The history only ever reaches the reader as a property of a tree, which the guarded XML
+        // parse made from well-formed UTF-8; JUCE's string conversion of other bytes can overrun.
+        if (! vortisane::isWellFormedUtf8 (static_cast<const char*> (content.getData()), content.getSize()))
+            return 0;
+
         const auto text = juce::String::fromUTF8 (static_cast<const char*> (content.getData()), (int) content.getSize());
 
         if (vortisane::parseRecentPresetHistory (text).size() > (size_t) vortisane::maximumRecentPresets)
@@ -48,9 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     config.createDirectory();
 
     const auto target = mode == 0 ? config.getChildFile ("PresetIndex.xml")
-                      : mode == 1 ? config.getChildFile ("PresetBrowser.xml")
+            : mode == 1           ? config.getChildFile ("PresetBrowser.xml")
                                   : presets.getChildFile ("Scanned.vortisane");
-    target.replaceWithData (content.getData(), content.getSize());
+    // JUCE deletes the file for zero bytes; an empty file is an input of its own.
+    if (content.isEmpty() ? target.create().failed() : ! target.replaceWithData (content.getData(), content.getSize()))
+        return 0;
 
     PresetLibrary library (presets, config.getChildFile ("PresetBrowser.xml"));
 

@@ -23,9 +23,9 @@ struct PresetIndexEntry
     juce::String bestSource;
     int32_t intensity = -1; // 0..100, or -1 for none
     juce::String bank;
-    juce::String description;        // factory entries only
+    juce::String description;         // factory entries only
     juce::StringArray variationNames; // factory entries only
-    juce::File file;                 // user entries only
+    juce::File file;                  // user entries only
     int32_t factoryIndex = -1;
     bool favourite = false;
     bool valid = true;

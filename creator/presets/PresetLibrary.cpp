@@ -94,8 +94,7 @@ PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
 }
 
 PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps)
-    : presetsFolder (presets),
-      browserFile (browser),
+    : presetsFolder (presets), browserFile (browser),
       indexFile (browser.getFullPathName().isNotEmpty() ? browser.getSiblingFile ("PresetIndex.xml") : juce::File()),
       steps (std::move (fileSteps))
 {
@@ -113,8 +112,10 @@ void PresetLibrary::refresh (bool ignoreCache)
 {
     const auto cache = ignoreCache ? IndexCache {} : readIndex (indexFile);
 
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
-                   entries.end());
+    entries.erase (
+            std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
+            entries.end());
+    userIds.clear();
 
     // The quarantine listing is taken after the first pass, so a file moved there just now is
     // listed from its new place in the same refresh.
@@ -151,7 +152,7 @@ void PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& 
         entry.id = vortisane::userPresetId (file);
         entry.favourite = favourites.contains (entry.id);
         removeEntriesWithId (entry.id);
-        entries.push_back (std::move (entry));
+        addUserEntry (std::move (entry));
         return;
     }
 
@@ -214,7 +215,7 @@ void PresetLibrary::readUserPreset (const juce::File& file)
     entry.favourite = favourites.contains (id);
     entry.contentHash = vortisane::hashPresetFileContent (file);
     setFileFacts (entry, file);
-    entries.push_back (std::move (entry));
+    addUserEntry (std::move (entry));
 }
 
 void PresetLibrary::quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText)
@@ -247,12 +248,23 @@ void PresetLibrary::addInvalidPresetEntry (const juce::File& file, const juce::S
     entry.contentHash = vortisane::hashPresetFileContent (file);
     entry.error = error;
     setFileFacts (entry, file);
+    addUserEntry (std::move (entry));
+}
+
+void PresetLibrary::addUserEntry (PresetIndexEntry entry)
+{
+    userIds.insert (entry.id);
     entries.push_back (std::move (entry));
 }
 
 void PresetLibrary::removeEntriesWithId (const juce::String& id)
 {
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [&id] (const PresetIndexEntry& e) { return e.id == id; }), entries.end());
+    if (userIds.count (id) == 0)
+        return;
+
+    userIds.erase (id);
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&id] (const PresetIndexEntry& e) { return e.id == id; }),
+                   entries.end());
 }
 
 PresetLibrary::IndexCache PresetLibrary::readIndex (const juce::File& file)
@@ -265,7 +277,8 @@ PresetLibrary::IndexCache PresetLibrary::readIndex (const juce::File& file)
 
     const auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || ! tree.hasType (indexRootType) || tree.getProperty ("schemaVersion").toString().getIntValue() != indexSchemaVersion)
+    if (! tree.isValid() || ! tree.hasType (indexRootType)
+        || tree.getProperty ("schemaVersion").toString().getIntValue() != indexSchemaVersion)
         return cache;
 
     for (const auto& child : tree)

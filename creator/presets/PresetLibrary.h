@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Every preset the user can pick: the 37 factory programs and the user's preset files in the presets
@@ -85,10 +86,12 @@ private:
     void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
     void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);
     void removeEntriesWithId (const juce::String& id);
+    void addUserEntry (PresetIndexEntry entry);
     bool writeBrowserState();
 
     juce::File presetsFolder, browserFile, indexFile;
     std::vector<PresetIndexEntry> entries;
+    std::unordered_set<juce::String, PathHash> userIds; // of the user entries, so a scan stays linear
     juce::StringArray favourites;
     FileSteps steps;
 

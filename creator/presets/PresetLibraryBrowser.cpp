@@ -18,9 +18,10 @@ bool equalsIgnoringCase (const juce::String& a, const juce::String& b)
 
 bool passesFilter (const PresetIndexEntry& entry, const juce::String& filter)
 {
-    return filter.isEmpty() || equalsIgnoringCase (filter, "All") || (equalsIgnoringCase (filter, "Factory") && entry.source == PresetSource::factory)
-        || (equalsIgnoringCase (filter, "User") && entry.source == PresetSource::user) || equalsIgnoringCase (filter, entry.bank)
-        || equalsIgnoringCase (filter, entry.category);
+    return filter.isEmpty() || equalsIgnoringCase (filter, "All")
+            || (equalsIgnoringCase (filter, "Factory") && entry.source == PresetSource::factory)
+            || (equalsIgnoringCase (filter, "User") && entry.source == PresetSource::user) || equalsIgnoringCase (filter, entry.bank)
+            || equalsIgnoringCase (filter, entry.category);
 }
 
 bool passesTag (const PresetIndexEntry& entry, const juce::String& tag)
@@ -36,8 +37,8 @@ bool passesSearch (const PresetIndexEntry& entry, const juce::String& search)
     const auto holds = [&search] (const juce::String& text) { return text.containsIgnoreCase (search); };
 
     return holds (entry.name) || holds (entry.category) || holds (entry.tags.joinIntoString (" ")) || holds (entry.bestSource)
-        || holds (entry.bank) || (entry.intensity >= 0 && holds (juce::String (entry.intensity)))
-        || holds (entry.variationNames.joinIntoString (" "));
+            || holds (entry.bank) || (entry.intensity >= 0 && holds (juce::String (entry.intensity)))
+            || holds (entry.variationNames.joinIntoString (" "));
 }
 } // namespace
 

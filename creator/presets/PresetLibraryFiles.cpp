@@ -79,7 +79,9 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::in
         return nullptr;
 
     const auto* data = static_cast<const char*> (bytes.getData());
-    const size_t bom = size >= 3 && (unsigned char) data[0] == 0xEF && (unsigned char) data[1] == 0xBB && (unsigned char) data[2] == 0xBF ? 3 : 0;
+    const size_t bom = size >= 3 && (unsigned char) data[0] == 0xEF && (unsigned char) data[1] == 0xBB && (unsigned char) data[2] == 0xBF
+            ? 3
+            : 0;
 
     if (! isWellFormedUtf8 (data + bom, size - bom))
         return nullptr;

@@ -127,7 +127,8 @@ void recordRecentPreset (juce::ValueTree& stateRoot, int program, const juce::St
             break;
 
         const auto oldPath = e.file.getFullPathName();
-        const bool duplicate = e.factoryIndex == program && (program >= 0 || (oldPath == path || (newFile != juce::File() && e.file == newFile)));
+        const bool duplicate = e.factoryIndex == program
+                && (program >= 0 || (oldPath == path || (newFile != juce::File() && e.file == newFile)));
 
         if (! duplicate)
             appendItem (items, e.factoryIndex, oldPath, e.name);

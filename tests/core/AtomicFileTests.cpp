@@ -164,8 +164,7 @@ TEST (AtomicFile, FittedNamesKeepTheSuffixAndWholeCharacters)
 // not find the half-written temporary file.
 TEST (AtomicFile, TemporaryFileNeverCarriesTheTargetsExtension)
 {
-    const char* names[] { "Bass.vortisane", "KICK.VORTISANE", "PresetIndex.xml", "take.wav", "NoExtension",
-                          "archive.tar.gz" };
+    const char* names[] { "Bass.vortisane", "KICK.VORTISANE", "PresetIndex.xml", "take.wav", "NoExtension", "archive.tar.gz" };
 
     for (const auto* name : names)
     {
@@ -179,7 +178,8 @@ TEST (AtomicFile, TemporaryFileNeverCarriesTheTargetsExtension)
                                                      {
                                                          const bool ok = temporary.replaceWithText ("new");
 
-                                                         for (const auto& f : scratch.root().findChildFiles (juce::File::findFiles, false, "*"))
+                                                         for (const auto& f :
+                                                              scratch.root().findChildFiles (juce::File::findFiles, false, "*"))
                                                              seenDuringWrite.add (f.getFileName());
 
                                                          return ok;

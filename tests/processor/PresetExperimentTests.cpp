@@ -196,7 +196,8 @@ TEST_F (PresetExperimentTest, ProgramsAndFilesEnterTheRecentListThatTravelsWithT
     processor->setCurrentProgram (15);
 
     EXPECT_EQ (processor->captureStateSnapshot()["recentPresetHistory"].toString(),
-               "[{\"program\": 15, \"path\": \"\", \"name\": \"BREAK MY DRUMS\"}, {\"program\": 3, \"path\": \"\", \"name\": \"Prepared piano ghost\"}]");
+               "[{\"program\": 15, \"path\": \"\", \"name\": \"BREAK MY DRUMS\"}, {\"program\": 3, \"path\": \"\", \"name\": \"Prepared "
+               "piano ghost\"}]");
 
     const auto saved = savePreset ("Mine", 50.0f);
     juce::String message;

@@ -47,7 +47,8 @@ juce::StringArray names (const std::vector<PresetIndexEntry>& entries)
 TEST_F (PresetBrowser, FavouritesLoadWithoutBlankLines)
 {
     browserFile.getParentDirectory().createDirectory();
-    ASSERT_TRUE (browserFile.replaceWithText ("<VORTISANE_PRESET_BROWSER favourites=\"factory:3&#10;&#10;   &#10;user:/x&#10;factory:3\"/>"));
+    ASSERT_TRUE (
+            browserFile.replaceWithText ("<VORTISANE_PRESET_BROWSER favourites=\"factory:3&#10;&#10;   &#10;user:/x&#10;factory:3\"/>"));
 
     auto& lib = open();
 
@@ -238,8 +239,9 @@ TEST_F (PresetBrowser, DescriptionsReadAsOneLine)
         if (e.name == "Vocal - Soft warmth")
         {
             foundSoftWarmth = true;
-            EXPECT_EQ (describePresetEntry (e), "Vocal - Soft warmth / Everyday / Warmth, everyday / Best source: vocal / Intensity: 18/100 / A "
-                                                "restrained drive layer with a softer top; compare with bypass at matched level.");
+            EXPECT_EQ (describePresetEntry (e),
+                       "Vocal - Soft warmth / Everyday / Warmth, everyday / Best source: vocal / Intensity: 18/100 / A "
+                       "restrained drive layer with a softer top; compare with bypass at matched level.");
         }
 
     EXPECT_TRUE (foundSoftWarmth);

@@ -185,7 +185,8 @@ TEST_F (PresetFileOperations, TrashKeepsEveryFileUnderAFreeName)
     ASSERT_TRUE (lib.moveUserPresetToTrash (firstId, error)) << error;
 
     // A quarantined preset can be thrown away as well; it leaves the quarantine folder.
-    ASSERT_TRUE (lib.moveUserPresetToTrash (vortisane::userPresetId (presets.getChildFile ("Quarantine/Broken.vortisane")), error)) << error;
+    ASSERT_TRUE (lib.moveUserPresetToTrash (vortisane::userPresetId (presets.getChildFile ("Quarantine/Broken.vortisane")), error))
+            << error;
 
     EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
                "Presets/, Presets/Quarantine/, Presets/Trash/, Presets/Trash/Bass.vortisane, Presets/Trash/Bass2.vortisane, "

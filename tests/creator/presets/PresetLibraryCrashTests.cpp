@@ -77,12 +77,8 @@ TEST_F (PresetLibraryCrash, KilledWritersLeaveWholeFilesAndNothingListed)
                 {
                     switch ((i + (uint64_t) round) % 3)
                     {
-                        case 0:
-                            lib.refresh (true);
-                            break;
-                        case 1:
-                            lib.setFavourite ("factory:" + juce::String ((int) (i % 37)), (i & 1) == 0);
-                            break;
+                        case 0: lib.refresh (true); break;
+                        case 1: lib.setFavourite ("factory:" + juce::String ((int) (i % 37)), (i & 1) == 0); break;
                         default:
                         {
                             juce::String error;

@@ -37,7 +37,7 @@ protected:
     static juce::String presetText (const juce::String& attributes = {})
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VORTISANE_STATE " + attributes
-             + " program=\"0\">\r\n  <PARAM id=\"drive\" value=\"42.0\"/>\r\n</VORTISANE_STATE>\r\n";
+                + " program=\"0\">\r\n  <PARAM id=\"drive\" value=\"42.0\"/>\r\n</VORTISANE_STATE>\r\n";
     }
 
     juce::File writePreset (const juce::String& relativePath, const juce::String& text)

@@ -2,6 +2,7 @@
 // Every reader must come back (no crash, no hang, sanitizers quiet) with a sane result, and a scanned
 // file must never be lost. The seeds are fixed, so a failure reproduces.
 
+#include "core/GuardedXml.h"
 #include "creator/presets/RecentPresets.h"
 #include "tests/creator/presets/PresetLibraryFixture.h"
 
@@ -32,12 +33,8 @@ public:
                     if (! text.empty())
                         text[pick (text.size())] ^= static_cast<char> (1u << pick (8));
                     break;
-                case 1:
-                    text.erase (at, pick (text.size() - at + 1));
-                    break;
-                case 2:
-                    text.insert (at, std::string (1 + pick (64), "[{<\"&#;>}]\n\xff"[pick (12)]));
-                    break;
+                case 1: text.erase (at, pick (text.size() - at + 1)); break;
+                case 2: text.insert (at, std::string (1 + pick (64), "[{<\"&#;>}]\n\xff"[pick (12)])); break;
                 case 3:
                 {
                     const auto& other = corpus[pick (corpus.size())];
@@ -45,9 +42,7 @@ public:
                     text.insert (at, other.substr (from, pick (other.size() - from + 1)));
                     break;
                 }
-                default:
-                    text.insert (at, std::to_string ((int64_t) random() - (int64_t) random()));
-                    break;
+                default: text.insert (at, std::to_string ((int64_t) random() - (int64_t) random())); break;
             }
         }
 
@@ -151,13 +146,19 @@ TEST_F (PresetLibraryFuzz, MutatedPresetsAreListedOrQuarantinedNeverLost)
 TEST (RecentPresetsFuzz, MutatedHistoryReadsAsAtMostTenEntries)
 {
     const std::vector<std::string> corpus {
-        "[{\"program\": 15, \"path\": \"\", \"name\": \"BREAK MY DRUMS\"}, {\"program\": -1, \"path\": \"/tmp/a.vortisane\", \"name\": \"a\"}]",
+        "[{\"program\": 15, \"path\": \"\", \"name\": \"BREAK MY DRUMS\"}, {\"program\": -1, \"path\": \"/tmp/a.vortisane\", \"name\": "
+        "\"a\"}]",
         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
     };
 
     runMutations (0x5EED3u, corpus,
                   [] (const std::string& text)
                   {
+                      // The history reaches the reader only as a tree property, made by the guarded
+                      // XML parse from well-formed UTF-8.
+                      if (! vortisane::isWellFormedUtf8 (text.data(), text.size()))
+                          return;
+
                       juce::ValueTree state ("VORTISANE_STATE");
                       state.setProperty ("recentPresetHistory", juce::String::fromUTF8 (text.data(), (int) text.size()), nullptr);
                       ASSERT_LE (vortisane::readRecentPresets (state).size(), 10u);

@@ -23,8 +23,9 @@ juce::String attributeOrder (const juce::XmlElement& element)
 
 TEST_F (PresetLibraryScan, AFreshStartReadsEveryPresetAndWritesASortedIndex)
 {
-    const auto bass = writePreset ("bass.vortisane", presetText ("presetName=\"Deep Bass\" presetCategory=\"Low\" presetTags=\" Dark , ,Wide\" "
-                                                                 "presetBestSource=\"drums\" presetIntensity=\"40\" presetBank=\"Mine\""));
+    const auto bass = writePreset ("bass.vortisane",
+                                   presetText ("presetName=\"Deep Bass\" presetCategory=\"Low\" presetTags=\" Dark , ,Wide\" "
+                                               "presetBestSource=\"drums\" presetIntensity=\"40\" presetBank=\"Mine\""));
     const auto plain = writePreset ("Alpha.vortisane", presetText());
     const auto upper = writePreset ("CHORD.VORTISANE", presetText ("presetName=\"Chord\""));
     const auto hidden = writePreset (".hidden.vortisane", presetText());
@@ -161,7 +162,8 @@ TEST_F (PresetLibraryScan, BadFilesAreQuarantinedNeverDeleted)
     };
 
     const auto nested = juce::String::repeatedString ("<a>", 50000);
-    const auto oversized = "<VORTISANE_STATE note=\"" + juce::String::repeatedString ("x", (int) vortisane::maximumPresetFileBytes) + "\"/>";
+    const auto oversized = "<VORTISANE_STATE note=\"" + juce::String::repeatedString ("x", (int) vortisane::maximumPresetFileBytes)
+            + "\"/>";
 
     const BadCase cases[] {
         { "not XML", "this is not xml at all" },
@@ -261,11 +263,11 @@ TEST_F (PresetLibraryScan, OnlyAnIndexOfSchemaTwoIsUsedAndTheFirstChildForAPathW
         const auto child = [&] (const juce::String& path, const juce::String& name)
         {
             return "<PRESET id=\"x\" path=\"" + path + "\" name=\"" + name + "\" category=\"C\" tags=\"t\" valid=\"1\" fileSize=\""
-                 + juce::String (size) + "\" lastModifiedMilliseconds=\"" + juce::String (modified) + "\"/>";
+                    + juce::String (size) + "\" lastModifiedMilliseconds=\"" + juce::String (modified) + "\"/>";
         };
 
         return "<VORTISANE_PRESET_INDEX " + schemaAttribute + ">" + child (file.getFullPathName().toUpperCase(), "FromIndex")
-             + child (file.getFullPathName(), "Second") + "</VORTISANE_PRESET_INDEX>";
+                + child (file.getFullPathName(), "Second") + "</VORTISANE_PRESET_INDEX>";
     };
 
     const std::pair<const char*, const char*> cases[] {
@@ -290,8 +292,10 @@ TEST_F (PresetLibraryScan, OnlyAnIndexOfSchemaTwoIsUsedAndTheFirstChildForAPathW
 TEST_F (PresetLibraryScan, DamagedIndexReadsAsAbsent)
 {
     const auto file = writePreset ("Pad.vortisane", presetText ("presetName=\"FromFile\""));
-    const juce::String damaged[] { "", "<VORTISANE_PRESET_INDEX schemaVersion=\"2\"><PRESET", juce::String::repeatedString ("<a>", 40000),
-                                   "<VORTISANE_PRESET_INDEX schemaVersion=\"2\"><PRESET path=\"relative.vortisane\" name=\"X\"/></VORTISANE_PRESET_INDEX>" };
+    const juce::String damaged[] {
+        "", "<VORTISANE_PRESET_INDEX schemaVersion=\"2\"><PRESET", juce::String::repeatedString ("<a>", 40000),
+        "<VORTISANE_PRESET_INDEX schemaVersion=\"2\"><PRESET path=\"relative.vortisane\" name=\"X\"/></VORTISANE_PRESET_INDEX>"
+    };
 
     for (const auto& text : damaged)
     {

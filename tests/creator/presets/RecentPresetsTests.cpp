@@ -37,7 +37,8 @@ TEST (RecentPresets, FactoryProgramsAreWrittenAsOneLineOfJson)
     vortisane::recordRecentPreset (state, 15, {});
 
     EXPECT_EQ (state["recentPresetHistory"].toString(),
-               "[{\"program\": 15, \"path\": \"\", \"name\": \"BREAK MY DRUMS\"}, {\"program\": 3, \"path\": \"\", \"name\": \"Prepared piano ghost\"}]");
+               "[{\"program\": 15, \"path\": \"\", \"name\": \"BREAK MY DRUMS\"}, {\"program\": 3, \"path\": \"\", \"name\": \"Prepared "
+               "piano ghost\"}]");
     EXPECT_EQ (describe (vortisane::readRecentPresets (state)), "15:BREAK MY DRUMS|3:Prepared piano ghost");
 }
 
@@ -85,11 +86,8 @@ TEST (RecentPresets, PresetFilesAreNamedFromTheirPathAndKeptOnce)
     };
 
     const NameCase names[] {
-        { "/p/My.Sound.vortisane", "My.Sound" },
-        { "/p/NoDot", "NoDot" },
-        { "/p.d/NoDot", "NoDot" },
-        { "C:\\Presets\\Warm.vortisane", "Warm" },
-        { "/p/.hidden", ".hidden" },
+        { "/p/My.Sound.vortisane", "My.Sound" },   { "/p/NoDot", "NoDot" },     { "/p.d/NoDot", "NoDot" },
+        { "C:\\Presets\\Warm.vortisane", "Warm" }, { "/p/.hidden", ".hidden" },
     };
 
     for (const auto& c : names)
@@ -140,8 +138,9 @@ TEST (RecentPresets, OddOrHostileHistoryReadsSafely)
         { "factory out of range", "[{\"program\": 37, \"name\": \"Gone\"}, {\"program\": 36, \"name\": \"Last\"}]", "37:Gone!|36:Last" },
         { "relative path", "[{\"program\": -1, \"path\": \"relative.vortisane\", \"name\": \"R\"}]", "-1:R!" },
         { "brackets inside strings", "[{\"program\": 2, \"path\": \"\", \"name\": \"[[{]\\\"\"}]", "2:[[{]\"" },
-        { "more than ten", "[{\"program\": 0}, {\"program\": 1}, {\"program\": 2}, {\"program\": 3}, {\"program\": 4}, {\"program\": 5}, "
-                           "{\"program\": 6}, {\"program\": 7}, {\"program\": 8}, {\"program\": 9}, {\"program\": 10}]",
+        { "more than ten",
+          "[{\"program\": 0}, {\"program\": 1}, {\"program\": 2}, {\"program\": 3}, {\"program\": 4}, {\"program\": 5}, "
+          "{\"program\": 6}, {\"program\": 7}, {\"program\": 8}, {\"program\": 9}, {\"program\": 10}]",
           "0:|1:|2:|3:|4:|5:|6:|7:|8:|9:" },
     };
 
