@@ -57,29 +57,28 @@ PresetIndexEntry makeFactoryEntry (size_t row, const juce::StringArray& favourit
     return entry;
 }
 
-juce::ValueTree indexChildFor (const PresetIndexEntry& entry)
+void addIndexChild (juce::XmlElement& root, const PresetIndexEntry& entry)
 {
-    juce::ValueTree child ("PRESET");
-    child.setProperty ("id", entry.id, nullptr);
-    child.setProperty ("path", entry.file.getFullPathName(), nullptr);
-    child.setProperty ("name", entry.name, nullptr);
-    child.setProperty ("category", entry.category, nullptr);
-    child.setProperty ("tags", entry.tags.joinIntoString (","), nullptr);
-    child.setProperty ("bestSource", entry.bestSource, nullptr);
-    child.setProperty ("intensity", entry.intensity, nullptr);
-    child.setProperty ("bank", entry.bank, nullptr);
-    child.setProperty ("contentHash", entry.contentHash, nullptr);
-    child.setProperty ("valid", entry.valid ? "1" : "0", nullptr);
-    child.setProperty ("error", entry.error, nullptr);
-    child.setProperty ("fileSize", juce::String (entry.fileSize), nullptr);
-    child.setProperty ("lastModifiedMilliseconds", juce::String (entry.lastModifiedMilliseconds), nullptr);
-    return child;
+    auto* child = root.createNewChildElement ("PRESET");
+    child->setAttribute ("id", entry.id);
+    child->setAttribute ("path", entry.file.getFullPathName());
+    child->setAttribute ("name", entry.name);
+    child->setAttribute ("category", entry.category);
+    child->setAttribute ("tags", entry.tags.joinIntoString (","));
+    child->setAttribute ("bestSource", entry.bestSource);
+    child->setAttribute ("intensity", entry.intensity);
+    child->setAttribute ("bank", entry.bank);
+    child->setAttribute ("contentHash", entry.contentHash);
+    child->setAttribute ("valid", entry.valid ? "1" : "0");
+    child->setAttribute ("error", entry.error);
+    child->setAttribute ("fileSize", juce::String (entry.fileSize));
+    child->setAttribute ("lastModifiedMilliseconds", juce::String (entry.lastModifiedMilliseconds));
 }
 
 // Attributes read as text and converted here: a hostile index must not reach a throwing conversion.
-juce::int64 readInt64 (const juce::ValueTree& node, const char* name, juce::int64 fallback)
+juce::int64 readInt64 (const juce::XmlElement& node, const char* name, juce::int64 fallback)
 {
-    return node.hasProperty (name) ? node.getProperty (name).toString().getLargeIntValue() : fallback;
+    return node.hasAttribute (name) ? vortisane::readIntegerText (node.getStringAttribute (name)) : fallback;
 }
 } // namespace
 
@@ -199,7 +198,8 @@ void PresetLibrary::readUserPreset (const juce::File& file)
     const auto tags = tree.getProperty ("presetTags").toString();
 
     entry.bestSource = tree.getProperty ("presetBestSource").toString();
-    entry.intensity = tree.hasProperty ("presetIntensity") ? tree.getProperty ("presetIntensity").toString().getIntValue() : -1;
+    entry.intensity = tree.hasProperty ("presetIntensity") ? vortisane::readInt32Text (tree.getProperty ("presetIntensity").toString())
+                                                           : -1;
     entry.bank = tree.getProperty ("presetBank").toString();
 
     if (presetName.isNotEmpty())
@@ -272,38 +272,35 @@ PresetLibrary::IndexCache PresetLibrary::readIndex (const juce::File& file)
     IndexCache cache;
     const auto xml = vortisane::parseXmlFile (file, vortisane::maximumLibraryXmlBytes);
 
-    if (xml == nullptr)
+    // Read from the element itself: the index of a large library is big enough that a conversion
+    // to a tree first would cost every rescan noticeably.
+    if (xml == nullptr || xml->getTagName() != indexRootType
+        || vortisane::readIntegerText (xml->getStringAttribute ("schemaVersion")) != indexSchemaVersion)
         return cache;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (! tree.isValid() || ! tree.hasType (indexRootType)
-        || tree.getProperty ("schemaVersion").toString().getIntValue() != indexSchemaVersion)
-        return cache;
-
-    for (const auto& child : tree)
+    for (const auto* child : xml->getChildIterator())
     {
-        const auto path = child.getProperty ("path").toString();
+        const auto path = child->getStringAttribute ("path");
 
         // A relative path would be resolved against whatever the current folder is.
         if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
             continue;
 
         PresetIndexEntry entry;
-        entry.id = child.getProperty ("id").toString();
+        entry.id = child->getStringAttribute ("id");
         entry.file = juce::File (path);
-        entry.name = child.getProperty ("name").toString();
+        entry.name = child->getStringAttribute ("name");
         entry.source = PresetSource::user;
-        entry.category = child.getProperty ("category").toString();
-        entry.tags = splitTags (child.getProperty ("tags").toString());
-        entry.bestSource = child.getProperty ("bestSource").toString();
-        entry.intensity = (int32_t) readInt64 (child, "intensity", -1);
-        entry.bank = child.getProperty ("bank").toString();
-        entry.contentHash = child.getProperty ("contentHash").toString();
-        entry.valid = child.hasProperty ("valid") ? child.getProperty ("valid").toString().getIntValue() != 0 : true;
-        entry.error = child.getProperty ("error").toString();
-        entry.fileSize = readInt64 (child, "fileSize", -1);
-        entry.lastModifiedMilliseconds = readInt64 (child, "lastModifiedMilliseconds", -1);
+        entry.category = child->getStringAttribute ("category");
+        entry.tags = splitTags (child->getStringAttribute ("tags"));
+        entry.bestSource = child->getStringAttribute ("bestSource");
+        entry.intensity = child->hasAttribute ("intensity") ? vortisane::readInt32Text (child->getStringAttribute ("intensity")) : -1;
+        entry.bank = child->getStringAttribute ("bank");
+        entry.contentHash = child->getStringAttribute ("contentHash");
+        entry.valid = child->hasAttribute ("valid") ? vortisane::readIntegerText (child->getStringAttribute ("valid")) != 0 : true;
+        entry.error = child->getStringAttribute ("error");
+        entry.fileSize = readInt64 (*child, "fileSize", -1);
+        entry.lastModifiedMilliseconds = readInt64 (*child, "lastModifiedMilliseconds", -1);
 
         cache.emplace (pathKey (entry.file), std::move (entry));
     }
@@ -338,13 +335,13 @@ void PresetLibrary::writeIndex()
                    return blind != 0 ? blind < 0 : pa.compare (pb) < 0;
                });
 
-    juce::ValueTree tree (indexRootType);
-    tree.setProperty ("schemaVersion", indexSchemaVersion, nullptr);
+    juce::XmlElement root (indexRootType);
+    root.setAttribute ("schemaVersion", indexSchemaVersion);
 
     for (const auto* entry : users)
-        tree.appendChild (indexChildFor (*entry), nullptr);
+        addIndexChild (root, *entry);
 
-    const auto text = vortisane::treeToFileText (tree);
+    const auto text = root.toString();
 
     if (indexFile.existsAsFile() && indexFile.getSize() <= vortisane::maximumLibraryXmlBytes && indexFile.loadFileAsString() == text)
         return;

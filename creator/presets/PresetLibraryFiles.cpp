@@ -6,6 +6,8 @@
 #include "core/UserFolders.h"
 #include "creator/presets/PresetFileReader.h"
 
+#include <limits>
+
 namespace vortisane
 {
 juce::File presetsFolder()
@@ -89,6 +91,32 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::in
     // JUCE's conversion reads on to a zero byte.
     bytes.setSize (size + 4, true);
     return parseGuardedXml (juce::String::createStringFromData (bytes.getData(), (int) size));
+}
+
+juce::int64 readIntegerText (const juce::String& text)
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    juce::int64 value = 0;
+
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+    {
+        const auto digit = (juce::int64) (*p - '0');
+        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
+    }
+
+    return negative ? -value : value;
+}
+
+int readInt32Text (const juce::String& text)
+{
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                               readIntegerText (text));
 }
 
 bool hasPresetFileExtension (const juce::File& file)

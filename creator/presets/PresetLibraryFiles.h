@@ -37,6 +37,14 @@ juce::String treeToFileText (const juce::ValueTree& tree);
 // missing, larger, binary, malformed or too deeply nested file. A larger file is never read whole.
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maximumBytes);
 
+// The leading decimal integer of text (after white space, with an optional "-"), saturated to the
+// 64-bit range; 0 when there is none. JUCE's own conversions overflow on some texts, and these
+// numbers come from files anyone can edit.
+juce::int64 readIntegerText (const juce::String& text);
+
+// The same, limited to the 32-bit range.
+int readInt32Text (const juce::String& text);
+
 // True when the file name ends in ".vortisane" in any letter case.
 bool hasPresetFileExtension (const juce::File& file);
 

@@ -2,16 +2,21 @@
 
 #include "creator/presets/FactoryBank.h"
 
+#include <cmath>
+
 namespace vortisane
 {
 namespace
 {
 const juce::Identifier historyProperty { "recentPresetHistory" };
 
-// The deepest nesting of arrays and objects outside strings, counted without recursion.
-int measureJsonNesting (const juce::String& text)
+// True when JUCE's parser can read the text safely: arrays and objects nested at most maxDepth deep
+// (it recurses once per level) and no run of more than 18 digits outside strings (it gathers a
+// number's digits in a signed 64-bit integer before it looks for a fraction, and 19 or more can
+// overflow it). Counted without recursion.
+bool isWithinParserLimits (const juce::String& text, int maxDepth)
 {
-    int depth = 0, deepest = 0;
+    int depth = 0, digits = 0;
     bool inString = false, escaped = false;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
@@ -26,16 +31,24 @@ int measureJsonNesting (const juce::String& text)
                 escaped = true;
             else if (c == '"')
                 inString = false;
+
+            continue;
         }
-        else if (c == '"')
+
+        digits = juce::CharacterFunctions::isDigit (c) ? digits + 1 : 0;
+
+        if (digits > 18)
+            return false;
+
+        if (c == '"')
             inString = true;
-        else if (c == '[' || c == '{')
-            deepest = juce::jmax (deepest, ++depth);
+        else if ((c == '[' || c == '{') && ++depth > maxDepth)
+            return false;
         else if (c == ']' || c == '}')
             --depth;
     }
 
-    return deepest;
+    return true;
 }
 
 juce::String nameFromPath (const juce::String& path)
@@ -55,6 +68,17 @@ void appendItem (juce::Array<juce::var>& items, int program, const juce::String&
     items.add (juce::var (object));
 }
 
+// JSON numbers may be fractions or far outside int's range; converting those directly is undefined.
+int readProgram (const juce::var& value)
+{
+    const auto number = static_cast<double> (value);
+
+    if (! std::isfinite (number))
+        return -1;
+
+    return static_cast<int> (juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (number)));
+}
+
 juce::File fileFromPath (const juce::String& path)
 {
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
@@ -65,7 +89,8 @@ std::vector<PresetIndexEntry> parseRecentPresetHistory (const juce::String& json
 {
     std::vector<PresetIndexEntry> result;
 
-    if (json.isEmpty() || measureJsonNesting (json) > 2)
+    // An array of flat objects is all the list ever is; anything deeper is not a list.
+    if (json.isEmpty() || ! isWithinParserLimits (json, 2))
         return result;
 
     const auto parsed = juce::JSON::parse (json);
@@ -81,7 +106,7 @@ std::vector<PresetIndexEntry> parseRecentPresetHistory (const juce::String& json
 
         PresetIndexEntry entry;
         const auto* object = element.getDynamicObject();
-        const int program = object != nullptr && object->hasProperty ("program") ? static_cast<int> (object->getProperty ("program")) : -1;
+        const int program = object != nullptr && object->hasProperty ("program") ? readProgram (object->getProperty ("program")) : -1;
         const auto path = object != nullptr ? object->getProperty ("path").toString() : juce::String();
 
         entry.name = object != nullptr ? object->getProperty ("name").toString() : juce::String();

@@ -2,7 +2,9 @@
 
 #include "creator/presets/FactoryBank.h"
 #include "creator/presets/PresetFileReader.h"
+
 #include "tests/creator/presets/PresetLibraryFixture.h"
+#include <limits>
 
 using vortisane::testing::PresetLibraryFixture;
 
@@ -349,4 +351,24 @@ TEST_F (PresetLibraryScan, NamesDifferingOnlyInCaseShareOneEntry)
 
     EXPECT_EQ (userEntryCount(), 1);
     EXPECT_EQ (juce::parseXML (indexFile)->getNumChildElements(), 1);
+}
+
+TEST (PresetLibraryNumbers, IntegerTextsSaturateInsteadOfOverflowing)
+{
+    const std::pair<const char*, juce::int64> cases[] {
+        { "42", 42 },
+        { "  -7xyz", -7 },
+        { "", 0 },
+        { "abc", 0 },
+        { "9223372036854775807", std::numeric_limits<juce::int64>::max() },
+        { "9223372036854775808", std::numeric_limits<juce::int64>::max() },
+        { "-9223372036854775808", -std::numeric_limits<juce::int64>::max() },
+        { "123456789012345678901234567890", std::numeric_limits<juce::int64>::max() },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (vortisane::readIntegerText (text), expected) << text;
+
+    EXPECT_EQ (vortisane::readInt32Text ("-2147483648"), std::numeric_limits<int>::min());
+    EXPECT_EQ (vortisane::readInt32Text ("99999999999"), std::numeric_limits<int>::max());
 }
