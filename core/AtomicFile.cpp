@@ -30,20 +30,16 @@ bool syncToDisk (const juce::File& file, bool isFolder)
 
 juce::File temporarySiblingOf (const juce::File& target)
 {
-    // The extension stays so that anything keyed on it sees the same kind of file; an absurdly long
-    // one is dropped rather than leave no room for the marker.
-    auto extension = target.getFileExtension();
-
-    if (extension.getNumBytesAsUTF8() > (size_t) maximumFileNameBytes / 4)
-        extension.clear();
-
-    const auto stem = target.getFileName().dropLastCharacters (extension.length());
+    // The marker goes after the whole name, so the temporary file never carries the target's
+    // extension: a folder scan for that extension (in this process or in another instance) must not
+    // take a half-written file for a finished one.
+    const auto name = target.getFileName();
     const auto folder = target.getParentDirectory();
 
     for (;;)
     {
         const auto tag = juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
-        const auto candidate = folder.getChildFile (fitFileName (stem, "_temp" + tag + extension));
+        const auto candidate = folder.getChildFile (fitFileName (name, ".temp" + tag));
 
         if (! candidate.exists())
             return candidate;

@@ -16,7 +16,8 @@ juce::String fitFileName (const juce::String& stem, const juce::String& suffix);
 // A file that is written under a unique name beside its target and then renamed over the target in
 // one step, so that readers of the target see either the old content or the complete new one, never
 // a half-written file. Because the temporary file lies in the target's folder, the final rename never
-// crosses a filesystem. The temporary name fits however long the target's name is.
+// crosses a filesystem. The temporary name fits however long the target's name is, and it never ends
+// in the target's extension, so scans for that kind of file pass over it.
 //
 // The temporary file is removed when this object goes away, whether or not it was published, so a
 // failed or abandoned write leaves nothing behind and the old target untouched.

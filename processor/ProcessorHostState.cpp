@@ -80,7 +80,7 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
 
     unsavedChanges.hold (true);
     clearSource();
-    clearPresetExperimentThroughSeam();
+    clearPresetExperiment();
 
     auto sessionTree = tree.getChildWithName (quarnSessionTreeType);
 

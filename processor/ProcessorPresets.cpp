@@ -5,20 +5,12 @@
 
 // Preset files and DNA entry points. Everything here runs on the message thread.
 
-namespace
-{
-// The recent-preset list and the preset library's rescan are not part of the program yet; their
-// calls belong at these two points of the load and save flows.
-void recordRecentPresetFile (const juce::File&) {}
-void refreshPresetLibrary (bool /*ignoreCache*/) {}
-} // namespace
-
 bool VortisaneAudioProcessor::savePresetFile (const juce::File& file, juce::String& message)
 {
     if (! writePresetFile (file, captureStateSnapshot(), getParameterState(), message))
         return false;
 
-    refreshPresetLibrary (true);
+    presetLibrary.refresh (true);
     return true;
 }
 
@@ -35,9 +27,9 @@ bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::Stri
     // A loaded preset starts a new piece of work: no variants, no session.
     variation.clear();
 
-    recordRecentPresetFile (file);
+    recordRecentPreset (-1, file.getFullPathName());
     pushStateHistory (captureStateSnapshot());
-    refreshPresetLibrary (false);
+    presetLibrary.refresh (false);
     return true;
 }
 

@@ -143,7 +143,7 @@ void VortisaneAudioProcessor::applyFactoryProgram (size_t index)
     pushStateHistory (captureStateSnapshot());
 }
 
-void VortisaneAudioProcessor::recordFactoryProgramAsRecent (size_t)
+void VortisaneAudioProcessor::recordFactoryProgramAsRecent (size_t index)
 {
-    // The recent-preset list does not exist yet; this is where a selected program will enter it.
+    recordRecentPreset (static_cast<int> (index), {});
 }

@@ -22,7 +22,7 @@ void VortisaneAudioProcessor::publishPreparedSource (std::shared_ptr<LoadedSampl
 void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publication)
 {
     unsavedChanges.hold (true);
-    clearPresetExperimentThroughSeam();
+    clearPresetExperiment();
 
     // The project's sound, locks, range, settings, session and history.
     applyPreparedProjectRecord (publication);

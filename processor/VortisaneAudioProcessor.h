@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "creator/presets/PresetLibrary.h"
+#include "creator/presets/PresetLibraryFiles.h"
 #include "creator/projects/CreatorProject.h"
 #include "creator/projects/RecentProjectList.h"
 #include "creator/projects/RecentProjectsFile.h"
@@ -29,6 +31,7 @@
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
+#include "processor/state/PresetExperiment.h"
 #include "processor/state/SocialVideoSettings.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
@@ -157,7 +160,7 @@ private:
     // a fresh variation workflow and, for a row with variations, its Quarn session; then one undo step.
     void applyFactoryProgram (size_t index);
 
-    // Where the applied program will enter the recent-preset list; nothing is kept yet.
+    // Puts the applied program first in the recent-preset list.
     void recordFactoryProgramAsRecent (size_t index);
 
 public:
@@ -318,6 +321,29 @@ public:
     bool autosaveCreatorProjectIfNeeded (juce::String& message) { return crashRecovery.autosaveIfNeeded (message); }
     void cancelCreatorExport() { crashRecovery.cancelAutosave(); }
     // End of creator projects.
+
+    // The preset library, the preset experiment and the recent presets (ProcessorPresetLibrary.cpp).
+    // Message thread only.
+    void beginPresetExperiment();
+    bool revertPresetExperiment();
+    bool acceptPresetExperiment();
+    void clearPresetExperiment();
+    bool isPresetExperimentActive() const noexcept { return presetExperiment.isActive(); }
+    bool loadPresetEntry (const PresetIndexEntry& entry, juce::String& message);
+
+    void recordRecentPreset (int program, const juce::String& path);
+    std::vector<PresetIndexEntry> getRecentPresets() const;
+
+    bool setPresetFavourite (const PresetIndexEntry& entry, bool favourite);
+    bool editUserPresetMetadata (const juce::String& id, const juce::String& category, const juce::StringArray& tags, juce::String& error);
+    bool moveUserPresetToTrash (const juce::String& id, juce::String& error);
+    bool duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
+    bool renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
+    std::vector<PresetIndexEntry> findEntries (const juce::String& filterText, const juce::String& tagText, bool favouritesOnly,
+                                               const juce::String& searchText) const;
+    void refreshPresets();
+    PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
+    // End of the preset library.
     //==============================================================================
 
 private:
@@ -375,24 +401,16 @@ private:
     CrashRecovery crashRecovery { vortisane::recovery::defaultFolder(),
                                   { [this] { return snapshotCreatorProject (true); }, [this] { return isStateDirty(); }, {} } };
 
-    // Where restores meet the preset experiment, which lives elsewhere; empty until it is wired.
-    struct PresetExperimentSeam
-    {
-        std::function<void()> clearExperiment;
-    } presetExperimentSeam;
-
-    void clearPresetExperimentThroughSeam()
-    {
-        if (presetExperimentSeam.clearExperiment)
-            presetExperimentSeam.clearExperiment();
-    }
-
     // The audio callback's copy of each block before the engine, which capture and Keep That record
     // beside the processed block.
     juce::AudioBuffer<float> dryBuffer;
 
     CaptureRecorder capture;
     KeepThatHistory keepThat;
+
+    // The user's presets in the shared folders, and the sound from before preset browsing began.
+    PresetLibrary presetLibrary { vortisane::presetsFolder(), vortisane::presetBrowserFile() };
+    PresetExperiment presetExperiment;
 
     friend class ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)

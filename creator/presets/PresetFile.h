@@ -10,11 +10,6 @@
 //
 // Message thread only: they read the parameter objects and do file I/O.
 
-namespace vortisane
-{
-inline constexpr const char* presetFileExtension = ".vortisane";
-} // namespace vortisane
-
 // The tag words of the current sound, in their fixed order: "Bright" or "Dark" always, then
 // "Rhythmic", "Tonal", "Wide" and "Extreme" when their parameters are high enough.
 juce::StringArray derivePresetTags (juce::AudioProcessorValueTreeState& parameters);

@@ -9,6 +9,8 @@ namespace vortisane
 {
 // A preset is a few kilobytes; anything larger than this is refused before it is read whole.
 inline constexpr juce::int64 maximumPresetFileBytes = 2097152;
+
+inline constexpr const char* presetFileExtension = ".vortisane";
 } // namespace vortisane
 
 // Reads a preset file into a tree of type stateType (the live parameter-state type) that has at least

@@ -1,25 +1,12 @@
 #include "creator/recovery/CrashRecovery.h"
 
+#include "core/FileTimes.h"
 #include "creator/export/CreatorExportJob.h"
 #include "creator/projects/CreatorProjectFile.h"
 #include "creator/recovery/AutosaveGeneration.h"
 
-#include <sys/stat.h>
-
 namespace
 {
-// The modification time to the millisecond: JUCE reports whole seconds here, which would let a save
-// made later in the same second as an autosave count as older than it.
-int64_t modificationMilliseconds (const juce::File& file)
-{
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return 0;
-
-    return static_cast<int64_t> (info.st_mtim.tv_sec) * 1000 + static_cast<int64_t> (info.st_mtim.tv_nsec) / 1'000'000;
-}
-
 const juce::String nothingAvailable { "No newer unclean-shutdown autosave is available." };
 
 // A generation that can be restored: a project that reads and says it is an autosave.
@@ -91,7 +78,8 @@ void CrashRecovery::checkAtStartup()
     }
 
     const auto origin = fileFromStoredPath (project.originProjectPath);
-    const auto superseded = read && origin.existsAsFile() && modificationMilliseconds (origin) >= project.autosaveTimestampMilliseconds;
+    const auto superseded = read && origin.existsAsFile()
+            && vortisane::fileModifiedMilliseconds (origin) >= project.autosaveTimestampMilliseconds;
 
     recoveryAvailable = ! clean && read && ! superseded;
     recoveryAutosaveFile = chosen;

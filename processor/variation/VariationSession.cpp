@@ -219,6 +219,23 @@ void VariationSession::adoptSession (const QuarnSession& session)
         variants.push_back (variant.createCopy());
 }
 
+void VariationSession::restore (const juce::ValueTree& savedBaseline, const std::vector<juce::ValueTree>& savedVariants,
+                                const QuarnSession& session, uint32_t savedSeed)
+{
+    baseline = savedBaseline.isValid() ? savedBaseline.createCopy() : juce::ValueTree();
+    variants.clear();
+
+    for (const auto& variant : savedVariants)
+        variants.push_back (variant.createCopy());
+
+    if (session.isComplete())
+        quarnSessionStore.set (session);
+    else
+        quarnSessionStore.reset();
+
+    seed = savedSeed;
+}
+
 void VariationSession::clear()
 {
     variants.clear();

@@ -46,6 +46,11 @@ public:
     // Whatever was being compared or auditioned is forgotten: no A, no variants, no session.
     void clear();
 
+    // Puts back what was kept before an excursion (a preset audition): A, the variants, the session
+    // (an incomplete one counts as none) and the seed, each as a copy of its own.
+    void restore (const juce::ValueTree& savedBaseline, const std::vector<juce::ValueTree>& savedVariants, const QuarnSession& session,
+                  uint32_t savedSeed);
+
     const juce::ValueTree& getBaseline() const noexcept { return baseline; }
     const std::vector<juce::ValueTree>& getVariants() const noexcept { return variants; }
     int getVariantCount() const noexcept { return static_cast<int> (variants.size()); }

@@ -159,3 +159,42 @@ TEST (AtomicFile, FittedNamesKeepTheSuffixAndWholeCharacters)
 
     EXPECT_EQ (vortisane::fitFileName ("short", ".partial"), "short.partial");
 }
+
+// Another instance scanning the folder for the target's kind of file while a write is under way must
+// not find the half-written temporary file.
+TEST (AtomicFile, TemporaryFileNeverCarriesTheTargetsExtension)
+{
+    const char* names[] { "Bass.vortisane", "KICK.VORTISANE", "PresetIndex.xml", "take.wav", "NoExtension", "archive.tar.gz" };
+
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        ScratchFolder scratch;
+        const auto target = scratch.child (name);
+        juce::StringArray seenDuringWrite;
+
+        EXPECT_TRUE (vortisane::writeFileAtomically (target,
+                                                     [&] (const juce::File& temporary)
+                                                     {
+                                                         const bool ok = temporary.replaceWithText ("new");
+
+                                                         for (const auto& f :
+                                                              scratch.root().findChildFiles (juce::File::findFiles, false, "*"))
+                                                             seenDuringWrite.add (f.getFileName());
+
+                                                         return ok;
+                                                     }));
+
+        ASSERT_EQ (seenDuringWrite.size(), 1);
+        const auto temporaryName = seenDuringWrite[0];
+        const auto extension = target.getFileExtension();
+
+        if (extension.isNotEmpty())
+        {
+            EXPECT_FALSE (temporaryName.endsWithIgnoreCase (extension)) << temporaryName;
+        }
+
+        EXPECT_NE (temporaryName, target.getFileName());
+        EXPECT_EQ (scratch.listing(), juce::String (name));
+    }
+}

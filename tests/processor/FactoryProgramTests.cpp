@@ -266,8 +266,17 @@ TEST_F (FactoryPrograms, TheSessionIsTheSameEveryTimeTheProgramIsSelected)
     processor->setCurrentProgram (15);
     const auto second = processor->getQuarnSession();
 
+    // The recent-preset list travels with every snapshot and has grown in between; it is browsing
+    // history, not part of the sound.
+    const auto withoutHistory = [] (const juce::ValueTree& variant)
+    {
+        auto copy = variant.createCopy();
+        copy.removeProperty ("recentPresetHistory", nullptr);
+        return copy.toXmlString();
+    };
+
     for (size_t v = 0; v < 4; ++v)
-        EXPECT_EQ (first.variants[v].toXmlString(), second.variants[v].toXmlString()) << v;
+        EXPECT_EQ (withoutHistory (first.variants[v]), withoutHistory (second.variants[v])) << v;
 }
 
 TEST_F (FactoryPrograms, ProgramsWithOneVariationGetThreeJitters)

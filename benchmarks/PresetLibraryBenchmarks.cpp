@@ -1,0 +1,139 @@
+#include "BenchmarkSupport.h"
+
+#include "creator/presets/PresetLibrary.h"
+#include "creator/presets/PresetLibraryFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+// The preset library with 10,000 user presets: a cold scan (no index: every file parsed and hashed),
+// a warm rescan (nothing opened, the index not rewritten), the search over all 10,037 entries and a
+// processor's construction, which scans the user's folder. readEveryPresetFile reads the same bytes
+// with no parsing at all, the floor any scan that opens every file stands on.
+namespace
+{
+constexpr int numUserPresets = 10000;
+
+struct PresetHome
+{
+    PresetHome()
+    {
+        presets.createDirectory();
+        browserFile.getParentDirectory().createDirectory();
+
+        for (int i = 0; i < numUserPresets; ++i)
+        {
+            juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VORTISANE_STATE presetName=\"Preset ");
+            text << i << "\" presetCategory=\"" << (i % 7 == 0 ? "Bass" : "Pad") << "\" presetTags=\"Dark,Wide\" presetIntensity=\""
+                 << (i % 101) << "\" program=\"0\">\r\n";
+
+            for (const auto* id : { "drive", "mix", "tone", "glitch", "reverse", "delay", "chaos", "dimension" })
+                text << "  <PARAM id=\"" << id << "\" value=\"" << (i % 97) << ".5\"/>\r\n";
+
+            text << "</VORTISANE_STATE>\r\n";
+            presets.getChildFile ("Preset " + juce::String (i) + ".vortisane").replaceWithText (text, false, false, nullptr);
+        }
+    }
+
+    ~PresetHome() { home.deleteRecursively(); }
+
+    juce::File home { juce::File::createTempFile ("vortisane-preset-benchmark") };
+    juce::File presets { home.getChildFile ("Documents/Zemk/Vortisane/Presets") };
+    juce::File browserFile { home.getChildFile (".config/Zemk/Vortisane/PresetBrowser.xml") };
+};
+
+PresetHome& presetHome()
+{
+    static PresetHome home;
+    return home;
+}
+} // namespace
+
+static void presetLibraryColdScan (benchmark::State& state)
+{
+    auto& home = presetHome();
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        home.browserFile.getSiblingFile ("PresetIndex.xml").deleteFile();
+        state.ResumeTiming();
+
+        PresetLibrary library (home.presets, home.browserFile);
+        benchmark::DoNotOptimize (library.getEntries().size());
+    }
+}
+BENCHMARK (presetLibraryColdScan)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+static void presetLibraryWarmRefresh (benchmark::State& state)
+{
+    auto& home = presetHome();
+    PresetLibrary library (home.presets, home.browserFile);
+    const auto index = home.browserFile.getSiblingFile ("PresetIndex.xml");
+    const auto indexTime = index.getLastModificationTime();
+
+    for (auto _ : state)
+    {
+        library.refresh (false);
+        benchmark::DoNotOptimize (library.getEntries().size());
+    }
+
+    if (index.getLastModificationTime() != indexTime || library.getEntries().size() != (size_t) numUserPresets + 37)
+        state.SkipWithError ("the warm rescan rewrote the index or lost entries");
+}
+BENCHMARK (presetLibraryWarmRefresh)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void presetLibraryFindAll (benchmark::State& state)
+{
+    auto& home = presetHome();
+    const PresetLibrary library (home.presets, home.browserFile);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (library.findEntries ("All", "All", false, "").size());
+}
+BENCHMARK (presetLibraryFindAll)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void presetLibrarySearch (benchmark::State& state)
+{
+    auto& home = presetHome();
+    const PresetLibrary library (home.presets, home.browserFile);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (library.findEntries ("", "", false, "55").size());
+}
+BENCHMARK (presetLibrarySearch)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void processorConstructionWith10000Presets (benchmark::State& state)
+{
+    auto& home = presetHome();
+    const juce::String previousHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
+    ::setenv ("HOME", home.home.getFullPathName().toRawUTF8(), 1);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3));
+
+    ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+}
+BENCHMARK (processorConstructionWith10000Presets)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void readEveryPresetFile (benchmark::State& state)
+{
+    auto& home = presetHome();
+    const auto files = vortisane::listPresetFiles (home.presets);
+
+    for (auto _ : state)
+    {
+        juce::int64 total = 0;
+        juce::MemoryBlock bytes;
+
+        for (const auto& file : files)
+        {
+            file.loadFileAsData (bytes);
+            total += (juce::int64) bytes.getSize();
+        }
+
+        benchmark::DoNotOptimize (total);
+    }
+}
+BENCHMARK (readEveryPresetFile)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// File times at the precision the file system keeps. JUCE's own getLastModificationTime drops
+// everything below a second on Linux, so two writes within one second that keep a file's size look
+// like no change to anything that compares times; readers that decide "changed or not" use this.
+//
+// Pure functions; any thread but the audio thread (they call the file system).
+namespace vortisane
+{
+// The file's last-write time in milliseconds since 1970-01-01 00:00 UTC, or 0 when its attributes
+// cannot be read (a missing file, an empty path).
+juce::int64 fileModifiedMilliseconds (const juce::File& file);
+} // namespace vortisane

@@ -1,0 +1,350 @@
+#include "creator/presets/PresetLibrary.h"
+
+#include "core/AtomicFile.h"
+#include "core/FileTimes.h"
+#include "creator/presets/FactoryBank.h"
+#include "creator/presets/PresetFileReader.h"
+#include "creator/presets/PresetLibraryFiles.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* indexRootType = "VORTISANE_PRESET_INDEX";
+constexpr const char* stateRootType = "VORTISANE_STATE";
+constexpr int indexSchemaVersion = 2;
+
+juce::StringArray splitTags (const juce::String& text)
+{
+    juce::StringArray tags;
+    tags.addTokens (text, ",", "");
+    tags.trim();
+    tags.removeEmptyStrings (true);
+    return tags;
+}
+
+juce::String pathKey (const juce::File& file)
+{
+    return file.getFullPathName().toLowerCase();
+}
+
+void setFileFacts (PresetIndexEntry& entry, const juce::File& file)
+{
+    entry.fileSize = file.getSize();
+    entry.lastModifiedMilliseconds = vortisane::fileModifiedMilliseconds (file);
+}
+
+PresetIndexEntry makeFactoryEntry (size_t row, const juce::StringArray& favourites)
+{
+    const auto& program = getFactoryProgram (row);
+    PresetIndexEntry entry;
+    entry.id = "factory:" + juce::String ((int) row);
+    entry.name = program.name;
+    entry.category = program.category;
+    entry.bestSource = program.bestSource;
+    entry.intensity = program.intensity;
+    entry.description = program.description;
+    entry.tags.addTokens (program.tags, ",", "");
+    entry.tags.trim();
+    entry.bank = effectiveFactoryBank (program);
+
+    for (const auto& variation : program.variations)
+        entry.variationNames.add (variation.name);
+
+    entry.source = PresetSource::factory;
+    entry.factoryIndex = (int32_t) row;
+    entry.favourite = favourites.contains (entry.id);
+    return entry;
+}
+
+void addIndexChild (juce::XmlElement& root, const PresetIndexEntry& entry)
+{
+    auto* child = root.createNewChildElement ("PRESET");
+    child->setAttribute ("id", entry.id);
+    child->setAttribute ("path", entry.file.getFullPathName());
+    child->setAttribute ("name", entry.name);
+    child->setAttribute ("category", entry.category);
+    child->setAttribute ("tags", entry.tags.joinIntoString (","));
+    child->setAttribute ("bestSource", entry.bestSource);
+    child->setAttribute ("intensity", entry.intensity);
+    child->setAttribute ("bank", entry.bank);
+    child->setAttribute ("contentHash", entry.contentHash);
+    child->setAttribute ("valid", entry.valid ? "1" : "0");
+    child->setAttribute ("error", entry.error);
+    child->setAttribute ("fileSize", juce::String (entry.fileSize));
+    child->setAttribute ("lastModifiedMilliseconds", juce::String (entry.lastModifiedMilliseconds));
+}
+
+// Attributes read as text and converted here: a hostile index must not reach a throwing conversion.
+juce::int64 readInt64 (const juce::XmlElement& node, const char* name, juce::int64 fallback)
+{
+    return node.hasAttribute (name) ? vortisane::readIntegerText (node.getStringAttribute (name)) : fallback;
+}
+} // namespace
+
+PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
+{
+    FileSteps s;
+    s.writeTree = [] (const juce::File& target, const juce::ValueTree& tree) { return vortisane::writeTextFileAtomically (target, tree); };
+    s.moveFile = [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); };
+    s.copyFile = [] (const juce::File& from, const juce::File& to) { return from.copyFileTo (to); };
+    s.deleteFile = [] (const juce::File& file) { return file.deleteFile(); };
+    return s;
+}
+
+PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps)
+    : presetsFolder (presets), browserFile (browser),
+      indexFile (browser.getFullPathName().isNotEmpty() ? browser.getSiblingFile ("PresetIndex.xml") : juce::File()),
+      steps (std::move (fileSteps))
+{
+    loadBrowserState();
+
+    entries.reserve (numFactoryPrograms);
+
+    for (size_t row = 0; row < numFactoryPrograms; ++row)
+        entries.push_back (makeFactoryEntry (row, favourites));
+
+    refresh (false);
+}
+
+void PresetLibrary::refresh (bool ignoreCache)
+{
+    const auto cache = ignoreCache ? IndexCache {} : readIndex (indexFile);
+
+    entries.erase (
+            std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
+            entries.end());
+    userIds.clear();
+
+    // The quarantine listing is taken after the first pass, so a file moved there just now is
+    // listed from its new place in the same refresh.
+    for (const auto& file : vortisane::listPresetFiles (presetsFolder))
+        indexPresetFile (cache, file, false);
+
+    if (presetsFolder.getFullPathName().isNotEmpty())
+        for (const auto& file : vortisane::listPresetFiles (presetsFolder.getChildFile ("Quarantine")))
+            indexPresetFile (cache, file, true);
+
+    writeIndex();
+}
+
+PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
+{
+    for (auto& entry : entries)
+        if (entry.id == id)
+            return &entry;
+
+    return nullptr;
+}
+
+void PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine)
+{
+    const auto size = file.getSize();
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+    const auto cached = cache.find (pathKey (file));
+
+    if (cached != cache.end() && cached->second.name.isNotEmpty() && cached->second.fileSize == size
+        && cached->second.lastModifiedMilliseconds == modified && cached->second.valid == ! fromQuarantine)
+    {
+        auto entry = cached->second;
+        entry.file = file;
+        entry.id = vortisane::userPresetId (file);
+        entry.favourite = favourites.contains (entry.id);
+        removeEntriesWithId (entry.id);
+        addUserEntry (std::move (entry));
+        return;
+    }
+
+    if (fromQuarantine)
+        addInvalidPresetEntry (file, "Quarantined malformed or incompatible preset");
+    else
+        readUserPreset (file);
+}
+
+void PresetLibrary::readUserPreset (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    const auto id = vortisane::userPresetId (file);
+    removeEntriesWithId (id);
+
+    PresetIndexEntry entry;
+    entry.id = id;
+    entry.name = file.getFileNameWithoutExtension();
+    entry.source = PresetSource::user;
+    entry.category = "User";
+    entry.tags.add ("User");
+
+    // A preset is a few kilobytes; a larger file is malformed and is never read whole.
+    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumPresetFileBytes);
+
+    if (xml == nullptr)
+    {
+        quarantine (file, "Malformed XML", "Malformed XML; quarantine move failed");
+        return;
+    }
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! tree.hasType (stateRootType))
+    {
+        quarantine (file, "Incompatible product or state schema", "Incompatible product; quarantine move failed");
+        return;
+    }
+
+    const auto presetName = tree.getProperty ("presetName").toString();
+    const auto category = tree.getProperty ("presetCategory").toString();
+    const auto tags = tree.getProperty ("presetTags").toString();
+
+    entry.bestSource = tree.getProperty ("presetBestSource").toString();
+    entry.intensity = tree.hasProperty ("presetIntensity") ? vortisane::readInt32Text (tree.getProperty ("presetIntensity").toString())
+                                                           : -1;
+    entry.bank = tree.getProperty ("presetBank").toString();
+
+    if (presetName.isNotEmpty())
+        entry.name = presetName;
+
+    if (category.isNotEmpty())
+        entry.category = category;
+
+    if (tags.isNotEmpty())
+        entry.tags = splitTags (tags);
+
+    entry.file = file;
+    entry.favourite = favourites.contains (id);
+    entry.contentHash = vortisane::hashPresetFileContent (file);
+    setFileFacts (entry, file);
+    addUserEntry (std::move (entry));
+}
+
+void PresetLibrary::quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText)
+{
+    const auto folder = presetsFolder.getChildFile ("Quarantine");
+    folder.createDirectory();
+
+    const auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), vortisane::presetFileExtension, false);
+
+    if (folder.isDirectory() && steps.moveFile (file, target))
+        addInvalidPresetEntry (target, movedText);
+    else
+        addInvalidPresetEntry (file, failedText);
+}
+
+void PresetLibrary::addInvalidPresetEntry (const juce::File& file, const juce::String& error)
+{
+    const auto id = vortisane::userPresetId (file);
+    removeEntriesWithId (id);
+
+    PresetIndexEntry entry;
+    entry.id = id;
+    entry.name = file.getFileNameWithoutExtension();
+    entry.source = PresetSource::user;
+    entry.category = "Broken";
+    entry.tags.add ("Broken");
+    entry.file = file;
+    entry.valid = false;
+    entry.favourite = false;
+    entry.contentHash = vortisane::hashPresetFileContent (file);
+    entry.error = error;
+    setFileFacts (entry, file);
+    addUserEntry (std::move (entry));
+}
+
+void PresetLibrary::addUserEntry (PresetIndexEntry entry)
+{
+    userIds.insert (entry.id);
+    entries.push_back (std::move (entry));
+}
+
+void PresetLibrary::removeEntriesWithId (const juce::String& id)
+{
+    if (userIds.count (id) == 0)
+        return;
+
+    userIds.erase (id);
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&id] (const PresetIndexEntry& e) { return e.id == id; }),
+                   entries.end());
+}
+
+PresetLibrary::IndexCache PresetLibrary::readIndex (const juce::File& file)
+{
+    IndexCache cache;
+    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumLibraryXmlBytes);
+
+    // Read from the element itself: the index of a large library is big enough that a conversion
+    // to a tree first would cost every rescan noticeably.
+    if (xml == nullptr || xml->getTagName() != indexRootType
+        || vortisane::readIntegerText (xml->getStringAttribute ("schemaVersion")) != indexSchemaVersion)
+        return cache;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        const auto path = child->getStringAttribute ("path");
+
+        // A relative path would be resolved against whatever the current folder is.
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        PresetIndexEntry entry;
+        entry.id = child->getStringAttribute ("id");
+        entry.file = juce::File (path);
+        entry.name = child->getStringAttribute ("name");
+        entry.source = PresetSource::user;
+        entry.category = child->getStringAttribute ("category");
+        entry.tags = splitTags (child->getStringAttribute ("tags"));
+        entry.bestSource = child->getStringAttribute ("bestSource");
+        entry.intensity = child->hasAttribute ("intensity") ? vortisane::readInt32Text (child->getStringAttribute ("intensity")) : -1;
+        entry.bank = child->getStringAttribute ("bank");
+        entry.contentHash = child->getStringAttribute ("contentHash");
+        entry.valid = child->hasAttribute ("valid") ? vortisane::readIntegerText (child->getStringAttribute ("valid")) != 0 : true;
+        entry.error = child->getStringAttribute ("error");
+        entry.fileSize = readInt64 (*child, "fileSize", -1);
+        entry.lastModifiedMilliseconds = readInt64 (*child, "lastModifiedMilliseconds", -1);
+
+        cache.emplace (pathKey (entry.file), std::move (entry));
+    }
+
+    return cache;
+}
+
+void PresetLibrary::writeIndex()
+{
+    const auto folder = indexFile.getParentDirectory();
+
+    if (indexFile.getFullPathName().isEmpty())
+        return;
+
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return;
+
+    std::vector<const PresetIndexEntry*> users;
+
+    for (const auto& entry : entries)
+        if (entry.source == PresetSource::user)
+            users.push_back (&entry);
+
+    // Ties of the case-blind order are broken with case, so that an unchanged folder always gives
+    // the same text and the file is not rewritten.
+    std::sort (users.begin(), users.end(),
+               [] (const PresetIndexEntry* a, const PresetIndexEntry* b)
+               {
+                   const auto& pa = a->file.getFullPathName();
+                   const auto& pb = b->file.getFullPathName();
+                   const auto blind = pa.compareIgnoreCase (pb);
+                   return blind != 0 ? blind < 0 : pa.compare (pb) < 0;
+               });
+
+    juce::XmlElement root (indexRootType);
+    root.setAttribute ("schemaVersion", indexSchemaVersion);
+
+    for (const auto* entry : users)
+        addIndexChild (root, *entry);
+
+    const auto text = root.toString();
+
+    if (indexFile.existsAsFile() && indexFile.getSize() <= vortisane::maximumLibraryXmlBytes && indexFile.loadFileAsString() == text)
+        return;
+
+    vortisane::writeTextFileContentAtomically (indexFile, text);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "creator/presets/PresetIndexEntry.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// Every preset the user can pick: the 37 factory programs and the user's preset files in the presets
+// folder and its "Quarantine" subfolder. What was learnt about the user files is kept in
+// "PresetIndex.xml" so that a rescan opens only new or changed files; a file that is not a preset is
+// moved into "Quarantine" (never deleted) and listed as an invalid entry. The favourites live in
+// "PresetBrowser.xml" beside the index. Both files and the presets folder are shared with every
+// other instance of the program; they are written only through temporary files.
+//
+// Message thread only: the library takes no lock and is not safe for concurrent use.
+class PresetLibrary
+{
+public:
+    // The file-system steps the operations take. They are replaceable so that a test can make a step
+    // fail that no permission stops (the tests may run as root).
+    struct FileSteps
+    {
+        std::function<bool (const juce::File& target, const juce::ValueTree& tree)> writeTree;
+        std::function<bool (const juce::File& from, const juce::File& to)> moveFile;
+        std::function<bool (const juce::File& from, const juce::File& to)> copyFile;
+        std::function<bool (const juce::File& file)> deleteFile;
+
+        static FileSteps real();
+    };
+
+    struct PathHash
+    {
+        size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+    };
+
+    using IndexCache = std::unordered_map<juce::String, PresetIndexEntry, PathHash>;
+
+    PresetLibrary (const juce::File& presetsFolder, const juce::File& browserFile, FileSteps steps = FileSteps::real());
+
+    //==============================================================================
+    // The library and its index
+    void refresh (bool ignoreCache);
+
+    // Exact (case-sensitive) lookup; nullptr when no entry has the id. Valid until the next refresh.
+    PresetIndexEntry* findEntry (const juce::String& id);
+
+    // The reuse cache of a refresh, keyed by lower-cased full path: empty for a missing, malformed or
+    // foreign file, or for any schema but 2.
+    static IndexCache readIndex (const juce::File& indexFile);
+    void writeIndex();
+
+    const std::vector<PresetIndexEntry>& getEntries() const noexcept { return entries; }
+    const juce::StringArray& getFavourites() const noexcept { return favourites; }
+    const juce::File& getPresetsFolder() const noexcept { return presetsFolder; }
+    const juce::File& getBrowserFile() const noexcept { return browserFile; }
+    const juce::File& getIndexFile() const noexcept { return indexFile; }
+
+    //==============================================================================
+    // Favourites and search
+    void saveBrowserState();
+    void loadBrowserState();
+
+    // Marks or unmarks a valid entry and writes PresetBrowser.xml. False, with nothing changed, for an
+    // unknown or invalid entry and when the file could not be written: a favourite that is not on
+    // the disk would be gone at the next start.
+    bool setFavourite (const juce::String& id, bool favourite);
+
+    std::vector<PresetIndexEntry> findEntries (const juce::String& filterText, const juce::String& tagText, bool favouritesOnly,
+                                               const juce::String& searchText) const;
+
+    //==============================================================================
+    // User preset file operations. Each empties error first and sets it to the sentence to show on
+    // failure; a failure changes no file, entry or favourite.
+    bool editUserPresetMetadata (const juce::String& id, const juce::String& category, const juce::StringArray& tags, juce::String& error);
+    bool moveUserPresetToTrash (const juce::String& id, juce::String& error);
+    bool duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
+    bool renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
+
+private:
+    void indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine);
+    void readUserPreset (const juce::File& file);
+    void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
+    void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);
+    void removeEntriesWithId (const juce::String& id);
+    void addUserEntry (PresetIndexEntry entry);
+    bool writeBrowserState();
+
+    juce::File presetsFolder, browserFile, indexFile;
+    std::vector<PresetIndexEntry> entries;
+    std::unordered_set<juce::String, PathHash> userIds; // of the user entries, so a scan stays linear
+    juce::StringArray favourites;
+    FileSteps steps;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
+};
+
+// "name / category / tags" and whichever of best source, intensity, variations and description the
+// entry has, as the browser shows it on one line.
+juce::String describePresetEntry (const PresetIndexEntry& entry);

@@ -1,0 +1,151 @@
+#include "creator/presets/PresetLibrary.h"
+
+#include "creator/presets/PresetLibraryFiles.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Favourites, search and descriptions of the preset library (message thread, like the rest of it).
+
+namespace
+{
+constexpr const char* browserRootType = "VORTISANE_PRESET_BROWSER";
+
+bool equalsIgnoringCase (const juce::String& a, const juce::String& b)
+{
+    return a.compareIgnoreCase (b) == 0;
+}
+
+bool passesFilter (const PresetIndexEntry& entry, const juce::String& filter)
+{
+    return filter.isEmpty() || equalsIgnoringCase (filter, "All")
+            || (equalsIgnoringCase (filter, "Factory") && entry.source == PresetSource::factory)
+            || (equalsIgnoringCase (filter, "User") && entry.source == PresetSource::user) || equalsIgnoringCase (filter, entry.bank)
+            || equalsIgnoringCase (filter, entry.category);
+}
+
+bool passesTag (const PresetIndexEntry& entry, const juce::String& tag)
+{
+    return tag.isEmpty() || equalsIgnoringCase (tag, "All") || entry.tags.contains (tag, true);
+}
+
+bool passesSearch (const PresetIndexEntry& entry, const juce::String& search)
+{
+    if (search.isEmpty())
+        return true;
+
+    const auto holds = [&search] (const juce::String& text) { return text.containsIgnoreCase (search); };
+
+    return holds (entry.name) || holds (entry.category) || holds (entry.tags.joinIntoString (" ")) || holds (entry.bestSource)
+            || holds (entry.bank) || (entry.intensity >= 0 && holds (juce::String (entry.intensity)))
+            || holds (entry.variationNames.joinIntoString (" "));
+}
+} // namespace
+
+void PresetLibrary::loadBrowserState()
+{
+    const auto xml = vortisane::parseXmlFile (browserFile, vortisane::maximumLibraryXmlBytes);
+
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || ! tree.hasType (browserRootType))
+        return;
+
+    favourites.addTokens (tree.getProperty ("favourites").toString(), "\n", "");
+    favourites.removeEmptyStrings (true);
+}
+
+bool PresetLibrary::writeBrowserState()
+{
+    if (browserFile.getFullPathName().isEmpty())
+        return false;
+
+    const auto folder = browserFile.getParentDirectory();
+
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return false;
+
+    juce::ValueTree tree (browserRootType);
+    tree.setProperty ("favourites", favourites.joinIntoString ("\n"), nullptr);
+    return steps.writeTree (browserFile, tree);
+}
+
+void PresetLibrary::saveBrowserState()
+{
+    writeBrowserState();
+}
+
+bool PresetLibrary::setFavourite (const juce::String& id, bool favourite)
+{
+    auto* entry = findEntry (id);
+
+    if (entry == nullptr || ! entry->valid)
+        return false;
+
+    const auto previous = favourites;
+
+    if (favourite)
+        favourites.addIfNotAlreadyThere (id);
+    else
+        favourites.removeString (id);
+
+    // A favourite the file does not hold would silently be gone at the next start, so a failed
+    // write is a failed change.
+    if (! writeBrowserState())
+    {
+        favourites = previous;
+        return false;
+    }
+
+    entry->favourite = favourite;
+    return true;
+}
+
+std::vector<PresetIndexEntry> PresetLibrary::findEntries (const juce::String& filterText, const juce::String& tagText, bool favouritesOnly,
+                                                          const juce::String& searchText) const
+{
+    const auto filter = filterText.trim();
+    const auto tag = tagText.trim();
+    const auto search = searchText.trim();
+
+    std::vector<PresetIndexEntry> found;
+
+    for (const auto& entry : entries)
+        if (passesFilter (entry, filter) && passesTag (entry, tag) && passesSearch (entry, search) && (! favouritesOnly || entry.favourite))
+            found.push_back (entry);
+
+    std::sort (found.begin(), found.end(),
+               [] (const PresetIndexEntry& a, const PresetIndexEntry& b)
+               {
+                   const auto byName = a.name.compareNatural (b.name, true);
+
+                   if (byName != 0)
+                       return byName < 0;
+
+                   return std::strcmp (a.id.toRawUTF8(), b.id.toRawUTF8()) < 0;
+               });
+
+    return found;
+}
+
+juce::String describePresetEntry (const PresetIndexEntry& entry)
+{
+    auto text = entry.name + " / " + entry.category + " / " + entry.tags.joinIntoString (", ");
+
+    if (entry.bestSource.isNotEmpty())
+        text << " / Best source: " << entry.bestSource;
+
+    if (entry.intensity >= 0)
+        text << " / Intensity: " << juce::String (entry.intensity) << "/100";
+
+    if (! entry.variationNames.isEmpty())
+        text << " / QUARN variations: " << entry.variationNames.joinIntoString (", ");
+
+    if (entry.description.isNotEmpty())
+        text << " / " << entry.description;
+
+    return text;
+}

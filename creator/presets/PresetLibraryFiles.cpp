@@ -1,0 +1,142 @@
+#include "creator/presets/PresetLibraryFiles.h"
+
+#include "core/AtomicFile.h"
+#include "core/ContentHash.h"
+#include "core/GuardedXml.h"
+#include "core/UserFolders.h"
+#include "creator/presets/PresetFileReader.h"
+
+#include <limits>
+
+namespace vortisane
+{
+juce::File presetsFolder()
+{
+    return UserFolders::presets();
+}
+
+juce::File presetBrowserFile()
+{
+    const auto folder = UserFolders::productData();
+    return UserFolders::isUsable (folder) ? folder.getChildFile ("PresetBrowser.xml") : juce::File {};
+}
+
+juce::String userPresetId (const juce::File& file)
+{
+    return "user:" + file.getFullPathName().toLowerCase();
+}
+
+juce::String hashPresetFileContent (const juce::File& file)
+{
+    juce::FileInputStream input (file);
+
+    if (file.getFullPathName().isEmpty() || ! input.openedOk())
+        return {};
+
+    uint64_t hash = contentHashOffsetBasis;
+    juce::HeapBlock<char> block (16384);
+
+    for (;;)
+    {
+        const auto got = input.read (block.get(), 16384);
+
+        if (got <= 0)
+            break;
+
+        hashBytesFnv64 (hash, block.get(), got);
+    }
+
+    return hex16 (hash) + ":" + juce::String (file.getSize());
+}
+
+juce::String treeToFileText (const juce::ValueTree& tree)
+{
+    const auto xml = tree.createXml();
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+bool writeTextFileAtomically (const juce::File& target, const juce::ValueTree& tree)
+{
+    const auto text = treeToFileText (tree);
+    return text.isNotEmpty() && writeTextFileContentAtomically (target, text);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maximumBytes)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return nullptr;
+
+    juce::FileInputStream input (file);
+
+    if (! input.openedOk())
+        return nullptr;
+
+    // One byte past the limit tells a file that is too large (or grew while it was read) apart.
+    juce::MemoryBlock bytes;
+    input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maximumBytes + 1));
+
+    const auto size = bytes.getSize();
+
+    if (size == 0 || (juce::int64) size > maximumBytes)
+        return nullptr;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const size_t bom = size >= 3 && (unsigned char) data[0] == 0xEF && (unsigned char) data[1] == 0xBB && (unsigned char) data[2] == 0xBF
+            ? 3
+            : 0;
+
+    if (! isWellFormedUtf8 (data + bom, size - bom))
+        return nullptr;
+
+    // JUCE's conversion reads on to a zero byte.
+    bytes.setSize (size + 4, true);
+    return parseGuardedXml (juce::String::createStringFromData (bytes.getData(), (int) size));
+}
+
+juce::int64 readIntegerText (const juce::String& text)
+{
+    constexpr auto largest = std::numeric_limits<juce::int64>::max();
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+
+    if (negative)
+        ++p;
+
+    juce::int64 value = 0;
+
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+    {
+        const auto digit = (juce::int64) (*p - '0');
+        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
+    }
+
+    return negative ? -value : value;
+}
+
+int readInt32Text (const juce::String& text)
+{
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                               readIntegerText (text));
+}
+
+bool hasPresetFileExtension (const juce::File& file)
+{
+    return file.getFileName().endsWithIgnoreCase (presetFileExtension);
+}
+
+juce::Array<juce::File> listPresetFiles (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return found;
+
+    // JUCE's wildcard match is case-sensitive on Linux, so the extension is matched here. Hidden
+    // files are listed too.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (hasPresetFileExtension (entry.getFile()))
+            found.add (entry.getFile());
+
+    return found;
+}
+} // namespace vortisane

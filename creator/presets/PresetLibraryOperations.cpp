@@ -1,0 +1,245 @@
+#include "creator/presets/PresetLibrary.h"
+
+#include "core/AtomicFile.h"
+
+#include "creator/presets/PresetFileReader.h"
+#include "creator/presets/PresetLibraryFiles.h"
+
+// The user preset file operations of the preset library (message thread). Every failure is checked
+// before anything on the disk changes, or undone, so that the files, the entries and the favourites
+// stay as they were.
+
+namespace
+{
+constexpr const char* stateRootType = "VORTISANE_STATE";
+
+juce::String legalPresetName (const juce::String& typed)
+{
+    return juce::File::createLegalFileName (typed.trim());
+}
+
+// The preset tree of a file, or an invalid tree when it does not parse.
+juce::ValueTree readPresetTree (const juce::File& file)
+{
+    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumPresetFileBytes);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+PresetIndexEntry* findUserEntry (PresetIndexEntry* entry)
+{
+    return entry != nullptr && entry->source == PresetSource::user ? entry : nullptr;
+}
+} // namespace
+
+bool PresetLibrary::editUserPresetMetadata (const juce::String& id, const juce::String& category, const juce::StringArray& tags,
+                                            juce::String& error)
+{
+    error.clear();
+    const auto* entry = findUserEntry (findEntry (id));
+
+    if (entry == nullptr || ! entry->valid)
+    {
+        error = "Only a valid user preset can be edited.";
+        return false;
+    }
+
+    const auto trimmedCategory = category.trim();
+    juce::StringArray cleanTags;
+
+    for (const auto& tag : tags)
+    {
+        const auto trimmed = tag.trim();
+
+        if (trimmed.isNotEmpty() && ! cleanTags.contains (trimmed, true))
+            cleanTags.add (trimmed);
+    }
+
+    if (trimmedCategory.isEmpty() || cleanTags.isEmpty())
+    {
+        error = "Preset category and at least one tag are required.";
+        return false;
+    }
+
+    auto tree = readPresetTree (entry->file);
+
+    if (! tree.isValid() || ! tree.hasType (stateRootType))
+    {
+        error = "The user preset is no longer readable.";
+        return false;
+    }
+
+    tree.setProperty ("presetCategory", trimmedCategory, nullptr);
+    tree.setProperty ("presetTags", cleanTags.joinIntoString (","), nullptr);
+
+    if (! steps.writeTree (entry->file, tree))
+    {
+        error = "Could not atomically update preset metadata.";
+        return false;
+    }
+
+    refresh (true);
+    return true;
+}
+
+bool PresetLibrary::moveUserPresetToTrash (const juce::String& id, juce::String& error)
+{
+    error.clear();
+    const auto* entry = findUserEntry (findEntry (id));
+
+    if (entry == nullptr)
+    {
+        error = "Only a user preset can be removed.";
+        return false;
+    }
+
+    const auto trash = presetsFolder.getChildFile ("Trash");
+    const bool trashExisted = trash.isDirectory();
+
+    if (! trashExisted && (presetsFolder.getFullPathName().isEmpty() || trash.createDirectory().failed() || ! trash.isDirectory()))
+    {
+        error = "Could not create the recoverable preset Trash folder.";
+        return false;
+    }
+
+    const auto target = trash.getNonexistentChildFile (entry->file.getFileNameWithoutExtension(), vortisane::presetFileExtension, false);
+
+    if (! steps.moveFile (entry->file, target))
+    {
+        // A failed operation leaves the folder as it found it.
+        if (! trashExisted)
+            trash.deleteFile();
+
+        error = "Could not move the preset to the recoverable Trash folder.";
+        return false;
+    }
+
+    favourites.removeString (id);
+    saveBrowserState();
+    refresh (true);
+    return true;
+}
+
+bool PresetLibrary::duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error)
+{
+    error.clear();
+    const auto legalName = legalPresetName (newName);
+    const auto* entry = findUserEntry (findEntry (id));
+
+    if (entry == nullptr || ! entry->valid)
+    {
+        error = "Only a valid user preset can be duplicated.";
+        return false;
+    }
+
+    if (legalName.isEmpty())
+    {
+        error = "Enter a non-empty duplicate name.";
+        return false;
+    }
+
+    const auto target = presetsFolder.getChildFile (legalName + vortisane::presetFileExtension);
+
+    if (target.exists())
+    {
+        error = "A user preset with that name already exists.";
+        return false;
+    }
+
+    // The copy is made under a name the library does not list and only the finished duplicate
+    // appears under the target's name: written in place, a half-made copy could be listed (and
+    // quarantined) by another instance's scan.
+    const vortisane::AtomicFileReplacement unusedName (target);
+    const auto copy = unusedName.getTemporaryFile();
+
+    if (! steps.copyFile (entry->file, copy))
+    {
+        error = "Could not duplicate the user preset.";
+        return false;
+    }
+
+    auto tree = readPresetTree (copy);
+    copy.deleteFile();
+
+    if (! tree.isValid())
+    {
+        error = "The duplicated preset could not be read.";
+        return false;
+    }
+
+    tree.setProperty ("presetName", legalName, nullptr);
+
+    if (! steps.writeTree (target, tree))
+    {
+        target.deleteFile();
+        error = "Could not write duplicate preset metadata.";
+        return false;
+    }
+
+    refresh (true);
+    return true;
+}
+
+bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error)
+{
+    error.clear();
+    const auto legalName = legalPresetName (newName);
+    const auto* entry = findUserEntry (findEntry (id));
+
+    if (entry == nullptr || ! entry->valid)
+    {
+        error = "Only a valid user preset can be renamed.";
+        return false;
+    }
+
+    if (legalName.isEmpty())
+    {
+        error = "Enter a non-empty preset name.";
+        return false;
+    }
+
+    const auto oldFile = entry->file;
+    const auto target = presetsFolder.getChildFile (legalName + vortisane::presetFileExtension);
+
+    // "The same file" is the file system's own answer (case-sensitive here): a preset whose name
+    // differs from the old one only in letter case is another preset and must not be overwritten.
+    const bool sameFile = target == oldFile;
+
+    if (target.exists() && ! sameFile)
+    {
+        error = "A user preset with that name already exists.";
+        return false;
+    }
+
+    const bool wasFavourite = favourites.contains (id);
+    auto tree = readPresetTree (oldFile);
+
+    if (! tree.isValid() || ! tree.hasType (stateRootType))
+    {
+        error = "The preset could not be read before renaming.";
+        return false;
+    }
+
+    tree.setProperty ("presetName", legalName, nullptr);
+
+    if (! steps.writeTree (target, tree))
+    {
+        error = "Could not update the renamed preset metadata.";
+        return false;
+    }
+
+    if (! sameFile && ! steps.deleteFile (oldFile))
+    {
+        target.deleteFile();
+        error = "Could not remove the old preset after preparing its renamed copy.";
+        return false;
+    }
+
+    favourites.removeString (id);
+
+    if (wasFavourite)
+        favourites.addIfNotAlreadyThere (vortisane::userPresetId (target));
+
+    saveBrowserState();
+    refresh (true);
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "creator/presets/PresetIndexEntry.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+// The ten most recently applied presets, kept as one-line JSON in the "recentPresetHistory" property
+// of the parameter-state root so that it travels with snapshots, the host state and projects:
+// [{"program": 15, "path": "", "name": "BREAK MY DRUMS"}, ...], newest first. The text arrives from
+// hosts, projects and pasted DNA, so reading it never trusts its shape.
+//
+// Pure functions over a tree the caller owns; message thread in practice.
+namespace vortisane
+{
+inline constexpr int maximumRecentPresets = 10;
+
+// Puts program (a factory row, or -1 with the preset file's path) first in the state's list, drops
+// its older mention and keeps at most ten. Set without an undo manager.
+void recordRecentPreset (juce::ValueTree& stateRoot, int program, const juce::String& path);
+
+// The state's list as entries (no ids: they are not library entries), at most ten, newest first.
+std::vector<PresetIndexEntry> readRecentPresets (const juce::ValueTree& stateRoot);
+
+// The same for the JSON text itself. Anything but an array of flat objects reads as an empty list:
+// JUCE's parser recurses once per nesting level, so deeper text is refused before it is parsed.
+std::vector<PresetIndexEntry> parseRecentPresetHistory (const juce::String& json);
+} // namespace vortisane

@@ -1,0 +1,79 @@
+// The preset library's readers of outside files: the index, the browser file, a scanned preset and
+// the recent-preset JSON. The first byte picks the reader; the rest is the file's content.
+
+#include "core/GuardedXml.h"
+#include "creator/presets/PresetLibrary.h"
+#include "creator/presets/PresetLibraryFiles.h"
+#include "creator/presets/RecentPresets.h"
+
+#include <cstdint>
+
+namespace
+{
+const juce::File& scratchFolder()
+{
+    static const juce::File folder = []
+    {
+        auto f = juce::File::createTempFile ("vortisane-library-fuzz");
+        f.createDirectory();
+        return f;
+    }();
+
+    return folder;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    const auto mode = data[0] % 4;
+    const juce::MemoryBlock content (data + 1, size - 1);
+
+    if (mode == 3)
+    {
+        // The history only ever reaches the reader as a property of a tree, which the guarded XML
+        // parse made from well-formed UTF-8; JUCE's string conversion of other bytes can overrun.
+        if (! vortisane::isWellFormedUtf8 (static_cast<const char*> (content.getData()), content.getSize()))
+            return 0;
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (content.getData()), (int) content.getSize());
+
+        if (vortisane::parseRecentPresetHistory (text).size() > (size_t) vortisane::maximumRecentPresets)
+            __builtin_trap();
+
+        return 0;
+    }
+
+    const auto root = scratchFolder();
+    root.deleteRecursively();
+    const auto presets = root.getChildFile ("Presets");
+    const auto config = root.getChildFile ("config");
+    presets.createDirectory();
+    config.createDirectory();
+
+    const auto target = mode == 0 ? config.getChildFile ("PresetIndex.xml")
+            : mode == 1           ? config.getChildFile ("PresetBrowser.xml")
+                                  : presets.getChildFile ("Scanned.vortisane");
+    // JUCE deletes the file for zero bytes; an empty file is an input of its own.
+    if (content.isEmpty() ? target.create().failed() : ! target.replaceWithData (content.getData(), content.getSize()))
+        return 0;
+
+    PresetLibrary library (presets, config.getChildFile ("PresetBrowser.xml"));
+
+    if (library.getEntries().size() < 37)
+        __builtin_trap();
+
+    // A scanned file is listed (valid, or quarantined); it is never lost.
+    if (mode == 2)
+    {
+        const bool stays = presets.getChildFile ("Scanned.vortisane").existsAsFile();
+        const bool moved = presets.getChildFile ("Quarantine/Scanned.vortisane").existsAsFile();
+
+        if (stays == moved || library.getEntries().size() != 38)
+            __builtin_trap();
+    }
+
+    return 0;
+}

@@ -1,0 +1,259 @@
+// Favourites, search and descriptions of the preset library.
+
+#include "creator/presets/FactoryBank.h"
+#include "tests/creator/presets/PresetLibraryFixture.h"
+
+#include <cstring>
+#include <set>
+
+using vortisane::testing::PresetLibraryFixture;
+
+namespace
+{
+using PresetBrowser = PresetLibraryFixture;
+
+std::set<int> factoryRows (const std::vector<PresetIndexEntry>& entries)
+{
+    std::set<int> rows;
+
+    for (const auto& e : entries)
+        if (e.source == PresetSource::factory)
+            rows.insert (e.factoryIndex);
+
+    return rows;
+}
+
+std::set<int> rowRange (int first, int last)
+{
+    std::set<int> rows;
+
+    for (int i = first; i <= last; ++i)
+        rows.insert (i);
+
+    return rows;
+}
+
+juce::StringArray names (const std::vector<PresetIndexEntry>& entries)
+{
+    juce::StringArray list;
+
+    for (const auto& e : entries)
+        list.add (e.name);
+
+    return list;
+}
+} // namespace
+
+TEST_F (PresetBrowser, FavouritesLoadWithoutBlankLines)
+{
+    browserFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (
+            browserFile.replaceWithText ("<VORTISANE_PRESET_BROWSER favourites=\"factory:3&#10;&#10;   &#10;user:/x&#10;factory:3\"/>"));
+
+    auto& lib = open();
+
+    EXPECT_EQ (lib.getFavourites(), juce::StringArray ("factory:3", "user:/x", "factory:3"));
+    EXPECT_TRUE (lib.findEntry ("factory:3")->favourite);
+}
+
+TEST_F (PresetBrowser, DamagedBrowserFileReadsAsNoFavourites)
+{
+    const juce::String damaged[] { "", "not xml", "<OTHER favourites=\"factory:3\"/>", juce::String::repeatedString ("<a>", 40000),
+                                   juce::String::fromUTF8 ("<VORTISANE_PRESET_BROWSER favourites=\"\xff\"/>") };
+
+    for (const auto& text : damaged)
+    {
+        browserFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (browserFile.replaceWithText (text));
+        auto& lib = open();
+        EXPECT_TRUE (lib.getFavourites().isEmpty());
+        EXPECT_FALSE (lib.findEntry ("factory:3")->favourite);
+    }
+}
+
+TEST_F (PresetBrowser, MarkingWritesTheFileEachTimeAndKeepsOneCopy)
+{
+    const auto mine = writePreset ("x.vortisane", presetText());
+    auto& lib = open();
+    const auto userId = vortisane::userPresetId (mine);
+
+    ASSERT_TRUE (lib.setFavourite ("factory:3", true));
+    ASSERT_TRUE (lib.setFavourite ("factory:3", true));
+    EXPECT_TRUE (browserFile.loadFileAsString().contains ("<VORTISANE_PRESET_BROWSER favourites=\"factory:3\"/>"));
+
+    ASSERT_TRUE (lib.setFavourite (userId, true));
+    EXPECT_TRUE (browserFile.loadFileAsString().contains ("favourites=\"factory:3&#10;" + userId + "\""));
+    EXPECT_TRUE (lib.findEntry (userId)->favourite);
+
+    // A new library (another instance) sees both.
+    open();
+    EXPECT_TRUE (library->findEntry ("factory:3")->favourite);
+    EXPECT_TRUE (library->findEntry (userId)->favourite);
+
+    ASSERT_TRUE (library->setFavourite ("factory:3", false));
+    EXPECT_EQ (library->getFavourites(), juce::StringArray (userId));
+    EXPECT_FALSE (library->findEntry ("factory:3")->favourite);
+    EXPECT_TRUE (browserFile.loadFileAsString().contains ("favourites=\"" + userId + "\""));
+}
+
+TEST_F (PresetBrowser, UnknownOrInvalidEntriesCannotBeMarked)
+{
+    writePreset ("Broken.vortisane", "not xml");
+    auto& lib = open();
+    const auto brokenId = vortisane::userPresetId (presets.getChildFile ("Quarantine/Broken.vortisane"));
+    ASSERT_NE (lib.findEntry (brokenId), nullptr);
+
+    for (const auto& id : { juce::String(), juce::String ("factory:37"), juce::String ("FACTORY:3"), brokenId })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_FALSE (lib.setFavourite (id, true));
+    }
+
+    EXPECT_TRUE (lib.getFavourites().isEmpty());
+    EXPECT_FALSE (browserFile.exists());
+}
+
+TEST_F (PresetBrowser, AFavouriteThatCouldNotBeSavedIsAFailure)
+{
+    struct Blocker
+    {
+        const char* what;
+        std::function<PresetLibrary::FileSteps()> steps;
+        std::function<void()> prepare;
+    };
+
+    const auto failingWrite = []
+    {
+        auto s = PresetLibrary::FileSteps::real();
+        s.writeTree = [] (const juce::File&, const juce::ValueTree&) { return false; };
+        return s;
+    };
+
+    const Blocker blockers[] {
+        { "the write fails", failingWrite, [] {} },
+        { "a file where the folder should be", [] { return PresetLibrary::FileSteps::real(); },
+          [this]
+          {
+              scratch.child ("config").deleteRecursively();
+              ASSERT_TRUE (scratch.child ("config").replaceWithText ("in the way"));
+          } },
+    };
+
+    for (const auto& b : blockers)
+    {
+        SCOPED_TRACE (b.what);
+        scratch.child ("config").deleteRecursively();
+        auto& lib = open (b.steps());
+        b.prepare();
+
+        const auto before = lib.getFavourites();
+        const bool wasFavourite = lib.findEntry ("factory:4")->favourite;
+        EXPECT_FALSE (lib.setFavourite ("factory:4", true));
+        EXPECT_EQ (lib.getFavourites(), before);
+        EXPECT_EQ (lib.findEntry ("factory:4")->favourite, wasFavourite);
+        EXPECT_FALSE (wasFavourite);
+        EXPECT_FALSE (browserFile.existsAsFile());
+    }
+}
+
+TEST_F (PresetBrowser, FactoryFiltersAndSearches)
+{
+    auto& lib = open();
+
+    struct FilterCase
+    {
+        const char* filter;
+        const char* tag;
+        const char* search;
+        std::set<int> rows;
+    };
+
+    const FilterCase cases[] {
+        { "All", "All", "", rowRange (0, 36) },
+        { "", "", "", rowRange (0, 36) },
+        { "Showcase", "All", "", rowRange (15, 24) },
+        { "  everyday ", "", "", rowRange (25, 36) },
+        { "Ambient", "", "", { 0, 12, 14, 23 } },
+        { "Factory", "", "", rowRange (0, 36) },
+        { "User", "", "", {} },
+        { "", "Extreme", "", { 1, 2, 4, 5, 7, 10, 13, 16 } },
+        { "", "", "55", { 18 } },
+        { "", "", "/100", {} },
+        { "", "", "everyday", rowRange (25, 36) },
+        { "", "", "ghost break", { 15 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.filter) + "|" + c.tag + "|" + c.search);
+        EXPECT_EQ (factoryRows (lib.findEntries (c.filter, c.tag, false, c.search)), c.rows);
+    }
+
+    EXPECT_TRUE (lib.findEntries ("All", "All", true, "").empty());
+
+    const auto all = names (lib.findEntries ("All", "All", false, ""));
+    ASSERT_EQ (all.size(), 37);
+    EXPECT_EQ (all[0], "128TH PANIC");
+    EXPECT_EQ (all[1], "ANDROID");
+    EXPECT_EQ (all[2], "Aluminium insect");
+    EXPECT_EQ (all[35], "Vocal - Air and width");
+    EXPECT_EQ (all[36], "Vocal - Soft warmth");
+}
+
+TEST_F (PresetBrowser, UserEntriesSortNaturallyWithCaseAndMatchFactoryWords)
+{
+    writePreset ("p10.vortisane", presetText ("presetName=\"Preset 10\""));
+    writePreset ("p2.vortisane", presetText ("presetName=\"Preset 2\""));
+    writePreset ("zed.vortisane", presetText ("presetName=\"Zed\""));
+    writePreset ("alpha.vortisane", presetText ("presetName=\"alpha\""));
+    writePreset ("twin1.vortisane", presetText ("presetName=\"Twin\""));
+    writePreset ("twin2.vortisane", presetText ("presetName=\"Twin\" presetCategory=\"Factory\""));
+    writePreset ("broken.vortisane", "not xml");
+
+    auto& lib = open();
+
+    EXPECT_EQ (names (lib.findEntries ("User", "", false, "")).joinIntoString ("|"), "Preset 2|Preset 10|Twin|Twin|Zed|alpha|broken");
+
+    const auto twins = lib.findEntries ("User", "", false, "twin");
+    ASSERT_EQ (twins.size(), 2u);
+    EXPECT_LT (std::strcmp (twins[0].id.toRawUTF8(), twins[1].id.toRawUTF8()), 0);
+
+    // "Factory" also matches a user preset filed under that category.
+    const auto factory = lib.findEntries ("Factory", "", false, "");
+    EXPECT_EQ (factory.size(), 38u);
+    EXPECT_EQ (names (lib.findEntries ("Broken", "broken", false, "")), juce::StringArray ("broken"));
+}
+
+TEST_F (PresetBrowser, DescriptionsReadAsOneLine)
+{
+    auto& lib = open();
+
+    EXPECT_EQ (describePresetEntry (*lib.findEntry ("factory:15")),
+               "BREAK MY DRUMS / Rhythmic / glitch, drums, fracture / Best source: drums / Intensity: 65/100 / QUARN variations: GHOST "
+               "BREAK, DRUM MACHINE DYING");
+    EXPECT_EQ (describePresetEntry (*lib.findEntry ("factory:0")), "Init / subtle motion / Ambient / Bright, Wide");
+
+    bool foundSoftWarmth = false;
+
+    for (const auto& e : lib.getEntries())
+        if (e.name == "Vocal - Soft warmth")
+        {
+            foundSoftWarmth = true;
+            EXPECT_EQ (describePresetEntry (e),
+                       "Vocal - Soft warmth / Everyday / Warmth, everyday / Best source: vocal / Intensity: 18/100 / A "
+                       "restrained drive layer with a softer top; compare with bypass at matched level.");
+        }
+
+    EXPECT_TRUE (foundSoftWarmth);
+
+    PresetIndexEntry user;
+    user.name = "Name";
+    user.category = "Cat";
+    user.tags = juce::StringArray ("a", "b");
+    user.bestSource = "drums";
+    user.source = PresetSource::user;
+    EXPECT_EQ (describePresetEntry (user), "Name / Cat / a, b / Best source: drums");
+
+    PresetIndexEntry bare;
+    EXPECT_EQ (describePresetEntry (bare), " /  / ");
+}

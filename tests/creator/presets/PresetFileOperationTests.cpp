@@ -1,0 +1,277 @@
+// Edit, trash, duplicate and rename of user presets: results, sentences, and what a failure leaves.
+
+#include "tests/creator/presets/PresetLibraryFixture.h"
+
+using vortisane::testing::PresetLibraryFixture;
+
+namespace
+{
+using PresetFileOperations = PresetLibraryFixture;
+
+juce::ValueTree readTree (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file);
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+juce::String idList (const PresetLibrary& library)
+{
+    juce::StringArray ids;
+
+    for (const auto& e : library.getEntries())
+        ids.add (e.id + (e.favourite ? "*" : ""));
+
+    return ids.joinIntoString ("|");
+}
+} // namespace
+
+TEST_F (PresetFileOperations, EditTrimsAndDeduplicatesAndChangesOnlyTheMetadata)
+{
+    const auto file = writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\" presetBestSource=\"keys\""));
+    auto& lib = open();
+    const auto id = vortisane::userPresetId (file);
+
+    juce::String error = "stale";
+    ASSERT_TRUE (lib.editUserPresetMetadata (id, "  Bass ", juce::StringArray (" Dark", "dark", " ", "Wide"), error));
+    EXPECT_EQ (error, "");
+
+    const auto tree = readTree (file);
+    EXPECT_EQ (tree["presetCategory"].toString(), "Bass");
+    EXPECT_EQ (tree["presetTags"].toString(), "Dark,Wide");
+    EXPECT_EQ (tree["presetName"].toString(), "Pad");
+    EXPECT_EQ (tree["presetBestSource"].toString(), "keys");
+    EXPECT_EQ (tree.getChildWithProperty ("id", "drive")["value"].toString(), "42.0");
+
+    // The entries show it at once.
+    EXPECT_EQ (lib.findEntry (id)->category, "Bass");
+    EXPECT_EQ (lib.findEntry (id)->tags, juce::StringArray ("Dark", "Wide"));
+    EXPECT_EQ (scratch.listing(), "Presets/, Presets/Pad.vortisane, config/, config/PresetIndex.xml");
+}
+
+TEST_F (PresetFileOperations, EveryFailureGivesItsSentenceAndChangesNothing)
+{
+    using Operation = std::function<bool (PresetLibrary&, const juce::String& id, juce::String& error)>;
+
+    const auto edit = [] (PresetLibrary& l, const juce::String& id, juce::String& e)
+    { return l.editUserPresetMetadata (id, "Cat", juce::StringArray ("Tag"), e); };
+    const auto editEmpty = [] (PresetLibrary& l, const juce::String& id, juce::String& e)
+    { return l.editUserPresetMetadata (id, " ", juce::StringArray ("Tag"), e); };
+    const auto editNoTags = [] (PresetLibrary& l, const juce::String& id, juce::String& e)
+    { return l.editUserPresetMetadata (id, "Cat", juce::StringArray (" ", ""), e); };
+    const auto trash = [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.moveUserPresetToTrash (id, e); };
+    const auto duplicateAs = [] (const char* name)
+    { return [name] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.duplicateUserPreset (id, name, e); }; };
+    const auto renameAs = [] (const char* name)
+    { return [name] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.renameUserPreset (id, name, e); }; };
+
+    enum class Target
+    {
+        good,
+        quarantined,
+        factory,
+        unknown
+    };
+
+    struct Step
+    {
+        const char* sentence;
+        Operation operation;
+        Target target;
+        std::function<void (PresetLibrary::FileSteps&)> breakStep;
+        std::function<void (const juce::File& folder, const juce::File& good)> prepare;
+    };
+
+    const auto noBreak = [] (PresetLibrary::FileSteps&) {};
+    const auto noPrepare = [] (const juce::File&, const juce::File&) {};
+    // Preset files only: the browser file is written through the same step.
+    const auto failWrite = [] (PresetLibrary::FileSteps& s)
+    {
+        s.writeTree = [real = s.writeTree] (const juce::File& target, const juce::ValueTree& tree)
+        { return ! vortisane::hasPresetFileExtension (target) && real (target, tree); };
+    };
+    const auto failMove = [] (PresetLibrary::FileSteps& s) { s.moveFile = [] (const juce::File&, const juce::File&) { return false; }; };
+    const auto failCopy = [] (PresetLibrary::FileSteps& s) { s.copyFile = [] (const juce::File&, const juce::File&) { return false; }; };
+    const auto garbleCopy = [] (PresetLibrary::FileSteps& s)
+    { s.copyFile = [] (const juce::File&, const juce::File& to) { return to.replaceWithText ("not xml"); }; };
+    const auto failDelete = [] (PresetLibrary::FileSteps& s) { s.deleteFile = [] (const juce::File&) { return false; }; };
+    const auto spoilGood = [] (const juce::File&, const juce::File& good) { good.replaceWithText ("<OTHER/>"); };
+    const auto blockTrash = [] (const juce::File& folder, const juce::File&) { folder.getChildFile ("Trash").replaceWithText ("x"); };
+
+    const Step steps[] {
+        { "Only a valid user preset can be edited.", edit, Target::quarantined, noBreak, noPrepare },
+        { "Only a valid user preset can be edited.", edit, Target::factory, noBreak, noPrepare },
+        { "Only a valid user preset can be edited.", edit, Target::unknown, noBreak, noPrepare },
+        { "Preset category and at least one tag are required.", editEmpty, Target::good, noBreak, noPrepare },
+        { "Preset category and at least one tag are required.", editNoTags, Target::good, noBreak, noPrepare },
+        { "The user preset is no longer readable.", edit, Target::good, noBreak, spoilGood },
+        { "Could not atomically update preset metadata.", edit, Target::good, failWrite, noPrepare },
+
+        { "Only a user preset can be removed.", trash, Target::factory, noBreak, noPrepare },
+        { "Only a user preset can be removed.", trash, Target::unknown, noBreak, noPrepare },
+        { "Could not create the recoverable preset Trash folder.", trash, Target::good, noBreak, blockTrash },
+        { "Could not move the preset to the recoverable Trash folder.", trash, Target::good, failMove, noPrepare },
+
+        { "Only a valid user preset can be duplicated.", duplicateAs ("Copy"), Target::quarantined, noBreak, noPrepare },
+        { "Only a valid user preset can be duplicated.", duplicateAs ("Copy"), Target::factory, noBreak, noPrepare },
+        { "Enter a non-empty duplicate name.", duplicateAs ("???"), Target::good, noBreak, noPrepare },
+        { "Enter a non-empty duplicate name.", duplicateAs ("   "), Target::good, noBreak, noPrepare },
+        { "A user preset with that name already exists.", duplicateAs ("Other"), Target::good, noBreak, noPrepare },
+        { "A user preset with that name already exists.", duplicateAs ("Good"), Target::good, noBreak, noPrepare },
+        { "Could not duplicate the user preset.", duplicateAs ("Copy"), Target::good, failCopy, noPrepare },
+        { "The duplicated preset could not be read.", duplicateAs ("Copy"), Target::good, garbleCopy, noPrepare },
+        { "Could not write duplicate preset metadata.", duplicateAs ("Copy"), Target::good, failWrite, noPrepare },
+
+        { "Only a valid user preset can be renamed.", renameAs ("New"), Target::quarantined, noBreak, noPrepare },
+        { "Only a valid user preset can be renamed.", renameAs ("New"), Target::unknown, noBreak, noPrepare },
+        { "Enter a non-empty preset name.", renameAs ("???"), Target::good, noBreak, noPrepare },
+        { "A user preset with that name already exists.", renameAs ("Other"), Target::good, noBreak, noPrepare },
+        { "The preset could not be read before renaming.", renameAs ("New"), Target::good, noBreak, spoilGood },
+        { "Could not update the renamed preset metadata.", renameAs ("New"), Target::good, failWrite, noPrepare },
+        { "Could not remove the old preset after preparing its renamed copy.", renameAs ("New"), Target::good, failDelete, noPrepare },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.sentence);
+        presets.deleteRecursively();
+        scratch.child ("config").deleteRecursively();
+        presets.createDirectory();
+
+        const auto good = writePreset ("Good.vortisane", presetText ("presetName=\"Good\""));
+        writePreset ("Other.vortisane", presetText ("presetName=\"Other\""));
+        writePreset ("Broken.vortisane", "not xml");
+
+        auto fileSteps = PresetLibrary::FileSteps::real();
+        step.breakStep (fileSteps);
+        auto& lib = open (fileSteps);
+
+        const auto goodId = vortisane::userPresetId (good);
+        ASSERT_TRUE (lib.setFavourite (goodId, true));
+
+        const juce::String ids[] { goodId, vortisane::userPresetId (presets.getChildFile ("Quarantine/Broken.vortisane")), "factory:2",
+                                   "user:/nowhere.vortisane" };
+        step.prepare (presets, good);
+
+        const auto listing = scratch.listing();
+        const auto goodText = good.loadFileAsString();
+        const auto browserText = browserFile.loadFileAsString();
+        const auto entries = idList (lib);
+
+        juce::String error = "stale";
+        EXPECT_FALSE (step.operation (lib, ids[(int) step.target], error));
+        EXPECT_EQ (error, step.sentence);
+        EXPECT_EQ (scratch.listing(), listing);
+        EXPECT_EQ (good.loadFileAsString(), goodText);
+        EXPECT_EQ (browserFile.loadFileAsString(), browserText);
+        EXPECT_EQ (idList (lib), entries);
+    }
+}
+
+TEST_F (PresetFileOperations, TrashKeepsEveryFileUnderAFreeName)
+{
+    writePreset ("Bass.vortisane", presetText());
+    auto& lib = open();
+    const auto firstId = vortisane::userPresetId (presets.getChildFile ("Bass.vortisane"));
+    ASSERT_TRUE (lib.setFavourite (firstId, true));
+
+    juce::String error;
+    ASSERT_TRUE (lib.moveUserPresetToTrash (firstId, error)) << error;
+    EXPECT_FALSE (lib.getFavourites().contains (firstId));
+    EXPECT_FALSE (browserFile.loadFileAsString().contains (firstId));
+
+    writePreset ("Bass.vortisane", presetText());
+    writePreset ("Broken.vortisane", "not xml");
+    lib.refresh (false);
+    ASSERT_TRUE (lib.moveUserPresetToTrash (firstId, error)) << error;
+
+    // A quarantined preset can be thrown away as well; it leaves the quarantine folder.
+    ASSERT_TRUE (lib.moveUserPresetToTrash (vortisane::userPresetId (presets.getChildFile ("Quarantine/Broken.vortisane")), error))
+            << error;
+
+    EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
+               "Presets/, Presets/Quarantine/, Presets/Trash/, Presets/Trash/Bass.vortisane, Presets/Trash/Bass2.vortisane, "
+               "Presets/Trash/Broken.vortisane");
+    EXPECT_EQ (userEntryCount(), 0);
+}
+
+TEST_F (PresetFileOperations, DuplicateUsesTheLegalNameAndIsNoFavourite)
+{
+    const auto file = writePreset ("Bass.vortisane", presetText ("presetName=\"Bass\" presetCategory=\"Low\""));
+    auto& lib = open();
+    const auto id = vortisane::userPresetId (file);
+    ASSERT_TRUE (lib.setFavourite (id, true));
+
+    juce::String error;
+    ASSERT_TRUE (lib.duplicateUserPreset (id, "  Bass: Deep ", error)) << error;
+
+    const auto copy = presets.getChildFile ("Bass Deep.vortisane");
+    ASSERT_TRUE (copy.existsAsFile());
+    EXPECT_EQ (readTree (copy)["presetName"].toString(), "Bass Deep");
+    EXPECT_EQ (readTree (copy)["presetCategory"].toString(), "Low");
+    EXPECT_EQ (readTree (file)["presetName"].toString(), "Bass");
+
+    const auto* entry = lib.findEntry (vortisane::userPresetId (copy));
+    ASSERT_NE (entry, nullptr);
+    EXPECT_FALSE (entry->favourite);
+    EXPECT_TRUE (lib.findEntry (id)->favourite);
+    EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
+               "Presets/, Presets/Bass Deep.vortisane, Presets/Bass.vortisane");
+}
+
+TEST_F (PresetFileOperations, RenameMovesTheFileAndTheFavourite)
+{
+    const auto file = writePreset ("Bass.vortisane", presetText ("presetName=\"Bass\""));
+    auto& lib = open();
+    const auto oldId = vortisane::userPresetId (file);
+    ASSERT_TRUE (lib.setFavourite (oldId, true));
+
+    juce::String error;
+    ASSERT_TRUE (lib.renameUserPreset (oldId, "Bass: Deep", error)) << error;
+
+    const auto renamed = presets.getChildFile ("Bass Deep.vortisane");
+    const auto newId = vortisane::userPresetId (renamed);
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (readTree (renamed)["presetName"].toString(), "Bass Deep");
+    EXPECT_EQ (lib.findEntry (oldId), nullptr);
+    ASSERT_NE (lib.findEntry (newId), nullptr);
+    EXPECT_TRUE (lib.findEntry (newId)->favourite);
+
+    const auto browserText = browserFile.loadFileAsString();
+    EXPECT_TRUE (browserText.contains (newId));
+    EXPECT_FALSE (browserText.contains (oldId));
+
+    // Renaming to its own name rewrites it in place and keeps the favourite.
+    ASSERT_TRUE (lib.renameUserPreset (newId, "Bass Deep", error)) << error;
+    EXPECT_TRUE (renamed.existsAsFile());
+    EXPECT_TRUE (lib.findEntry (newId)->favourite);
+    EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false), "Presets/, Presets/Bass Deep.vortisane");
+}
+
+TEST_F (PresetFileOperations, RenamingToAnotherLetterCaseNeverOverwritesAnotherPreset)
+{
+    // Both files share one id; whichever the library lists is renamed to the other's name.
+    const auto upper = writePreset ("Bass.vortisane", presetText ("presetName=\"Upper\""));
+    const auto lower = writePreset ("bass.vortisane", presetText ("presetName=\"Lower\""));
+    auto& lib = open();
+    const auto id = vortisane::userPresetId (upper);
+    ASSERT_NE (lib.findEntry (id), nullptr);
+
+    const auto listed = lib.findEntry (id)->file;
+    const auto other = listed == upper ? lower : upper;
+    const auto otherText = other.loadFileAsString();
+    const auto listedText = listed.loadFileAsString();
+
+    juce::String error;
+    EXPECT_FALSE (lib.renameUserPreset (id, other.getFileNameWithoutExtension(), error));
+    EXPECT_EQ (error, "A user preset with that name already exists.");
+    EXPECT_EQ (other.loadFileAsString(), otherText);
+    EXPECT_EQ (listed.loadFileAsString(), listedText);
+
+    // Alone, a change of letter case is a real rename: one file, under the new name.
+    ASSERT_TRUE (other.deleteFile());
+    lib.refresh (false);
+    ASSERT_TRUE (lib.renameUserPreset (id, other.getFileNameWithoutExtension(), error)) << error;
+    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_FALSE (listed.exists());
+    EXPECT_EQ (readTree (other)["presetName"].toString(), other.getFileNameWithoutExtension());
+}

@@ -1,0 +1,374 @@
+// The preset library's scan, index, cache and quarantine, on small files in a private folder.
+
+#include "creator/presets/FactoryBank.h"
+#include "creator/presets/PresetFileReader.h"
+
+#include "tests/creator/presets/PresetLibraryFixture.h"
+#include <limits>
+
+using vortisane::testing::PresetLibraryFixture;
+
+namespace
+{
+using PresetLibraryScan = PresetLibraryFixture;
+
+juce::String attributeOrder (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.add (element.getAttributeName (i));
+
+    return names.joinIntoString (",");
+}
+} // namespace
+
+TEST_F (PresetLibraryScan, AFreshStartReadsEveryPresetAndWritesASortedIndex)
+{
+    const auto bass = writePreset ("bass.vortisane",
+                                   presetText ("presetName=\"Deep Bass\" presetCategory=\"Low\" presetTags=\" Dark , ,Wide\" "
+                                               "presetBestSource=\"drums\" presetIntensity=\"40\" presetBank=\"Mine\""));
+    const auto plain = writePreset ("Alpha.vortisane", presetText());
+    const auto upper = writePreset ("CHORD.VORTISANE", presetText ("presetName=\"Chord\""));
+    const auto hidden = writePreset (".hidden.vortisane", presetText());
+    writePreset ("Trash/Gone.vortisane", presetText());
+    writePreset ("notes.txt", presetText());
+    writePreset ("Sub/Nested.vortisane", presetText());
+
+    auto& lib = open();
+
+    EXPECT_EQ (lib.getEntries().size(), numFactoryPrograms + 4);
+    EXPECT_EQ (userEntryCount(), 4);
+
+    const auto* deep = entryFor (bass);
+    ASSERT_NE (deep, nullptr);
+    EXPECT_EQ (deep->id, "user:" + bass.getFullPathName().toLowerCase());
+    EXPECT_EQ (deep->name, "Deep Bass");
+    EXPECT_EQ (deep->category, "Low");
+    EXPECT_EQ (deep->tags, juce::StringArray ("Dark", "Wide"));
+    EXPECT_EQ (deep->bestSource, "drums");
+    EXPECT_EQ (deep->intensity, 40);
+    EXPECT_EQ (deep->bank, "Mine");
+    EXPECT_TRUE (deep->valid);
+    EXPECT_EQ (deep->fileSize, bass.getSize());
+    EXPECT_EQ (deep->contentHash, vortisane::hashPresetFileContent (bass));
+    EXPECT_TRUE (deep->contentHash.endsWith (":" + juce::String (bass.getSize())));
+    EXPECT_EQ (deep->contentHash.upToFirstOccurrenceOf (":", false, false).length(), 16);
+
+    const auto* alpha = entryFor (plain);
+    ASSERT_NE (alpha, nullptr);
+    EXPECT_EQ (alpha->name, "Alpha");
+    EXPECT_EQ (alpha->category, "User");
+    EXPECT_EQ (alpha->tags, juce::StringArray ("User"));
+    EXPECT_EQ (alpha->bank, "");
+    EXPECT_EQ (alpha->intensity, -1);
+
+    ASSERT_NE (entryFor (upper), nullptr);
+    ASSERT_NE (entryFor (hidden), nullptr);
+
+    const auto xml = juce::parseXML (indexFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VORTISANE_PRESET_INDEX");
+    EXPECT_EQ (xml->getStringAttribute ("schemaVersion"), "2");
+
+    juce::StringArray names;
+
+    for (auto* child : xml->getChildIterator())
+        names.add (juce::File (child->getStringAttribute ("path")).getFileName());
+
+    EXPECT_EQ (names.joinIntoString ("|"), ".hidden.vortisane|Alpha.vortisane|bass.vortisane|CHORD.VORTISANE");
+    EXPECT_EQ (attributeOrder (*xml->getFirstChildElement()),
+               "id,path,name,category,tags,bestSource,intensity,bank,contentHash,valid,error,fileSize,lastModifiedMilliseconds");
+    EXPECT_TRUE (indexFile.loadFileAsString().contains ("\r\n"));
+}
+
+TEST_F (PresetLibraryScan, TheCacheSkipsUnchangedFilesAndRereadsTouchedOnes)
+{
+    const auto file = writePreset ("Pad.vortisane", presetText ("presetName=\"AAAA\""));
+    open();
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+
+    // Same size and time, other content: the indexed metadata stays, which proves the file was not
+    // opened.
+    writePreset ("Pad.vortisane", presetText ("presetName=\"BBBB\""));
+    setModifiedMilliseconds (file, modified);
+    ASSERT_EQ (vortisane::fileModifiedMilliseconds (file), modified);
+
+    library->refresh (false);
+    ASSERT_NE (entryFor (file), nullptr);
+    EXPECT_EQ (entryFor (file)->name, "AAAA");
+
+    // A fresh library reads the same index and reuses it as well.
+    open();
+    EXPECT_EQ (entryFor (file)->name, "AAAA");
+
+    setModifiedMilliseconds (file, modified + 2000);
+    library->refresh (false);
+    EXPECT_EQ (entryFor (file)->name, "BBBB");
+
+    // Ignoring the cache always reads.
+    writePreset ("Pad.vortisane", presetText ("presetName=\"CCCC\""));
+    setModifiedMilliseconds (file, modified + 2000);
+    library->refresh (true);
+    EXPECT_EQ (entryFor (file)->name, "CCCC");
+}
+
+TEST_F (PresetLibraryScan, TimesFinerThanASecondAreSeen)
+{
+    const auto file = writePreset ("Pad.vortisane", presetText ("presetName=\"AAAA\""));
+    open();
+
+    writePreset ("Pad.vortisane", presetText ("presetName=\"BBBB\""));
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+    setModifiedMilliseconds (file, modified - modified % 1000 + 500);
+
+    library->refresh (false);
+    EXPECT_EQ (entryFor (file)->name, "BBBB");
+    EXPECT_EQ (vortisane::fileModifiedMilliseconds (file) % 1000, 500);
+}
+
+TEST_F (PresetLibraryScan, AnUnchangedFolderLeavesTheIndexFileAlone)
+{
+    writePreset ("One.vortisane", presetText());
+    writePreset ("two.vortisane", presetText());
+    open();
+
+    ASSERT_TRUE (indexFile.existsAsFile());
+    const auto text = indexFile.loadFileAsString();
+    const juce::Time old (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (indexFile.setLastModificationTime (old));
+
+    library->refresh (false);
+    open();
+
+    EXPECT_EQ (indexFile.getLastModificationTime(), old);
+    EXPECT_EQ (indexFile.loadFileAsString(), text);
+}
+
+TEST_F (PresetLibraryScan, AnEmptyFolderStillWritesAnEmptyIndexAndNothingElse)
+{
+    open();
+
+    const auto xml = juce::parseXML (indexFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 0);
+    EXPECT_EQ (scratch.listing(), "Presets/, config/, config/PresetIndex.xml");
+}
+
+TEST_F (PresetLibraryScan, BadFilesAreQuarantinedNeverDeleted)
+{
+    struct BadCase
+    {
+        const char* what;
+        juce::String content;
+    };
+
+    const auto nested = juce::String::repeatedString ("<a>", 50000);
+    const auto oversized = "<VORTISANE_STATE note=\"" + juce::String::repeatedString ("x", (int) vortisane::maximumPresetFileBytes)
+            + "\"/>";
+
+    const BadCase cases[] {
+        { "not XML", "this is not xml at all" },
+        { "truncated", presetText().substring (0, 60) },
+        { "empty", "" },
+        { "another root", "<OTHER_PRODUCT><PARAM id=\"drive\" value=\"1\"/></OTHER_PRODUCT>" },
+        { "deeply nested", nested },
+        { "larger than any preset", oversized },
+        { "binary", juce::String::fromUTF8 ("<VORTISANE_STATE a=\"\xff\xfe\"/>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        presets.createDirectory();
+
+        const auto bad = writePreset ("Bad.vortisane", c.content);
+        const auto size = bad.getSize();
+        const auto hash = vortisane::hashPresetFileContent (bad);
+        open();
+
+        const auto moved = presets.getChildFile ("Quarantine/Bad.vortisane");
+        EXPECT_FALSE (bad.exists());
+        ASSERT_TRUE (moved.existsAsFile());
+        EXPECT_EQ (moved.getSize(), size);
+
+        const auto* entry = entryFor (moved);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ (userEntryCount(), 1);
+        EXPECT_FALSE (entry->valid);
+        EXPECT_EQ (entry->error, "Quarantined malformed or incompatible preset");
+        EXPECT_EQ (entry->name, "Bad");
+        EXPECT_EQ (entry->category, "Broken");
+        EXPECT_EQ (entry->tags, juce::StringArray ("Broken"));
+        EXPECT_EQ (entry->id, vortisane::userPresetId (moved));
+        EXPECT_EQ (entry->contentHash, hash);
+    }
+
+    EXPECT_EQ (vortisane::hashPresetFileContent (writePreset ("Empty.vortisane", "")), "14650fb0739d0383:0");
+}
+
+TEST_F (PresetLibraryScan, QuarantineTakesTheFirstFreeName)
+{
+    writePreset ("Quarantine/Bass.vortisane", "old");
+    writePreset ("Quarantine/Kick808.vortisane", "old");
+    writePreset ("Bass.vortisane", "broken");
+    writePreset ("Kick808.vortisane", "broken");
+
+    open();
+
+    EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
+               "Presets/, Presets/Quarantine/, Presets/Quarantine/Bass.vortisane, Presets/Quarantine/Bass2.vortisane, "
+               "Presets/Quarantine/Kick808.vortisane, Presets/Quarantine/Kick808_2.vortisane");
+    EXPECT_EQ (userEntryCount(), 4);
+
+    // Entries listed from the quarantine are reused from the index like any other.
+    const auto text = indexFile.loadFileAsString();
+    open();
+    EXPECT_EQ (userEntryCount(), 4);
+    EXPECT_EQ (indexFile.loadFileAsString(), text);
+}
+
+TEST_F (PresetLibraryScan, AnUnmovableFileStaysAndIsRetriedAtEveryRefresh)
+{
+    // A file where the quarantine folder should be stops the move whoever runs the test.
+    writePreset ("Quarantine", "in the way");
+    const auto malformed = writePreset ("Bad.vortisane", "not xml");
+    const auto foreign = writePreset ("Foreign.vortisane", "<OTHER/>");
+
+    open();
+
+    ASSERT_NE (entryFor (malformed), nullptr);
+    EXPECT_EQ (entryFor (malformed)->error, "Malformed XML; quarantine move failed");
+    EXPECT_FALSE (entryFor (malformed)->valid);
+    ASSERT_NE (entryFor (foreign), nullptr);
+    EXPECT_EQ (entryFor (foreign)->error, "Incompatible product; quarantine move failed");
+    EXPECT_TRUE (malformed.existsAsFile());
+
+    presets.getChildFile ("Quarantine").deleteFile();
+    library->refresh (false);
+
+    EXPECT_FALSE (malformed.exists());
+    EXPECT_FALSE (foreign.exists());
+    EXPECT_TRUE (presets.getChildFile ("Quarantine/Bad.vortisane").existsAsFile());
+    EXPECT_TRUE (presets.getChildFile ("Quarantine/Foreign.vortisane").existsAsFile());
+}
+
+TEST_F (PresetLibraryScan, OnlyAnIndexOfSchemaTwoIsUsedAndTheFirstChildForAPathWins)
+{
+    const auto file = writePreset ("Pad.vortisane", presetText ("presetName=\"FromFile\""));
+    const auto size = file.getSize();
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+
+    const auto indexText = [&] (const juce::String& schemaAttribute)
+    {
+        const auto child = [&] (const juce::String& path, const juce::String& name)
+        {
+            return "<PRESET id=\"x\" path=\"" + path + "\" name=\"" + name + "\" category=\"C\" tags=\"t\" valid=\"1\" fileSize=\""
+                    + juce::String (size) + "\" lastModifiedMilliseconds=\"" + juce::String (modified) + "\"/>";
+        };
+
+        return "<VORTISANE_PRESET_INDEX " + schemaAttribute + ">" + child (file.getFullPathName().toUpperCase(), "FromIndex")
+                + child (file.getFullPathName(), "Second") + "</VORTISANE_PRESET_INDEX>";
+    };
+
+    const std::pair<const char*, const char*> cases[] {
+        { "schemaVersion=\"2\"", "FromIndex" },
+        { "schemaVersion=\"1\"", "FromFile" },
+        { "", "FromFile" },
+        { "schemaVersion=\"3\"", "FromFile" },
+    };
+
+    for (const auto& [schema, expected] : cases)
+    {
+        SCOPED_TRACE (schema);
+        indexFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (indexFile.replaceWithText (indexText (schema)));
+        open();
+        ASSERT_NE (entryFor (file), nullptr);
+        EXPECT_EQ (entryFor (file)->name, expected);
+        EXPECT_EQ (entryFor (file)->id, vortisane::userPresetId (file));
+    }
+}
+
+TEST_F (PresetLibraryScan, DamagedIndexReadsAsAbsent)
+{
+    const auto file = writePreset ("Pad.vortisane", presetText ("presetName=\"FromFile\""));
+    const juce::String damaged[] {
+        "", "<VORTISANE_PRESET_INDEX schemaVersion=\"2\"><PRESET", juce::String::repeatedString ("<a>", 40000),
+        "<VORTISANE_PRESET_INDEX schemaVersion=\"2\"><PRESET path=\"relative.vortisane\" name=\"X\"/></VORTISANE_PRESET_INDEX>"
+    };
+
+    for (const auto& text : damaged)
+    {
+        indexFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (indexFile.replaceWithText (text));
+        open();
+        ASSERT_NE (entryFor (file), nullptr);
+        EXPECT_EQ (entryFor (file)->name, "FromFile");
+        EXPECT_NE (juce::parseXML (indexFile), nullptr); // replaced by a good one
+    }
+}
+
+TEST_F (PresetLibraryScan, FactoryEntriesComeFirstWithTheirBankAndFavourite)
+{
+    browserFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (browserFile.replaceWithText ("<VORTISANE_PRESET_BROWSER favourites=\"factory:3\"/>"));
+    writePreset ("Mine.vortisane", presetText());
+
+    auto& lib = open();
+    const auto& entries = lib.getEntries();
+    ASSERT_EQ (entries.size(), numFactoryPrograms + 1);
+
+    for (size_t i = 0; i < numFactoryPrograms; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& e = entries[i];
+        const auto& row = getFactoryProgram (i);
+        EXPECT_EQ (e.id, "factory:" + juce::String ((int) i));
+        EXPECT_EQ (e.factoryIndex, (int) i);
+        EXPECT_EQ (e.source, PresetSource::factory);
+        EXPECT_EQ (e.bank, juce::String (row.intensity >= 0 && juce::String (row.bank).isEmpty() ? "Showcase" : row.bank));
+        EXPECT_EQ (e.favourite, i == 3);
+        EXPECT_EQ (e.variationNames.size(), (int) row.variations.size());
+    }
+
+    EXPECT_EQ (entries[18].intensity, 55);
+    EXPECT_EQ (entries[18].bank, "Showcase");
+    EXPECT_EQ (entries[0].bank, "");
+    EXPECT_EQ (entries[30].bank, "Everyday");
+    EXPECT_EQ (entries.back().source, PresetSource::user);
+    EXPECT_EQ (lib.findEntry ("factory:3"), &entries[3]);
+    EXPECT_EQ (lib.findEntry ("FACTORY:3"), nullptr);
+}
+
+TEST_F (PresetLibraryScan, NamesDifferingOnlyInCaseShareOneEntry)
+{
+    writePreset ("Bass.vortisane", presetText());
+    writePreset ("bass.vortisane", presetText());
+
+    open();
+
+    EXPECT_EQ (userEntryCount(), 1);
+    EXPECT_EQ (juce::parseXML (indexFile)->getNumChildElements(), 1);
+}
+
+TEST (PresetLibraryNumbers, IntegerTextsSaturateInsteadOfOverflowing)
+{
+    const std::pair<const char*, juce::int64> cases[] {
+        { "42", 42 },
+        { "  -7xyz", -7 },
+        { "", 0 },
+        { "abc", 0 },
+        { "9223372036854775807", std::numeric_limits<juce::int64>::max() },
+        { "9223372036854775808", std::numeric_limits<juce::int64>::max() },
+        { "-9223372036854775808", -std::numeric_limits<juce::int64>::max() },
+        { "123456789012345678901234567890", std::numeric_limits<juce::int64>::max() },
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (vortisane::readIntegerText (text), expected) << text;
+
+    EXPECT_EQ (vortisane::readInt32Text ("-2147483648"), std::numeric_limits<int>::min());
+    EXPECT_EQ (vortisane::readInt32Text ("99999999999"), std::numeric_limits<int>::max());
+}
