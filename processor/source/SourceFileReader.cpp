@@ -109,7 +109,7 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     // stream only to report a decode that found less audio than promised.
     if (FfmpegSourceReader::handles (file))
     {
-        auto empty = std::make_unique<MeasuredStream> (std::make_unique<juce::MemoryInputStream> (juce::MemoryBlock(), true));
+        auto empty = std::make_unique<MeasuredStream> (std::make_unique<juce::MemoryInputStream> (nullptr, 0, false));
         auto* const watchedEmpty = empty.get();
         auto decoded = FfmpegSourceReader::open (file, empty.release());
 
