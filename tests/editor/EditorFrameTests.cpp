@@ -96,17 +96,11 @@ const juce::StringArray standaloneOnlyIds {
     "sourceRangeLabel0", "sourceRangeLabel1", "sourceRangeLabel2", "sourceRangeLoop", "sourceRangeZeroSnap"
 };
 
-std::unique_ptr<VortisaneAudioProcessor> makeProcessor (bool standalone)
-{
-    auto p = standalone ? makeStandaloneProcessor() : makePluginProcessor();
-    p->prepareToPlay (48000.0, 512);
-    return p;
-}
 } // namespace
 
 TEST (EditorFrame, RealWindowOpensAtItsSizeAndTheCornerDragStopsAtTheLimits)
 {
-    auto processor = makeProcessor (false);
+    auto processor = makePreparedProcessor (false);
     EditorWindow window (*processor);
     auto& editor = window.editor();
 
@@ -130,7 +124,7 @@ TEST (EditorFrame, RealWindowOpensAtItsSizeAndTheCornerDragStopsAtTheLimits)
 
 TEST (EditorFrame, TreeDumpListsTheIdsInOrderAndTheSelfCheckSet)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
 
     EXPECT_EQ (window.directChildIds(), directChildIdOrder) << window.dumpTree();
@@ -170,7 +164,7 @@ TEST (EditorFrame, PluginHidesTheStandaloneControlsAndKeepsTransportButtons)
     for (const bool standalone : { false, true })
     {
         SCOPED_TRACE (standalone ? "standalone" : "plug-in");
-        auto processor = makeProcessor (standalone);
+        auto processor = makePreparedProcessor (standalone);
         EditorWindow window (*processor);
         auto access = window.access();
 
@@ -193,7 +187,7 @@ TEST (EditorFrame, PluginHidesTheStandaloneControlsAndKeepsTransportButtons)
 TEST (EditorFrame, ControlsStartWithTheirCaptionsItemsAndValues)
 {
     // The plug-in opens on the Studio surface, where the seed field is shown and can take the focus.
-    auto processor = makeProcessor (false);
+    auto processor = makePreparedProcessor (false);
     EditorWindow window (*processor);
     auto access = window.access();
 
@@ -249,7 +243,7 @@ TEST (EditorFrame, ControlsStartWithTheirCaptionsItemsAndValues)
 
 TEST (EditorFrame, MacroSliderAndParameterFollowEachOther)
 {
-    auto processor = makeProcessor (false);
+    auto processor = makePreparedProcessor (false);
     EditorWindow window (*processor);
     auto* parameter = processor->getParameterState().getParameter ("macroDamage");
     ASSERT_NE (parameter, nullptr);
@@ -287,7 +281,7 @@ TEST (EditorFrame, WrapperDecidesSurfaceRecoveryPromptAndAdvisorCountdown)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.standalone ? "standalone" : "plug-in");
-        auto processor = makeProcessor (c.standalone);
+        auto processor = makePreparedProcessor (c.standalone);
         const auto promptsBefore = EditorTestAccess::recoveryPromptsShown();
         EditorWindow window (*processor);
         auto access = window.access();
@@ -309,7 +303,7 @@ TEST (EditorFrame, WrapperDecidesSurfaceRecoveryPromptAndAdvisorCountdown)
 
 TEST (EditorFrame, RecoveryPromptPostedToAClosedEditorDoesNothing)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     const auto promptsBefore = EditorTestAccess::recoveryPromptsShown();
 
     {
@@ -329,7 +323,7 @@ TEST (EditorFrame, RecoveryPromptPostedToAClosedEditorDoesNothing)
 
 TEST (EditorFrame, InterfaceModeBoxSwitchesSurfacesThroughTheMouse)
 {
-    auto processor = makeProcessor (false);
+    auto processor = makePreparedProcessor (false);
     EditorWindow window (*processor);
     auto& mode = dynamic_cast<juce::ComboBox&> (*window.find ("interfaceMode"));
 
@@ -344,7 +338,7 @@ TEST (EditorFrame, ScreenshotsOfBothWrappersAndSurfaces)
 {
     for (const bool standalone : { true, false })
     {
-        auto processor = makeProcessor (standalone);
+        auto processor = makePreparedProcessor (standalone);
         EditorWindow window (*processor);
         window.tick();
         const juce::String wrapper (standalone ? "standalone" : "plugin");
@@ -361,7 +355,7 @@ TEST (EditorFrame, ScreenshotsOfBothWrappersAndSurfaces)
 
 TEST (EditorFrame, LayoutPlacesControlsAtTheirOpeningPositions)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto& editor = window.editor();
 

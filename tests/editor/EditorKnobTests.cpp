@@ -21,24 +21,6 @@ std::unique_ptr<VortisaneAudioProcessor> makeStudioProcessor()
     return p;
 }
 
-struct HostView : juce::AudioProcessorParameter::Listener
-{
-    explicit HostView (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostView() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { ++writes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-    int writes = 0, begins = 0, ends = 0;
-};
-
-float plainValue (VortisaneAudioProcessor& processor, const char* id)
-{
-    auto* parameter = processor.getParameterState().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 uint64_t savedLockWord (VortisaneAudioProcessor& processor)
 {
     juce::MemoryBlock blob;

@@ -8,13 +8,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-std::unique_ptr<VortisaneAudioProcessor> makeProcessor (bool standalone)
-{
-    auto p = standalone ? makeStandaloneProcessor() : makePluginProcessor();
-    p->prepareToPlay (48000.0, 512);
-    return p;
-}
-
 // Every parameter's plain value, by id.
 std::map<juce::String, float> parameterValues (VortisaneAudioProcessor& processor)
 {
@@ -49,7 +42,7 @@ void playSignal (VortisaneAudioProcessor& processor, int blocks)
 
 TEST (EditorQuarnSurface, QuarnClickWithAnEmptySeedRevealsThenCompletes)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
     ASSERT_TRUE (access.quarnMode());
@@ -101,7 +94,7 @@ TEST (EditorQuarnSurface, SeedAndPersonalityChoices)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.button) + " " + c.seedText + " " + juce::String (c.personalityIndex));
-        auto processor = makeProcessor (true);
+        auto processor = makePreparedProcessor (true);
         EditorWindow window (*processor);
         auto access = window.access();
         access.setClock ([] { return juce::Time (2024, 4, 1, 12, 0, 0, 0, true); });
@@ -124,7 +117,7 @@ TEST (EditorQuarnSurface, SameSeedGivesTheSameVariants)
     std::array<QuarnSession, 2> sessions;
     for (auto& session : sessions)
     {
-        auto processor = makeProcessor (true);
+        auto processor = makePreparedProcessor (true);
         EditorWindow window (*processor);
         window.access().seedEditor().setText ("424242", false);
         window.click (*window.find ("quarnGenerate"));
@@ -138,7 +131,7 @@ TEST (EditorQuarnSurface, SameSeedGivesTheSameVariants)
 
 TEST (EditorQuarnSurface, ButtonsFollowTheSession)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
 
@@ -191,7 +184,7 @@ TEST (EditorQuarnSurface, ButtonsFollowTheSession)
 
 TEST (EditorQuarnSurface, SanityChaosCaptionsFollowThePersonality)
 {
-    auto processor = makeProcessor (false); // Studio: changing the personality generates nothing
+    auto processor = makePreparedProcessor (false); // Studio: changing the personality generates nothing
     EditorWindow window (*processor);
     auto& personality = dynamic_cast<juce::ComboBox&> (*window.find ("quarnPersonality"));
     auto& slider = dynamic_cast<juce::Slider&> (*window.find ("quarnSanityChaos"));
@@ -219,7 +212,7 @@ TEST (EditorQuarnSurface, SanityChaosCaptionsFollowThePersonality)
 
 TEST (EditorQuarnSurface, KeepAndKeepThatRequests)
 {
-    auto processor = makeProcessor (false);
+    auto processor = makePreparedProcessor (false);
     EditorWindow window (*processor);
     window.editor().setInterfaceMode (true);
     auto access = window.access();
@@ -246,8 +239,8 @@ TEST (EditorQuarnSurface, KeepAndKeepThatRequests)
 
 TEST (EditorQuarnSurface, CopyDnaThenPasteIntoASecondProcessor)
 {
-    auto source = makeProcessor (true);
-    auto target = makeProcessor (true);
+    auto source = makePreparedProcessor (true);
+    auto target = makePreparedProcessor (true);
 
     {
         EditorWindow window (*source);

@@ -10,13 +10,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-std::unique_ptr<VortisaneAudioProcessor> makeProcessor (bool standalone)
-{
-    auto p = standalone ? makeStandaloneProcessor() : makePluginProcessor();
-    p->prepareToPlay (48000.0, 512);
-    return p;
-}
-
 // The open message box with this title, if any.
 juce::AlertWindow* openBox (const juce::String& title)
 {
@@ -47,7 +40,7 @@ SourcePreparationStatus dropAndWait (EditorWindow& window, VortisaneAudioProcess
 
 TEST (EditorSource, OnlyOneSupportedFileIsADrop)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto& editor = window.editor();
     const auto folder = fixtureFolder();
@@ -93,7 +86,7 @@ TEST (EditorSource, OnlyOneSupportedFileIsADrop)
 
 TEST (EditorSource, DroppedFileLoadsAndItsFolderIsRemembered)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
     const auto wav = writeWav ("loop source.wav", 2, 48000.0, 48000 * 6);
@@ -113,7 +106,7 @@ TEST (EditorSource, DroppedFileLoadsAndItsFolderIsRemembered)
 
 TEST (EditorSource, PreflightBoxes)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
 
@@ -158,7 +151,7 @@ TEST (EditorSource, PreflightBoxes)
 
 TEST (EditorSource, MomentMenu)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
     auto& box = dynamic_cast<juce::ComboBox&> (*window.find ("bestMomentSuggestions"));
@@ -207,7 +200,7 @@ TEST (EditorSource, MomentMenu)
 
 TEST (EditorSource, CaptureStartsAndASecondClickCancels)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
     ASSERT_EQ (dropAndWait (window, *processor, writeWav ("capture.wav", 2, 48000.0, 48000 * 4)).state, (int) SourcePreparationState::done);
@@ -232,7 +225,7 @@ TEST (EditorSource, CaptureStartsAndASecondClickCancels)
 
 TEST (EditorSource, PluginCaptureExplainsItself)
 {
-    auto processor = makeProcessor (false);
+    auto processor = makePreparedProcessor (false);
     EditorWindow window (*processor);
     auto access = window.access();
     access.captureButton().triggerClick();

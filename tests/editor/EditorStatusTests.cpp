@@ -12,13 +12,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-std::unique_ptr<VortisaneAudioProcessor> makeProcessor (bool standalone)
-{
-    auto p = standalone ? makeStandaloneProcessor() : makePluginProcessor();
-    p->prepareToPlay (48000.0, 512);
-    return p;
-}
-
 juce::String statusText (EditorWindow& window)
 {
     return textOf (*window.find ("transportStatus"));
@@ -133,7 +126,7 @@ TEST (EditorStatus, PluginStatusFollowsTheHostTransport)
 
 TEST (EditorStatus, TransientMessagesJoinReplaceAndCountOnlyShownTicks)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto& editor = window.editor();
     const juce::String base ("NO SAMPLE LOADED / DROP OR LOAD AUDIO");
@@ -172,7 +165,7 @@ TEST (EditorStatus, TransientMessagesJoinReplaceAndCountOnlyShownTicks)
 
 TEST (EditorStatus, PreparedSourcePostsDecodeThenReadyOnceAndShowsItsRange)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     ProcessorTestAccess processorAccess (*processor);
     EditorWindow window (*processor);
     auto access = window.access();
@@ -246,7 +239,7 @@ TEST (EditorStatus, PreparedSourcePostsDecodeThenReadyOnceAndShowsItsRange)
 
 TEST (EditorStatus, TickNeverOverwritesALockWordRestoredBehindIt)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     ProcessorTestAccess processorAccess (*processor);
 
@@ -299,7 +292,7 @@ TEST (EditorStatus, FailingAutosaveIsReportedOncePerHold)
 
 TEST (EditorStatus, ExportJobIsPolledReportedAndReleased)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
     const auto folder = juce::File::createTempFile ("editor-export");
@@ -347,7 +340,7 @@ TEST (EditorStatus, ExportJobIsPolledReportedAndReleased)
 
 TEST (EditorStatus, ClosingTheEditorDuringAnExportCancelsItAndLeavesNothing)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     const auto folder = juce::File::createTempFile ("editor-export");
     ASSERT_TRUE (folder.createDirectory());
@@ -377,7 +370,7 @@ TEST (EditorStatus, ClosingTheEditorDuringAnExportCancelsItAndLeavesNothing)
 
 TEST (EditorStatus, DeferredAdvisorOfferWaitsForItsCountdownAndForOpenDialogs)
 {
-    auto processor = makeProcessor (true);
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto access = window.access();
     ASSERT_TRUE (access.deferredAdvisorLaunch().armed);

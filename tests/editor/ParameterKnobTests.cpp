@@ -10,25 +10,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-// Counts what the host would see of one parameter: writes and gesture edges.
-struct HostView : juce::AudioProcessorParameter::Listener
-{
-    explicit HostView (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~HostView() override { parameter.removeListener (this); }
-
-    void parameterValueChanged (int, float) override { ++writes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-    int writes = 0, begins = 0, ends = 0;
-};
-
-float plainValue (VortisaneAudioProcessor& processor, const char* id)
-{
-    auto* parameter = processor.getParameterState().getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 // The user commits an edit of the value label.
 void commit (ParameterKnob& knob, const juce::String& text)
 {

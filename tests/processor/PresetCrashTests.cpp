@@ -1,15 +1,11 @@
 #include "creator/presets/PresetFile.h"
 #include "tests/creator/ScratchFolder.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vortisane::testing;
 
@@ -33,44 +29,22 @@ TEST (PresetCrash, KilledWhileSavingLeavesACompleteVersion)
 
     for (int round = 0; round < 40; ++round)
     {
-        int progress[2];
-        ASSERT_EQ (pipe (progress), 0);
-        const auto child = fork();
-        ASSERT_GE (child, 0);
-
-        if (child == 0)
-        {
-            // The child only writes files until it is killed; it never returns into the test. It
-            // starts with the other version each round and reports its first finished save.
-            close (progress[0]);
-            juce::String childMessage;
-
-            for (uint64_t i = 0;; ++i)
-            {
-                writePresetFile (file, ((i + (uint64_t) round) & 1) == 0 ? second : first, processor->getParameterState(), childMessage);
-
-                if (i == 0)
+        // The child only writes files until it is killed. It starts with the other version each
+        // round and reports its first finished save.
+        ASSERT_TRUE (runChildUntilKilled (
+                [&] (const std::function<void()>& reportReady)
                 {
-                    const char byte = 1;
-                    [[maybe_unused]] const auto written = write (progress[1], &byte, 1);
-                    close (progress[1]);
-                }
-            }
-        }
+                    juce::String childMessage;
 
-        close (progress[1]);
-        pollfd waitForFirstSave { progress[0], POLLIN, 0 };
-        const auto ready = poll (&waitForFirstSave, 1, 20000);
-        close (progress[0]);
-
-        if (ready == 1)
-            usleep (static_cast<useconds_t> (std::uniform_int_distribution<int> (0, 20000) (random)));
-
-        kill (child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ (waitpid (child, &status, 0), child);
-        ASSERT_TRUE (WIFSIGNALED (status));
-        ASSERT_EQ (ready, 1) << "round " << round << ": the child never finished a save";
+                    for (uint64_t i = 0;; ++i)
+                    {
+                        writePresetFile (file, ((i + (uint64_t) round) & 1) == 0 ? second : first, processor->getParameterState(),
+                                         childMessage);
+                        reportReady();
+                    }
+                },
+                random, 20000))
+                << "round " << round << ": the child never finished a save";
 
         auto loader = makePluginProcessor();
         ASSERT_TRUE (loader->loadPresetFile (file, message)) << "round " << round << ": " << message;

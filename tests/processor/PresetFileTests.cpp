@@ -13,12 +13,6 @@ namespace
 const juce::String notAPreset = "The selected file is not a valid Vortisane preset.";
 const juce::String foreignPreset = "The preset belongs to a different product or is damaged.";
 
-float plainValue (VortisaneAudioProcessor& processor, const char* parameterId)
-{
-    auto* parameter = processor.getParameterState().getParameter (parameterId);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
 juce::String rootAttributeNames (const juce::XmlElement& root)
 {
     juce::StringArray names;

@@ -25,6 +25,20 @@ void setPlainValue (VortisaneAudioProcessor& processor, const char* parameterId,
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
+std::unique_ptr<VortisaneAudioProcessor> makePreparedProcessor (bool standalone)
+{
+    auto p = standalone ? makeStandaloneProcessor() : makePluginProcessor();
+    p->prepareToPlay (48000.0, 512);
+    return p;
+}
+
+float plainValue (VortisaneAudioProcessor& processor, const char* parameterId)
+{
+    auto* parameter = processor.getParameterState().getParameter (parameterId);
+    jassert (parameter != nullptr);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -13,8 +13,27 @@ std::unique_ptr<VortisaneAudioProcessor> makePluginProcessor();
 // A processor as JUCE's standalone holder creates it (isStandalone() is true).
 std::unique_ptr<VortisaneAudioProcessor> makeStandaloneProcessor();
 
+// A plug-in or standalone processor, prepared for 48 kHz and blocks of 512 as a host would.
+std::unique_ptr<VortisaneAudioProcessor> makePreparedProcessor (bool standalone);
+
 // Sets a parameter by its plain value, as the editor or a host would.
 void setPlainValue (VortisaneAudioProcessor& processor, const char* parameterId, float plainValue);
+
+// A parameter's plain value as the host reads it.
+float plainValue (VortisaneAudioProcessor& processor, const char* parameterId);
+
+// Counts what the host sees of one parameter: writes and gesture edges.
+struct HostView : juce::AudioProcessorParameter::Listener
+{
+    explicit HostView (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~HostView() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { ++writes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& parameter;
+    int writes = 0, begins = 0, ends = 0;
+};
 
 // A play head whose answer a test sets block by block.
 class ScriptedPlayHead : public juce::AudioPlayHead

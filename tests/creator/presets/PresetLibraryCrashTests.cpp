@@ -3,12 +3,9 @@
 
 #include "tests/creator/presets/PresetLibraryFixture.h"
 
-#include <random>
+#include "tests/support/KilledChild.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <random>
 
 using vortisane::testing::PresetLibraryFixture;
 
@@ -16,46 +13,20 @@ namespace
 {
 using PresetLibraryCrash = PresetLibraryFixture;
 
-// Forks a child that runs write over and over until it is killed at a random moment after its first
+// Runs write (0, 1, 2, ...) in a child until it is killed at a random moment after its first
 // completed round; false when the child never finished one.
 bool killWhileWriting (const std::function<void (uint64_t round)>& write, std::mt19937& random)
 {
-    int progress[2];
-
-    if (pipe (progress) != 0)
-        return false;
-
-    const auto child = fork();
-
-    if (child == 0)
-    {
-        close (progress[0]);
-
-        for (uint64_t i = 0;; ++i)
-        {
-            write (i);
-
-            if (i == 0)
+    return vortisane::testing::runChildUntilKilled (
+            [&] (const std::function<void()>& reportReady)
             {
-                const char byte = 1;
-                [[maybe_unused]] const auto written = ::write (progress[1], &byte, 1);
-                close (progress[1]);
-            }
-        }
-    }
-
-    close (progress[1]);
-    pollfd waitForFirst { progress[0], POLLIN, 0 };
-    const auto ready = poll (&waitForFirst, 1, 20000);
-    close (progress[0]);
-
-    if (ready == 1)
-        usleep (static_cast<useconds_t> (std::uniform_int_distribution<int> (0, 15000) (random)));
-
-    kill (child, SIGKILL);
-    int status = 0;
-    waitpid (child, &status, 0);
-    return ready == 1 && WIFSIGNALED (status);
+                for (uint64_t i = 0;; ++i)
+                {
+                    write (i);
+                    reportReady();
+                }
+            },
+            random, 15000);
 }
 } // namespace
 

@@ -1,16 +1,12 @@
 #include "creator/projects/CreatorProjectFile.h"
 #include "creator/recovery/CrashRecovery.h"
 #include "tests/creator/ScratchFolder.h"
+#include "tests/support/KilledChild.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace vortisane::testing;
 
@@ -28,54 +24,31 @@ TEST (ProjectCrash, KilledWhileSavingAndAutosavingLeavesCompleteVersions)
     for (int round = 0; round < 12; ++round)
     {
         recoveryFolder.deleteRecursively();
-        int progress[2];
-        ASSERT_EQ (pipe (progress), 0);
-        const auto child = fork();
-        ASSERT_GE (child, 0);
-
-        if (child == 0)
-        {
-            // The child never returns into the test. Its clock moves 30 s per poll, so every
-            // finished generation is followed by a new one at once.
-            close (progress[0]);
-            auto processor = makeStandaloneProcessor();
-            int64_t clock = 0;
-            CrashRecovery recovery (
-                    recoveryFolder,
-                    { [&] { return processor->snapshotCreatorProject (true); }, [] { return true; }, [&] { return clock += 30'000; } });
-            recovery.checkAtStartup();
-            bool reported = false;
-            juce::String message;
-
-            for (uint64_t i = 0;; ++i)
-            {
-                setPlainValue (*processor, "drive", drives[(size_t) (i & 1)]);
-                saveCreatorProjectFile (projectFile, processor->snapshotCreatorProject (false), message);
-                recovery.autosaveIfNeeded (message);
-
-                if (! reported && recovery.getNewestFile().existsAsFile())
+        // The child never returns into the test. Its clock moves 30 s per poll, so every finished
+        // generation is followed by a new one at once; it reports once the first generation exists.
+        ASSERT_TRUE (runChildUntilKilled (
+                [&] (const std::function<void()>& reportReady)
                 {
-                    reported = true;
-                    const char byte = 1;
-                    [[maybe_unused]] const auto written = write (progress[1], &byte, 1);
-                    close (progress[1]);
-                }
-            }
-        }
+                    auto processor = makeStandaloneProcessor();
+                    int64_t clock = 0;
+                    CrashRecovery recovery (recoveryFolder,
+                                            { [&] { return processor->snapshotCreatorProject (true); }, [] { return true; },
+                                              [&] { return clock += 30'000; } });
+                    recovery.checkAtStartup();
+                    juce::String message;
 
-        close (progress[1]);
-        pollfd waitForFirstGeneration { progress[0], POLLIN, 0 };
-        const auto ready = poll (&waitForFirstGeneration, 1, 20000);
-        close (progress[0]);
+                    for (uint64_t i = 0;; ++i)
+                    {
+                        setPlainValue (*processor, "drive", drives[(size_t) (i & 1)]);
+                        saveCreatorProjectFile (projectFile, processor->snapshotCreatorProject (false), message);
+                        recovery.autosaveIfNeeded (message);
 
-        if (ready == 1)
-            usleep (static_cast<useconds_t> (std::uniform_int_distribution<int> (0, 30000) (random)));
-
-        kill (child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ (waitpid (child, &status, 0), child);
-        ASSERT_TRUE (WIFSIGNALED (status));
-        ASSERT_EQ (ready, 1) << "round " << round << ": the child never finished an autosave";
+                        if (recovery.getNewestFile().existsAsFile())
+                            reportReady();
+                    }
+                },
+                random, 30000))
+                << "round " << round << ": the child never finished an autosave";
 
         CreatorProject project;
         juce::String error;
