@@ -137,6 +137,10 @@ private:
 
     // The Quarn surface (editor/quarn/EditorQuarnActions.cpp).
     void attachQuarnSurfaceActions();
+    // Stores the three social video choices the user picked.
+    void pushSocialChoices();
+    // Stores the artist text and the effected-only flag as the user left them.
+    void pushVideoArtist();
     void startQuarnGeneration (bool advanceSeed, bool daily, bool keepBaseline);
     uint32_t currentMutationSeed() const;
     uint32_t advanceMutationSeed();

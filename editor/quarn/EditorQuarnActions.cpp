@@ -33,7 +33,27 @@ void VortisaneAudioProcessorEditor::attachQuarnSurfaceActions()
     pasteQuarnDna.onClick = [this] { pasteDnaFromClipboard(); };
     bestMomentSuggestions.onChange = [this] { selectSuggestedMoment(); };
 
+    // The timer writes these back from the processor without notification, so these callbacks only
+    // ever carry the user's own edits.
+    for (auto* box : { &socialAspect, &socialDuration, &socialBackground })
+        box->onChange = [this] { pushSocialChoices(); };
+
+    videoArtist.onTextChange = [this] { pushVideoArtist(); };
+    videoEffectedOnly.onClick = [this] { pushVideoArtist(); };
+
     updateSanityChaosCaptions();
+}
+
+void VortisaneAudioProcessorEditor::pushSocialChoices()
+{
+    processorRef.setSocialExportSettings (socialAspect.getSelectedItemIndex(), socialDuration.getSelectedItemIndex(),
+                                          socialBackground.getSelectedItemIndex());
+    refreshQuarnVariantButtons();
+}
+
+void VortisaneAudioProcessorEditor::pushVideoArtist()
+{
+    processorRef.setVideoArtist (videoArtist.getText(), videoEffectedOnly.getToggleState());
 }
 
 uint32_t VortisaneAudioProcessorEditor::currentMutationSeed() const
