@@ -8,13 +8,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-std::unique_ptr<VortisaneAudioProcessor> makeProcessor()
-{
-    auto p = makeStandaloneProcessor();
-    p->prepareToPlay (48000.0, 512);
-    return p;
-}
-
 juce::ComboBox& combo (EditorWindow& window, const juce::String& id)
 {
     auto* box = dynamic_cast<juce::ComboBox*> (window.find (id));
@@ -108,7 +101,7 @@ TEST (EditorSocialChoices, ChoicesAndArtistReachTheProcessorAndComeBackFromHostS
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.aspect);
-        auto processor = makeProcessor();
+        auto processor = makePreparedProcessor (true);
         // Start away from every case so each choice has to move the box.
         processor->setSocialExportSettings (c.stored[0] == 0 ? 1 : 0, c.stored[1] == 0 ? 1 : 0, c.stored[2] == 0 ? 1 : 0);
         juce::MemoryBlock saved;
@@ -135,7 +128,7 @@ TEST (EditorSocialChoices, ChoicesAndArtistReachTheProcessorAndComeBackFromHostS
         }
 
         // A host reopening the session: a fresh processor, the saved state, then the editor.
-        auto reopened = makeProcessor();
+        auto reopened = makePreparedProcessor (true);
         restore (*reopened, saved);
         EXPECT_EQ (reopened->getSocialExportSettings(), c.stored);
         EditorWindow window (*reopened);
@@ -149,12 +142,12 @@ TEST (EditorSocialChoices, ChoicesAndArtistReachTheProcessorAndComeBackFromHostS
 
 TEST (EditorSocialChoices, HostStateRestoredUnderAnOpenEditorShowsOnTheNextTick)
 {
-    auto source = makeProcessor();
+    auto source = makePreparedProcessor (true);
     source->setSocialExportSettings (2, 2, 1);
     source->setVideoArtist ("Night Shift", true);
     const auto saved = hostState (*source);
 
-    auto processor = makeProcessor();
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     typeArtist (window, "draft");
     EXPECT_EQ (processor->getVideoArtist().first, "draft");
@@ -184,7 +177,7 @@ TEST (EditorSocialChoices, HostileArtistTextIsStoredCleaned)
     ASSERT_EQ (hostile.length(), 200);
     const auto expected = hostile.substring (0, 80).replaceCharacters ("\r\n\t", "   ");
 
-    auto processor = makeProcessor();
+    auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     juce::SystemClipboard::copyTextToClipboard (hostile);
     window.click (artistField (window));
@@ -207,7 +200,7 @@ TEST (EditorSocialChoices, HostileArtistTextIsStoredCleaned)
 
 TEST (EditorSocialChoices, QuarnSurfaceScreenshot)
 {
-    auto processor = makeProcessor();
+    auto processor = makePreparedProcessor (true);
     processor->setSocialExportSettings (2, 1, 2);
     processor->setVideoArtist ("Mira Vale", true);
     EditorWindow window (*processor);
