@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,9 +37,13 @@ juce::File temporarySiblingOf (const juce::File& target)
     const auto name = target.getFileName();
     const auto folder = target.getParentDirectory();
 
+    // Saves run on the message thread and on job threads at once (an explicit save beside an
+    // autosave), so each thread draws its tags from a generator of its own.
+    thread_local std::mt19937 tags { std::random_device {}() };
+
     for (;;)
     {
-        const auto tag = juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8);
+        const auto tag = juce::String::toHexString (static_cast<int> (tags())).paddedLeft ('0', 8);
         const auto candidate = folder.getChildFile (fitFileName (name, ".temp" + tag));
 
         if (! candidate.exists())

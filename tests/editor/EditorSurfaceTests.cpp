@@ -204,6 +204,11 @@ TEST (EditorSurfaces, VisualChoiceAndAdvisorRevertTouchOnlyTheVisuals)
 
 TEST (EditorSurfaces, VisualQualityChoicesSetTheMonitorsRepaintRate)
 {
+#if ! VORTISANE_COUNTING_AVAILABLE
+    // A sanitizer slows painting far below real time, so the rates measured here mean nothing there.
+    GTEST_SKIP() << "repaint rates are measured only in uninstrumented builds";
+#endif
+
     auto processor = makePluginProcessor();
     EditorWindow window (*processor);
     auto access = window.access();
