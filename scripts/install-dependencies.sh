@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth x11-utils
-    sox ffmpeg imagemagick
+    sox ffmpeg imagemagick python3
     fonts-dejavu-core chromium
 )
 
