@@ -1,6 +1,8 @@
 #include "core/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -38,12 +40,19 @@ juce::File temporarySiblingOf (const juce::File& target)
     const auto folder = target.getParentDirectory();
 
     // Saves run on the message thread and on job threads at once (an explicit save beside an
-    // autosave), so each thread draws its tags from a generator of its own.
-    thread_local std::mt19937 tags { std::random_device {}() };
+    // autosave), so tags come from an atomic counter mixed with a per-process seed rather than from a
+    // shared generator. No thread-local state: the plug-in is a dlopen'ed library built with the
+    // initial-exec TLS model, where every thread-local byte comes from a small static reserve.
+    static const uint64_t seed = (static_cast<uint64_t> (std::random_device {}()) << 32) ^ static_cast<uint64_t> (::getpid());
+    static std::atomic<uint64_t> counter { 0 };
 
     for (;;)
     {
-        const auto tag = juce::String::toHexString (static_cast<int> (tags())).paddedLeft ('0', 8);
+        auto mixed = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add (1, std::memory_order_relaxed) + 1);
+        mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+        mixed ^= mixed >> 31;
+        const auto tag = juce::String::toHexString (static_cast<int> (static_cast<uint32_t> (mixed))).paddedLeft ('0', 8);
         const auto candidate = folder.getChildFile (fitFileName (name, ".temp" + tag));
 
         if (! candidate.exists())
