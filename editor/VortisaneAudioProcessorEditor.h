@@ -17,6 +17,7 @@
 #include "editor/paint/EditorPainter.h"
 #include "editor/settings/EditorSettings.h"
 #include "editor/status/AutosaveFailureHold.h"
+#include "editor/status/EditorFeedback.h"
 #include "editor/status/TransportDisplay.h"
 
 #include <array>
@@ -30,7 +31,10 @@ class VortisaneAudioProcessor;
 // host as the plug-in view. It keeps a reference to its processor for its whole life and is always
 // destroyed before it. All of its code runs on the message thread: constructor, destructor, control
 // actions, the timer and the posted recovery message; the export job it owns runs its own thread.
-class VortisaneAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::FileDragAndDropTarget, private juce::Timer
+class VortisaneAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                      public juce::FileDragAndDropTarget,
+                                      public EditorFeedback,
+                                      private juce::Timer
 {
 public:
     explicit VortisaneAudioProcessorEditor (VortisaneAudioProcessor& processor);
@@ -43,9 +47,8 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    // Shows text after the status line's base text for the given number of shown timer ticks; a later
-    // call replaces it at once.
-    void setStatusMessage (const juce::String& text, int lifetimeTicks);
+    void setStatusMessage (const juce::String& text, int lifetimeTicks) override;
+    void showMessageBox (bool warning, const juce::String& title, const juce::String& text) override;
 
     void setInterfaceMode (bool quarn);
 
@@ -159,8 +162,6 @@ private:
     void chooseSample();
     void loadSampleFile (const juce::File& file);
     void toggleCapture();
-    // An asynchronous box with one OK button, associated with the editor.
-    void showMessageBox (bool warning, const juce::String& title, const juce::String& text);
 
     void refreshExportActivity();
     void advanceActivityMonitor (float rms, float peak, float roughness, float tempoRatio);
