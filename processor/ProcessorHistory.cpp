@@ -2,12 +2,6 @@
 
 #include "processor/state/HostStateCodec.h"
 
-namespace
-{
-// Marks of a workflow group restore: they travel on stored snapshots but never on the live state.
-const juce::Identifier workflowRestoreMarks[] { "workflowGroupRestore", "workflowRestoreSeed", "workflowRestoreVariant" };
-} // namespace
-
 juce::ValueTree VortisaneAudioProcessor::captureStateSnapshot()
 {
     // copyState flushes the live parameter values into the tree and deep-copies it under the
@@ -35,8 +29,7 @@ void VortisaneAudioProcessor::applyStateSnapshot (const juce::ValueTree& snapsho
     HostStateCodec::repairParameterValues (live, parameters);
     ensureExtraParameterNodes (live);
 
-    for (const auto& mark : workflowRestoreMarks)
-        live.removeProperty (mark, nullptr);
+    StateHistory::removeWorkflowRestoreMarks (live);
 
     parameters.replaceState (live);
 
@@ -44,7 +37,7 @@ void VortisaneAudioProcessor::applyStateSnapshot (const juce::ValueTree& snapsho
     auto installed = parameters.state;
     HostStateCodec::writeHeldValues (installed, parameters);
 
-    if (static_cast<bool> (snapshot.getProperty ("workflowGroupRestore", false)))
+    if (StateHistory::isWorkflowRestore (snapshot))
         reconcileWorkflowRestoreMarks (snapshot);
 }
 

@@ -15,6 +15,21 @@ void VortisaneAudioProcessor::setMacroLocks (const juce::StringArray& lockedPara
         markStateDirty();
 }
 
+void VortisaneAudioProcessor::setMacroLockGroups (unsigned groupBits, int focus)
+{
+    const auto before = captureStateSnapshot();
+    const auto updated = withLockGroups (macroLockMask.load(), groupBits, focus);
+
+    if (updated == macroLockMask.load())
+        return;
+
+    // The parameters stay as they are; the engine hears the new word from its next block.
+    pushStateHistory (before);
+    macroLockMask.store (updated);
+    markStateDirty();
+    pushStateHistory (captureStateSnapshot());
+}
+
 uint64_t VortisaneAudioProcessor::lockBitForParameter (const char* parameterId)
 {
     return individualLockBit (juce::String (juce::CharPointer_UTF8 (parameterId)));

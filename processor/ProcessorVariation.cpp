@@ -107,3 +107,19 @@ bool VortisaneAudioProcessor::restoreQuarnBaseline()
     pushStateHistory (session.baseline);
     return true;
 }
+
+bool VortisaneAudioProcessor::restoreWorkflowGroup (unsigned group)
+{
+    VariationSession::WorkflowRestore restore;
+
+    if (! variation.prepareWorkflowRestore (group, captureStateSnapshot(), macroLockMask.load(), restore))
+        return false;
+
+    // Both entries carry the marks, so undo and redo bring the session's variant along.
+    pushStateHistory (restore.before);
+    applyStateSnapshot (restore.after);
+    pushStateHistory (restore.after);
+    variation.storeWorkflowRestore (restore);
+    markStateDirty();
+    return true;
+}

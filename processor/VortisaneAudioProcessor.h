@@ -116,6 +116,16 @@ public:
     void reconcileWorkflowRestoreMarks (const juce::ValueTree& appliedTree) { variation.reconcileWorkflowRestoreMarks (appliedTree); }
 
     //==============================================================================
+    // Workflow tools (message thread). A group restore puts group 0 (TONE), 1 (RHYTHM) or 2 (SPACE)
+    // back to the Quarn Before, except what the locks protect, as one undo step; true when the sound
+    // changed. The report lists, per group, what differs from Before now.
+    bool restoreWorkflowGroup (unsigned group);
+    juce::String describeQuarnChanges() { return variation.describeQuarnChanges (captureStateSnapshot()); }
+
+    // Group locks (bits 0..2 of groupBits) and the mutation focus (0..3, clamped) as one undo step.
+    void setMacroLockGroups (unsigned groupBits, int focus);
+
+    //==============================================================================
     // Variation and mutation. GENERATE 4 keeps the current sound as baseline A and offers four
     // seeded variants of it without changing the sound; MUTATE replaces the sound by one variant.
     // The caller's locked ids become the lock word's per-parameter bits; group locks and the

@@ -60,6 +60,14 @@ uint64_t withIndividualLocks (uint64_t lockWord, const juce::StringArray& locked
     return updated;
 }
 
+uint64_t withLockGroups (uint64_t lockWord, unsigned groupBits, int focus)
+{
+    constexpr unsigned allGroups = (1u << numLockGroups) - 1u;
+    const auto clampedFocus = static_cast<uint64_t> (juce::jlimit (0, static_cast<int> (mutationFocusBits), focus));
+    const auto upper = (static_cast<uint64_t> (groupBits & allGroups) | (clampedFocus << numLockGroups)) << firstLockGroupBit;
+    return (lockWord & lockableBitsMask) | upper;
+}
+
 uint64_t individualLockBit (const juce::String& parameterId)
 {
     const auto index = lockableParameterIndex (parameterId);

@@ -78,6 +78,10 @@ juce::StringArray parameterIdsFromMask (uint64_t mask);
 // unlockable ids are ignored, group bits, focus and the unused bits are kept.
 uint64_t withIndividualLocks (uint64_t lockWord, const juce::StringArray& lockedParameterIds);
 
+// lockWord with bits 24..28 replaced: groupBits bits 0..2 become the group bits, focus (clamped to
+// 0..3) the mutation focus. The individual locks are kept and bits 29..63 end up cleared.
+uint64_t withLockGroups (uint64_t lockWord, unsigned groupBits, int focus);
+
 // The individual lock bit of a lockable id, or 0.
 uint64_t individualLockBit (const juce::String& parameterId);
 

@@ -1,5 +1,12 @@
 #include "processor/state/StateHistory.h"
 
+namespace
+{
+const juce::Identifier groupRestoreMark { "workflowGroupRestore" };
+const juce::Identifier restoreSeedMark { "workflowRestoreSeed" };
+const juce::Identifier restoreVariantMark { "workflowRestoreVariant" };
+} // namespace
+
 void StateHistory::push (const juce::ValueTree& snapshot)
 {
     if (! snapshot.isValid())
@@ -52,4 +59,31 @@ void StateHistory::clear() noexcept
 {
     entries.clear();
     index = 0;
+}
+
+void StateHistory::markWorkflowRestore (juce::ValueTree& snapshot, uint32_t sessionSeed, int selectedVariant)
+{
+    snapshot.setProperty (groupRestoreMark, true, nullptr);
+    snapshot.setProperty (restoreSeedMark, static_cast<juce::int64> (sessionSeed), nullptr);
+    snapshot.setProperty (restoreVariantMark, selectedVariant, nullptr);
+}
+
+void StateHistory::removeWorkflowRestoreMarks (juce::ValueTree& tree)
+{
+    for (const auto& mark : { groupRestoreMark, restoreSeedMark, restoreVariantMark })
+        tree.removeProperty (mark, nullptr);
+}
+
+bool StateHistory::isWorkflowRestore (const juce::ValueTree& tree)
+{
+    return static_cast<bool> (tree.getProperty (groupRestoreMark, false));
+}
+
+bool StateHistory::workflowRestoreMarksMatch (const juce::ValueTree& tree, uint32_t sessionSeed, int selectedVariant)
+{
+    // A seed of 2^31 or more is stored as a positive 64-bit number; reading it as int would turn it
+    // negative and never match again.
+    const auto storedSeed = static_cast<juce::int64> (tree.getProperty (restoreSeedMark, juce::int64 { -1 }));
+    const auto storedVariant = static_cast<int> (tree.getProperty (restoreVariantMark, -1));
+    return storedSeed == static_cast<juce::int64> (sessionSeed) && storedVariant == selectedVariant;
 }

@@ -28,6 +28,16 @@ public:
 
     void clear() noexcept;
 
+    // A workflow group restore marks the two snapshots it pushes with the Quarn session's seed and
+    // selected variant, so that undo and redo can tell whether the session they land in is still the
+    // one the restore wrote into. The marks travel on stored trees only, never on the live state.
+    static void markWorkflowRestore (juce::ValueTree& snapshot, uint32_t sessionSeed, int selectedVariant);
+    static void removeWorkflowRestoreMarks (juce::ValueTree& tree);
+    static bool isWorkflowRestore (const juce::ValueTree& tree);
+
+    // True when the tree's marks name this seed (widened without sign) and variant.
+    static bool workflowRestoreMarksMatch (const juce::ValueTree& tree, uint32_t sessionSeed, int selectedVariant);
+
     size_t size() const noexcept { return entries.size(); }
     uint64_t currentIndex() const noexcept { return index; }
     juce::ValueTree entry (size_t position) const { return entries.at (position); }

@@ -2,8 +2,14 @@
 
 #include "core/SeededRandom.h"
 #include "creator/quarn/QuarnRecipes.h"
+#include "processor/parameters/LockWord.h"
 #include "processor/parameters/Parameters.h"
 #include "processor/parameters/VariationLocks.h"
+#include "processor/state/StateHistory.h"
+#include "processor/variation/WorkflowGroups.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <iterator>
 #include <utility>
@@ -243,10 +249,154 @@ void VariationSession::clear()
     quarnSessionStore.reset();
 }
 
-// Nothing writes workflow-restore marks yet: the group restore that marks its snapshots, and with
-// it the session bookkeeping these marks drive, is still to come. Applying a marked snapshot
-// therefore has nothing to bring back in step.
+//==============================================================================
+namespace
+{
+bool canRestoreInto (const QuarnSession& session)
+{
+    if (! session.baseline.isValid() || session.selectedVariant < 0 || session.selectedVariant >= QuarnSession::numVariants)
+        return false;
+
+    for (const auto& variant : session.variants)
+        if (! variant.isValid())
+            return false;
+
+    return true;
+}
+
+juce::ValueTree parameterNode (const juce::ValueTree& tree, const juce::String& parameterId)
+{
+    for (const auto& child : tree)
+        if (child.hasType ("PARAM") && child.getProperty ("id").toString() == parameterId)
+            return child;
+
+    return {};
+}
+
+struct ChangeLine
+{
+    float fractionOfRange;
+    juce::String text;
+};
+
+constexpr size_t maximumLinesPerGroup = 4;
+} // namespace
+
+bool VariationSession::prepareWorkflowRestore (unsigned group, const juce::ValueTree& current, uint64_t lockWord,
+                                               WorkflowRestore& restore) const
+{
+    auto session = quarnSessionStore.get();
+
+    if (group >= numWorkflowGroups || ! canRestoreInto (session) || ! current.isValid())
+        return false;
+
+    auto before = current.createCopy();
+    StateHistory::markWorkflowRestore (before, session.seed, session.selectedVariant);
+    auto after = before.createCopy();
+
+    // The restore compares the stored values themselves: a difference too small to report still
+    // goes back.
+    bool changed = false;
+
+    for (const auto& parameterId : parameterIdsFromMask (workflowGroupMask (group) & ~expandLockMask (lockWord)))
+    {
+        const auto from = parameterNode (session.baseline, parameterId);
+        auto to = parameterNode (after, parameterId);
+
+        if (! from.isValid() || ! to.isValid() || from.getProperty ("value") == to.getProperty ("value"))
+            continue;
+
+        to.setProperty ("value", from.getProperty ("value"), nullptr);
+        changed = true;
+    }
+
+    if (! changed)
+        return false;
+
+    restore = { before, after, session };
+    return true;
+}
+
+void VariationSession::storeWorkflowRestore (const WorkflowRestore& restore)
+{
+    storeSelectedVariant (restore.session, restore.after);
+}
+
+void VariationSession::storeSelectedVariant (QuarnSession session, const juce::ValueTree& tree)
+{
+    const auto selected = static_cast<size_t> (session.selectedVariant);
+    session.variants[selected] = tree.createCopy();
+    quarnSessionStore.set (session);
+
+    if (selected < variants.size())
+        variants[selected] = tree.createCopy();
+}
+
+juce::String VariationSession::describeQuarnChanges (const juce::ValueTree& current) const
+{
+    const auto session = quarnSessionStore.get();
+
+    if (! session.baseline.isValid())
+        return "Generate a QUARN result to compare it with Before.";
+
+    juce::String report;
+
+    for (unsigned group = 0; group < numWorkflowGroups; ++group)
+    {
+        report << workflowGroupHeading (group) << "\n";
+        std::vector<ChangeLine> lines;
+
+        // Locks only protect from a restore; the report shows every change.
+        for (const auto& parameterId : parameterIdsFromMask (workflowGroupMask (group)))
+        {
+            const auto beforeNode = parameterNode (session.baseline, parameterId);
+            const auto currentNode = parameterNode (current, parameterId);
+            auto* parameter = parameters.getParameter (parameterId);
+
+            if (! beforeNode.isValid() || ! currentNode.isValid() || parameter == nullptr)
+                continue;
+
+            const auto from = static_cast<float> (static_cast<double> (beforeNode.getProperty ("value")));
+            const auto to = static_cast<float> (static_cast<double> (currentNode.getProperty ("value")));
+
+            // In knob travel, as a host shows the control: on a skewed control equal steps of value
+            // are unequal steps of the knob.
+            const auto& range = parameter->getNormalisableRange();
+            const auto distance = std::abs (range.convertTo0to1 (range.snapToLegalValue (to))
+                                            - range.convertTo0to1 (range.snapToLegalValue (from)));
+
+            if (! (distance > 1.0e-6f))
+                continue;
+
+            lines.push_back ({ distance,
+                               parameterId + ": " + juce::String (static_cast<double> (from), 2) + " -> "
+                                       + juce::String (static_cast<double> (to), 2) + " ("
+                                       + juce::String (static_cast<double> (distance) * 100.0, 1) + "% of range)" });
+        }
+
+        std::stable_sort (lines.begin(), lines.end(),
+                          [] (const ChangeLine& a, const ChangeLine& b) { return a.fractionOfRange > b.fractionOfRange; });
+
+        if (lines.empty())
+            report << "No control changes.\n";
+
+        for (size_t i = 0; i < juce::jmin (lines.size(), maximumLinesPerGroup); ++i)
+            report << lines[i].text << "\n";
+
+        report << "\n";
+    }
+
+    return report;
+}
+
 void VariationSession::reconcileWorkflowRestoreMarks (const juce::ValueTree& appliedTree)
 {
-    juce::ignoreUnused (appliedTree);
+    const auto session = quarnSessionStore.get();
+
+    // Only while the session is the one the marks name: after a new generation the seed differs,
+    // after another audition the variant does, and the old sound then leaves the session alone.
+    if (! canRestoreInto (session) || ! StateHistory::workflowRestoreMarksMatch (appliedTree, session.seed, session.selectedVariant))
+        return;
+
+    storeSelectedVariant (session, appliedTree);
 }

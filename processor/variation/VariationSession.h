@@ -39,8 +39,32 @@ public:
     // A and B1..B4 address this session's Before and variants.
     void adoptSession (const QuarnSession& session);
 
+    // A workflow group restore as the session sees it: the current sound marked with the session's
+    // seed and selected variant (before), the same tree with the group's unlocked controls back at
+    // their Before values (after), and the copy of the session both were cut from.
+    struct WorkflowRestore
+    {
+        juce::ValueTree before;
+        juce::ValueTree after;
+        QuarnSession session;
+    };
+
+    // Builds the restore of group (0 TONE, 1 RHYTHM, 2 SPACE) from the current snapshot, leaving the
+    // effective locks of lockWord alone. False, with nothing built, when the group is unknown, the
+    // session has no Before, no complete set of variants or no selected variant, or when every
+    // restorable control already holds its Before value.
+    bool prepareWorkflowRestore (unsigned group, const juce::ValueTree& current, uint64_t lockWord, WorkflowRestore& restore) const;
+
+    // The restored sound becomes the stored form of the selected variant, in the session and among
+    // the offered variants.
+    void storeWorkflowRestore (const WorkflowRestore& restore);
+
+    // Per group, the controls whose value in current differs from the session's Before, largest
+    // change (in knob travel) first, at most four each; a sentence when there is no Before.
+    juce::String describeQuarnChanges (const juce::ValueTree& current) const;
+
     // Brings the session's stored variant back in step with a marked workflow-restore snapshot that
-    // was applied.
+    // was applied, while the session is still the one the marks name.
     void reconcileWorkflowRestoreMarks (const juce::ValueTree& appliedTree);
 
     // Whatever was being compared or auditioned is forgotten: no A, no variants, no session.
@@ -61,6 +85,9 @@ public:
     const QuarnSessionStore& getQuarnSessionStore() const noexcept { return quarnSessionStore; }
 
 private:
+    // Replaces the selected variant of session (a copy) and of the offered variants by copies of tree.
+    void storeSelectedVariant (QuarnSession session, const juce::ValueTree& tree);
+
     juce::ValueTree buildQuarnVariant (const juce::ValueTree& base, uint32_t variantSeed, float amount, const juce::StringArray& lockedIds,
                                        const juce::StringArray& focusIds, int resolvedPersonality, int requestedPersonality) const;
 
