@@ -8,6 +8,8 @@
 #include "editor/look/ThemeColours.h"
 #include "editor/paint/EditorPainter.h"
 #include "editor/status/PreparationMessages.h"
+#include "editor/workflow/WorkflowPanel.h"
+#include "editor/workflow/WorkflowServices.h"
 #include "processor/VortisaneAudioProcessor.h"
 
 namespace
@@ -662,6 +664,42 @@ void VortisaneAudioProcessorEditor::setNoteNameDisplay (bool on)
 {
     noteNameDisplay = on;
     knobBank.setShowNoteNames (on);
+}
+
+void VortisaneAudioProcessorEditor::showWorkflowTools()
+{
+    // The box shows the panel, so it goes first.
+    workflowCallOut.reset();
+    workflowPanel.reset();
+
+    // The panel's callbacks may outlive the editor in a message already posted.
+    juce::Component::SafePointer<VortisaneAudioProcessorEditor> safeThis (this);
+    auto panel = std::make_unique<WorkflowPanel> (
+            workflowServicesFor (processorRef), discoveryFilter,
+            [safeThis] (vortisane::DiscoveryFilter filter)
+            {
+                if (safeThis != nullptr)
+                    safeThis->applyDiscoveryFilter (std::move (filter));
+            },
+            noteNameDisplay,
+            [safeThis] (bool on)
+            {
+                if (safeThis != nullptr)
+                    safeThis->setNoteNameDisplay (on);
+            });
+
+    workflowCallOut = std::make_unique<juce::CallOutBox> (*panel, getLocalArea (&workflowTools, workflowTools.getLocalBounds()), this);
+    workflowPanel = std::move (panel);
+
+    // Escape or a click outside hides the box; it is not deleted until the next opening.
+    workflowCallOut->enterModalState (true, nullptr, false);
+}
+
+void VortisaneAudioProcessorEditor::applyDiscoveryFilter (vortisane::DiscoveryFilter filter)
+{
+    discoveryFilter = std::move (filter);
+    workflowTools.setButtonText (vortisane::workflowButtonCaption (discoveryFilter));
+    refreshPresetSelector (false);
 }
 
 void VortisaneAudioProcessorEditor::showRecoveryPrompt()

@@ -6,6 +6,7 @@
 #include "creator/export/CreatorExportJob.h"
 #include "editor/advisor/AppliedAdvisorAdvice.h"
 #include "editor/advisor/DeferredAdvisorLaunch.h"
+#include "editor/browser/DiscoveryFilter.h"
 #include "editor/controls/ExportActivity.h"
 #include "editor/controls/KnobBank.h"
 #include "editor/controls/MasterEffectFader.h"
@@ -131,8 +132,12 @@ private:
     void refreshVariantButtons();
     // Names and highlights the Quarn variant buttons and follows a new Quarn session.
     void refreshQuarnVariantButtons();
-    // Opens the workflow panel in a call-out box.
-    void showWorkflowTools() {}
+    // Opens the workflow panel in a call-out box pointing at the WORKFLOW button; the box and its
+    // panel stay until the next opening or the editor's end.
+    void showWorkflowTools();
+    // Keeps the panel's treatment filter, marks the WORKFLOW button while it narrows anything and
+    // rebuilds the preset list.
+    void applyDiscoveryFilter (vortisane::DiscoveryFilter filter);
     // Eases the scope inputs towards the parameters and the engine's activity.
     void smoothMeterValues();
     // Creates one parameter knob with its LOCK toggle.
@@ -181,6 +186,8 @@ private:
     juce::ComboBox presetBrowser, interfaceMode, presetSourceFilter, presetTagFilter;
     // 5
     juce::TextButton workflowTools { "WORKFLOW" };
+    // 6: every editor starts neutral; the filter is never saved.
+    vortisane::DiscoveryFilter discoveryFilter;
     // 7, 8
     bool noteNameDisplay = false;
     juce::ValueTree shownQuarnTree;

@@ -55,6 +55,14 @@ public:
     ExportActivity& exportActivity() { return editor.exportActivity; }
     // As the workflow panel's note-name switch does.
     void setNoteNameDisplay (bool on) { editor.setNoteNameDisplay (on); }
+    bool noteNameDisplay() const { return editor.noteNameDisplay; }
+
+    // The workflow call-out and its panel, while the editor holds them.
+    juce::Component* workflowPanel() { return editor.workflowPanel.get(); }
+    juce::CallOutBox* workflowCallOut() { return editor.workflowCallOut.get(); }
+    const vortisane::DiscoveryFilter& discoveryFilter() const { return editor.discoveryFilter; }
+    // As the WORKFLOW button does, also while a box is already open (a click would only dismiss it).
+    void showWorkflowToolsForTest() { editor.showWorkflowTools(); }
 
     // Hands the editor an export job as the export flows do.
     void adoptExportJob (vortisane::JobPtr<vortisane::CreatorExportJob> job, bool drag = false)
