@@ -75,6 +75,19 @@ public:
             editor.presetDialog.reset();
     }
 
+    // The preset panel and the variation row.
+    void refreshPresetSelector (bool selectCurrentProgram) { editor.refreshPresetSelector (selectCurrentProgram); }
+    int64_t presetSelectorRebuilds() const { return editor.presetSelectorRebuilds; }
+    const std::vector<PresetIndexEntry>& visiblePresets() const { return editor.visiblePresets; }
+    void userPresetAction (int action) { editor.userPresetAction (action); }
+    juce::AlertWindow* presetDialog() { return editor.presetDialog.get(); }
+    const vortisane::DiscoveryFilter& discoveryFilter() const { return editor.discoveryFilter; }
+    juce::TextButton& mutateButton() { return editor.mutateButton; }
+    juce::TextButton& generateVariantsButton() { return editor.generateVariantsButton; }
+    juce::TextButton& variantAButton() { return editor.variantAButton; }
+    juce::TextButton& undoButton() { return editor.undoButton; }
+    juce::TextButton& redoButton() { return editor.redoButton; }
+
     const VisualQualityState& visualQuality() const { return editor.visualQuality; }
     AppliedAdvisorAdvice& appliedAdvisorAdvice() { return editor.appliedAdvisorAdvice; }
     const ActivityMonitorState& activityMonitor() const { return editor.activityMonitor; }
