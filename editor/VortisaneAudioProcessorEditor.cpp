@@ -1,6 +1,9 @@
 #include "editor/VortisaneAudioProcessorEditor.h"
 
 #include "creator/quarn/QuarnPersonality.h"
+#include "editor/browser/PresetSelectorContents.h"
+#include "editor/browser/RecentPresetsMenu.h"
+#include "editor/browser/UserPresetDialog.h"
 #include "editor/layout/EditorLayout.h"
 #include "editor/layout/PanelGeometry.h"
 #include "editor/look/ButtonStyle.h"
@@ -71,6 +74,8 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
     addChildrenInOrder();
     attachQuarnSurfaceActions();
     attachSourceActions();
+    attachPresetBrowserActions();
+    attachVariationActions();
 
     static constexpr std::array<std::tuple<const char*, const char*, int>, 23> knobTable { {
             { "input", "INPUT LEVEL", 0 },      { "drive", "DRIVE / SAT", 0 },
@@ -141,6 +146,8 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
 
 VortisaneAudioProcessorEditor::~VortisaneAudioProcessorEditor()
 {
+    // Its callback comes later and finds the editor gone.
+    presetDialog.reset();
     workflowCallOut.reset();
     workflowPanel.reset();
     appearanceSelector.reset();
@@ -693,13 +700,6 @@ void VortisaneAudioProcessorEditor::showWorkflowTools()
 
     // Escape or a click outside hides the box; it is not deleted until the next opening.
     workflowCallOut->enterModalState (true, nullptr, false);
-}
-
-void VortisaneAudioProcessorEditor::applyDiscoveryFilter (vortisane::DiscoveryFilter filter)
-{
-    discoveryFilter = std::move (filter);
-    workflowTools.setButtonText (vortisane::workflowButtonCaption (discoveryFilter));
-    refreshPresetSelector (false);
 }
 
 void VortisaneAudioProcessorEditor::showRecoveryPrompt()
@@ -1304,4 +1304,250 @@ std::array<int, 3> VortisaneAudioProcessorEditor::getSocialExportSettings() cons
 std::pair<juce::String, bool> VortisaneAudioProcessorEditor::getVideoArtist() const
 {
     return processorRef.getVideoArtist();
+}
+
+//==================================================================================================
+// The preset panel. The list, its selection and the dialogs' texts are worked out in editor/browser;
+// these entries read the controls, call the processor and report.
+bool VortisaneAudioProcessorEditor::isPresetExperimentActive() const
+{
+    return processorRef.isPresetExperimentActive();
+}
+
+void VortisaneAudioProcessorEditor::refreshPresetLibrary()
+{
+    processorRef.refreshPresets();
+}
+
+const PresetIndexEntry* VortisaneAudioProcessorEditor::selectedPresetEntry() const
+{
+    const auto index = presetBrowser.getSelectedId() - 1;
+    return index >= 0 && index < (int) visiblePresets.size() ? &visiblePresets[(size_t) index] : nullptr;
+}
+
+void VortisaneAudioProcessorEditor::refreshPresetSelector (bool selectCurrentProgram)
+{
+    const auto* selected = selectedPresetEntry();
+    const auto rememberedId = selected != nullptr ? selected->id : juce::String();
+
+    auto found = processorRef.findEntries (presetSourceFilter.getText(), presetTagFilter.getText(), presetFavouriteFilter.getToggleState(),
+                                           presetTextSearch.getText());
+    auto contents = buildPresetSelectorContents (std::move (found), discoveryFilter, selectCurrentProgram, processorRef.getCurrentProgram(),
+                                                 rememberedId);
+    showPresetSelectorContents (presetBrowser, contents);
+    visiblePresets = std::move (contents.entries);
+
+    for (auto* button : { &renameUserPreset, &duplicateUserPreset, &editUserPresetMetadata, &deleteUserPreset })
+        button->setEnabled (contents.userButtonsEnabled);
+
+    ++presetSelectorRebuilds;
+}
+
+void VortisaneAudioProcessorEditor::applyDiscoveryFilter (vortisane::DiscoveryFilter filter)
+{
+    discoveryFilter = std::move (filter);
+    workflowTools.setButtonText (vortisane::workflowButtonCaption (discoveryFilter));
+    refreshPresetSelector (false);
+}
+
+void VortisaneAudioProcessorEditor::attachPresetBrowserActions()
+{
+    presetSourceFilter.onChange = [this] { refreshPresetSelector (true); };
+    presetTagFilter.onChange = [this] { refreshPresetSelector (true); };
+    presetFavouriteFilter.onClick = [this] { refreshPresetSelector (true); };
+    // Typing restarts the count, so a burst of keys costs one rebuild after the last of them.
+    presetTextSearch.onTextChange = [this] { presetRefreshCountdown = 12; };
+    presetLevelLock.onClick = [this] { writePresetLevelLock(); };
+    recentPresets.onClick = [this] { showRecentPresets(); };
+    revertPresetExperiment.onClick = [this] { revertPresetAudition(); };
+    keepPresetExperiment.onClick = [this] { keepPresetAudition(); };
+    presetBrowser.onChange = [this] { presetBrowserChanged(); };
+    renameUserPreset.onClick = [this] { userPresetAction (UserPresetDialog::rename); };
+    duplicateUserPreset.onClick = [this] { userPresetAction (UserPresetDialog::duplicate); };
+    editUserPresetMetadata.onClick = [this] { userPresetAction (UserPresetDialog::editMetadata); };
+    deleteUserPreset.onClick = [this] { userPresetAction (UserPresetDialog::moveToTrash); };
+}
+
+void VortisaneAudioProcessorEditor::presetBrowserChanged()
+{
+    const auto* selected = selectedPresetEntry();
+
+    if (selected == nullptr)
+        return;
+
+    // A copy: a load may rescan the library, and the list must not change under the entry.
+    const auto entry = *selected;
+
+    // Whatever the load does, the buttons follow the entry the user picked.
+    for (auto* button : { &renameUserPreset, &duplicateUserPreset, &editUserPresetMetadata, &deleteUserPreset })
+        button->setEnabled (isEditableUserPreset (entry));
+
+    juce::String error;
+
+    if (! processorRef.loadPresetEntry (entry, error))
+    {
+        setStatusMessage (error, 105);
+        return;
+    }
+
+    syncMacroLockButtons();
+    activeVariant = -1;
+    refreshVariantButtons();
+    refreshQuarnVariantButtons();
+    const auto description = describePresetEntry (entry);
+    presetBrowser.setTooltip (description);
+    setStatusMessage (description, 105);
+    repaint();
+}
+
+void VortisaneAudioProcessorEditor::showRecentPresets()
+{
+    const auto recent = processorRef.getRecentPresets();
+    auto menu = RecentPresetsMenu::build (recent);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&recentPresets),
+                        [safe = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this), recent] (int result)
+                        {
+                            const auto* entry = RecentPresetsMenu::picked (recent, result);
+
+                            if (safe == nullptr || entry == nullptr)
+                                return;
+
+                            auto& editor = *safe;
+                            juce::String error;
+
+                            if (! editor.processorRef.loadPresetEntry (*entry, error))
+                            {
+                                editor.setStatusMessage (error, 105);
+                                return;
+                            }
+
+                            editor.syncMacroLockButtons();
+                            editor.activeVariant = -1;
+                            editor.refreshPresetSelector (true);
+                            editor.refreshVariantButtons();
+                            editor.refreshQuarnVariantButtons();
+                            editor.setStatusMessage (RecentPresetsMenu::loadedStatus (*entry), 105);
+                        });
+}
+
+void VortisaneAudioProcessorEditor::writePresetLevelLock()
+{
+    // A protection setting, not a sound: it is saved with the state but is no undo step.
+    processorRef.getParameterState().state.setProperty ("presetLevelLock", presetLevelLock.getToggleState(), nullptr);
+    processorRef.markStateDirty();
+}
+
+void VortisaneAudioProcessorEditor::revertPresetAudition()
+{
+    if (! processorRef.revertPresetExperiment())
+        return;
+
+    syncMacroLockButtons();
+    activeVariant = -2;
+    refreshPresetSelector (true);
+    refreshVariantButtons();
+    refreshQuarnVariantButtons();
+    setStatusMessage ("PRESET EXPERIMENT REVERTED", 105);
+}
+
+void VortisaneAudioProcessorEditor::keepPresetAudition()
+{
+    if (! processorRef.isPresetExperimentActive())
+        return;
+
+    processorRef.clearPresetExperiment();
+    setStatusMessage ("CURRENT PRESET SOUND KEPT", 105);
+}
+
+void VortisaneAudioProcessorEditor::userPresetAction (int action)
+{
+    const auto* selected = selectedPresetEntry();
+
+    if (const auto refusal = UserPresetDialog::refusal (selected); refusal.isNotEmpty())
+    {
+        setStatusMessage (refusal, 105);
+        return;
+    }
+
+    // The callback names the entry by id: the list may be rebuilt while the dialog is open.
+    const auto id = selected->id;
+    presetDialog = UserPresetDialog::create (UserPresetDialog::layoutFor (action, *selected));
+    const juce::AlertWindow* dialog = presetDialog.get();
+
+    presetDialog->enterModalState (
+            true,
+            juce::ModalCallbackFunction::create (
+                    [safe = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this), action, id, dialog] (int result)
+                    {
+                        if (safe != nullptr)
+                            safe->finishUserPresetAction (action, id, result, dialog);
+                    }),
+            false);
+}
+
+void VortisaneAudioProcessorEditor::finishUserPresetAction (int action, const juce::String& id, int result, const juce::AlertWindow* dialog)
+{
+    // A dialog replaced by a newer one is told so here, later; it must neither act nor close the
+    // newer one.
+    if (dialog == nullptr || presetDialog.get() != dialog)
+        return;
+
+    if (result == 0)
+    {
+        presetDialog.reset();
+        return;
+    }
+
+    juce::String error;
+    const auto ok = UserPresetDialog::apply (processorRef.getPresetLibrary(), action, id, *presetDialog, error);
+    presetDialog.reset();
+    refreshPresetSelector (false);
+    setStatusMessage (ok ? juce::String ("USER PRESET LIBRARY UPDATED") : error, 105);
+}
+
+//==================================================================================================
+// The variation row. The processor builds and keeps the variants and the history; the editor keeps
+// which one is highlighted.
+void VortisaneAudioProcessorEditor::attachVariationActions()
+{
+    mutateButton.onClick = [this] { mutateCurrentSound(); };
+    generateVariantsButton.onClick = [this] { generateFourVariants(); };
+    variantAButton.onClick = [this]
+    { showVariationOutcome (variationOutcome (VariationCommand::baseline, processorRef.restoreBaseline())); };
+
+    for (size_t i = 0; i < variantBButtons.size(); ++i)
+        variantBButtons[i].onClick = [this, index = (int) i]
+        { showVariationOutcome (variationOutcome (VariationCommand::variant, processorRef.selectVariant (index), index)); };
+
+    undoButton.onClick = [this] { showVariationOutcome (variationOutcome (VariationCommand::undo, processorRef.undo())); };
+    redoButton.onClick = [this] { showVariationOutcome (variationOutcome (VariationCommand::redo, processorRef.redo())); };
+}
+
+void VortisaneAudioProcessorEditor::mutateCurrentSound()
+{
+    // The seed moves first, so the field names the sound that results.
+    const auto seed = advanceMutationSeed();
+    processorRef.mutate (seed, mutationAmount (mutationStrength.getValue()), collectLockedParameterIds());
+    syncMacroLockButtons();
+    refreshPresetSelector (true);
+    showVariationOutcome (variationOutcome (VariationCommand::mutate, true));
+    repaint();
+}
+
+void VortisaneAudioProcessorEditor::generateFourVariants()
+{
+    // The field is not advanced: the same seed text always offers the same four variants.
+    processorRef.generateVariants (currentMutationSeed(), mutationAmount (mutationStrength.getValue()), collectLockedParameterIds());
+    showVariationOutcome (variationOutcome (VariationCommand::generate, true));
+}
+
+void VortisaneAudioProcessorEditor::showVariationOutcome (const VariationOutcome& outcome)
+{
+    if (! outcome.changed)
+        return;
+
+    activeVariant = outcome.activeVariant;
+    setStatusMessage (outcome.status, 105);
+    refreshVariantButtons();
 }

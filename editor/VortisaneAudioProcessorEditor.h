@@ -20,6 +20,7 @@
 #include "editor/status/AutosaveFailureHold.h"
 #include "editor/status/EditorFeedback.h"
 #include "editor/status/TransportDisplay.h"
+#include "editor/variation/VariationOutcome.h"
 
 #include <array>
 #include <atomic>
@@ -58,6 +59,10 @@ public:
     void applyVisualQualityChoice();
     // Starts or cancels an advisor run, or takes back visual advice that was applied.
     void advisorButtonClicked();
+
+    // Keeps the workflow panel's choice, marks the "workflowTools" button while it narrows the list and
+    // rebuilds the preset list keeping the user's selection.
+    void applyDiscoveryFilter (vortisane::DiscoveryFilter filter);
 
     static constexpr int defaultWidth = 1180, defaultHeight = 720;
     static constexpr int minimumWidth = 1100, minimumHeight = 700;
@@ -113,11 +118,12 @@ private:
     // The video artist text and the effected-only flag.
     std::pair<juce::String, bool> getVideoArtist() const;
     // Whether the processor holds a pre-browsing snapshot of a preset audition.
-    bool isPresetExperimentActive() const { return false; }
-    // Refills the preset list from the library.
-    void refreshPresetSelector (bool rescan) { juce::ignoreUnused (rescan); }
+    bool isPresetExperimentActive() const;
+    // Refills the preset list from the library: the current program is selected with
+    // selectCurrentProgram, otherwise the entry the user had selected stays so.
+    void refreshPresetSelector (bool selectCurrentProgram);
     // Rescans the preset library against its cached index.
-    void refreshPresetLibrary() {}
+    void refreshPresetLibrary();
     // Refills the ranked-moment menu from the loaded source.
     void refreshMomentMenu();
     // Asks for a moved project source.
@@ -135,9 +141,6 @@ private:
     // Opens the workflow panel in a call-out box pointing at the WORKFLOW button; the box and its
     // panel stay until the next opening or the editor's end.
     void showWorkflowTools();
-    // Keeps the panel's treatment filter, marks the WORKFLOW button while it narrows anything and
-    // rebuilds the preset list.
-    void applyDiscoveryFilter (vortisane::DiscoveryFilter filter);
     // Eases the scope inputs towards the parameters and the engine's activity.
     void smoothMeterValues();
     // Creates one parameter knob with its LOCK toggle.
@@ -168,6 +171,24 @@ private:
     void loadSampleFile (const juce::File& file);
     void toggleCapture();
 
+    // The preset panel: browser, filters, recent presets, the audition session and the user preset
+    // dialogs (1 rename, 2 duplicate, 3 category and tags, 4 move to the Trash).
+    void attachPresetBrowserActions();
+    void userPresetAction (int action);
+    void finishUserPresetAction (int action, const juce::String& id, int result, const juce::AlertWindow* dialog);
+    void presetBrowserChanged();
+    void showRecentPresets();
+    void writePresetLevelLock();
+    void revertPresetAudition();
+    void keepPresetAudition();
+    const PresetIndexEntry* selectedPresetEntry() const;
+
+    // The variation row: MUTATE, GENERATE 4, A, B1 to B4, UNDO and REDO.
+    void attachVariationActions();
+    void mutateCurrentSound();
+    void generateFourVariants();
+    void showVariationOutcome (const VariationOutcome& outcome);
+
     void refreshExportActivity();
     void advanceActivityMonitor (float rms, float peak, float roughness, float tempoRatio);
     juce::Rectangle<int> activityMonitorSquare() const;
@@ -186,8 +207,6 @@ private:
     juce::ComboBox presetBrowser, interfaceMode, presetSourceFilter, presetTagFilter;
     // 5
     juce::TextButton workflowTools { "WORKFLOW" };
-    // 6: every editor starts neutral; the filter is never saved.
-    vortisane::DiscoveryFilter discoveryFilter;
     // 7, 8
     bool noteNameDisplay = false;
     juce::ValueTree shownQuarnTree;
@@ -246,6 +265,11 @@ private:
     juce::TextEditor videoArtist;
     juce::ToggleButton videoEffectedOnly { "Effected sound only" };
     juce::TextButton shareResult { "SHARE RESULT" };
+    // The preset list as shown (item id = position + 1), the workflow panel's narrowing of it and the
+    // number of rebuilds (for diagnostics).
+    std::vector<PresetIndexEntry> visiblePresets;
+    vortisane::DiscoveryFilter discoveryFilter;
+    int64_t presetSelectorRebuilds = 0;
     // 36, 37, 38
     std::unique_ptr<juce::FileChooser> sampleChooser, activeFileChooser, recoveredSourceChooser;
     std::unique_ptr<juce::AlertWindow> presetDialog;

@@ -60,7 +60,6 @@ public:
     // The workflow call-out and its panel, while the editor holds them.
     juce::Component* workflowPanel() { return editor.workflowPanel.get(); }
     juce::CallOutBox* workflowCallOut() { return editor.workflowCallOut.get(); }
-    const vortisane::DiscoveryFilter& discoveryFilter() const { return editor.discoveryFilter; }
     // As the WORKFLOW button does, also while a box is already open (a click would only dismiss it).
     void showWorkflowToolsForTest() { editor.showWorkflowTools(); }
 
@@ -82,6 +81,19 @@ public:
         else
             editor.presetDialog.reset();
     }
+
+    // The preset panel and the variation row.
+    void refreshPresetSelector (bool selectCurrentProgram) { editor.refreshPresetSelector (selectCurrentProgram); }
+    int64_t presetSelectorRebuilds() const { return editor.presetSelectorRebuilds; }
+    const std::vector<PresetIndexEntry>& visiblePresets() const { return editor.visiblePresets; }
+    void userPresetAction (int action) { editor.userPresetAction (action); }
+    juce::AlertWindow* presetDialog() { return editor.presetDialog.get(); }
+    const vortisane::DiscoveryFilter& discoveryFilter() const { return editor.discoveryFilter; }
+    juce::TextButton& mutateButton() { return editor.mutateButton; }
+    juce::TextButton& generateVariantsButton() { return editor.generateVariantsButton; }
+    juce::TextButton& variantAButton() { return editor.variantAButton; }
+    juce::TextButton& undoButton() { return editor.undoButton; }
+    juce::TextButton& redoButton() { return editor.redoButton; }
 
     const VisualQualityState& visualQuality() const { return editor.visualQuality; }
     AppliedAdvisorAdvice& appliedAdvisorAdvice() { return editor.appliedAdvisorAdvice; }

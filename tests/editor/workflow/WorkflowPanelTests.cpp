@@ -1,3 +1,4 @@
+#include "creator/presets/PresetLibraryFiles.h"
 #include "editor/workflow/WorkflowPanel.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
@@ -206,13 +207,45 @@ TEST (EditorWorkflowPanel, TheDelayControlsWriteTheParameters)
 }
 
 //==================================================================================================
-TEST (EditorWorkflowPanel, TreatmentChoiceReachesTheEditorAndMarksTheButton)
+TEST (EditorWorkflowPanel, TreatmentChoiceNarrowsTheBrowserAndMarksTheButton)
 {
+    // User presets for a vocal texture at low intensity, and near misses on each of the three counts.
+    const auto folder = vortisane::presetsFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    const auto writePreset = [&folder] (const juce::String& name, const juce::String& source, const juce::String& tags, int intensity)
+    {
+        return folder.getChildFile (name + ".vortisane")
+                .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VORTISANE_STATE presetName=\"" + name
+                                  + "\" presetCategory=\"Texture\" presetTags=\"" + tags + "\" presetBestSource=\"" + source
+                                  + "\" presetIntensity=\"" + juce::String (intensity)
+                                  + "\" program=\"0\">\n  <PARAM id=\"drive\" value=\"20\"/>\n" + "</VORTISANE_STATE>\n");
+    };
+
+    ASSERT_TRUE (writePreset ("Airy", "lead vocal", "texture,soft", 12));
+    ASSERT_TRUE (writePreset ("Grit", "Vocals", "warmth", 10));
+    ASSERT_TRUE (writePreset ("Kit", "Drums", "texture", 10));
+    ASSERT_TRUE (writePreset ("Shout", "vocal", "Texture", 50));
+    ASSERT_TRUE (writePreset ("Whisper", "anything", "TEXTURE", 30));
+
     auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     auto editorAccess = window.access();
     auto* workflowButton = dynamic_cast<juce::Button*> (window.find ("workflowTools"));
     ASSERT_NE (workflowButton, nullptr);
+    dynamic_cast<juce::ComboBox&> (*window.find ("presetSourceFilter")).setText ("USER", juce::sendNotificationSync);
+
+    const auto shownNames = [&editorAccess]
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : editorAccess.visiblePresets())
+            names.add (entry.name);
+
+        return names;
+    };
+
+    ASSERT_EQ (shownNames(), juce::StringArray ({ "Airy", "Grit", "Kit", "Shout", "Whisper" }));
 
     {
         WorkflowPanelTestAccess access (openPanel (window));
@@ -225,6 +258,7 @@ TEST (EditorWorkflowPanel, TreatmentChoiceReachesTheEditorAndMarksTheButton)
     }
 
     EXPECT_EQ (editorAccess.discoveryFilter(), (vortisane::DiscoveryFilter { "Vocal", "Texture", 1 }));
+    EXPECT_EQ (shownNames(), juce::StringArray ({ "Airy", "Whisper" }));
     EXPECT_EQ (workflowButton->getButtonText(), "WORKFLOW *");
 
     // The next panel opens with the choice; setting everything back to All clears the mark.
@@ -238,9 +272,11 @@ TEST (EditorWorkflowPanel, TreatmentChoiceReachesTheEditorAndMarksTheButton)
     access.sourceChoice().setSelectedItemIndex (0, juce::sendNotificationSync);
     access.purposeChoice().setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (workflowButton->getButtonText(), "WORKFLOW *");
+    EXPECT_EQ (shownNames(), juce::StringArray ({ "Airy", "Grit", "Kit", "Whisper" }));
     access.intensityChoice().setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (workflowButton->getButtonText(), "WORKFLOW");
     EXPECT_TRUE (editorAccess.discoveryFilter().isNeutral());
+    EXPECT_EQ (shownNames().size(), 5);
 }
 
 TEST (EditorWorkflowPanel, AFilterSpeltOtherwiseOpensWithNothingSelected)

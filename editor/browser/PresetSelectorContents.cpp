@@ -1,0 +1,77 @@
+#include "editor/browser/PresetSelectorContents.h"
+
+#include "creator/presets/PresetLibrary.h"
+
+juce::String presetItemText (const PresetIndexEntry& entry)
+{
+    juce::String text;
+
+    if (! entry.valid)
+        text << "! ";
+
+    if (entry.favourite)
+        text << "* ";
+
+    return text + entry.name;
+}
+
+bool isEditableUserPreset (const PresetIndexEntry& entry)
+{
+    return entry.source == PresetSource::user && entry.valid;
+}
+
+PresetSelectorContents buildPresetSelectorContents (std::vector<PresetIndexEntry> found, const vortisane::DiscoveryFilter& filter,
+                                                    bool selectCurrentProgram, int currentProgram, const juce::String& rememberedId)
+{
+    PresetSelectorContents contents;
+    applyDiscoveryFilter (found, filter);
+    contents.entries = std::move (found);
+
+    const auto& entries = contents.entries;
+
+    for (size_t i = 0; i < entries.size() && contents.selectedIndex < 0; ++i)
+    {
+        const auto& e = entries[i];
+        const bool chosen = selectCurrentProgram ? (e.source == PresetSource::factory && e.factoryIndex == currentProgram)
+                                                 : (rememberedId.isNotEmpty() && e.id == rememberedId);
+        if (chosen)
+            contents.selectedIndex = (int) i;
+    }
+
+    if (contents.selectedIndex < 0 && ! entries.empty())
+        contents.selectedIndex = 0;
+
+    contents.emptyText = entries.empty() ? "NO MATCHES" : "SELECT PRESET";
+
+    if (const auto* selected = contents.selected())
+    {
+        contents.tooltip = describePresetEntry (*selected);
+        contents.userButtonsEnabled = isEditableUserPreset (*selected);
+    }
+    else
+    {
+        contents.tooltip = "Choose a factory sound or saved program";
+    }
+
+    return contents;
+}
+
+void showPresetSelectorContents (juce::ComboBox& box, const PresetSelectorContents& contents)
+{
+    box.clear (juce::dontSendNotification);
+
+    for (size_t i = 0; i < contents.entries.size(); ++i)
+        if (const auto text = presetItemText (contents.entries[i]); text.isNotEmpty())
+            box.addItem (text, (int) i + 1);
+
+    if (contents.selectedIndex >= 0)
+        box.setSelectedId (contents.selectedIndex + 1, juce::dontSendNotification);
+
+    if (box.getTextWhenNothingSelected() != contents.emptyText)
+    {
+        box.setTextWhenNothingSelected (contents.emptyText);
+        box.repaint();
+    }
+
+    box.setTooltip (contents.tooltip);
+}

@@ -1,0 +1,90 @@
+#include "editor/browser/UserPresetDialog.h"
+
+#include "creator/presets/PresetLibrary.h"
+
+namespace UserPresetDialog
+{
+namespace
+{
+constexpr const char* editMessage = "Changes are written atomically and the preset index is rebuilt.";
+} // namespace
+
+juce::String refusal (const PresetIndexEntry* selected)
+{
+    if (selected == nullptr)
+        return "SELECT A USER PRESET FIRST";
+
+    if (selected->source == PresetSource::user && selected->valid)
+        return {};
+
+    return selected->valid ? "FACTORY PRESETS ARE READ-ONLY" : "QUARANTINED PRESETS CANNOT BE EDITED";
+}
+
+Layout layoutFor (int action, const PresetIndexEntry& entry)
+{
+    Layout layout;
+    layout.message = editMessage;
+    layout.confirmText = "Apply";
+
+    switch (action)
+    {
+        case rename:
+            layout.title = "Rename user preset";
+            layout.fields.push_back ({ "name", "Preset name", entry.name });
+            break;
+        case duplicate:
+            layout.title = "Duplicate user preset";
+            layout.fields.push_back ({ "name", "Preset name", entry.name + " Copy" });
+            break;
+        case editMetadata:
+            layout.title = "Edit preset metadata";
+            layout.fields.push_back ({ "category", "Category", entry.category });
+            layout.fields.push_back ({ "tags", "Comma-separated tags", entry.tags.joinIntoString (",") });
+            break;
+        default:
+            layout.title = "Move preset to Trash";
+            layout.message = "The preset will be moved to Vortisane's recoverable Trash folder.";
+            layout.icon = juce::MessageBoxIconType::WarningIcon;
+            layout.confirmText = "Move to Trash";
+            break;
+    }
+
+    return layout;
+}
+
+std::unique_ptr<juce::AlertWindow> create (const Layout& layout)
+{
+    auto window = std::make_unique<juce::AlertWindow> (layout.title, layout.message, layout.icon, nullptr);
+
+    for (const auto& field : layout.fields)
+        window->addTextEditor (field.name, field.initialText, field.label);
+
+    window->addButton (layout.confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
+juce::StringArray splitTags (const juce::String& text)
+{
+    juce::StringArray tags;
+    tags.addTokens (text, ",", "");
+    return tags;
+}
+
+bool apply (PresetLibrary& library, int action, const juce::String& id, juce::AlertWindow& dialog, juce::String& error)
+{
+    switch (action)
+    {
+        case rename: return library.renameUserPreset (id, dialog.getTextEditorContents ("name"), error);
+        case duplicate: return library.duplicateUserPreset (id, dialog.getTextEditorContents ("name"), error);
+        case editMetadata:
+            return library.editUserPresetMetadata (id, dialog.getTextEditorContents ("category"),
+                                                   splitTags (dialog.getTextEditorContents ("tags")), error);
+        case moveToTrash: return library.moveUserPresetToTrash (id, error);
+        default: break;
+    }
+
+    error.clear();
+    return false;
+}
+} // namespace UserPresetDialog

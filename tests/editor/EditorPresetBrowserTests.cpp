@@ -1,0 +1,454 @@
+#include "creator/presets/PresetLibraryFiles.h"
+#include "editor/browser/UserPresetDialog.h"
+#include "processor/VortisaneAudioProcessor.h"
+#include "tests/editor/support/EditorWindow.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+using namespace vortisane::testing;
+
+namespace
+{
+juce::String presetXml (const juce::String& name, float drive, const juce::String& extra = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VORTISANE_STATE presetName=\"" + name
+            + "\" presetCategory=\"Texture\" presetTags=\"dark,wide\" " + extra + " program=\"0\">\n  <PARAM id=\"drive\" value=\""
+            + juce::String (drive) + "\"/>\n  <PARAM id=\"crush\" value=\"" + juce::String (drive / 2.0f) + "\"/>\n</VORTISANE_STATE>\n";
+}
+
+// The test's own HOME (fresh for every test) with three small user presets beside the factory bank:
+// "Foo" (a favourite), "Bar" and a damaged file that the library puts into quarantine.
+class PresetBrowserWindow : public ::testing::Test
+{
+protected:
+    juce::File folder = vortisane::presetsFolder();
+    juce::File foo = folder.getChildFile ("Foo.vortisane"), bar = folder.getChildFile ("Bar.vortisane");
+    std::unique_ptr<VortisaneAudioProcessor> processor;
+    std::unique_ptr<EditorWindow> window;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (foo.replaceWithText (presetXml ("Foo", 61.0f, "presetBestSource=\"lead vocal\" presetIntensity=\"40\"")));
+        ASSERT_TRUE (bar.replaceWithText (presetXml ("Bar", 23.0f, "presetBestSource=\"Drums\" presetIntensity=\"80\"")));
+        ASSERT_TRUE (folder.getChildFile ("Damaged.vortisane").replaceWithText ("<VORTISANE_STATE broken"));
+
+        processor = makePreparedProcessor (false);
+        ASSERT_TRUE (processor->getPresetLibrary().setFavourite (vortisane::userPresetId (foo), true));
+        window = std::make_unique<EditorWindow> (*processor);
+    }
+
+    void TearDown() override
+    {
+        closeDialogs();
+        window.reset();
+    }
+
+    EditorTestAccess access() { return window->access(); }
+
+    juce::ComboBox& box (const char* id) { return *dynamic_cast<juce::ComboBox*> (window->find (id)); }
+    juce::Button& button (const char* id) { return *dynamic_cast<juce::Button*> (window->find (id)); }
+
+    juce::StringArray itemTexts()
+    {
+        juce::StringArray texts;
+        auto& b = box ("presetBrowser");
+
+        for (int i = 0; i < b.getNumItems(); ++i)
+            texts.add (b.getItemText (i));
+
+        return texts;
+    }
+
+    int indexOf (const juce::String& name)
+    {
+        const auto& list = access().visiblePresets();
+
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == name)
+                return (int) i;
+
+        return -1;
+    }
+
+    // Picks an entry in the list as the user does: the box's change loads it.
+    void pick (const juce::String& name)
+    {
+        const auto index = indexOf (name);
+        ASSERT_GE (index, 0) << name;
+        box ("presetBrowser").setSelectedId (index + 1, juce::sendNotificationSync);
+    }
+
+    // Shows only the user's presets, as choosing USER in the source box does.
+    void showUserPresets() { box ("presetSourceFilter").setText ("USER", juce::sendNotificationSync); }
+
+    juce::String status() { return access().statusMessage(); }
+
+    void pressInDialog (int keyCode)
+    {
+        auto* dialog = access().presetDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_NE (dialog->getPeer(), nullptr);
+        dialog->getPeer()->handleKeyPress (juce::KeyPress (keyCode));
+        pumpMessages (80);
+    }
+
+    void closeDialogs()
+    {
+        if (window != nullptr)
+            if (auto* dialog = access().presetDialog())
+                dialog->exitModalState (0);
+        pumpMessages (30);
+    }
+
+    juce::String parameterSnapshot()
+    {
+        juce::String values;
+
+        for (auto* p : processor->getParameters())
+            values << p->getValue() << ";";
+
+        return values;
+    }
+};
+
+juce::Component* openMenuWindow (juce::Component& editor)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* c = desktop.getComponent (i);
+
+        if (c != &editor && c->isShowing() && dynamic_cast<juce::TopLevelWindow*> (c) == nullptr
+            && dynamic_cast<juce::TooltipWindow*> (c) == nullptr)
+            return c;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (PresetBrowserWindow, ListMarksEntriesAndRebuildsNeverLoad)
+{
+    showUserPresets();
+    EXPECT_EQ (itemTexts(), juce::StringArray ({ "Bar", "! Damaged", "* Foo" }));
+
+    const auto stateBefore = processor->getParameterState().copyState().toXmlString();
+    const auto rebuildsBefore = access().presetSelectorRebuilds();
+
+    // Every way the list is rebuilt leaves the sound and the recent list alone.
+    box ("presetTagFilter").setText ("DARK", juce::sendNotificationSync);
+    box ("presetTagFilter").setText ("ALL", juce::sendNotificationSync);
+    access().refreshPresetSelector (true);
+    access().refreshPresetSelector (false);
+    window->editor().applyDiscoveryFilter ({ "Vocal", "All", 0 });
+    EXPECT_EQ (itemTexts(), juce::StringArray ({ "* Foo" })); // "Damaged" has no best source
+    EXPECT_EQ (textOf (*window->find ("workflowTools")), "WORKFLOW *");
+    window->editor().applyDiscoveryFilter ({});
+    EXPECT_EQ (textOf (*window->find ("workflowTools")), "WORKFLOW");
+
+    EXPECT_GE (access().presetSelectorRebuilds(), rebuildsBefore + 6);
+    EXPECT_EQ (processor->getParameterState().copyState().toXmlString(), stateBefore);
+    EXPECT_TRUE (processor->getRecentPresets().empty());
+    EXPECT_FALSE (processor->isPresetExperimentActive());
+}
+
+TEST_F (PresetBrowserWindow, SearchRebuildsOnceTwelveTicksAfterTheLastKey)
+{
+    auto& search = *window->find ("presetTextSearch");
+    const auto focusSearch = [&]
+    {
+        window->click (search);
+        // Away from the field, so that its tooltip does not open while typing.
+        window->moveMouse ({ 600, 480 });
+    };
+
+    const auto before = access().presetSelectorRebuilds();
+    for (const auto c : juce::String ("zzqqx"))
+    {
+        if (! search.hasKeyboardFocus (false))
+            focusSearch();
+        window->pressKey (juce::KeyPress (c, {}, c));
+    }
+
+    EXPECT_EQ (textOf (search), "zzqqx");
+
+    window->tick (11);
+    EXPECT_EQ (access().presetSelectorRebuilds(), before);
+    window->tick (1);
+    EXPECT_EQ (access().presetSelectorRebuilds(), before + 1);
+    window->tick (30);
+    EXPECT_EQ (access().presetSelectorRebuilds(), before + 1);
+
+    // No hits: an empty box that says so, and no user preset can be edited.
+    auto& browser = box ("presetBrowser");
+    EXPECT_EQ (browser.getNumItems(), 0);
+    EXPECT_EQ (browser.getTextWhenNothingSelected(), "NO MATCHES");
+    EXPECT_EQ (browser.getTooltip(), "Choose a factory sound or saved program");
+
+    for (const auto* id : { "renameUserPreset", "duplicateUserPreset", "editUserPresetMetadata", "deleteUserPreset" })
+        EXPECT_FALSE (button (id).isEnabled()) << id;
+
+    access().userPresetAction (UserPresetDialog::duplicate);
+    EXPECT_EQ (status(), "SELECT A USER PRESET FIRST");
+    EXPECT_EQ (access().presetDialog(), nullptr);
+}
+
+TEST_F (PresetBrowserWindow, UserButtonsFollowThePickedEntryWhateverTheLoadDoes)
+{
+    showUserPresets();
+    const auto sound = parameterSnapshot();
+
+    pick ("Damaged");
+    const auto damaged = access().visiblePresets()[(size_t) indexOf ("Damaged")];
+    ASSERT_FALSE (damaged.valid);
+    EXPECT_EQ (status(), damaged.error.isNotEmpty() ? damaged.error : juce::String ("This preset is quarantined and cannot be loaded."));
+    EXPECT_EQ (parameterSnapshot(), sound);
+    EXPECT_EQ (itemTexts(), juce::StringArray ({ "Bar", "! Damaged", "* Foo" }));
+    EXPECT_FALSE (button ("renameUserPreset").isEnabled());
+    access().userPresetAction (UserPresetDialog::editMetadata);
+    EXPECT_EQ (status(), "QUARANTINED PRESETS CANNOT BE EDITED");
+    EXPECT_EQ (access().presetDialog(), nullptr);
+
+    pick ("Foo");
+    EXPECT_EQ (status(), describePresetEntry (access().visiblePresets()[(size_t) indexOf ("Foo")]));
+    EXPECT_NE (parameterSnapshot(), sound);
+    EXPECT_EQ (access().activeVariant(), -1);
+    for (const auto* id : { "renameUserPreset", "duplicateUserPreset", "editUserPresetMetadata", "deleteUserPreset" })
+        EXPECT_TRUE (button (id).isEnabled()) << id;
+
+    box ("presetSourceFilter").setText ("FACTORY", juce::sendNotificationSync);
+    pick (access().visiblePresets().front().name);
+    EXPECT_FALSE (button ("deleteUserPreset").isEnabled());
+    access().userPresetAction (UserPresetDialog::rename);
+    EXPECT_EQ (status(), "FACTORY PRESETS ARE READ-ONLY");
+    EXPECT_EQ (access().presetDialog(), nullptr);
+}
+
+TEST_F (PresetBrowserWindow, CopyWritesTheDuplicateAndDeleteMovesToTrash)
+{
+    showUserPresets();
+    pick ("Foo");
+    window->click (button ("duplicateUserPreset"));
+
+    auto* dialog = access().presetDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Duplicate user preset");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Foo Copy");
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+
+    pressInDialog (juce::KeyPress::returnKey);
+    EXPECT_EQ (access().presetDialog(), nullptr);
+    EXPECT_TRUE (folder.getChildFile ("Foo Copy.vortisane").existsAsFile());
+    EXPECT_EQ (status(), "USER PRESET LIBRARY UPDATED");
+    EXPECT_TRUE (itemTexts().contains ("Foo Copy"));
+
+    pick ("Bar");
+    window->click (button ("deleteUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+    EXPECT_EQ (access().presetDialog()->getName(), "Move preset to Trash");
+    pressInDialog (juce::KeyPress::returnKey);
+
+    EXPECT_FALSE (bar.exists());
+    EXPECT_TRUE (folder.getChildFile ("Trash").getChildFile ("Bar.vortisane").existsAsFile());
+    EXPECT_EQ (status(), "USER PRESET LIBRARY UPDATED");
+    EXPECT_FALSE (itemTexts().contains ("Bar"));
+}
+
+TEST_F (PresetBrowserWindow, RenameKeepsTheFavourite)
+{
+    showUserPresets();
+    pick ("Foo");
+    window->click (button ("renameUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+    EXPECT_EQ (access().presetDialog()->getTextEditorContents ("name"), "Foo");
+    access().presetDialog()->getTextEditor ("name")->setText ("Fizz");
+    pressInDialog (juce::KeyPress::returnKey);
+
+    EXPECT_EQ (status(), "USER PRESET LIBRARY UPDATED");
+    EXPECT_FALSE (foo.exists());
+    EXPECT_TRUE (folder.getChildFile ("Fizz.vortisane").existsAsFile());
+    EXPECT_TRUE (itemTexts().contains ("* Fizz"));
+}
+
+TEST_F (PresetBrowserWindow, RefusedEditsChangeNoFileAndCloseTheDialog)
+{
+    showUserPresets();
+    const auto fooText = foo.loadFileAsString();
+
+    struct Case
+    {
+        int action;
+        const char* field;
+        const char* text;
+        int key;
+        const char* status; // nullptr: no status at all
+    };
+    const Case cases[] = {
+        { UserPresetDialog::rename, "name", "Bar", juce::KeyPress::returnKey, "A user preset with that name already exists." },
+        { UserPresetDialog::rename, "name", "", juce::KeyPress::returnKey, "Enter a non-empty preset name." },
+        { UserPresetDialog::duplicate, "name", "Bar", juce::KeyPress::returnKey, "A user preset with that name already exists." },
+        { UserPresetDialog::editMetadata, "category", "", juce::KeyPress::returnKey, "Preset category and at least one tag are required." },
+        { UserPresetDialog::editMetadata, "tags", "", juce::KeyPress::returnKey, "Preset category and at least one tag are required." },
+        { UserPresetDialog::rename, "name", "Other", juce::KeyPress::escapeKey, nullptr },
+        { UserPresetDialog::moveToTrash, nullptr, nullptr, juce::KeyPress::escapeKey, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        pick ("Foo");
+        window->editor().setStatusMessage ({}, 0);
+        access().userPresetAction (c.action);
+        ASSERT_NE (access().presetDialog(), nullptr);
+
+        if (c.field != nullptr)
+            access().presetDialog()->getTextEditor (c.field)->setText (c.text);
+
+        pressInDialog (c.key);
+        EXPECT_EQ (access().presetDialog(), nullptr) << c.action;
+        EXPECT_EQ (status(), c.status != nullptr ? c.status : "") << c.action;
+        EXPECT_EQ (foo.loadFileAsString(), fooText) << c.action;
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.vortisane").size(), 2) << c.action;
+    }
+}
+
+TEST_F (PresetBrowserWindow, ANewDialogOrAClosedEditorDropsTheOldDialog)
+{
+    showUserPresets();
+    pick ("Foo");
+    window->click (button ("duplicateUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+
+    // The second dialog deletes the first without its action; the first's late answer must not
+    // close the second either.
+    // (The open dialog is modal: what opens the next one is a direct call.)
+    access().userPresetAction (UserPresetDialog::rename);
+    pumpMessages (80);
+    ASSERT_NE (access().presetDialog(), nullptr);
+    EXPECT_EQ (access().presetDialog()->getName(), "Rename user preset");
+    EXPECT_FALSE (folder.getChildFile ("Foo Copy.vortisane").exists());
+
+    // The list is rebuilt under the open dialog: it still acts on the entry it was opened for.
+    box ("presetSourceFilter").setText ("ALL", juce::sendNotificationSync);
+    access().presetDialog()->getTextEditor ("name")->setText ("Fizz");
+    pressInDialog (juce::KeyPress::returnKey);
+    EXPECT_TRUE (folder.getChildFile ("Fizz.vortisane").existsAsFile());
+    EXPECT_TRUE (bar.existsAsFile());
+
+    pick ("Bar");
+    window->click (button ("deleteUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+    window->close();
+    window.reset();
+    pumpMessages (80);
+    EXPECT_TRUE (bar.existsAsFile());
+}
+
+TEST_F (PresetBrowserWindow, RecentPresetsMenuLoadsNewestFirst)
+{
+    auto& recent = button ("recentPresets");
+    window->editor().setStatusMessage ({}, 0);
+    window->click (recent);
+    pumpMessages (80);
+    auto* menu = openMenuWindow (window->editor());
+    ASSERT_NE (menu, nullptr);
+    // The one item is disabled: Return picks nothing.
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (80);
+    if (auto* still = openMenuWindow (window->editor()))
+        still->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages (80);
+    EXPECT_EQ (status(), "");
+    EXPECT_FALSE (processor->isPresetExperimentActive());
+
+    showUserPresets();
+    pick ("Foo");
+    pick ("Bar");
+    const auto barSound = parameterSnapshot();
+
+    window->click (recent);
+    pumpMessages (80);
+    menu = openMenuWindow (window->editor());
+    ASSERT_NE (menu, nullptr);
+    // Newest first: Bar, then Foo.
+    for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+    {
+        menu->getPeer()->handleKeyPress (juce::KeyPress (key));
+        pumpMessages (20);
+    }
+    pumpMessages (80);
+
+    EXPECT_EQ (status(), "Loaded recent preset: Foo");
+    EXPECT_NE (parameterSnapshot(), barSound);
+    EXPECT_EQ (access().activeVariant(), -1);
+}
+
+TEST_F (PresetBrowserWindow, RevertAndKeepEndTheAudition)
+{
+    showUserPresets();
+    const auto before = parameterSnapshot();
+
+    // Without an audition both buttons do nothing and say nothing.
+    window->editor().setStatusMessage ({}, 0);
+    button ("revertPresetExperiment").onClick();
+    button ("keepPresetExperiment").onClick();
+    EXPECT_EQ (status(), "");
+
+    pick ("Foo");
+    pick ("Bar");
+    window->tick();
+    EXPECT_TRUE (button ("revertPresetExperiment").isEnabled());
+    EXPECT_EQ (textOf (button ("revertPresetExperiment")), "REVERT PRESETS *");
+
+    window->click (button ("revertPresetExperiment"));
+    EXPECT_EQ (status(), "PRESET EXPERIMENT REVERTED");
+    EXPECT_EQ (parameterSnapshot(), before);
+    EXPECT_EQ (access().activeVariant(), -2);
+    EXPECT_FALSE (processor->isPresetExperimentActive());
+
+    pick ("Foo");
+    const auto fooSound = parameterSnapshot();
+    window->tick();
+    window->click (button ("keepPresetExperiment"));
+    EXPECT_EQ (status(), "CURRENT PRESET SOUND KEPT");
+    EXPECT_FALSE (processor->isPresetExperimentActive());
+    EXPECT_EQ (parameterSnapshot(), fooSound);
+}
+
+TEST_F (PresetBrowserWindow, LevelLockMarksDirtyWithoutAHistoryEntry)
+{
+    ProcessorTestAccess processorAccess (*processor);
+    processorAccess.unsavedChanges().startClean();
+    const auto entries = processorAccess.history().size();
+    ASSERT_FALSE (processor->isPresetLevelLocked());
+
+    window->click (button ("presetLevelLock"));
+    EXPECT_TRUE (processor->isPresetLevelLocked());
+    EXPECT_TRUE (processor->isStateDirty());
+    EXPECT_EQ (processorAccess.history().size(), entries);
+    EXPECT_FALSE (processor->canUndo() && processorAccess.history().size() != entries);
+
+    window->click (button ("presetLevelLock"));
+    EXPECT_FALSE (processor->isPresetLevelLocked());
+}
+
+TEST_F (PresetBrowserWindow, ScreenshotOfTheFilteredStudioListWithADialog)
+{
+    window->editor().applyDiscoveryFilter ({ "Vocal", "All", 0 });
+    showUserPresets();
+    pick ("Foo");
+    window->click (button ("duplicateUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+    pumpMessages (200);
+
+    // The dialog is a window of its own: the whole screen shows it over the editor.
+    window->screenshot ("preset-browser-filtered");
+    const juce::File shot = juce::File (VORTISANE_SCREENSHOT_FOLDER).getChildFile ("preset-browser-filtered-with-dialog.png");
+    shot.deleteFile();
+    juce::ChildProcess import;
+    ASSERT_TRUE (import.start (juce::StringArray { "import", "-window", "root", shot.getFullPathName() }));
+    import.waitForProcessToFinish (20000);
+    EXPECT_TRUE (shot.existsAsFile());
+}
