@@ -132,6 +132,10 @@ juce::Component* openMenuWindow (juce::Component& editor)
 
 TEST_F (PresetBrowserWindow, ListMarksEntriesAndRebuildsNeverLoad)
 {
+    // Every editor starts without narrowing.
+    EXPECT_TRUE (access().discoveryFilter().isNeutral());
+    EXPECT_EQ (textOf (*window->find ("workflowTools")), "WORKFLOW");
+
     showUserPresets();
     EXPECT_EQ (itemTexts(), juce::StringArray ({ "Bar", "! Damaged", "* Foo" }));
 
@@ -214,6 +218,7 @@ TEST_F (PresetBrowserWindow, UserButtonsFollowThePickedEntryWhateverTheLoadDoes)
 
     pick ("Foo");
     EXPECT_EQ (status(), describePresetEntry (access().visiblePresets()[(size_t) indexOf ("Foo")]));
+    EXPECT_EQ (box ("presetBrowser").getTooltip(), status());
     EXPECT_NE (parameterSnapshot(), sound);
     EXPECT_EQ (access().activeVariant(), -1);
     for (const auto* id : { "renameUserPreset", "duplicateUserPreset", "editUserPresetMetadata", "deleteUserPreset" })
@@ -383,6 +388,16 @@ TEST_F (PresetBrowserWindow, RecentPresetsMenuLoadsNewestFirst)
     EXPECT_EQ (status(), "Loaded recent preset: Foo");
     EXPECT_NE (parameterSnapshot(), barSound);
     EXPECT_EQ (access().activeVariant(), -1);
+
+    // The editor closes under an open menu: its answer finds nothing to act on.
+    window->click (recent);
+    pumpMessages (80);
+    ASSERT_NE (openMenuWindow (window->editor()), nullptr);
+    const auto fooSound = parameterSnapshot();
+    window->close();
+    window.reset();
+    pumpMessages (120);
+    EXPECT_EQ (parameterSnapshot(), fooSound);
 }
 
 TEST_F (PresetBrowserWindow, RevertAndKeepEndTheAudition)
