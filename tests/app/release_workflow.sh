@@ -5,6 +5,8 @@
 #   release_workflow.sh <program> <screenshot folder> no-audio   no audio device can be opened
 set -u
 source "$(dirname "$0")/app_test_support.sh"
+# The program starts from another working folder below.
+program=$(realpath "$program")
 screenshots="$2"
 mode="$3"
 python=/usr/bin/python3
