@@ -71,6 +71,19 @@ for key in ("presetSearchAndFavourite", "macroLockUndo", "audioAndVisualQuality"
     assert r[key] is True, key
 PY
     echo "Without audio the run failed at the capture, as it must."
+
+    # Quitting while the run waits for the capture ends the program without a report for that run.
+    rm -f "$report"
+    (cd "$workdir" && exec "$program" "--release-workflow-report=$report") >"$home/quit.log" 2>&1 &
+    pid=$!
+    wait_for 30 has_window "$pid" || fail "no window for the run that is quit"
+    wait_for 30 test -f "$artifacts/workflow-source.wav" || fail "the run never reached its timed steps"
+    sleep 1
+    [ ! -e "$report" ] || fail "a report was written before the run ended: $(cat "$report")"
+    kill -INT "$pid"
+    wait_exit "$pid" 30
+    [ ! -e "$report" ] || fail "quitting mid-run wrote a report: $(cat "$report")"
+    echo "Quitting mid-run wrote no report."
     exit 0
 fi
 
