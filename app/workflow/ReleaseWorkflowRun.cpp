@@ -42,6 +42,32 @@ void ReleaseWorkflowRun::beginSteps()
     stepStartMilliseconds = now();
 }
 
+bool ReleaseWorkflowRun::requestSource (const std::function<bool (juce::String& error)>& request)
+{
+    juce::String error;
+    const auto requestStart = now();
+    const bool requested = request (error);
+    const auto requestMilliseconds = now() - requestStart;
+
+    if (! requested)
+    {
+        fail ("Source-load request failed: " + error);
+        return false;
+    }
+
+    results.sourceRequestMilliseconds = requestMilliseconds;
+    results.foldMessageTask (requestMilliseconds);
+
+    if (! (requestMilliseconds < sourceRequestLimit))
+    {
+        fail ("Source-load input response exceeded 50 ms.");
+        return false;
+    }
+
+    beginSteps();
+    return true;
+}
+
 void ReleaseWorkflowRun::startStep (int next)
 {
     step = next;

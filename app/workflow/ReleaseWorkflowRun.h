@@ -31,6 +31,10 @@ public:
     // Step 0 begins now.
     void beginSteps();
 
+    // Times the source-load request (which may only start the background preparation); it must be
+    // accepted and answer within sourceRequestLimit. Then step 0 begins. False after it failed the run.
+    bool requestSource (const std::function<bool (juce::String& error)>& request);
+
     // One timer tick; does nothing once the run is finished.
     void advance();
 
@@ -64,6 +68,7 @@ public:
 
     // Message-thread work must stay below this for the run to pass.
     static constexpr double messageTaskLimit = 100.0;
+    static constexpr double sourceRequestLimit = 50.0;
 
     ReleaseWorkflowRun (const ReleaseWorkflowRun&) = delete;
     ReleaseWorkflowRun& operator= (const ReleaseWorkflowRun&) = delete;

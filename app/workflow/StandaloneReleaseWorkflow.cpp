@@ -30,30 +30,8 @@ bool StandaloneReleaseWorkflow::start()
     if (! certifyInterface())
         return false;
 
-    const auto& artifacts = run.getArtifacts();
-    juce::String error;
-    const auto requestStart = run.now();
-    const bool requested = processor.startSourcePreparation (artifacts.sourceFile, error, false);
-    const auto requestMilliseconds = run.now() - requestStart;
-
-    if (! requested)
-    {
-        run.fail ("Source-load request failed: " + error);
-        return false;
-    }
-
-    auto& results = run.getResults();
-    results.sourceRequestMilliseconds = requestMilliseconds;
-    results.foldMessageTask (requestMilliseconds);
-
-    if (! (requestMilliseconds < sourceRequestLimit))
-    {
-        run.fail ("Source-load input response exceeded 50 ms.");
-        return false;
-    }
-
-    run.beginSteps();
-    return true;
+    const auto source = run.getArtifacts().sourceFile;
+    return run.requestSource ([this, &source] (juce::String& error) { return processor.startSourcePreparation (source, error, false); });
 }
 
 bool StandaloneReleaseWorkflow::resetArtifactDirectory()

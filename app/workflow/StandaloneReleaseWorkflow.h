@@ -38,9 +38,6 @@ public:
 
     const ReleaseWorkflowRun& getRun() const noexcept { return run; }
 
-    // The source-load request may only start the background preparation.
-    static constexpr double sourceRequestLimit = 50.0;
-
     StandaloneReleaseWorkflow (const StandaloneReleaseWorkflow&) = delete;
     StandaloneReleaseWorkflow& operator= (const StandaloneReleaseWorkflow&) = delete;
 

@@ -439,3 +439,61 @@ TEST (ReleaseWorkflowRun, AReportThatCannotBeWrittenTurnsAPassIntoAFailure)
     EXPECT_TRUE (h.results().allChecksPassed());
     EXPECT_FALSE (h.run->hasPassed());
 }
+
+TEST (ReleaseWorkflowRun, TheSourceRequestMustBeAcceptedAndAnswerInUnderFiftyMilliseconds)
+{
+    struct Case
+    {
+        double requestMilliseconds;
+        bool accepted;
+        const char* failure; // empty: the run goes on
+    };
+
+    const Case cases[] = {
+        { 49.9, true, "" },
+        { 50.0, true, "Source-load input response exceeded 50 ms." },
+        { 1.0, false, "Source-load request failed: Unsupported file." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.requestMilliseconds);
+        SavedPath savedPath;
+        juce::TemporaryFile folder;
+        ScriptedWorkflowHost host;
+        double clock = 500.0;
+        ReleaseWorkflowRun run (host, folder.getFile().getChildFile ("report.json"), [&] { return clock; });
+
+        const bool started = run.requestSource (
+                [&] (juce::String& error)
+                {
+                    clock += c.requestMilliseconds;
+                    if (! c.accepted)
+                        error = "Unsupported file.";
+                    return c.accepted;
+                });
+
+        EXPECT_EQ (started, juce::String (c.failure).isEmpty());
+        EXPECT_EQ (run.isFinished(), ! started);
+        EXPECT_EQ (run.getResults().failure, c.failure);
+
+        if (c.accepted)
+        {
+            EXPECT_DOUBLE_EQ (run.getResults().sourceRequestMilliseconds, c.requestMilliseconds);
+        }
+
+        if (started)
+        {
+            // Step 0 starts when the request returned: its deadline counts from there.
+            clock += 15000.0;
+            run.advance();
+            EXPECT_FALSE (run.isFinished());
+        }
+        else
+        {
+            EXPECT_EQ (juce::JSON::parse (run.getArtifacts().reportFile.loadFileAsString())["failure"].toString(), c.failure);
+        }
+
+        folder.getFile().deleteRecursively();
+    }
+}
