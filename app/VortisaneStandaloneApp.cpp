@@ -8,7 +8,9 @@
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
 #include "app/window/StandaloneFullscreenWindow.h"
+#include "app/workflow/StandaloneReleaseWorkflow.h"
 #include "core/UserFolders.h"
+#include "processor/VortisaneAudioProcessor.h"
 
 #include <unistd.h>
 
@@ -16,6 +18,7 @@ namespace
 {
 constexpr int smokeDelayMilliseconds = 750;
 constexpr int instanceOwnerWaitMilliseconds = 10000;
+constexpr int workflowTickMilliseconds = 20;
 
 // How long a start keeps trying to reach a running instance that holds the lock but is not yet (or
 // no longer) listening.
@@ -82,9 +85,7 @@ public:
         }
         else if (isSet (workflowReportFile))
         {
-            // The release self-check of the installed program is not part of this build, so it cannot start.
-            std::fprintf (stderr, "Vortisane: the release self-check is not available in this build.\n");
-            quitWith (1);
+            startReleaseWorkflow();
         }
         else if (isSet (smokeReportFile))
         {
@@ -95,6 +96,10 @@ public:
     void shutdown() override
     {
         stopTimer();
+
+        // First, while the processor and editor it drives still exist: it cancels its job, the
+        // preparation and the capture, stops playback and puts PATH back.
+        releaseWorkflow = nullptr;
 
         if (mainWindow != nullptr)
             if (auto* holder = mainWindow->getPluginHolder())
@@ -195,8 +200,41 @@ private:
         return vortisane::writeJsonReport (*report, instanceOwnerReportFile);
     }
 
+    void startReleaseWorkflow()
+    {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+        auto* processor = holder != nullptr ? dynamic_cast<VortisaneAudioProcessor*> (holder->processor.get()) : nullptr;
+        auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+
+        if (processor == nullptr || editor == nullptr)
+        {
+            quitWith (1);
+            return;
+        }
+
+        releaseWorkflow = std::make_unique<vortisane::StandaloneReleaseWorkflow> (*processor, editor, workflowReportFile);
+
+        if (releaseWorkflow->start())
+            startTimer (workflowTickMilliseconds);
+        else
+            quitWith (1);
+    }
+
     void timerCallback() override
     {
+        if (releaseWorkflow != nullptr)
+        {
+            releaseWorkflow->advance();
+
+            if (releaseWorkflow->isFinished())
+            {
+                stopTimer();
+                quitWith (releaseWorkflow->hasPassed() ? 0 : 1);
+            }
+
+            return;
+        }
+
         stopTimer();
 
         if (isSet (instanceOwnerReportFile))
@@ -219,6 +257,7 @@ private:
     juce::File smokeReportFile;
     juce::File instanceOwnerReportFile;
     juce::File workflowReportFile;
+    std::unique_ptr<vortisane::StandaloneReleaseWorkflow> releaseWorkflow;
     bool anotherInstanceObserved = false;
 };
 } // namespace

@@ -219,6 +219,9 @@ public:
     juce::String getCaptureMetadataText() const { return capture.getMetadataText(); }
     int getCaptureBars() const noexcept { return capture.getBars(); }
     bool getCaptureIncludesTail() const noexcept { return capture.getIncludesTail(); }
+    double getCaptureRangeStart() const noexcept { return capture.getRangeStart(); }
+    double getCaptureRangeEnd() const noexcept { return capture.getRangeEnd(); }
+    bool getCaptureLoopEnabled() const noexcept { return capture.getLoopEnabled(); }
 
     //==============================================================================
     // Keep That: the last 64 seconds of dry and processed audio, from which a request cuts the last 4

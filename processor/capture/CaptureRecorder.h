@@ -67,6 +67,9 @@ public:
     juce::String getMetadataText() const { return metadataText (rangeStart, rangeEnd, loopEnabled); }
     int getBars() const noexcept { return bars; }
     bool getIncludesTail() const noexcept { return includeTail; }
+    double getRangeStart() const noexcept { return rangeStart; }
+    double getRangeEnd() const noexcept { return rangeEnd; }
+    bool getLoopEnabled() const noexcept { return loopEnabled; }
 
     // The capture settings a project brings back, kept for the next capture and the next save.
     // Message thread; the audio thread never reads them.
