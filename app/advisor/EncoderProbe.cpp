@@ -10,7 +10,6 @@ constexpr int probeTimeoutMilliseconds = 3000;
 constexpr int pollIntervalMilliseconds = 2;
 // After a kill the child is gone within a moment; its exit is collected so no zombie stays behind.
 constexpr int reapTimeoutMilliseconds = 1000;
-} // namespace
 
 bool probeExecutableSucceeds (const char* const* arguments, int numArguments, int timeoutMilliseconds)
 {
@@ -46,6 +45,7 @@ bool probeExecutableSucceeds (const char* const* arguments, int numArguments, in
 
     return process.getExitCode() == 0;
 }
+} // namespace
 
 bool probeEncoderAvailable (int known)
 {

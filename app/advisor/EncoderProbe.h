@@ -10,7 +10,4 @@ namespace vortisane
 // Blocks the calling thread for up to three seconds: the advisor worker's thread, never the message
 // or audio thread.
 bool probeEncoderAvailable (int known);
-
-// The same probe for any argument list and time limit (tests use short limits).
-bool probeExecutableSucceeds (const char* const* arguments, int numArguments, int timeoutMilliseconds);
 } // namespace vortisane
