@@ -176,14 +176,22 @@ TEST (SetupAdvisorWorker, AReaderThatSeesDoneAlwaysFindsTheFinalReport)
             readers.emplace_back (
                     [&]
                     {
-                        while (! worker->isDone())
-                            std::this_thread::yield();
+                        // Readers keep taking the report while the run goes, so that one of them holds
+                        // the lock at the moment done turns true.
+                        for (;;)
+                        {
+                            const auto sawDone = worker->isDone();
+                            const auto report = worker->getResult();
 
-                        const auto report = worker->getResult();
+                            if (! sawDone)
+                                continue;
 
-                        if (! report.completed || report.fingerprint != expected.fingerprint
-                            || report.recommendations != expected.recommendations)
-                            ++mismatches;
+                            if (! report.completed || report.fingerprint != expected.fingerprint
+                                || report.recommendations != expected.recommendations)
+                                ++mismatches;
+
+                            return;
+                        }
                     });
 
         for (auto& reader : readers)
