@@ -1,14 +1,14 @@
 #include "editor/advisor/SupportBundleChooser.h"
 
-SupportBundleChooserSpec supportBundleChooserSpec (const juce::File& rememberedFolder)
+SupportBundleChooserTexts supportBundleChooserTexts (const juce::File& rememberedFolder)
 {
     return { "Export redacted Vortisane support bundle", rememberedFolder.getChildFile ("Vortisane-Support.json"), "*.json" };
 }
 
 std::unique_ptr<juce::FileChooser> makeSupportBundleChooser (const juce::File& rememberedFolder, juce::Component* parent)
 {
-    const auto spec = supportBundleChooserSpec (rememberedFolder);
-    return std::make_unique<juce::FileChooser> (spec.title, spec.initialFile, spec.patterns, true, false, parent);
+    const auto texts = supportBundleChooserTexts (rememberedFolder);
+    return std::make_unique<juce::FileChooser> (texts.title, texts.initialFile, texts.patterns, true, false, parent);
 }
 
 int supportBundleChooserFlags()

@@ -6,7 +6,7 @@
 
 // The save dialog of the advisor's support bundle: its title, suggested file and pattern. Message
 // thread only.
-struct SupportBundleChooserSpec
+struct SupportBundleChooserTexts
 {
     juce::String title;
     juce::File initialFile;
@@ -14,9 +14,9 @@ struct SupportBundleChooserSpec
 };
 
 // The dialog's texts, with the suggested file in the folder last used for a bundle.
-SupportBundleChooserSpec supportBundleChooserSpec (const juce::File& rememberedFolder);
+SupportBundleChooserTexts supportBundleChooserTexts (const juce::File& rememberedFolder);
 
-// A native save chooser of that spec, shown over parent.
+// A native save chooser with those texts, shown over parent.
 std::unique_ptr<juce::FileChooser> makeSupportBundleChooser (const juce::File& rememberedFolder, juce::Component* parent);
 
 // The flags the chooser is launched with: a save dialog for files that warns before overwriting.

@@ -180,10 +180,10 @@ TEST (AdvisorRequest, EditorFiguresMapOntoTheRequest)
 TEST (SupportBundleChooser, SuggestsTheBundleNameInTheRememberedFolder)
 {
     const juce::File folder ("/tmp/support");
-    const auto spec = supportBundleChooserSpec (folder);
-    EXPECT_EQ (spec.title, "Export redacted Vortisane support bundle");
-    EXPECT_EQ (spec.initialFile, folder.getChildFile ("Vortisane-Support.json"));
-    EXPECT_EQ (spec.patterns, "*.json");
+    const auto texts = supportBundleChooserTexts (folder);
+    EXPECT_EQ (texts.title, "Export redacted Vortisane support bundle");
+    EXPECT_EQ (texts.initialFile, folder.getChildFile ("Vortisane-Support.json"));
+    EXPECT_EQ (texts.patterns, "*.json");
     const auto flags = supportBundleChooserFlags();
     EXPECT_NE (flags & juce::FileBrowserComponent::saveMode, 0);
     EXPECT_NE (flags & juce::FileBrowserComponent::warnAboutOverwriting, 0);
