@@ -4,6 +4,7 @@
 // code. Everything here runs on the message thread.
 
 #include "app/CommandLineOptions.h"
+#include "app/advisor/AdvisorAcknowledgement.h"
 #include "app/instance/SingleInstanceGuard.h"
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
@@ -72,6 +73,14 @@ public:
         smokeReportFile = options.smokeReportFile;
         instanceOwnerReportFile = options.instanceOwnerReportFile;
         workflowReportFile = options.workflowReportFile;
+
+        // The advisor's first-run offer must not interrupt the unattended release self-check; whether
+        // the acknowledgement could be saved is not the self-check's concern.
+        if (isSet (workflowReportFile))
+        {
+            juce::String ignoredError;
+            vortisane::saveAdvisorAcknowledgement (vortisane::advisorAcknowledgementFile(), getApplicationVersion(), ignoredError);
+        }
 
         mainWindow = radoviri::createMainWindow (userSettings());
         mainWindow->setVisible (true);

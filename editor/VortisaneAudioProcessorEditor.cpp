@@ -1,6 +1,10 @@
 #include "editor/VortisaneAudioProcessorEditor.h"
 
+#include "app/advisor/AdvisorAcknowledgement.h"
+#include "core/UserFolders.h"
 #include "creator/quarn/QuarnPersonality.h"
+#include "editor/advisor/AdvisorRequestFigures.h"
+#include "editor/advisor/SupportBundleChooser.h"
 #include "editor/browser/PresetSelectorContents.h"
 #include "editor/browser/RecentPresetsMenu.h"
 #include "editor/browser/UserPresetDialog.h"
@@ -152,6 +156,8 @@ VortisaneAudioProcessorEditor::~VortisaneAudioProcessorEditor()
     workflowPanel.reset();
     appearanceSelector.reset();
     stopTimer();
+    // The worker's thread is joined when advisorRun goes; asking it now lets it stop meanwhile.
+    advisorRun.requestCancel();
 
     if (processorRef.isStandalone())
         markCleanShutdown();
@@ -787,21 +793,14 @@ void VortisaneAudioProcessorEditor::timerCallback()
     autoLevelMode.setEnabled (! matchSourceLevel.getToggleState());
     pollSetupAdvisor();
 
-    if (deferredAdvisorLaunch.armed)
-    {
-        if (deferredAdvisorLaunch.ticks > 0)
-            --deferredAdvisorLaunch.ticks;
+    const auto blocked = juce::Component::getNumCurrentlyModalComponents() > 0 || sampleChooser != nullptr || activeFileChooser != nullptr
+            || recoveredSourceChooser != nullptr || supportBundleChooser != nullptr || presetDialog != nullptr;
 
-        const auto blocked = juce::Component::getNumCurrentlyModalComponents() > 0 || sampleChooser != nullptr
-                || activeFileChooser != nullptr || recoveredSourceChooser != nullptr || supportBundleChooser != nullptr
-                || presetDialog != nullptr;
-
-        if (deferredAdvisorLaunch.ticks == 0 && ! blocked)
-        {
-            deferredAdvisorLaunch.armed = false;
-            launchSetupAdvisor (true);
-        }
-    }
+    // The user may have started a run or answered the advisor during the countdown: asking then would
+    // cancel that run or prompt after the answer, so the offer lapses silently.
+    if (advanceDeferredAdvisorLaunch (deferredAdvisorLaunch, blocked) && ! advisorRun.hasWorker()
+        && ! isAdvisorAcknowledgedForThisVersion())
+        launchSetupAdvisor (true);
 
     const auto social = getSocialExportSettings();
     socialAspect.setSelectedId (social[0] + 1, juce::dontSendNotification);
@@ -1079,6 +1078,138 @@ void VortisaneAudioProcessorEditor::advisorButtonClicked()
     appliedAdvisorAdvice = {};
     setupPerformanceAdvisor.setButtonText ("SETUP & PERFORMANCE ADVISOR");
     setStatusMessage ("ADVISOR VISUAL SETTING REVERTED / AUDIO AND PROJECT UNCHANGED", 105);
+}
+
+//==================================================================================================
+bool VortisaneAudioProcessorEditor::isAdvisorAcknowledgedForThisVersion() const
+{
+    return vortisane::isAdvisorAcknowledged (advisorRun.acknowledgementFile, AdvisorRun::productVersion);
+}
+
+vortisane::SetupAdvisorRequest VortisaneAudioProcessorEditor::makeAdvisorRequest() const
+{
+    AdvisorRequestFigures f;
+    f.standalone = processorRef.isStandalone();
+    f.sampleRate = processorRef.getSampleRate();
+    f.blockSize = processorRef.getBlockSize();
+    f.logicalCpuCount = juce::SystemStats::getNumCpus();
+    f.memoryMegabytes = juce::SystemStats::getMemorySizeInMegabytes();
+    f.displayScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    f.visualQualityId = visualQualityMode.getSelectedId();
+    f.lateFrames = visualQuality.lateFrames;
+
+    const auto source = processorRef.loadedSampleInfo();
+    f.sourceValid = source.valid;
+    f.sourceSeconds = source.lengthSeconds;
+    f.sourceSampleRate = source.sampleRate;
+    f.sourceChannels = source.channels;
+    f.sourceFrames = source.frames;
+
+    f.captureLengthId = captureLengthBox.getSelectedId();
+    f.tempo = processorRef.getCurrentTempo();
+    f.social = getSocialExportSettings();
+    f.destinationDirectory = editorSettings.rememberedFolder (
+            "socialExportDirectory", editorSettings.rememberedFolder ("audioExportDirectory", vortisane::UserFolders::documents()));
+    return ::makeAdvisorRequest (f);
+}
+
+void VortisaneAudioProcessorEditor::launchSetupAdvisor (bool confirmFirst)
+{
+    switch (advisorRun.launch (confirmFirst, [this] { return makeAdvisorRequest(); }))
+    {
+        case AdvisorRun::Launch::needsConfirmation:
+            juce::AlertWindow::showAsync (AdvisorRun::confirmationOptions().withAssociatedComponent (this),
+                                          [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this)] (int answer)
+                                          {
+                                              if (safeThis == nullptr)
+                                                  return;
+
+                                              if (answer == 1)
+                                                  safeThis->launchSetupAdvisor (false);
+                                              else
+                                                  safeThis->advisorRun.skipOffer();
+                                          });
+            break;
+
+        case AdvisorRun::Launch::started: setupPerformanceAdvisor.setButtonText ("CANCEL ADVISOR"); break;
+        case AdvisorRun::Launch::cancelRequested:
+        case AdvisorRun::Launch::failedToStart: break;
+    }
+}
+
+void VortisaneAudioProcessorEditor::pollSetupAdvisor()
+{
+    const auto report = advisorRun.poll();
+
+    if (! report.has_value())
+        return;
+
+    setupPerformanceAdvisor.setButtonText ("SETUP & PERFORMANCE ADVISOR");
+
+    if (report->completed && ! report->cancelled)
+        showSetupAdvisorResult (*report);
+}
+
+void VortisaneAudioProcessorEditor::showSetupAdvisorResult (const vortisane::SetupAdvisorReport& report)
+{
+    juce::AlertWindow::showAsync (
+            AdvisorRun::resultOptions (report).withAssociatedComponent (this),
+            [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this), report] (int answer)
+            {
+                if (safeThis == nullptr)
+                    return;
+
+                auto& editor = *safeThis;
+                const auto acknowledgementError = editor.advisorRun.acknowledgeResult();
+
+                if (answer == 1)
+                {
+                    const auto current = juce::jlimit (0, 3, editor.visualQualityMode.getSelectedId() - 1);
+                    editor.appliedAdvisorAdvice = makeAppliedAdvisorAdvice (report, current);
+                    // With notification, so that the box's own handler applies the choice at once.
+                    editor.visualQualityMode.setSelectedId (editor.appliedAdvisorAdvice.advisedVisualTier + 1, juce::sendNotificationSync);
+                    editor.setupPerformanceAdvisor.setButtonText ("REVERT ADVICE");
+                    editor.setStatusMessage ("ADVISOR APPLIED VISUAL AUTO ONLY / DSP, PROJECT, AUDIO QUALITY AND HOST UNCHANGED", 105);
+                }
+                else if (answer == 2)
+                {
+                    editor.exportAdvisorSupportBundle();
+                }
+                else
+                {
+                    editor.advisorRun.closeResult (acknowledgementError);
+                }
+            });
+}
+
+void VortisaneAudioProcessorEditor::exportAdvisorSupportBundle()
+{
+    supportBundleChooser = makeSupportBundleChooser (editorSettings.rememberedFolder ("advisorDirectory"), this);
+    supportBundleChooser->launchAsync (
+            supportBundleChooserFlags(),
+            [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
+            {
+                if (safeThis != nullptr)
+                    safeThis->supportBundleChosen (chooser.getResult());
+            });
+}
+
+void VortisaneAudioProcessorEditor::supportBundleChosen (const juce::File& chosen)
+{
+    // The chooser is still inside its callback: its slot is emptied once that has returned, so that an
+    // answered dialog no longer holds back the start-up offer.
+    juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->supportBundleChooser.reset();
+            });
+
+    if (chosen == juce::File())
+        return;
+
+    editorSettings.rememberFolder ("advisorDirectory", chosen.getParentDirectory());
+    advisorRun.exportBundle (chosen);
 }
 
 void VortisaneAudioProcessorEditor::updateVisualQuality()

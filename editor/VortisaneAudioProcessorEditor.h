@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "creator/export/CreatorExportJob.h"
+#include "editor/advisor/AdvisorRun.h"
 #include "editor/advisor/AppliedAdvisorAdvice.h"
 #include "editor/advisor/DeferredAdvisorLaunch.h"
 #include "editor/browser/DiscoveryFilter.h"
@@ -104,11 +105,19 @@ private:
     // Records that the standalone program closed cleanly.
     void markCleanShutdown();
     // True when the setup advisor was acknowledged for this version.
-    bool isAdvisorAcknowledgedForThisVersion() const { return false; }
-    // Polls the running setup advisor worker.
-    void pollSetupAdvisor() {}
-    // Opens the setup advisor offer, asking first when confirmFirst is set.
-    void launchSetupAdvisor (bool confirmFirst) { juce::ignoreUnused (confirmFirst); }
+    bool isAdvisorAcknowledgedForThisVersion() const;
+    // Picks up a finished advisor run: the result dialog for a completed one, the status line otherwise.
+    void pollSetupAdvisor();
+    // Cancels a run that exists; otherwise asks first when confirmFirst is set, or starts a run.
+    void launchSetupAdvisor (bool confirmFirst);
+    // The request of a run started now.
+    vortisane::SetupAdvisorRequest makeAdvisorRequest() const;
+    // The result dialog; its answers acknowledge the advisor, then apply, export or close.
+    void showSetupAdvisorResult (const vortisane::SetupAdvisorReport& report);
+    // The save dialog of the redacted support bundle of the last run.
+    void exportAdvisorSupportBundle();
+    // The support-bundle chooser's answer: a file to write, or the empty File when it was cancelled.
+    void supportBundleChosen (const juce::File& chosen);
     // Starts or polls the periodic project autosave; false with the error text when it failed.
     bool autosaveCreatorProjectIfNeeded (juce::String& error);
     // The recent project paths, newest first.
@@ -312,6 +321,8 @@ private:
     int lastPreparationState = 0;
     int presetRefreshCountdown = 0, presetRescanCounter = 0;
     AutosaveFailureHold autosaveFailureHold;
+    // 61, 62: the advisor worker and the request and report of the last run.
+    AdvisorRun advisorRun { *this };
     // 63
     AppliedAdvisorAdvice appliedAdvisorAdvice;
     DeferredAdvisorLaunch deferredAdvisorLaunch;

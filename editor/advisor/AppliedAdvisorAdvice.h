@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/advisor/SetupAdvisorReport.h"
+
 #include <juce_core/juce_core.h>
 
 // Visual advice of the setup advisor that the user applied, kept so that the advisor button can take
@@ -16,3 +18,7 @@ struct AppliedAdvisorAdvice
     // still selected; a choice the user made after the advice stays.
     int tierToRestore (int currentVisualTier) const noexcept;
 };
+
+// The advice a completed run gives when applied over the current tier; any other report applies
+// nothing.
+AppliedAdvisorAdvice makeAppliedAdvisorAdvice (const vortisane::SetupAdvisorReport& report, int currentVisualTier);

@@ -32,5 +32,10 @@ pid=$!
 wait_exit "$pid" 60
 [ "$exit_code" -eq 1 ] || fail "a release self-check that cannot start exited with $exit_code"
 [ ! -e "$home/not-written.json" ] || fail "the smoke report was written beside the release self-check"
+# A release self-check run acknowledges the setup advisor before anything else, so that the advisor's
+# first-run offer cannot interrupt it, even when the run then fails.
+acknowledgement="$home/.config/Zemk/Vortisane/SetupAdvisorAcknowledged.xml"
+grep -q 'productVersion="2.13.3"' "$acknowledgement" || fail "no advisor acknowledgement after a release self-check start"
+grep -q 'profileFingerprint="a5fb0980bfb7328e"' "$acknowledgement" || fail "unexpected acknowledgement: $(cat "$acknowledgement")"
 
 echo "Smoke reports written as expected."

@@ -291,7 +291,7 @@ TEST (EditorFrame, WrapperDecidesSurfaceRecoveryPromptAndAdvisorCountdown)
         EXPECT_EQ (window.find ("presetBrowser")->isVisible(), ! c.quarnSurface);
         EXPECT_EQ (textOf (*window.find ("interfaceMode")), c.quarnSurface ? "QUARN MODE" : "STUDIO MODE");
         EXPECT_EQ (access.deferredAdvisorLaunch().armed, c.advisorArmed);
-        EXPECT_EQ (access.deferredAdvisorLaunch().ticks, c.advisorTicks);
+        EXPECT_EQ (access.deferredAdvisorLaunch().ticksRemaining, c.advisorTicks);
 
         pumpMessages (30);
         EXPECT_EQ (EditorTestAccess::recoveryPromptsShown() - promptsBefore, c.promptsDelivered);

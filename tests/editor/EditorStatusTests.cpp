@@ -377,12 +377,18 @@ TEST (EditorStatus, DeferredAdvisorOfferWaitsForItsCountdownAndForOpenDialogs)
 
     access.setPresetDialogOpen (true);
     window.tick (179);
-    EXPECT_EQ (access.deferredAdvisorLaunch().ticks, 1);
+    EXPECT_EQ (access.deferredAdvisorLaunch().ticksRemaining, 1);
     window.tick (40);
     EXPECT_TRUE (access.deferredAdvisorLaunch().armed);
-    EXPECT_EQ (access.deferredAdvisorLaunch().ticks, 0);
+    EXPECT_EQ (access.deferredAdvisorLaunch().ticksRemaining, 0);
 
     access.setPresetDialogOpen (false);
     window.tick();
     EXPECT_FALSE (access.deferredAdvisorLaunch().armed);
+
+    // The offer is open now; answering it is the advisor dialogs' business.
+    auto* offer = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (offer, nullptr);
+    offer->exitModalState (0);
+    pumpMessages (30);
 }

@@ -193,11 +193,11 @@ TEST (EditorSurfaces, VisualChoiceAndAdvisorRevertTouchOnlyTheVisuals)
     EXPECT_EQ (access.visualQuality().framesPerSecond, 40);
     EXPECT_FALSE (access.appliedAdvisorAdvice().applied);
 
-    // Without applied advice the button leaves the visual choice and the status alone.
-    window.editor().setStatusMessage ({}, 0);
+    // Without applied advice the button starts an advisor run and leaves the visual choice alone.
     window.click (advisor);
     EXPECT_EQ (visual.getSelectedId(), 3);
-    EXPECT_TRUE (access.statusMessage().isEmpty());
+    EXPECT_EQ (access.statusMessage(), "LOCAL ADVISOR RUNNING OFF THE AUDIO AND MESSAGE CALLBACKS");
+    EXPECT_EQ (advisor.getButtonText(), "CANCEL ADVISOR");
 
     EXPECT_EQ (parameterTree (*processor), treeBefore);
 }

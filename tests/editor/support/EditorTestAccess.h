@@ -97,6 +97,11 @@ public:
 
     const VisualQualityState& visualQuality() const { return editor.visualQuality; }
     AppliedAdvisorAdvice& appliedAdvisorAdvice() { return editor.appliedAdvisorAdvice; }
+    AdvisorRun& advisorRun() { return editor.advisorRun; }
+    bool hasSupportBundleChooser() const { return editor.supportBundleChooser != nullptr; }
+    // Stands for the support-bundle chooser's answer.
+    void supportBundleChosen (const juce::File& chosen) { editor.supportBundleChosen (chosen); }
+    vortisane::SetupAdvisorRequest makeAdvisorRequest() const { return editor.makeAdvisorRequest(); }
     const ActivityMonitorState& activityMonitor() const { return editor.activityMonitor; }
     // Paints since the editor opened: full ones and the per-tick ones that cover only the monitor.
     int64_t fullPaints() const { return editor.paintCounts.full; }
