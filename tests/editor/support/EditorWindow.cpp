@@ -204,7 +204,7 @@ void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
     pumpMessages (10);
 }
 
-void EditorWindow::pressKey (const juce::KeyPress& key)
+bool EditorWindow::pressKey (const juce::KeyPress& key)
 {
     // Parallel test processes share one display, so another window may have taken the X focus; a
     // user's keys go to the window they look at, so it gets the focus back (JUCE then restores the
@@ -212,8 +212,9 @@ void EditorWindow::pressKey (const juce::KeyPress& key)
     if (! editorComponent->hasKeyboardFocus (true))
         peer().handleFocusGain();
 
-    peer().handleKeyPress (key);
+    const auto consumed = peer().handleKeyPress (key);
     pumpMessages (10);
+    return consumed;
 }
 
 void EditorWindow::type (const juce::String& text)
