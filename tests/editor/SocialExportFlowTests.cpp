@@ -341,6 +341,7 @@ TEST (SocialExportFlow, BeforeAfterPackageEndToEnd)
 
         const auto preview = result.getChildFile ("preview.html").loadFileAsString();
         EXPECT_TRUE (preview.contains (c.title)) << c.title;
+        EXPECT_FALSE (preview.contains (c.effectedOnly ? "VORTISANE BEFORE / AFTER" : "VORTISANE RESULT"));
         EXPECT_FALSE (preview.contains ("<b>Nia</b>"));
     }
 }
