@@ -219,8 +219,20 @@ bool EditorWindow::pressKey (const juce::KeyPress& key)
 
 void EditorWindow::type (const juce::String& text)
 {
+    // Windows of parallel test processes on the same display take the focus now and then; the user
+    // keeps typing into the field they started in.
+    const juce::Component::SafePointer<juce::Component> field (juce::Component::getCurrentlyFocusedComponent());
+
     for (auto c : text)
+    {
+        if (field != nullptr && ! field->hasKeyboardFocus (false) && editorComponent->isParentOf (field))
+        {
+            field->grabKeyboardFocus();
+            pumpMessages (10);
+        }
+
         pressKey (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), juce::ModifierKeys(), c));
+    }
 }
 
 juce::String EditorWindow::dumpTree()
