@@ -8,6 +8,7 @@
 #include "editor/browser/PresetSelectorContents.h"
 #include "editor/browser/RecentPresetsMenu.h"
 #include "editor/browser/UserPresetDialog.h"
+#include "editor/keys/EditorShortcuts.h"
 #include "editor/layout/EditorLayout.h"
 #include "editor/layout/PanelGeometry.h"
 #include "editor/look/ButtonStyle.h"
@@ -76,6 +77,48 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
     configureProjectAndTransportControls();
     configureMacroAndQualityControls();
     addChildrenInOrder();
+
+    socialExport = std::make_unique<SocialExportFlow> (
+            processorRef, SocialExportFlow::Controls { socialAspect, socialDuration, socialBackground, videoArtist, videoEffectedOnly },
+            SocialExportFlow::ExportSlots { exportRunning, exportJob, dragExportPending, activeFileChooser,
+                                            [this] { refreshExportActivity(); } },
+            *this, editorSettings, *this, [this] { return activityMonitor.scopeInputs; });
+    socialExport->currentTime = [this] { return currentTime != nullptr ? currentTime() : juce::Time::getCurrentTime(); };
+
+    QuarnSurfaceActions::EditorCalls quarnCalls;
+    quarnCalls.collectLockedParameterIds = [this] { return collectLockedParameterIds(); };
+    quarnCalls.syncMacroLockButtons = [this] { syncMacroLockButtons(); };
+    quarnCalls.refreshMomentMenu = [this] { refreshMomentMenu(); };
+    quarnCalls.refreshSocialDurationChoices = [this] { refreshSocialDurationChoices(); };
+    quarnCalls.chooseSocialExport = [this] { chooseSocialExport(); };
+    quarnActions = std::make_unique<QuarnSurfaceActions> (
+            processorRef,
+            QuarnSurfaceActions::Controls { quarnPersonality,
+                                            quarnSanityChaos,
+                                            quarnSanityChaosValue,
+                                            quarnGenerate,
+                                            quarnAgain,
+                                            dailyQuarn,
+                                            quarnReducedMotion,
+                                            quarnBefore,
+                                            quarnVariantButtons,
+                                            quarnKeep,
+                                            beforeAfterCapture,
+                                            keepThat,
+                                            copyQuarnDna,
+                                            pasteQuarnDna,
+                                            shareResult,
+                                            captureLengthBox,
+                                            bestMomentSuggestions,
+                                            socialAspect,
+                                            socialDuration,
+                                            socialBackground,
+                                            videoArtist,
+                                            videoEffectedOnly,
+                                            seedEditor },
+            QuarnSurfaceActions::EditorState { activeVariant, quarnMode, quarnRevealCountdown, exportRunning, currentTime },
+            std::move (quarnCalls), *this);
+
     attachQuarnSurfaceActions();
     attachSourceActions();
     attachPresetBrowserActions();
@@ -782,9 +825,22 @@ void VortisaneAudioProcessorEditor::setStatusMessage (const juce::String& text, 
 
 bool VortisaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    // No editor-wide shortcut is consumed yet; unconsumed keys travel on to the host or the window.
-    juce::ignoreUnused (key);
-    return false;
+    EditorShortcuts::Editor targets;
+    targets.isQuarnShown = [this] { return quarnMode; };
+    targets.setInterfaceMode = [this] (bool quarn) { setInterfaceMode (quarn); };
+    targets.startQuarnGeneration = [this] (bool advance, bool daily, bool keep) { startQuarnGeneration (advance, daily, keep); };
+    targets.clickCopyDna = [this] { copyQuarnDna.triggerClick(); };
+    targets.clickPasteDna = [this] { pasteQuarnDna.triggerClick(); };
+    targets.clickKeepThat = [this] { keepThat.triggerClick(); };
+    targets.chooseSample = [this] { chooseSample(); };
+    targets.refreshPresetSelector = [this] (bool rescan) { refreshPresetSelector (rescan); };
+    targets.selectedPreset = [this]() -> std::optional<PresetIndexEntry>
+    {
+        if (const auto* entry = selectedPresetEntry())
+            return *entry;
+        return std::nullopt;
+    };
+    return EditorShortcuts (processorRef, *this, std::move (targets)).handle (key);
 }
 
 //==================================================================================================
@@ -1681,4 +1737,95 @@ void VortisaneAudioProcessorEditor::showVariationOutcome (const VariationOutcome
     activeVariant = outcome.activeVariant;
     setStatusMessage (outcome.status, 105);
     refreshVariantButtons();
+}
+
+void VortisaneAudioProcessorEditor::refreshVariantButtons()
+{
+    const auto n = processorRef.getVariantCount();
+    variantAButton.setEnabled (n > 0);
+    variantAButton.setToggleState (n > 0 && activeVariant == -1, juce::dontSendNotification);
+
+    for (size_t i = 0; i < variantBButtons.size(); ++i)
+    {
+        variantBButtons[i].setEnabled (static_cast<int> (i) < n);
+        variantBButtons[i].setToggleState (static_cast<int> (i) == activeVariant, juce::dontSendNotification);
+    }
+}
+
+// The Quarn surface and SHARE RESULT live in their own classes; these entries keep the editor's names.
+void VortisaneAudioProcessorEditor::attachQuarnSurfaceActions()
+{
+    quarnActions->attachQuarnSurfaceActions();
+}
+void VortisaneAudioProcessorEditor::pushSocialChoices()
+{
+    quarnActions->pushSocialChoices();
+}
+void VortisaneAudioProcessorEditor::pushVideoArtist()
+{
+    quarnActions->pushVideoArtist();
+}
+void VortisaneAudioProcessorEditor::startQuarnGeneration (bool advanceSeed, bool daily, bool keepBaseline)
+{
+    quarnActions->startQuarnGeneration (advanceSeed, daily, keepBaseline);
+}
+uint32_t VortisaneAudioProcessorEditor::currentMutationSeed() const
+{
+    return quarnActions->currentMutationSeed();
+}
+uint32_t VortisaneAudioProcessorEditor::advanceMutationSeed()
+{
+    return quarnActions->advanceMutationSeed();
+}
+void VortisaneAudioProcessorEditor::updateSanityChaosCaptions()
+{
+    quarnActions->updateSanityChaosCaptions();
+}
+void VortisaneAudioProcessorEditor::refreshQuarnVariantButtons()
+{
+    // Also reached while the constructor builds the controls, before the action groups exist.
+    if (quarnActions != nullptr)
+        quarnActions->refreshQuarnVariantButtons();
+}
+void VortisaneAudioProcessorEditor::restoreQuarnBefore()
+{
+    quarnActions->restoreQuarnBefore();
+}
+void VortisaneAudioProcessorEditor::auditionQuarnVariantButton (int index)
+{
+    quarnActions->auditionQuarnVariantButton (index);
+}
+void VortisaneAudioProcessorEditor::keepSelectedQuarnVariant()
+{
+    quarnActions->keepSelectedQuarnVariant();
+}
+void VortisaneAudioProcessorEditor::requestKeepThatWindow (int bars, const juce::String& label)
+{
+    quarnActions->requestKeepThatWindow (bars, label);
+}
+void VortisaneAudioProcessorEditor::selectSuggestedMoment()
+{
+    quarnActions->selectSuggestedMoment();
+}
+void VortisaneAudioProcessorEditor::copyDnaToClipboard()
+{
+    quarnActions->copyDnaToClipboard();
+}
+void VortisaneAudioProcessorEditor::pasteDnaFromClipboard()
+{
+    quarnActions->pasteDnaFromClipboard();
+}
+
+void VortisaneAudioProcessorEditor::chooseSocialExport()
+{
+    socialExport->chooseSocialExport();
+}
+void VortisaneAudioProcessorEditor::startSocialExportJob (const juce::File& resultFolder)
+{
+    socialExport->startSocialExportJob (resultFolder);
+}
+void VortisaneAudioProcessorEditor::refreshSocialDurationChoices()
+{
+    if (socialExport != nullptr)
+        socialExport->refreshSocialDurationChoices();
 }

@@ -17,7 +17,9 @@
 #include "editor/pacing/VisualQuality.h"
 #include "editor/paint/ActivityMonitorState.h"
 #include "editor/paint/EditorPainter.h"
+#include "editor/quarn/QuarnSurfaceActions.h"
 #include "editor/settings/EditorSettings.h"
+#include "editor/social/SocialExportFlow.h"
 #include "editor/status/AutosaveFailureHold.h"
 #include "editor/status/EditorFeedback.h"
 #include "editor/status/TransportDisplay.h"
@@ -155,7 +157,7 @@ private:
     // Creates one parameter knob with its LOCK toggle.
     void addKnob (const juce::String& parameterId, const juce::String& caption, int group);
 
-    // The Quarn surface (editor/quarn/EditorQuarnActions.cpp).
+    // The Quarn surface: thin entries into quarnActions.
     void attachQuarnSurfaceActions();
     // Stores the three social video choices the user picked.
     void pushSocialChoices();
@@ -172,6 +174,11 @@ private:
     void selectSuggestedMoment();
     void copyDnaToClipboard();
     void pasteDnaFromClipboard();
+
+    // SHARE RESULT: thin entries into socialExport.
+    void chooseSocialExport();
+    void startSocialExportJob (const juce::File& resultFolder);
+    void refreshSocialDurationChoices();
 
     // Sources, moments and capture (editor/source/EditorSourceActions.cpp).
     void attachSourceActions();
@@ -218,7 +225,6 @@ private:
     juce::TextButton workflowTools { "WORKFLOW" };
     // 7, 8
     bool noteNameDisplay = false;
-    juce::ValueTree shownQuarnTree;
     // 9
     std::unique_ptr<juce::Component> workflowPanel;
     std::unique_ptr<juce::CallOutBox> workflowCallOut;
@@ -335,6 +341,10 @@ private:
     {
         juce::String title, text;
     } lastMessageBox;
+
+    // Action groups; declared after the controls they hold references to, so they go first.
+    std::unique_ptr<QuarnSurfaceActions> quarnActions;
+    std::unique_ptr<SocialExportFlow> socialExport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessorEditor)
 };

@@ -69,6 +69,62 @@ const std::unordered_map<juce::uint32, std::pair<juce::uint32, juce::uint32>>& b
 const juce::Identifier themeProperty { "zemk.interfaceTheme" };
 } // namespace
 
+const std::array<int, 38>& themedColourIds()
+{
+    static const std::array<int, 38> ids {
+        juce::Label::textColourId,
+        juce::Label::backgroundColourId,
+        juce::Label::outlineColourId,
+        juce::Label::textWhenEditingColourId,
+        juce::Label::backgroundWhenEditingColourId,
+        juce::Label::outlineWhenEditingColourId,
+        juce::TextButton::buttonColourId,
+        juce::TextButton::buttonOnColourId,
+        juce::TextButton::textColourOffId,
+        juce::TextButton::textColourOnId,
+        juce::ToggleButton::textColourId,
+        juce::ToggleButton::tickColourId,
+        juce::ComboBox::backgroundColourId,
+        juce::ComboBox::textColourId,
+        juce::ComboBox::outlineColourId,
+        juce::ComboBox::arrowColourId,
+        juce::PopupMenu::backgroundColourId,
+        juce::PopupMenu::textColourId,
+        juce::PopupMenu::highlightedBackgroundColourId,
+        juce::PopupMenu::highlightedTextColourId,
+        juce::Slider::backgroundColourId,
+        juce::Slider::thumbColourId,
+        juce::Slider::trackColourId,
+        juce::Slider::textBoxTextColourId,
+        juce::Slider::textBoxBackgroundColourId,
+        juce::Slider::textBoxOutlineColourId,
+        juce::TextEditor::backgroundColourId,
+        juce::TextEditor::textColourId,
+        juce::TextEditor::outlineColourId,
+        juce::TextEditor::focusedOutlineColourId,
+        juce::TextEditor::highlightColourId,
+        juce::ListBox::backgroundColourId,
+        juce::ListBox::textColourId,
+        juce::ListBox::outlineColourId,
+        juce::TabbedButtonBar::tabTextColourId,
+        juce::TabbedButtonBar::frontTextColourId,
+        juce::ScrollBar::thumbColourId,
+        juce::ResizableWindow::backgroundColourId,
+    };
+
+    return ids;
+}
+
+juce::String colourToBaseText (juce::Colour colour)
+{
+    return juce::String::toHexString (static_cast<juce::int64> (colour.getARGB()));
+}
+
+juce::Colour colourFromBaseText (const juce::String& text)
+{
+    return juce::Colour (static_cast<juce::uint32> (text.getHexValue64()));
+}
+
 int themeIndexOfLookAndFeel (const juce::LookAndFeel& lookAndFeel)
 {
     if (! lookAndFeel.isColourSpecified (themeMarkerColourId))
@@ -159,8 +215,7 @@ juce::Colour readableButtonTextColour (juce::Component* component, int colourId,
 
 void setThemedColour (juce::Component& component, int colourId, juce::Colour base)
 {
-    component.getProperties().set ("zemk.originalColour." + juce::String (colourId),
-                                   juce::String::toHexString (static_cast<juce::int64> (base.getARGB())));
+    component.getProperties().set ("zemk.originalColour." + juce::String (colourId), colourToBaseText (base));
     const auto mapped = themedColour (themeIndexOfComponent (&component), base);
     component.setColour (colourId, readableButtonTextColour (&component, colourId, mapped));
 }

@@ -1,5 +1,6 @@
 #include "app/window/StandaloneFullscreenWindow.h"
 #include "editor/VortisaneAudioProcessorEditor.h"
+#include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
@@ -230,4 +231,37 @@ TEST_F (FullscreenWindow, OffersAlsaAndJackAndStartsWithoutAJackServer)
     auto* processor = window->getAudioProcessor();
     ASSERT_NE (processor, nullptr);
     EXPECT_EQ (processor->getName(), "Vortisane");
+}
+
+TEST_F (FullscreenWindow, EscapeCancelsACaptureFirstAndLeavesFullScreenAfter)
+{
+    auto* editor = findEditor (*window);
+    auto* processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (processor, nullptr);
+
+    // The test display has no sound card: the processor is prepared as a device would prepare it.
+    processor->prepareToPlay (48000.0, 512);
+    juce::String message;
+    ASSERT_TRUE (processor->startSourcePreparation (vortisane::testing::writeWav ("fullscreen.wav", 2, 48000.0, 48000 * 2), message, false))
+            << message;
+    ASSERT_EQ (vortisane::testing::waitForPreparation (*processor).state, (int) SourcePreparationState::done);
+    ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
+
+    window->toFront (true);
+    editor->grabKeyboardFocus();
+    ASSERT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::F11Key)));
+    vortisane::testing::pumpMessages (50);
+    ASSERT_TRUE (window->isFullscreen());
+
+    // The first Escape belongs to the capture; the window keeps its full screen.
+    EXPECT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::escapeKey)));
+    vortisane::testing::pumpMessages (50);
+    EXPECT_FALSE (processor->isCapturing());
+    EXPECT_TRUE (window->isFullscreen());
+
+    // With no capture left, Escape reaches the window.
+    EXPECT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::escapeKey)));
+    vortisane::testing::pumpMessages (50);
+    EXPECT_FALSE (window->isFullscreen());
 }

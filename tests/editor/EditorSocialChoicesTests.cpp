@@ -1,5 +1,6 @@
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
+#include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,14 @@ bool chooseWithKeys (EditorWindow& window, juce::ComboBox& box, const juce::Stri
     return box.getText() == itemText;
 }
 
+// A loaded source long enough for every duration item: shorter selections leave only FULL to choose.
+void loadThirtySecondSource (VortisaneAudioProcessor& processor)
+{
+    juce::String error;
+    ASSERT_TRUE (processor.startSourcePreparation (writeWav ("thirty.wav", 2, 48000.0, 48000 * 30), error, false)) << error;
+    ASSERT_EQ (waitForPreparation (processor).state, (int) SourcePreparationState::done);
+}
+
 juce::MemoryBlock hostState (VortisaneAudioProcessor& processor)
 {
     juce::MemoryBlock blob;
@@ -102,6 +111,7 @@ TEST (EditorSocialChoices, ChoicesAndArtistReachTheProcessorAndComeBackFromHostS
     {
         SCOPED_TRACE (c.aspect);
         auto processor = makePreparedProcessor (true);
+        loadThirtySecondSource (*processor);
         // Start away from every case so each choice has to move the box.
         processor->setSocialExportSettings (c.stored[0] == 0 ? 1 : 0, c.stored[1] == 0 ? 1 : 0, c.stored[2] == 0 ? 1 : 0);
         juce::MemoryBlock saved;
@@ -130,6 +140,8 @@ TEST (EditorSocialChoices, ChoicesAndArtistReachTheProcessorAndComeBackFromHostS
         // A host reopening the session: a fresh processor, the saved state, then the editor.
         auto reopened = makePreparedProcessor (true);
         restore (*reopened, saved);
+        // Restoring a state lets go of the source; the user loads it again.
+        loadThirtySecondSource (*reopened);
         EXPECT_EQ (reopened->getSocialExportSettings(), c.stored);
         EditorWindow window (*reopened);
         EXPECT_EQ (combo (window, "socialAspect").getText(), c.aspect);

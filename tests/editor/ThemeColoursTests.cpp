@@ -21,8 +21,12 @@ TEST (ThemeColours, OriginalIsIdentityAndOtherThemesMapPaletteAndShades)
         { 2, paletteMagenta, juce::Colour (0xFFF1B56A) },
         // A shade derived from a palette colour follows the same shade of the theme's colour.
         { 1, palettePurple.brighter (0.12f), juce::Colour (0xFF3B5964).brighter (0.12f) },
+        { 1, palettePurple.darker (0.3f), juce::Colour (0xFF3B5964).darker (0.3f) },
+        { 2, paletteWhite.withAlpha ((juce::uint8) 0x80), juce::Colour (0x80FFEFDB) },
         // Colours outside the palette keep their value.
         { 1, palettePink, palettePink },
+        { 2, palettePink, palettePink },
+        { 2, palettePink.withAlpha ((juce::uint8) 0x33), palettePink.withAlpha ((juce::uint8) 0x33) },
         { 7, paletteTeal, paletteTeal },
     };
 

@@ -109,6 +109,14 @@ public:
     juce::Rectangle<int> activityMonitorBounds() const { return editor.activityMonitorBounds(); }
     juce::Rectangle<int> activityMonitorSquare() const { return editor.activityMonitorSquare(); }
 
+    zemk::ui::AppearanceSelector& appearanceSelector() { return *editor.appearanceSelector; }
+    // SHARE RESULT after the folder dialog, and the state of the export it started.
+    void startSocialExportJob (const juce::File& resultFolder) { editor.startSocialExportJob (resultFolder); }
+    CreatorExportProgress exportProgress() const
+    {
+        return editor.exportJob != nullptr ? editor.exportJob->getProgress() : CreatorExportProgress {};
+    }
+
     static int recoveryPromptsShown() { return VortisaneAudioProcessorEditor::recoveryPromptsShown; }
 
 private:

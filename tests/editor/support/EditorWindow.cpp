@@ -204,7 +204,7 @@ void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
     pumpMessages (10);
 }
 
-void EditorWindow::pressKey (const juce::KeyPress& key)
+bool EditorWindow::pressKey (const juce::KeyPress& key)
 {
     // Parallel test processes share one display, so another window may have taken the X focus; a
     // user's keys go to the window they look at, so it gets the focus back (JUCE then restores the
@@ -212,14 +212,27 @@ void EditorWindow::pressKey (const juce::KeyPress& key)
     if (! editorComponent->hasKeyboardFocus (true))
         peer().handleFocusGain();
 
-    peer().handleKeyPress (key);
+    const auto consumed = peer().handleKeyPress (key);
     pumpMessages (10);
+    return consumed;
 }
 
 void EditorWindow::type (const juce::String& text)
 {
+    // Windows of parallel test processes on the same display take the focus now and then; the user
+    // keeps typing into the field they started in.
+    const juce::Component::SafePointer<juce::Component> field (juce::Component::getCurrentlyFocusedComponent());
+
     for (auto c : text)
+    {
+        if (field != nullptr && ! field->hasKeyboardFocus (false) && editorComponent->isParentOf (field))
+        {
+            field->grabKeyboardFocus();
+            pumpMessages (10);
+        }
+
         pressKey (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), juce::ModifierKeys(), c));
+    }
 }
 
 juce::String EditorWindow::dumpTree()

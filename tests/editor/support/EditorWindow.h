@@ -34,7 +34,8 @@ public:
     void click (juce::Component& component);
     void doubleClick (juce::Component& component);
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
-    void pressKey (const juce::KeyPress& key);
+    // True when some component on the way up from the focused one consumed the key.
+    bool pressKey (const juce::KeyPress& key);
     // Types text one character at a time, as key presses at the peer.
     void type (const juce::String& text);
 

@@ -1,0 +1,245 @@
+#include "creator/presets/PresetLibraryFiles.h"
+#include "editor/keys/EditorShortcuts.h"
+#include "processor/VortisaneAudioProcessor.h"
+#include "tests/editor/support/EditorWindow.h"
+#include "tests/support/AudioFileFixtures.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+using namespace vortisane::testing;
+
+namespace
+{
+const auto ctrl = juce::ModifierKeys::commandModifier;
+const auto shift = juce::ModifierKeys::shiftModifier;
+const auto alt = juce::ModifierKeys::altModifier;
+
+// The letter as X11 reports it without Shift (lower case) and as other systems report it.
+const char* const letterCases[] = { "lower", "upper" };
+
+int letterCode (char upper, const char* letterCase)
+{
+    return juce::String (letterCase) == "lower" ? upper - 'A' + 'a' : upper;
+}
+
+bool press (EditorWindow& window, int code, int modifiers = 0)
+{
+    return window.pressKey (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
+}
+
+struct RecordedFeedback : EditorFeedback
+{
+    void setStatusMessage (const juce::String& text, int lifetimeTicks) override
+    {
+        status = text;
+        lifetime = lifetimeTicks;
+    }
+    void showMessageBox (bool, const juce::String&, const juce::String&) override {}
+
+    juce::String status;
+    int lifetime = 0;
+};
+
+// One audio block: the player takes a seek on the audio thread.
+void processBlock (VortisaneAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor.processBlock (block, midi);
+}
+
+void loadAndWait (EditorWindow& window, VortisaneAudioProcessor& processor, const juce::String& name)
+{
+    window.access().loadSampleFile (writeWav (name, 2, 48000.0, 48000 * 4));
+    ASSERT_EQ (waitForPreparation (processor).state, (int) SourcePreparationState::done);
+    window.tick();
+}
+} // namespace
+
+TEST (EditorShortcuts, CtrlLShowsQuarnAndGeneratesAndShiftAdvancesTheSeed)
+{
+    for (const auto* letterCase : letterCases)
+    {
+        SCOPED_TRACE (letterCase);
+        auto processor = makePreparedProcessor (true);
+        EditorWindow window (*processor);
+        auto access = window.access();
+        window.editor().setInterfaceMode (false);
+        access.seedEditor().setText ("41", false);
+        ASSERT_FALSE (processor->getQuarnSession().isComplete());
+
+        // On the Studio surface: the Quarn surface comes up, then it generates with the seed as it is.
+        EXPECT_TRUE (press (window, letterCode ('L', letterCase), ctrl));
+        EXPECT_TRUE (access.quarnMode());
+        EXPECT_TRUE (processor->getQuarnSession().isComplete());
+        EXPECT_EQ (processor->getQuarnSession().seed, 41u);
+        EXPECT_TRUE (access.statusMessage().startsWith ("QUARN")) << access.statusMessage();
+
+        // On the Quarn surface it only generates; Alt does not change the row.
+        const auto firstBaseline = processor->getQuarnSession().baseline;
+        EXPECT_TRUE (press (window, letterCode ('L', letterCase), ctrl | alt));
+        EXPECT_TRUE (access.quarnMode());
+        EXPECT_EQ (processor->getQuarnSession().seed, 41u);
+        EXPECT_NE (processor->getQuarnSession().baseline, firstBaseline) << "a new generation";
+
+        EXPECT_TRUE (press (window, letterCode ('L', letterCase), ctrl | shift));
+        EXPECT_EQ (processor->getQuarnSession().seed, 42u);
+        EXPECT_EQ (access.seedEditor().getText(), "42");
+    }
+}
+
+TEST (EditorShortcuts, KeysTheEditorDoesNotOwnReachTheWindow)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        int code;
+        int modifiers;
+        bool consumed;
+    };
+
+    const Case cases[] = {
+        { "Ctrl+C", true, 'C', ctrl, false },
+        { "Ctrl+V", true, 'V', ctrl, false },
+        { "Ctrl+F", true, 'F', ctrl, false },
+        { "Ctrl+Q", true, 'Q', ctrl, false },
+        { "Alt+K", true, 'K', alt, false },
+        { "K", true, 'K', 0, false },
+        { "Escape without a capture", true, juce::KeyPress::escapeKey, 0, false },
+        { "F11", true, juce::KeyPress::F11Key, 0, false },
+        { "Ctrl+E in the plug-in", false, 'E', ctrl, true },
+        { "Ctrl+Shift+E in the plug-in", false, 'E', ctrl | shift, true },
+        { "Alt+F without a selection", false, 'F', alt, true },
+        { "Space in the plug-in", false, juce::KeyPress::spaceKey, 0, false },
+        { "Left in the plug-in", false, juce::KeyPress::leftKey, 0, false },
+        { "Right in the plug-in", false, juce::KeyPress::rightKey, shift, false },
+        { "Escape in the plug-in", false, juce::KeyPress::escapeKey, 0, false },
+        { "Shift+Space", true, juce::KeyPress::spaceKey, shift, false },
+        { "Ctrl+Escape", true, juce::KeyPress::escapeKey, ctrl, false },
+    };
+
+    auto standalone = makePreparedProcessor (true);
+    auto plugin = makePreparedProcessor (false);
+    EditorWindow standaloneWindow (*standalone), pluginWindow (*plugin);
+
+    for (const auto& c : cases)
+        for (const auto* letterCase : letterCases)
+        {
+            auto& window = c.standalone ? standaloneWindow : pluginWindow;
+            const auto code = c.code >= 'A' && c.code <= 'Z' ? letterCode ((char) c.code, letterCase) : c.code;
+            window.editor().grabKeyboardFocus();
+            EXPECT_EQ (press (window, code, c.modifiers), c.consumed) << c.name << " " << letterCase;
+            EXPECT_FALSE ((c.standalone ? *standalone : *plugin).isPlaying()) << c.name;
+        }
+}
+
+TEST (EditorShortcuts, SpacePlaysAndPausesAndArrowsSeekWithinTheRange)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+    loadAndWait (window, *processor, "keys.wav");
+    window.editor().grabKeyboardFocus();
+
+    EXPECT_TRUE (press (window, juce::KeyPress::spaceKey));
+    EXPECT_TRUE (processor->isPlaying());
+    EXPECT_TRUE (press (window, juce::KeyPress::spaceKey));
+    EXPECT_FALSE (processor->isPlaying());
+
+    // The playhead moves on by up to a block while the key is handled, hence the tolerance.
+    processor->seekSource (0.5);
+    processBlock (*processor);
+    auto before = processor->getPlaybackPosition();
+    EXPECT_TRUE (press (window, juce::KeyPress::rightKey));
+    EXPECT_EQ (access.statusMessage(), "SEEK +5% / EQUAL-POWER FADE");
+    processBlock (*processor);
+    EXPECT_NEAR (processor->getPlaybackPosition() - before, 0.05, 0.01);
+
+    before = processor->getPlaybackPosition();
+    EXPECT_TRUE (press (window, juce::KeyPress::leftKey, shift));
+    EXPECT_EQ (access.statusMessage(), "SEEK -5% / EQUAL-POWER FADE");
+    processBlock (*processor);
+    EXPECT_NEAR (processor->getPlaybackPosition() - before, -0.05, 0.01);
+
+    // At the start of the selected range the seek has nowhere to go, but the key still reports itself.
+    juce::String error;
+    ASSERT_TRUE (processor->setSourceRange (0.25, 0.75, true, false, error)) << error;
+    processor->seekSource (0.25);
+    processBlock (*processor);
+    window.editor().setStatusMessage ({}, 0);
+    EXPECT_TRUE (press (window, juce::KeyPress::leftKey, ctrl));
+    EXPECT_EQ (access.statusMessage(), "SEEK -5% / EQUAL-POWER FADE");
+    processBlock (*processor);
+    EXPECT_GE (processor->getPlaybackPosition(), 0.25 - 1.0e-9);
+    EXPECT_LT (processor->getPlaybackPosition(), 0.26);
+}
+
+TEST (EditorShortcuts, EscapeCancelsARunningCaptureAndIsOtherwisePassedOn)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    loadAndWait (window, *processor, "capture.wav");
+    window.editor().grabKeyboardFocus();
+
+    juce::String message;
+    ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
+    ASSERT_TRUE (processor->isCapturing());
+
+    EXPECT_TRUE (press (window, juce::KeyPress::escapeKey));
+    EXPECT_FALSE (processor->isCapturing());
+    EXPECT_EQ (window.access().statusMessage(), "CAPTURE CANCELLED");
+
+    EXPECT_FALSE (press (window, juce::KeyPress::escapeKey));
+}
+
+TEST (EditorShortcuts, AltFTogglesTheSelectedPresetsFavourite)
+{
+    auto processor = makePreparedProcessor (false);
+    RecordedFeedback feedback;
+    std::optional<PresetIndexEntry> selected;
+    int refreshes = 0;
+
+    EditorShortcuts::Editor editor;
+    editor.selectedPreset = [&] { return selected; };
+    editor.refreshPresetSelector = [&] (bool rescan)
+    {
+        EXPECT_FALSE (rescan);
+        ++refreshes;
+    };
+    EditorShortcuts shortcuts (*processor, feedback, editor);
+
+    // Nothing selected: the key is still the editor's, but nothing changes and nothing is said.
+    EXPECT_TRUE (shortcuts.handle (juce::KeyPress ('f', juce::ModifierKeys (alt), 0)));
+    EXPECT_EQ (feedback.status, "");
+    EXPECT_FALSE (vortisane::presetBrowserFile().exists());
+
+    const auto entries = processor->findEntries ({}, {}, false, {});
+    ASSERT_FALSE (entries.empty());
+    selected = entries.front();
+    ASSERT_FALSE (selected->favourite);
+
+    for (const auto* letterCase : letterCases)
+    {
+        SCOPED_TRACE (letterCase);
+        selected->favourite = false;
+        // Ctrl may be held too: Ctrl+F is no shortcut of its own.
+        EXPECT_TRUE (shortcuts.handle (juce::KeyPress (letterCode ('F', letterCase), juce::ModifierKeys (alt | ctrl), 0)));
+        EXPECT_EQ (feedback.status, "ADDED TO FAVOURITES");
+        EXPECT_EQ (feedback.lifetime, 105);
+        ASSERT_TRUE (vortisane::presetBrowserFile().existsAsFile());
+        const auto marked = vortisane::presetBrowserFile().loadFileAsString();
+        EXPECT_TRUE (processor->findEntries ({}, {}, true, {}).size() == 1);
+
+        selected->favourite = true;
+        EXPECT_TRUE (shortcuts.handle (juce::KeyPress (letterCode ('F', letterCase), juce::ModifierKeys (alt), 0)));
+        EXPECT_EQ (feedback.status, "REMOVED FROM FAVOURITES");
+        EXPECT_NE (vortisane::presetBrowserFile().loadFileAsString(), marked);
+        EXPECT_TRUE (processor->findEntries ({}, {}, true, {}).empty());
+    }
+
+    // One refresh per toggle; without a selection there is nothing to refresh.
+    EXPECT_EQ (refreshes, 4);
+}
