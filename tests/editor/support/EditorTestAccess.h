@@ -65,6 +65,7 @@ public:
     void showRecoveryPrompt() { editor.showRecoveryPrompt(); }
     void pollExportJob() { editor.pollExportJob(); }
     void refreshExportActivity() { editor.refreshExportActivity(); }
+    void setStatusMessageForTest (const juce::String& text) { editor.setStatusMessage (text, 105); }
 
     KnobBank& knobBank() { return editor.knobBank; }
     MasterEffectFader* masterEffectFader() { return editor.masterEffectFader.get(); }
