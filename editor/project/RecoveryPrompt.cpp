@@ -22,7 +22,8 @@ bool RecoveryPrompt::show()
     if (! offer.available)
         return false;
 
-    box = std::make_unique<juce::AlertWindow> (title, promptText (offer), juce::MessageBoxIconType::WarningIcon, nullptr);
+    shownText = promptText (offer);
+    box = std::make_unique<juce::AlertWindow> (title, shownText, juce::MessageBoxIconType::WarningIcon, nullptr);
     box->addButton ("Restore", restore);
     box->addButton ("Discard", discard);
     box->addButton ("Open Location", openLocation);

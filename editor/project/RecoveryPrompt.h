@@ -37,6 +37,9 @@ public:
     // The offer's message, a blank line and the autosave's full path.
     static juce::String promptText (const RecoveryOffer& offer);
 
+    // The text of the box shown last; empty before the first.
+    const juce::String& getShownText() const noexcept { return shownText; }
+
     // What a choice does with the offer the box showed. Dismissal changes nothing.
     void handleChoice (int choice, const RecoveryOffer& shownOffer);
 
@@ -48,6 +51,7 @@ private:
     VortisaneAudioProcessor& processor;
     EditorFeedback& feedback;
     std::unique_ptr<juce::AlertWindow> box;
+    juce::String shownText;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (RecoveryPrompt)
     JUCE_DECLARE_NON_COPYABLE (RecoveryPrompt)
