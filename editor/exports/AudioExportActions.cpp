@@ -40,8 +40,7 @@ void AudioExportActions::chooseAudioExport (bool drag)
 
     if (drag)
     {
-        const auto base = temporaryFolder != juce::File() ? temporaryFolder : juce::File::getSpecialLocation (juce::File::tempDirectory);
-        startAudioExportJob (exportfiles::nextDragExportFile (base), true);
+        startAudioExportJob (exportfiles::nextDragExportFile (juce::File::getSpecialLocation (juce::File::tempDirectory)), true);
         return;
     }
 

@@ -64,8 +64,6 @@ public:
     // Starts an operating-system drag of files, the source component null or the one the mouse drags
     // on; true when the drag started. Replaceable so that tests can watch what would be dragged.
     std::function<bool (const juce::StringArray& files, juce::Component* source)> startExternalDrag;
-    // Where the captures folder of drag exports lives: the system temporary folder when empty.
-    juce::File temporaryFolder;
 
 private:
     void mouseDown (const juce::MouseEvent& e) override;
