@@ -56,6 +56,17 @@ void captureRange (CallbackRig& rig, double start, double end, bool loop)
     ASSERT_TRUE (rig.processor->isCaptureComplete());
 }
 
+// Closes the message boxes a test opened: an open box is modal and would keep later clicks from
+// reaching the window.
+void closeBoxes()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            box->exitModalState (0);
+
+    pumpMessages (50);
+}
+
 // Ticks until the editor has let go of its export job.
 void tickUntilJobReleased (EditorWindow& window)
 {
@@ -221,6 +232,7 @@ TEST (EditorAudioExport, RefusalsTellTheUserAndReleaseTheClaim)
     EXPECT_EQ (access.lastMessageBoxText(), "Capture a loop before exporting it.");
     EXPECT_FALSE (access.hasExportJob());
     EXPECT_FALSE (access.exportRunning());
+    closeBoxes();
 
     captureRange (rig, 0.0, 1.0, true);
 

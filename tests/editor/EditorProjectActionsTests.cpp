@@ -29,6 +29,16 @@ SourcePreparationStatus settle (VortisaneAudioProcessor& processor)
     return status;
 }
 
+// Closes the message boxes a test opened; an open box is modal and would take later clicks.
+void closeBoxes()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            box->exitModalState (0);
+
+    pumpMessages (50);
+}
+
 juce::String loadedPath (VortisaneAudioProcessor& processor)
 {
     auto sample = ProcessorTestAccess (processor).samplePublication().getLoaded();
@@ -163,6 +173,7 @@ TEST (EditorProjectActions, FailuresShowTheProcessorsSentenceAndRememberNothing)
     }
 
     EXPECT_EQ (access.editorSettings().rememberedFolder ("audioDirectory"), audioBefore);
+    closeBoxes();
 }
 
 // A dismissed dialog (an empty result) does nothing, not even remember a folder; the recent-projects
@@ -234,4 +245,5 @@ TEST (EditorProjectActions, PresetFilesSaveLoadAndRefuse)
     actions.presetChosen (broken, false);
     EXPECT_EQ (access.lastMessageBoxTitle(), "Could not load preset");
     EXPECT_TRUE (access.lastMessageBoxText().isNotEmpty());
+    closeBoxes();
 }
