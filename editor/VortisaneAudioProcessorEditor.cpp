@@ -68,6 +68,7 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
     processorRef.allocateKeepThatHistory();
 
     configureEditor();
+    createActionGroups();
 
     configureSurfaceControls();
     configureQuarnControls();
@@ -549,8 +550,8 @@ void VortisaneAudioProcessorEditor::configureProjectAndTransportControls()
 
     exportActivity.onCancel = [this]
     {
-        if (exportJob != nullptr)
-            exportJob->cancel();
+        if (audioExportActions != nullptr)
+            audioExportActions->requestCancel();
     };
 }
 
@@ -753,9 +754,8 @@ void VortisaneAudioProcessorEditor::showWorkflowTools()
 
 void VortisaneAudioProcessorEditor::showRecoveryPrompt()
 {
-    // Offers the autosave of an unclean shutdown; there is no recovery offer to show until the
-    // processor reports one.
     ++recoveryPromptsShown;
+    recoveryPrompt->show();
 }
 
 //==================================================================================================
@@ -833,6 +833,8 @@ bool VortisaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     targets.clickPasteDna = [this] { pasteQuarnDna.triggerClick(); };
     targets.clickKeepThat = [this] { keepThat.triggerClick(); };
     targets.chooseSample = [this] { chooseSample(); };
+    targets.choosePresetFile = [this] (bool save) { choosePresetFile (save); };
+    targets.chooseAudioExport = [this] (bool drag) { chooseAudioExport (drag); };
     targets.refreshPresetSelector = [this] (bool rescan) { refreshPresetSelector (rescan); };
     targets.selectedPreset = [this]() -> std::optional<PresetIndexEntry>
     {
@@ -992,45 +994,7 @@ void VortisaneAudioProcessorEditor::pollRecentProjects()
 
 void VortisaneAudioProcessorEditor::pollExportJob()
 {
-    if (exportJob == nullptr)
-        return;
-
-    const auto progress = exportJob->getProgress();
-
-    switch (progress.state)
-    {
-        case vortisane::CreatorExportJob::stateExporting:
-            setStatusMessage ("EXPORT " + juce::String (juce::roundToInt (progress.progress * 100.0f)) + "% / EXPORT IN PROGRESS", 2);
-            return;
-
-        case vortisane::CreatorExportJob::stateCompleted:
-        {
-            juce::String message;
-
-            if (dragExportPending)
-            {
-                juce::DragAndDropContainer::performExternalDragDropOfFiles ({ progress.destination.getFullPathName() }, false, nullptr);
-                message = "DRAG WAV READY";
-            }
-            else
-            {
-                message = progress.kind == vortisane::CreatorExportKind::socialPackage ? progress.message
-                                                                                       : juce::String ("WAV EXPORT COMPLETE");
-            }
-
-            setStatusMessage (message, 105);
-            break;
-        }
-
-        case vortisane::CreatorExportJob::stateCancelled:
-        case vortisane::CreatorExportJob::stateFailed: setStatusMessage (progress.message, 105); break;
-
-        default: return;
-    }
-
-    dragExportPending = false;
-    exportRunning = false;
-    exportJob.reset();
+    audioExportActions->pollExportJob();
 }
 
 void VortisaneAudioProcessorEditor::refreshExportActivity()
@@ -1828,4 +1792,132 @@ void VortisaneAudioProcessorEditor::refreshSocialDurationChoices()
 {
     if (socialExport != nullptr)
         socialExport->refreshSocialDurationChoices();
+}
+
+//==================================================================================================
+// Source, transport, capture, project and export actions: the controls' entries into their groups.
+void VortisaneAudioProcessorEditor::createActionGroups()
+{
+    sourceActions = std::make_unique<SourceActions> (
+            processorRef, editorSettings, *this, SourceActions::Controls { *this, bestMomentSuggestions, captureLengthBox, sampleChooser });
+    transportActions = std::make_unique<TransportActions> (processorRef, *this, [this] { refreshMomentMenu(); });
+    projectActions = std::make_unique<ProjectActions> (
+            processorRef, editorSettings, *this, ProjectActions::Controls { *this, activeFileChooser, recoveredSourceChooser },
+            ProjectActions::PresetHooks { [this]
+                                          {
+                                              syncMacroLockButtons();
+                                              activeVariant = -1;
+                                              refreshVariantButtons();
+                                          },
+                                          [this] (bool rescan) { refreshPresetSelector (rescan); } });
+    audioExportActions = std::make_unique<AudioExportActions> (
+            processorRef, editorSettings, *this, *this, dragWavButton,
+            AudioExportActions::Slots { exportRunning, exportJob, dragExportPending, activeFileChooser },
+            [this] { refreshExportActivity(); });
+    recoveryPrompt = std::make_unique<RecoveryPrompt> (processorRef, *this);
+}
+
+void VortisaneAudioProcessorEditor::attachSourceActions()
+{
+    loadAudioButton.onClick = [this] { chooseSample(); };
+    captureButton.onClick = [this] { toggleCapture(); };
+    clearAudioButton.onClick = [this]
+    {
+        transportActions->clearOrCancelLoad();
+        repaint();
+    };
+    playButton.onClick = [this] { transportActions->play(); };
+    pauseButton.onClick = [this] { transportActions->pause(); };
+    stopButton.onClick = [this] { transportActions->stop(); };
+    fadeBox.onChange = [this] { transportActions->fadeChosen (fadeBox.getSelectedId()); };
+
+    const auto rangeChanged = [this]
+    {
+        transportActions->rangeChanged (sourceRangeIn.getValue(), sourceRangeOut.getValue(), sourceRangeLoop.getToggleState(),
+                                        sourceRangeZeroSnap.getToggleState());
+    };
+    sourceRangeIn.onValueChange = rangeChanged;
+    sourceRangeOut.onValueChange = rangeChanged;
+    sourceRangeLoop.onClick = rangeChanged;
+    sourceRangeZeroSnap.onClick = rangeChanged;
+    sourceTimelinePosition.onValueChange = [this] { transportActions->seek (sourceTimelinePosition.getValue()); };
+
+    saveProject.onClick = [this] { chooseProjectFile (true); };
+    loadProject.onClick = [this] { chooseProjectFile (false); };
+    recentProjectsBox.onChange = [this] { projectActions->openRecentProject (recentProjectsBox.getSelectedId()); };
+    savePresetButton.onClick = [this] { choosePresetFile (true); };
+    loadPresetButton.onClick = [this] { choosePresetFile (false); };
+
+    exportWavButton.onClick = [this] { chooseAudioExport (false); };
+    dragWavButton.onClick = [this] { audioExportActions->dragButtonClicked(); };
+}
+
+bool VortisaneAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return SourceActions::isInterestedInFileDrag (files);
+}
+
+void VortisaneAudioProcessorEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    juce::ignoreUnused (x, y);
+    sourceActions->fileDropped (files);
+    repaint();
+}
+
+void VortisaneAudioProcessorEditor::showMessageBox (bool warning, const juce::String& title, const juce::String& text)
+{
+    lastMessageBox = { title, text };
+    juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions()
+                    .withIconType (warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon)
+                    .withTitle (title)
+                    .withMessage (text)
+                    .withButton ("OK")
+                    .withAssociatedComponent (this),
+            nullptr);
+}
+
+void VortisaneAudioProcessorEditor::chooseSample()
+{
+    sourceActions->chooseSample();
+}
+
+void VortisaneAudioProcessorEditor::loadSampleFile (const juce::File& file)
+{
+    sourceActions->loadSampleFile (file);
+}
+
+void VortisaneAudioProcessorEditor::refreshMomentMenu()
+{
+    sourceActions->refreshMomentMenu();
+}
+
+void VortisaneAudioProcessorEditor::toggleCapture()
+{
+    sourceActions->toggleCapture();
+}
+
+void VortisaneAudioProcessorEditor::chooseAudioExport (bool drag)
+{
+    audioExportActions->chooseAudioExport (drag);
+}
+
+void VortisaneAudioProcessorEditor::chooseProjectFile (bool save)
+{
+    projectActions->chooseProjectFile (save);
+}
+
+void VortisaneAudioProcessorEditor::openProjectFile (const juce::File& file)
+{
+    projectActions->openProjectFile (file);
+}
+
+void VortisaneAudioProcessorEditor::choosePresetFile (bool save)
+{
+    projectActions->choosePresetFile (save);
+}
+
+void VortisaneAudioProcessorEditor::chooseRecoveredProjectSource (const juce::File& projectFile)
+{
+    projectActions->chooseRecoveredProjectSource (projectFile);
 }

@@ -12,17 +12,22 @@
 #include "editor/controls/KnobBank.h"
 #include "editor/controls/MasterEffectFader.h"
 #include "editor/controls/RecentProjectsList.h"
+#include "editor/exports/AudioExportActions.h"
 #include "editor/look/AppearanceSelector.h"
 #include "editor/look/VortisaneLookAndFeel.h"
 #include "editor/pacing/VisualQuality.h"
 #include "editor/paint/ActivityMonitorState.h"
 #include "editor/paint/EditorPainter.h"
+#include "editor/project/ProjectActions.h"
+#include "editor/project/RecoveryPrompt.h"
 #include "editor/quarn/QuarnSurfaceActions.h"
 #include "editor/settings/EditorSettings.h"
 #include "editor/social/SocialExportFlow.h"
+#include "editor/source/SourceActions.h"
 #include "editor/status/AutosaveFailureHold.h"
 #include "editor/status/EditorFeedback.h"
 #include "editor/status/TransportDisplay.h"
+#include "editor/transport/TransportActions.h"
 #include "editor/variation/VariationOutcome.h"
 
 #include <array>
@@ -138,7 +143,7 @@ private:
     // Refills the ranked-moment menu from the loaded source.
     void refreshMomentMenu();
     // Asks for a moved project source.
-    void chooseRecoveredProjectSource (const juce::File& projectFile) { juce::ignoreUnused (projectFile); }
+    void chooseRecoveredProjectSource (const juce::File& projectFile);
     // Brings every knob (value and LOCK toggle) and the total effect fader in line with the processor.
     void syncMacroLockButtons();
     // The ids of the knobs whose LOCK toggle is on, in knob order.
@@ -180,12 +185,17 @@ private:
     void startSocialExportJob (const juce::File& resultFolder);
     void refreshSocialDurationChoices();
 
-    // Sources, moments and capture (editor/source/EditorSourceActions.cpp).
+    // Source, transport, capture, project and export controls: each is a thin entry into its action
+    // group (editor/source, editor/transport, editor/project, editor/exports).
+    void createActionGroups();
     void attachSourceActions();
-    static bool isSupportedAudioFile (const juce::File& file);
     void chooseSample();
     void loadSampleFile (const juce::File& file);
     void toggleCapture();
+    void chooseAudioExport (bool drag);
+    void chooseProjectFile (bool save);
+    void openProjectFile (const juce::File& file);
+    void choosePresetFile (bool save);
 
     // The preset panel: browser, filters, recent presets, the audition session and the user preset
     // dialogs (1 rename, 2 duplicate, 3 category and tags, 4 move to the Trash).
@@ -345,6 +355,12 @@ private:
     // Action groups; declared after the controls they hold references to, so they go first.
     std::unique_ptr<QuarnSurfaceActions> quarnActions;
     std::unique_ptr<SocialExportFlow> socialExport;
+    // The action groups; made by the constructor after the controls, gone before them.
+    std::unique_ptr<SourceActions> sourceActions;
+    std::unique_ptr<TransportActions> transportActions;
+    std::unique_ptr<ProjectActions> projectActions;
+    std::unique_ptr<AudioExportActions> audioExportActions;
+    std::unique_ptr<RecoveryPrompt> recoveryPrompt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessorEditor)
 };

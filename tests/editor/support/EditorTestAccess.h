@@ -48,7 +48,24 @@ public:
     EditorSettings& editorSettings() { return editor.editorSettings; }
     void refreshMomentMenu() { editor.refreshMomentMenu(); }
     void loadSampleFile (const juce::File& file) { editor.loadSampleFile (file); }
-    static bool isSupportedAudioFile (const juce::File& file) { return VortisaneAudioProcessorEditor::isSupportedAudioFile (file); }
+    static bool isSupportedAudioFile (const juce::File& file) { return SourceActions::isSupportedAudioFile (file); }
+
+    // The action groups behind the source, transport, project and export controls.
+    SourceActions& sourceActions() { return *editor.sourceActions; }
+    TransportActions& transportActions() { return *editor.transportActions; }
+    ProjectActions& projectActions() { return *editor.projectActions; }
+    AudioExportActions& audioExports() { return *editor.audioExportActions; }
+    RecoveryPrompt& recoveryPrompt() { return *editor.recoveryPrompt; }
+    juce::TextButton& dragWavButton() { return editor.dragWavButton; }
+    juce::TextButton& exportWavButton() { return editor.exportWavButton; }
+    juce::Slider& sourceRangeIn() { return editor.sourceRangeIn; }
+    juce::Slider& sourceRangeOut() { return editor.sourceRangeOut; }
+    juce::Slider& sourceTimelinePosition() { return editor.sourceTimelinePosition; }
+    void chooseAudioExport (bool drag) { editor.chooseAudioExport (drag); }
+    void showRecoveryPrompt() { editor.showRecoveryPrompt(); }
+    void pollExportJob() { editor.pollExportJob(); }
+    void refreshExportActivity() { editor.refreshExportActivity(); }
+    void setStatusMessageForTest (const juce::String& text) { editor.setStatusMessage (text, 105); }
 
     KnobBank& knobBank() { return editor.knobBank; }
     MasterEffectFader* masterEffectFader() { return editor.masterEffectFader.get(); }

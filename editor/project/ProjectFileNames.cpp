@@ -1,0 +1,34 @@
+#include "editor/project/ProjectFileNames.h"
+
+namespace projectfiles
+{
+juce::File withProjectExtension (const juce::File& chosen)
+{
+    if (chosen.getFileExtension().equalsIgnoreCase (projectExtension))
+        return chosen;
+
+    return chosen.withFileExtension (projectExtension);
+}
+
+juce::File withPresetExtension (const juce::File& chosen)
+{
+    if (chosen.getFileExtension().isNotEmpty())
+        return chosen;
+
+    return chosen.withFileExtension (presetExtension);
+}
+
+juce::File projectSaveProposal (const juce::String& currentProjectPath, const juce::File& startFolder)
+{
+    if (currentProjectPath.isNotEmpty() && juce::File::isAbsolutePath (currentProjectPath))
+        return juce::File (currentProjectPath);
+
+    return startFolder.getNonexistentChildFile ("Vortisane Project", projectExtension, false);
+}
+
+int recentProjectIndex (int itemId, int pathCount)
+{
+    const auto index = itemId - 1;
+    return index >= 0 && index < pathCount ? index : -1;
+}
+} // namespace projectfiles

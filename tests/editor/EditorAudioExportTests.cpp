@@ -1,0 +1,352 @@
+#include "editor/exports/ExportFileNames.h"
+#include "processor/VortisaneAudioProcessor.h"
+#include "tests/editor/support/EditorWindow.h"
+#include "tests/processor/CaptureTestSupport.h"
+#include "tests/support/WavFileInspection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace vortisane::testing;
+
+namespace
+{
+constexpr auto cancelledSentence = "Export cancelled; partial output removed.";
+
+// Points the system temporary folder at a fresh folder for one test.
+class ScopedTemporaryFolder
+{
+public:
+    ScopedTemporaryFolder() : folder (juce::File::createTempFile ("drag-temp"))
+    {
+        folder.createDirectory();
+
+        if (const char* old = std::getenv ("TMPDIR"))
+            previous = old, hadPrevious = true;
+
+        ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTemporaryFolder()
+    {
+        if (hadPrevious)
+            ::setenv ("TMPDIR", previous.c_str(), 1);
+        else
+            ::unsetenv ("TMPDIR");
+
+        folder.deleteRecursively();
+    }
+
+    const juce::File folder;
+
+private:
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+// Records a capture of the given range on a rig whose processor an editor shows.
+void captureRange (CallbackRig& rig, double start, double end, bool loop)
+{
+    rig.processor->publishLoadedSample (makeConstantSample (4 * 48000, 0.25f, 48000.0));
+    juce::String message;
+    ASSERT_TRUE (rig.processor->setSourceRange (start, end, loop, false, message)) << message;
+    ASSERT_TRUE (rig.processor->startCapture (1, false, message)) << message;
+    rig.runUntilCaptureEnds();
+    ASSERT_TRUE (rig.processor->isCaptureComplete());
+}
+
+// Closes the message boxes a test opened: an open box is modal and would keep later clicks from
+// reaching the window.
+void closeBoxes()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            box->exitModalState (0);
+
+    pumpMessages (50);
+}
+
+// Ticks until the editor has let go of its export job.
+void tickUntilJobReleased (EditorWindow& window)
+{
+    auto access = window.access();
+
+    for (int i = 0; i < 5000 && access.hasExportJob(); ++i)
+    {
+        juce::Thread::sleep (2);
+        window.tick();
+    }
+}
+
+// A job that writes a partial file and then waits for its cancel, as a long export does.
+vortisane::JobPtr<vortisane::CreatorExportJob> startSlowJob (const juce::File& destination, std::atomic<bool>& started)
+{
+    CreatorExportRequest request;
+    request.destination = destination;
+    request.work = [&started] (const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String&)
+    {
+        target.replaceWithText ("partial");
+        progress = 0.25f;
+        started = true;
+
+        while (! cancel)
+            juce::Thread::sleep (2);
+
+        return true;
+    };
+
+    auto job = makeCreatorExportJob (std::move (request));
+    return job->start() ? std::move (job) : nullptr;
+}
+} // namespace
+
+TEST (ExportFileNames, ProgressRoundsHalvesToEvenAndTypedNamesKeepTheirExtension)
+{
+    const std::pair<float, const char*> progress[] = {
+        { 0.426f, "EXPORT 43% / EXPORT IN PROGRESS" }, { 0.125f, "EXPORT 12% / EXPORT IN PROGRESS" },
+        { 0.135f, "EXPORT 14% / EXPORT IN PROGRESS" }, { 0.0f, "EXPORT 0% / EXPORT IN PROGRESS" },
+        { 1.0f, "EXPORT 100% / EXPORT IN PROGRESS" },
+    };
+    for (const auto& [value, text] : progress)
+        EXPECT_EQ (exportfiles::exportProgressText (value), text) << value;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const std::pair<const char*, const char*> names[] = {
+        { "loop", "loop.wav" }, { "loop.aiff", "loop.aiff" }, { "loop.wav", "loop.wav" }, { "Take.2", "Take.2" }
+    };
+    for (const auto& [typed, written] : names)
+        EXPECT_EQ (exportfiles::withWavExtensionIfNone (folder.getChildFile (typed)), folder.getChildFile (written)) << typed;
+}
+
+// DRAG WAV in the real window: each press writes the next free file in the temporary captures folder,
+// a 24-bit WAV at the capture's rate with the capture's range as its comment. No drag can start
+// from the timer under X11, so the status says where the file was kept, never that it is ready.
+TEST (EditorAudioExport, DragWavTwiceWritesTwoCommentedFilesAndKeepsThemWhenNoDragStarts)
+{
+    struct Row
+    {
+        double start, end;
+        bool loop;
+        const char* comment;
+    };
+    const Row rows[] = {
+        { 0.0, 1.0, true, "Vortisane sourceRangeStart=0.000000000; sourceRangeEnd=1.000000000; sourceRangeMode=loop" },
+        { 0.25, 0.75, false, "Vortisane sourceRangeStart=0.250000000; sourceRangeEnd=0.750000000; sourceRangeMode=one-shot" },
+    };
+
+    for (const auto& row : rows)
+    {
+        ScopedTemporaryFolder temporary;
+        CallbackRig rig (48000.0);
+        EditorWindow window (*rig.processor);
+        auto access = window.access();
+        captureRange (rig, row.start, row.end, row.loop);
+
+        const auto captures = temporary.folder.getChildFile ("Vortisane Captures");
+        const std::array<juce::File, 2> expected { captures.getChildFile ("Vortisane-processed.wav"),
+                                                   captures.getChildFile ("Vortisane-processed2.wav") };
+
+        for (const auto& file : expected)
+        {
+            window.tick();
+            ASSERT_TRUE (access.dragWavButton().isShowing() && access.dragWavButton().isEnabled());
+            window.click (access.dragWavButton());
+            EXPECT_TRUE (access.exportRunning());
+            tickUntilJobReleased (window);
+
+            EXPECT_FALSE (access.exportRunning()) << row.comment;
+            EXPECT_NE (access.statusMessage(), "DRAG WAV READY");
+            EXPECT_EQ (access.statusMessage(), "DRAG NOT STARTED / WAV KEPT AT " + file.getFullPathName());
+            ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
+            WavReadBack wav;
+            ASSERT_TRUE (readWav (file, wav));
+            EXPECT_EQ (wav.bitsPerSample, 24u);
+            EXPECT_DOUBLE_EQ (wav.sampleRate, 48000.0);
+            EXPECT_EQ (infoComment (readRiffChunks (file)), row.comment);
+        }
+
+        EXPECT_EQ (captures.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    }
+}
+
+// Where a drag can start, the job's end starts it with no source component and says so; afterwards a
+// mouse drag on DRAG WAV drags the last file again with the button as source, and that gesture's
+// release does not export once more.
+TEST (EditorAudioExport, AStartedDragIsReadyAndTheButtonDragsTheLastFile)
+{
+    ScopedTemporaryFolder temporary;
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    captureRange (rig, 0.0, 1.0, true);
+
+    struct Call
+    {
+        juce::StringArray files;
+        juce::Component* source;
+    };
+    std::vector<Call> calls;
+    access.audioExports().startExternalDrag = [&calls] (const juce::StringArray& files, juce::Component* source)
+    {
+        calls.push_back ({ files, source });
+        return true;
+    };
+
+    window.tick();
+    window.click (access.dragWavButton());
+    tickUntilJobReleased (window);
+    const auto file = temporary.folder.getChildFile ("Vortisane Captures/Vortisane-processed.wav");
+
+    EXPECT_EQ (access.statusMessage(), "DRAG WAV READY");
+    ASSERT_EQ (calls.size(), 1u);
+    EXPECT_EQ (calls[0].files, juce::StringArray (file.getFullPathName()));
+    EXPECT_EQ (calls[0].source, nullptr);
+
+    window.tick();
+    const auto centre = access.dragWavButton().getBounds().getCentre();
+    window.drag (centre, centre + juce::Point<int> (0, -120));
+    window.tick();
+
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[1].files, juce::StringArray (file.getFullPathName()));
+    EXPECT_EQ (calls[1].source, &access.dragWavButton());
+    EXPECT_FALSE (access.hasExportJob());
+    EXPECT_FALSE (temporary.folder.getChildFile ("Vortisane Captures/Vortisane-processed2.wav").exists());
+}
+
+// Every way an export request can be refused: the user is told, and the claim is free afterwards
+// unless another export holds it.
+TEST (EditorAudioExport, RefusalsTellTheUserAndReleaseTheClaim)
+{
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("exports");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // No capture yet: a box, no job.
+    access.chooseAudioExport (false);
+    EXPECT_EQ (access.lastMessageBoxTitle(), "No processed capture");
+    EXPECT_EQ (access.lastMessageBoxText(), "Capture a loop before exporting it.");
+    EXPECT_FALSE (access.hasExportJob());
+    EXPECT_FALSE (access.exportRunning());
+    closeBoxes();
+
+    captureRange (rig, 0.0, 1.0, true);
+
+    // An existing folder as the destination: the job's own sentence.
+    EXPECT_FALSE (access.audioExports().startAudioExportJob (folder, false));
+    EXPECT_EQ (access.statusMessage(), "The export request has no writable destination or work function.");
+    EXPECT_FALSE (access.exportRunning());
+    EXPECT_FALSE (access.hasExportJob());
+
+    // A capture running when the export starts (it began while the dialog was open).
+    juce::String message;
+    ASSERT_TRUE (rig.processor->startCapture (1, false, message));
+    EXPECT_FALSE (access.audioExports().startAudioExportJob (folder.getChildFile ("late.wav"), false));
+    EXPECT_EQ (access.statusMessage(), "CAPTURE IS NOT READY FOR EXPORT");
+    EXPECT_FALSE (access.exportRunning());
+    rig.runUntilCaptureEnds();
+
+    // Another export holds the claim: it keeps running.
+    std::atomic<bool> started { false };
+    access.adoptExportJob (startSlowJob (folder.getChildFile ("slow.wav"), started));
+    EXPECT_FALSE (access.audioExports().startAudioExportJob (folder.getChildFile ("second.wav"), false));
+    EXPECT_EQ (access.statusMessage(), "ANOTHER EXPORT IS ALREADY RUNNING");
+    EXPECT_TRUE (access.exportRunning());
+    EXPECT_TRUE (access.hasExportJob());
+
+    // A second export request during an export cancels it and opens no dialog.
+    access.chooseAudioExport (false);
+    EXPECT_EQ (access.statusMessage(), "EXPORT CANCELLATION REQUESTED");
+    tickUntilJobReleased (window);
+    EXPECT_EQ (access.statusMessage(), cancelledSentence);
+    EXPECT_FALSE (access.exportRunning());
+    EXPECT_FALSE (folder.getChildFile ("slow.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("second.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("late.wav").exists());
+}
+
+// A dialog export of a typed name without an extension writes a ".wav" and remembers the folder; an
+// empty result (a dismissed dialog) changes nothing.
+TEST (EditorAudioExport, ChosenFileIsExportedAndItsFolderRemembered)
+{
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    captureRange (rig, 0.0, 1.0, true);
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("chosen");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto before = access.editorSettings().rememberedFolder ("audioExportDirectory");
+
+    access.audioExports().exportFileChosen ({});
+    EXPECT_FALSE (access.hasExportJob());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("audioExportDirectory"), before);
+
+    access.audioExports().exportFileChosen (folder.getChildFile ("loop"));
+    EXPECT_EQ (access.statusMessage(), "OWNED WAV EXPORT JOB STARTED");
+    tickUntilJobReleased (window);
+    EXPECT_EQ (access.statusMessage(), "WAV EXPORT COMPLETE");
+    EXPECT_TRUE (folder.getChildFile ("loop.wav").existsAsFile());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("audioExportDirectory"), folder);
+}
+
+// While an export runs the overlay stands where the status line was; its CANCEL, clicked at the
+// window's peer, ends the export as cancelled with nothing left behind.
+TEST (EditorAudioExport, OverlayCancelClickedInTheWindowEndsTheExportAndRemovesItsOutput)
+{
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("overlay");
+    ASSERT_TRUE (folder.createDirectory());
+
+    std::atomic<bool> started { false };
+    access.adoptExportJob (startSlowJob (folder.getChildFile ("Result.wav"), started));
+
+    while (! started)
+        juce::Thread::sleep (2);
+
+    window.tick (3);
+    auto& overlay = access.exportActivity();
+    EXPECT_TRUE (overlay.isShowing());
+    EXPECT_FALSE (window.find ("transportStatus")->isVisible());
+    EXPECT_TRUE (window.screenshot ("export-overlay-running").existsAsFile());
+
+    window.click (overlay.getCancelButton());
+    EXPECT_FALSE (overlay.getCancelButton().isEnabled());
+    tickUntilJobReleased (window);
+
+    EXPECT_EQ (access.statusMessage(), cancelledSentence);
+    EXPECT_FALSE (access.exportRunning());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    window.tick();
+    EXPECT_TRUE (window.find ("transportStatus")->isVisible());
+    EXPECT_FALSE (overlay.isShowing());
+    EXPECT_TRUE (window.screenshot ("export-overlay-cancelled").existsAsFile());
+}
+
+// Closing the window during a real export stops the job before the editor is gone; no partial file
+// remains in the captures folder.
+TEST (EditorAudioExport, ClosingTheWindowDuringADragExportLeavesNoPartialFile)
+{
+    ScopedTemporaryFolder temporary;
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    rig.processor->publishLoadedSample (makeConstantSample (4 * 48000, 0.25f, 48000.0));
+    juce::String message;
+    ASSERT_TRUE (rig.processor->startCapture (16, true, message)) << message;
+    rig.runUntilCaptureEnds();
+    ASSERT_TRUE (rig.processor->isCaptureComplete());
+
+    access.chooseAudioExport (true);
+    ASSERT_TRUE (access.exportRunning());
+    window.close();
+
+    const auto captures = temporary.folder.getChildFile ("Vortisane Captures");
+    for (const auto& f : captures.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        EXPECT_EQ (f.getFileName(), "Vortisane-processed.wav") << "a partial file was left: " << f.getFullPathName();
+}

@@ -1,0 +1,249 @@
+#include "editor/project/ProjectFileNames.h"
+#include "processor/VortisaneAudioProcessor.h"
+#include "tests/editor/support/EditorWindow.h"
+#include "tests/support/AudioFileFixtures.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+using namespace vortisane::testing;
+
+namespace
+{
+juce::File home()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+// Lets a project preparation run to its end; its publication needs the message loop.
+SourcePreparationStatus settle (VortisaneAudioProcessor& processor)
+{
+    auto status = processor.getSourcePreparationStatus();
+
+    for (int i = 0; i < 3000 && ! isFinalPreparationState (status.state); ++i)
+    {
+        pumpMessages (5);
+        status = processor.getSourcePreparationStatus();
+    }
+
+    return status;
+}
+
+// Closes the message boxes a test opened; an open box is modal and would take later clicks.
+void closeBoxes()
+{
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            box->exitModalState (0);
+
+    pumpMessages (50);
+}
+
+juce::String loadedPath (VortisaneAudioProcessor& processor)
+{
+    auto sample = ProcessorTestAccess (processor).samplePublication().getLoaded();
+    return sample != nullptr ? sample->filePath : juce::String();
+}
+} // namespace
+
+TEST (ProjectFileNames, ProjectExtensionIsForcedPresetExtensionOnlyAdded)
+{
+    const auto folder = home();
+    const std::tuple<const char*, const char*, const char*> rows[] = {
+        // typed, project written, preset written
+        { "Mix.txt", "Mix.vortisaneproject", "Mix.txt" },
+        { "Mix", "Mix.vortisaneproject", "Mix.vortisane" },
+        { "Mix.VortisaneProject", "Mix.VortisaneProject", "Mix.VortisaneProject" },
+        { "Bass.vortisane", "Bass.vortisaneproject", "Bass.vortisane" },
+        { "Take.2", "Take.vortisaneproject", "Take.2" },
+    };
+
+    for (const auto& [typed, project, preset] : rows)
+    {
+        EXPECT_EQ (projectfiles::withProjectExtension (folder.getChildFile (typed)), folder.getChildFile (project)) << typed;
+        EXPECT_EQ (projectfiles::withPresetExtension (folder.getChildFile (typed)), folder.getChildFile (preset)) << typed;
+    }
+}
+
+TEST (ProjectFileNames, SaveProposalIsTheCurrentProjectElseTheFirstFreeDefaultName)
+{
+    const auto folder = home().getChildFile ("projects");
+    ASSERT_TRUE (folder.createDirectory());
+
+    EXPECT_EQ (projectfiles::projectSaveProposal ({}, folder), folder.getChildFile ("Vortisane Project.vortisaneproject"));
+    folder.getChildFile ("Vortisane Project.vortisaneproject").replaceWithText ("x");
+    EXPECT_EQ (projectfiles::projectSaveProposal ({}, folder), folder.getChildFile ("Vortisane Project2.vortisaneproject"));
+    folder.getChildFile ("Vortisane Project2.vortisaneproject").replaceWithText ("x");
+    EXPECT_EQ (projectfiles::projectSaveProposal ({}, folder), folder.getChildFile ("Vortisane Project3.vortisaneproject"));
+
+    const auto current = home().getChildFile ("elsewhere/Current.vortisaneproject");
+    EXPECT_EQ (projectfiles::projectSaveProposal (current.getFullPathName(), folder), current);
+
+    const std::tuple<int, int, int> recent[] = { { 0, 3, -1 }, { 1, 3, 0 }, { 3, 3, 2 }, { 4, 3, -1 }, { -2, 3, -1 }, { 1, 0, -1 } };
+    for (const auto& [id, count, index] : recent)
+        EXPECT_EQ (projectfiles::recentProjectIndex (id, count), index) << id << " of " << count;
+}
+
+// A saved project opens again; with its source moved, the moved file given to the project brings it
+// back and becomes the folder the next audio dialog opens in.
+TEST (EditorProjectActions, SaveOpenAndRelinkAMovedSource)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto& actions = access.projectActions();
+
+    const auto folder = home().getChildFile ("work");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto source = folder.getChildFile ("source.wav");
+    ASSERT_TRUE (writeWav ("source.wav", 1, 48000.0, 48000).moveFileTo (source));
+    juce::String error;
+    ASSERT_TRUE (processor->startSourcePreparation (source, error, false)) << error;
+    ASSERT_EQ (waitForPreparation (*processor).state, (int) SourcePreparationState::done);
+
+    actions.projectChosen (folder.getChildFile ("Mix.txt"), true);
+    const auto project = folder.getChildFile ("Mix.vortisaneproject");
+    EXPECT_EQ (access.statusMessage(), "PROJECT SAVED / SOURCE REFERENCED / STATE VERSIONED");
+    ASSERT_TRUE (project.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Mix.txt").exists());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("projectDirectory"), folder);
+
+    actions.projectChosen (project, false);
+    EXPECT_EQ (access.statusMessage(), "PROJECT PREPARING / CURRENT PROJECT PRESERVED UNTIL READY");
+    EXPECT_EQ (settle (*processor).state, (int) SourcePreparationState::done);
+
+    const auto movedFolder = home().getChildFile ("moved");
+    ASSERT_TRUE (movedFolder.createDirectory());
+    const auto moved = movedFolder.getChildFile ("source.wav");
+    ASSERT_TRUE (source.moveFileTo (moved));
+
+    actions.openProjectFile (project);
+    const auto missing = settle (*processor);
+    EXPECT_EQ (missing.state, (int) SourcePreparationState::failed);
+    EXPECT_TRUE (missing.sourceMissing);
+
+    actions.recoveredSourceChosen (project, moved);
+    EXPECT_EQ (access.statusMessage(), "PROJECT RECOVERY PREPARING / FINGERPRINT AND DECODE RUNNING");
+    EXPECT_EQ (settle (*processor).state, (int) SourcePreparationState::done);
+    EXPECT_EQ (loadedPath (*processor), moved.getFullPathName());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("audioDirectory"), movedFolder);
+}
+
+// Failures are shown in a box with the processor's sentence, and a failed relink remembers no folder.
+TEST (EditorProjectActions, FailuresShowTheProcessorsSentenceAndRememberNothing)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto& actions = access.projectActions();
+
+    const auto large = home().getChildFile ("large.vortisaneproject");
+    large.replaceWithText (juce::String::repeatedString ("x", 3 * 1024 * 1024));
+    const auto existingFolder = home().getChildFile ("taken.vortisaneproject");
+    ASSERT_TRUE (existingFolder.createDirectory());
+    const auto audioBefore = access.editorSettings().rememberedFolder ("audioDirectory");
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* title;
+        const char* text; // empty: any sentence
+    };
+    const Row rows[] = {
+        { "missing project", [&] { actions.openProjectFile (home().getChildFile ("gone.vortisaneproject")); }, "Could not open project",
+          "The project file does not exist." },
+        { "over 2 MB", [&] { actions.openProjectFile (large); }, "Could not open project",
+          "The project is empty or exceeds the 2 MB bounded-state limit." },
+        { "save onto a folder", [&] { actions.projectChosen (existingFolder, true); }, "Could not save project", "" },
+        { "relink of a gone project", [&] { actions.recoveredSourceChosen (home().getChildFile ("gone.vortisaneproject"), large); },
+          "Source recovery failed", "The project file does not exist." },
+    };
+
+    for (const auto& row : rows)
+    {
+        access.setStatusMessageForTest ("BEFORE");
+        row.act();
+        EXPECT_EQ (access.lastMessageBoxTitle(), row.title) << row.what;
+        if (juce::String (row.text).isNotEmpty())
+            EXPECT_EQ (access.lastMessageBoxText(), row.text) << row.what;
+        else
+            EXPECT_TRUE (access.lastMessageBoxText().isNotEmpty()) << row.what;
+        EXPECT_EQ (access.statusMessage(), "BEFORE") << row.what;
+    }
+
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("audioDirectory"), audioBefore);
+    closeBoxes();
+}
+
+// A dismissed dialog (an empty result) does nothing, not even remember a folder; the recent-projects
+// box opens only an item that stands for a path.
+TEST (EditorProjectActions, EmptyChoicesAndStaleRecentItemsDoNothing)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto& actions = access.projectActions();
+
+    const auto projectBefore = access.editorSettings().rememberedFolder ("projectDirectory");
+    const auto presetBefore = access.editorSettings().rememberedFolder ("presetDirectory");
+    const auto audioBefore = access.editorSettings().rememberedFolder ("audioDirectory");
+    access.setStatusMessageForTest ("BEFORE");
+
+    actions.projectChosen ({}, true);
+    actions.projectChosen ({}, false);
+    actions.presetChosen ({}, true);
+    actions.presetChosen ({}, false);
+    actions.recoveredSourceChosen (home().getChildFile ("p.vortisaneproject"), {});
+    access.sourceActions().sampleChosen ({});
+    actions.openRecentProject (0);
+    actions.openRecentProject (1); // there are no recent projects yet
+
+    EXPECT_EQ (access.statusMessage(), "BEFORE");
+    EXPECT_TRUE (access.lastMessageBoxTitle().isEmpty());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("projectDirectory"), projectBefore);
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("presetDirectory"), presetBefore);
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("audioDirectory"), audioBefore);
+    EXPECT_EQ (processor->getSourcePreparationStatus().generation, 0);
+
+    // A saved project is listed; its item opens it.
+    const auto project = home().getChildFile ("Listed.vortisaneproject");
+    actions.projectChosen (project, true);
+    ASSERT_EQ (processor->getRecentProjects(), juce::StringArray (project.getFullPathName()));
+    actions.openRecentProject (1);
+    EXPECT_EQ (access.statusMessage(), "PROJECT PREPARING / CURRENT PROJECT PRESERVED UNTIL READY");
+    settle (*processor);
+}
+
+// A preset saved without an extension gets ".vortisane"; loading it back reports and selects the
+// baseline; a file that is no preset is refused in a box.
+TEST (EditorProjectActions, PresetFilesSaveLoadAndRefuse)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto& actions = access.projectActions();
+    const auto folder = home().getChildFile ("presets");
+    ASSERT_TRUE (folder.createDirectory());
+
+    actions.presetChosen (folder.getChildFile ("Bass"), true);
+    EXPECT_EQ (access.statusMessage(), "PRESET SAVED");
+    EXPECT_TRUE (folder.getChildFile ("Bass.vortisane").existsAsFile());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("presetDirectory"), folder);
+
+    actions.presetChosen (folder.getChildFile ("Keep.txt"), true);
+    EXPECT_TRUE (folder.getChildFile ("Keep.txt").existsAsFile());
+
+    setPlainValue (*processor, "drive", 77.0f);
+    actions.presetChosen (folder.getChildFile ("Bass.vortisane"), false);
+    EXPECT_EQ (access.statusMessage(), "PRESET LOADED");
+    EXPECT_EQ (access.activeVariant(), -1);
+    EXPECT_NE (plainValue (*processor, "drive"), 77.0f);
+
+    const auto broken = folder.getChildFile ("Broken.vortisane");
+    broken.replaceWithText ("not a preset");
+    actions.presetChosen (broken, false);
+    EXPECT_EQ (access.lastMessageBoxTitle(), "Could not load preset");
+    EXPECT_TRUE (access.lastMessageBoxText().isNotEmpty());
+    closeBoxes();
+}
