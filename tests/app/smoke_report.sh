@@ -25,12 +25,14 @@ wait_exit "$pid" 60
 [ "$exit_code" -eq 0 ] || fail "relative smoke run exited with $exit_code"
 grep -q '"pass": true' "$home/work dir/rel/r.json" || fail "relative report missing"
 
-# The release self-check takes precedence over the smoke check; it is not part of this program, so
-# the run cannot start its check and ends with 1, and the smoke report is never written.
+# The release self-check takes precedence over the smoke check: its report is written, the smoke
+# report never is, and the exit code is the self-check's.
 "$program" "--release-smoke-report=$home/not-written.json" "--release-workflow-report=$home/w/w.json" >"$home/workflow.log" 2>&1 &
 pid=$!
-wait_exit "$pid" 60
-[ "$exit_code" -eq 1 ] || fail "a release self-check that cannot start exited with $exit_code"
+wait_exit "$pid" 120
+[ -e "$home/w/w.json" ] || fail "the release self-check wrote no report (exit $exit_code)"
+if grep -q '"pass": true' "$home/w/w.json"; then expected_exit=0; else expected_exit=1; fi
+[ "$exit_code" -eq "$expected_exit" ] || fail "the release self-check exited with $exit_code, its report: $(cat "$home/w/w.json")"
 [ ! -e "$home/not-written.json" ] || fail "the smoke report was written beside the release self-check"
 # A release self-check run acknowledges the setup advisor before anything else, so that the advisor's
 # first-run offer cannot interrupt it, even when the run then fails.

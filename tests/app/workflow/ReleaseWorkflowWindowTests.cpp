@@ -55,6 +55,8 @@ TEST (ReleaseWorkflowOnTheEditor, CertifiesTheRealEditorAndGivesTheUsersChoicesB
     ASSERT_FALSE (brokenPreset.empty());
     ASSERT_TRUE (processor->setPresetFavourite (brokenPreset.front(), true));
     const auto locksBefore = processor->getMacroLocks();
+    // The editor shows the locks on its next tick, as it would long before a user starts the run.
+    window.tick();
     const auto audioBefore = combo (window, "audioQualityMode").getSelectedId();
     const auto visualBefore = combo (window, "visualQualityMode").getSelectedId();
 
