@@ -21,14 +21,7 @@ void VortisaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     tree.setProperty ("sourceRangeLoop", range.getLoop(), nullptr);
     tree.setProperty ("sourceRangeSnap", range.getSnap(), nullptr);
 
-    const auto social = socialVideo.getSocialExportSettings();
-    tree.setProperty ("socialAspect", social[0], nullptr);
-    tree.setProperty ("socialDuration", social[1], nullptr);
-    tree.setProperty ("socialBackground", social[2], nullptr);
-
-    const auto [artist, effectedOnly] = socialVideo.getVideoArtist();
-    tree.setProperty ("videoArtist", artist, nullptr);
-    tree.setProperty ("videoEffectedOnly", effectedOnly, nullptr);
+    workspace.writeChoices (tree);
 
     samplePublication.withLoaded (
             [&tree] (const LoadedSample* loaded)
@@ -111,11 +104,7 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
 
     storeRange();
 
-    socialVideo.setSocialExportSettings (static_cast<int> (tree.getProperty ("socialAspect", 0)),
-                                         static_cast<int> (tree.getProperty ("socialDuration", 0)),
-                                         static_cast<int> (tree.getProperty ("socialBackground", 0)));
-    socialVideo.setVideoArtist (tree.getProperty ("videoArtist").toString(),
-                                static_cast<bool> (tree.getProperty ("videoEffectedOnly", false)));
+    workspace.readChoices (tree);
 
     // A value that is no finite number counts as missing, so the parameter takes its default.
     HostStateCodec::repairParameterValues (tree, parameters);

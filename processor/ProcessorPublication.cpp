@@ -37,18 +37,11 @@ void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publi
 
     // A restored autosave belongs to the project it was taken from and stays unsaved work; a project
     // opened from its own file is clean and joins the recent list.
-    if (project.autosave)
-        recentProjectList.setCurrentProjectPath (project.originProjectPath);
-    else
-        addRecentProject (publication.projectFile.getFullPathName());
-
+    workspace.projectOpened (project, publication.projectFile);
     unsavedChanges.startClean();
 
     if (project.autosave)
         unsavedChanges.mark();
-
-    if (project.autosave)
-        crashRecovery.withdrawOffer();
 
     if (auto* job = publication.job)
         job->markDone ("Project source and creator state prepared and published as one unit.");
@@ -62,8 +55,7 @@ void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& pu
     macroLockMask.store (project.macroLockMask);
     capture.restoreSettings (project.captureBars, project.captureTail);
     range.restore (project.loopStart, project.loopEnd, project.loopEnabled, project.snapRangeToZero);
-    socialVideo.setSocialExportSettings (project.socialAspect, project.socialDuration, project.socialBackground);
-    socialVideo.setVideoArtist (project.videoArtist, project.videoEffectedOnly);
+    workspace.adoptProjectChoices (project);
     setPlaybackFadeMs (project.crossfadeMilliseconds);
     transport.publishTempo (project.tempo);
 

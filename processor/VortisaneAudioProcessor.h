@@ -3,13 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "creator/presets/PresetLibrary.h"
-#include "creator/presets/PresetLibraryFiles.h"
 #include "creator/projects/CreatorProject.h"
-#include "creator/projects/RecentProjectList.h"
-#include "creator/projects/RecentProjectsFile.h"
-#include "creator/recovery/AutosaveGeneration.h"
-#include "creator/recovery/CrashRecovery.h"
 #include "creator/recovery/RecoveryOffer.h"
 #include "processor/audio/HostTransportTracker.h"
 #include "processor/audio/OutputMeters.h"
@@ -31,11 +25,10 @@
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
-#include "processor/state/PresetExperiment.h"
-#include "processor/state/SocialVideoSettings.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
 #include "processor/variation/VariationSession.h"
+#include "processor/workspace/CreatorWorkspace.h"
 
 #include <array>
 #include <atomic>
@@ -299,27 +292,30 @@ public:
 
     //==============================================================================
     // Creator projects, social settings and crash recovery (ProcessorProjects.cpp). Message thread.
-    std::array<int, 3> getSocialExportSettings() const noexcept { return socialVideo.getSocialExportSettings(); }
+    std::array<int, 3> getSocialExportSettings() const noexcept { return workspace.getSocialVideo().getSocialExportSettings(); }
     void setSocialExportSettings (int aspect, int duration, int background)
     {
-        socialVideo.setSocialExportSettings (aspect, duration, background);
+        workspace.getSocialVideo().setSocialExportSettings (aspect, duration, background);
     }
-    std::pair<juce::String, bool> getVideoArtist() const { return socialVideo.getVideoArtist(); }
-    void setVideoArtist (juce::String artist, bool effectedOnly) { socialVideo.setVideoArtist (std::move (artist), effectedOnly); }
+    std::pair<juce::String, bool> getVideoArtist() const { return workspace.getSocialVideo().getVideoArtist(); }
+    void setVideoArtist (juce::String artist, bool effectedOnly)
+    {
+        workspace.getSocialVideo().setVideoArtist (std::move (artist), effectedOnly);
+    }
 
     CreatorProject snapshotCreatorProject (bool autosave);
     bool saveCreatorProject (const juce::File& destination, juce::String& error);
-    void addRecentProject (const juce::String& path) { recentProjectList.add (path); }
-    juce::StringArray getRecentProjects() const { return recentProjectList.getPaths(); }
-    juce::String getCurrentProjectPath() const { return recentProjectList.getCurrentProjectPath(); }
+    void addRecentProject (const juce::String& path) { workspace.getRecentProjects().add (path); }
+    juce::StringArray getRecentProjects() const { return workspace.getRecentProjects().getPaths(); }
+    juce::String getCurrentProjectPath() const { return workspace.getRecentProjects().getCurrentProjectPath(); }
 
-    void checkRecoveryAtStartup() { crashRecovery.checkAtStartup(); }
-    RecoveryOffer getRecoveryOffer() const { return crashRecovery.getOffer(); }
+    void checkRecoveryAtStartup() { workspace.getCrashRecovery().checkAtStartup(); }
+    RecoveryOffer getRecoveryOffer() const { return workspace.getCrashRecovery().getOffer(); }
     bool restoreRecoveredAutosave (juce::String& error);
-    bool discardRecoveryGenerations (juce::String& error) { return crashRecovery.discardGenerations (error); }
-    void markCleanShutdown() { crashRecovery.markCleanShutdown(); }
-    bool autosaveCreatorProjectIfNeeded (juce::String& message) { return crashRecovery.autosaveIfNeeded (message); }
-    void cancelCreatorExport() { crashRecovery.cancelAutosave(); }
+    bool discardRecoveryGenerations (juce::String& error) { return workspace.getCrashRecovery().discardGenerations (error); }
+    void markCleanShutdown() { workspace.getCrashRecovery().markCleanShutdown(); }
+    bool autosaveCreatorProjectIfNeeded (juce::String& message) { return workspace.getCrashRecovery().autosaveIfNeeded (message); }
+    void cancelCreatorExport() { workspace.getCrashRecovery().cancelAutosave(); }
     // End of creator projects.
 
     // The preset library, the preset experiment and the recent presets (ProcessorPresetLibrary.cpp).
@@ -328,7 +324,7 @@ public:
     bool revertPresetExperiment();
     bool acceptPresetExperiment();
     void clearPresetExperiment();
-    bool isPresetExperimentActive() const noexcept { return presetExperiment.isActive(); }
+    bool isPresetExperimentActive() const noexcept { return workspace.getPresetExperiment().isActive(); }
     bool loadPresetEntry (const PresetIndexEntry& entry, juce::String& message);
 
     void recordRecentPreset (int program, const juce::String& path);
@@ -342,7 +338,7 @@ public:
     std::vector<PresetIndexEntry> findEntries (const juce::String& filterText, const juce::String& tagText, bool favouritesOnly,
                                                const juce::String& searchText) const;
     void refreshPresets();
-    PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
+    PresetLibrary& getPresetLibrary() noexcept { return workspace.getPresetLibrary(); }
     // End of the preset library.
     //==============================================================================
 
@@ -396,11 +392,6 @@ private:
     // The request that brings back the sample a host-state restore named (-1: none).
     std::atomic<int64_t> restoredSourceGeneration { -1 };
 
-    SocialVideoSettings socialVideo { [this] { markStateDirty(); } };
-    RecentProjectList recentProjectList { recentProjectsFile() };
-    CrashRecovery crashRecovery { vortisane::recovery::defaultFolder(),
-                                  { [this] { return snapshotCreatorProject (true); }, [this] { return isStateDirty(); }, {} } };
-
     // The audio callback's copy of each block before the engine, which capture and Keep That record
     // beside the processed block.
     juce::AudioBuffer<float> dryBuffer;
@@ -408,9 +399,10 @@ private:
     CaptureRecorder capture;
     KeepThatHistory keepThat;
 
-    // The user's presets in the shared folders, and the sound from before preset browsing began.
-    PresetLibrary presetLibrary { vortisane::presetsFolder(), vortisane::presetBrowserFile() };
-    PresetExperiment presetExperiment;
+    // The social and video choices, recent projects, crash recovery and the preset library. Last, so
+    // that it goes first: its autosave job snapshots everything above.
+    CreatorWorkspace workspace { { [this] { markStateDirty(); }, [this] { return isStateDirty(); },
+                                   [this] (bool autosave) { return snapshotCreatorProject (autosave); } } };
 
     friend class ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)
