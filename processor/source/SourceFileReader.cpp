@@ -32,7 +32,14 @@ void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
         const auto last = end & ~(page - 1);
 
         if (last > first)
+        {
             madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+            // Maps the whole buffer in one call rather than one fault per page as the decode first
+            // writes it. A kernel without it refuses (EINVAL) and the decode faults the pages in.
+            madvise (reinterpret_cast<void*> (first), last - first, MADV_POPULATE_WRITE);
+#endif
+        }
     }
 #else
     juce::ignoreUnused (buffer);
