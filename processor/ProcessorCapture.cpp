@@ -36,7 +36,7 @@ bool VortisaneAudioProcessor::startCapture (int bars, bool includeTail, juce::St
                     }
                 });
 
-    if (! capture.start (request, message))
+    if (! recorders.getCapture().start (request, message))
         return false;
 
     seekSource (request.rangeStart);

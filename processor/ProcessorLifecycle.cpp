@@ -106,12 +106,7 @@ void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
     const auto block = vortisane::engine::usableBlockSize (maximumBlockSize);
 
-    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != block)
-        dryBuffer.setSize (channels, block);
-
-    dryBuffer.clear();
-
-    keepThat.prepare (currentSampleRate.load(), channels);
+    recorders.prepare (currentSampleRate.load(), channels, block);
 
     engine.prepare (currentSampleRate.load(), getTotalNumOutputChannels());
     transport.clear();

@@ -18,8 +18,8 @@ CreatorProject VortisaneAudioProcessor::snapshotCreatorProject (bool autosave)
 
     project.tempo = transport.getCurrentTempo();
     project.playbackPosition = hasLoadedSample() ? juce::jlimit (0.0, 1.0, getPlaybackPosition()) : 0.0;
-    project.captureBars = capture.getBars();
-    project.captureTail = capture.getIncludesTail();
+    project.captureBars = recorders.getCapture().getBars();
+    project.captureTail = recorders.getCapture().getIncludesTail();
     project.crossfadeMilliseconds = getPlaybackFadeMs();
     project.session = variation.getQuarnSessionStore().get();
     project.autosave = autosave;

@@ -53,7 +53,7 @@ void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& pu
 
     applyStateSnapshot (project.parameterState);
     macroLockMask.store (project.macroLockMask);
-    capture.restoreSettings (project.captureBars, project.captureTail);
+    recorders.getCapture().restoreSettings (project.captureBars, project.captureTail);
     range.restore (project.loopStart, project.loopEnd, project.loopEnabled, project.snapRangeToZero);
     workspace.adoptProjectChoices (project);
     setPlaybackFadeMs (project.crossfadeMilliseconds);

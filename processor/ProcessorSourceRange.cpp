@@ -43,5 +43,5 @@ double VortisaneAudioProcessor::getSelectedSourceSeconds()
     if (const auto seconds = range.getSelectedSeconds())
         return *seconds;
 
-    return keepThat.windowSeconds();
+    return recorders.getKeepThat().windowSeconds();
 }

@@ -8,8 +8,7 @@
 #include "processor/audio/HostTransportTracker.h"
 #include "processor/audio/OutputMeters.h"
 #include "processor/capture/BeforeAfterWindow.h"
-#include "processor/capture/CaptureRecorder.h"
-#include "processor/capture/KeepThatHistory.h"
+#include "processor/capture/OutputRecorders.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
@@ -177,19 +176,19 @@ public:
     // callback; everything else runs on the message thread. Refusals return false with the
     // sentence in message.
     bool startCapture (int bars, bool includeTail, juce::String& message);
-    float getCaptureProgress() const noexcept { return capture.getRecordedFraction(); }
-    bool isCapturing() const noexcept { return capture.isCapturing(); }
-    bool isCaptureComplete() const noexcept { return capture.isComplete(); }
-    void cancelCapture() { capture.cancel(); }
+    float getCaptureProgress() const noexcept { return recorders.getCapture().getRecordedFraction(); }
+    bool isCapturing() const noexcept { return recorders.getCapture().isCapturing(); }
+    bool isCaptureComplete() const noexcept { return recorders.getCapture().isComplete(); }
+    void cancelCapture() { recorders.getCapture().cancel(); }
 
     // A copy of the finished capture (loop and tail) with the loudness match applied; an empty buffer
     // (no channels, no samples) while there is none or a capture is recording. Export jobs are handed
     // this copy: they never read the processor's capture buffer themselves.
-    juce::AudioBuffer<float> buildMatchedCapture() { return capture.buildMatched(); }
+    juce::AudioBuffer<float> buildMatchedCapture() { return recorders.getCapture().buildMatched(); }
 
     // Writes the matched capture as a 24-bit WAV file at once. The file is written beside the
     // target and replaces it only when complete, so a failed export leaves an existing file as it was.
-    bool exportCaptureWav (const juce::File& target, juce::String& message) { return capture.exportWav (target, message); }
+    bool exportCaptureWav (const juce::File& target, juce::String& message) { return recorders.getCapture().exportWav (target, message); }
 
     // The comment an exported capture carries: its source range with nine decimals and its mode.
     static juce::String sourceRangeMetadataText (double start, double end, bool loop)
@@ -198,18 +197,18 @@ public:
     }
 
     // What the last started capture was recorded from (the export's rate and comment).
-    double getCaptureSampleRate() const noexcept { return capture.getSampleRate(); }
-    juce::String getCaptureMetadataText() const { return capture.getMetadataText(); }
-    int getCaptureBars() const noexcept { return capture.getBars(); }
-    bool getCaptureIncludesTail() const noexcept { return capture.getIncludesTail(); }
+    double getCaptureSampleRate() const noexcept { return recorders.getCapture().getSampleRate(); }
+    juce::String getCaptureMetadataText() const { return recorders.getCapture().getMetadataText(); }
+    int getCaptureBars() const noexcept { return recorders.getCapture().getBars(); }
+    bool getCaptureIncludesTail() const noexcept { return recorders.getCapture().getIncludesTail(); }
 
     //==============================================================================
     // Keep That: the last 64 seconds of dry and processed audio, from which a request cuts the last 4
     // or 8 bars into the stored before/after window.
     void allocateKeepThatHistory();
-    bool isKeepThatAllocated() const noexcept { return keepThat.isAllocated(); }
+    bool isKeepThatAllocated() const noexcept { return recorders.getKeepThat().isAllocated(); }
     bool requestKeepThat (int bars, juce::String& message);
-    bool isKeepThatPending() const noexcept { return keepThat.isPending(); }
+    bool isKeepThatPending() const noexcept { return recorders.getKeepThat().isPending(); }
 
     // Cuts the window once the audio thread has frozen the history, and lets recording resume. False
     // while the freeze has not happened yet, and false (with the request dropped and the stored window
@@ -360,11 +359,7 @@ private:
     // A new source or range ends a running capture, forgets a finished one and drops any Keep That
     // work cut from the old one: the history counts as empty, a pending request is withdrawn and the
     // stored window is dropped. Runs on the message thread or on a preparation job's thread.
-    void endCaptureAndKeepThatWork()
-    {
-        capture.cancel();
-        keepThat.discard();
-    }
+    void endCaptureAndKeepThatWork() { recorders.endSourceWork(); }
 
     //==============================================================================
     // Members, in construction order.
@@ -392,12 +387,8 @@ private:
     // The request that brings back the sample a host-state restore named (-1: none).
     std::atomic<int64_t> restoredSourceGeneration { -1 };
 
-    // The audio callback's copy of each block before the engine, which capture and Keep That record
-    // beside the processed block.
-    juce::AudioBuffer<float> dryBuffer;
-
-    CaptureRecorder capture;
-    KeepThatHistory keepThat;
+    // Capture and Keep That, with the copy of each block before the engine they record beside it.
+    OutputRecorders recorders;
 
     // The social and video choices, recent projects, crash recovery and the preset library. Last, so
     // that it goes first: its autosave job snapshots everything above.

@@ -85,10 +85,10 @@ public:
     StateHistory& history() { return processor.history; }
     const VariationSession& variation() const { return processor.variation; }
     UnsavedChanges& unsavedChanges() { return processor.unsavedChanges; }
-    CaptureRecorder& captureRecorder() { return processor.capture; }
-    const KeepThatHistory& keepThat() const { return processor.keepThat; }
+    CaptureRecorder& captureRecorder() { return processor.recorders.getCapture(); }
+    const KeepThatHistory& keepThat() const { return processor.recorders.getKeepThat(); }
 
-    const juce::AudioBuffer<float>& dryBuffer() const { return processor.dryBuffer; }
+    const juce::AudioBuffer<float>& dryBuffer() const { return processor.recorders.getDryBuffer(); }
     void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
     void setCurrentProgramIndex (int index) { processor.currentProgram = index; }
 
