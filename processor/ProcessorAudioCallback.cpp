@@ -22,7 +22,7 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
-    if (isStandalone() && player.hasSomethingToRender())
+    if (isStandalone() && sources.getPlayer().hasSomethingToRender())
     {
         if (recorders.getCapture().loopHasEnded())
         {
@@ -30,7 +30,7 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         }
         else
         {
-            player.render (buffer);
+            sources.getPlayer().render (buffer);
             recorders.getCapture().silenceBeyondLoop (buffer);
         }
     }

@@ -16,14 +16,14 @@ void VortisaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // What the parameters hold, never a value they refused or clamped on the way in.
     HostStateCodec::writeHeldValues (tree, parameters);
 
-    tree.setProperty ("sourceRangeStart", range.getStart(), nullptr);
-    tree.setProperty ("sourceRangeEnd", range.getEnd(), nullptr);
-    tree.setProperty ("sourceRangeLoop", range.getLoop(), nullptr);
-    tree.setProperty ("sourceRangeSnap", range.getSnap(), nullptr);
+    tree.setProperty ("sourceRangeStart", sources.getRange().getStart(), nullptr);
+    tree.setProperty ("sourceRangeEnd", sources.getRange().getEnd(), nullptr);
+    tree.setProperty ("sourceRangeLoop", sources.getRange().getLoop(), nullptr);
+    tree.setProperty ("sourceRangeSnap", sources.getRange().getSnap(), nullptr);
 
     workspace.writeChoices (tree);
 
-    samplePublication.withLoaded (
+    sources.getPublication().withLoaded (
             [&tree] (const LoadedSample* loaded)
             {
                 if (loaded == nullptr)
@@ -98,8 +98,8 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
 
     const auto storeRange = [&]
     {
-        range.restore (start, end, static_cast<bool> (tree.getProperty ("sourceRangeLoop", true)),
-                       static_cast<bool> (tree.getProperty ("sourceRangeSnap", false)));
+        sources.getRange().restore (start, end, static_cast<bool> (tree.getProperty ("sourceRangeLoop", true)),
+                                    static_cast<bool> (tree.getProperty ("sourceRangeSnap", false)));
     };
 
     storeRange();
@@ -118,7 +118,7 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
     // count as a user change: the host's state is saved as it was loaded.
     if (samplePath.isNotEmpty())
     {
-        restoredSourceGeneration.store (preparation.getRequestGeneration() + 1);
+        restoredSourceGeneration.store (sources.getPreparation().getRequestGeneration() + 1);
         juce::String ignored;
 
         if (! startSourcePreparation (fileFromStoredPath (samplePath), ignored, true))

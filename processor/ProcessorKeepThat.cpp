@@ -10,9 +10,9 @@ bool VortisaneAudioProcessor::requestKeepThat (int bars, juce::String& message)
     KeepThatHistory::Request details;
     details.bars = bars;
     details.tempo = juce::jlimit (HostTransportTracker::lowestTempo, HostTransportTracker::highestTempo, transport.getCurrentTempo());
-    details.rangeStart = range.getStart();
-    details.rangeEnd = range.getEnd();
-    details.loopEnabled = range.getLoop();
+    details.rangeStart = sources.getRange().getStart();
+    details.rangeEnd = sources.getRange().getEnd();
+    details.loopEnabled = sources.getRange().getLoop();
 
     // The sound is only taken for a request that can go ahead.
     if (recorders.getKeepThat().getLength() > 0 && recorders.getKeepThat().getFilled() > 0 && ! recorders.getKeepThat().isPending())

@@ -11,10 +11,10 @@ CreatorProject VortisaneAudioProcessor::snapshotCreatorProject (bool autosave)
     project.parameterState = captureStateSnapshot();
     project.mutationSeed = variation.getSeed();
     project.macroLockMask = macroLockMask.load();
-    project.loopStart = range.getStart();
-    project.loopEnd = range.getEnd();
-    project.loopEnabled = range.getLoop();
-    project.snapRangeToZero = range.getSnap();
+    project.loopStart = sources.getRange().getStart();
+    project.loopEnd = sources.getRange().getEnd();
+    project.loopEnabled = sources.getRange().getLoop();
+    project.snapRangeToZero = sources.getRange().getSnap();
 
     project.tempo = transport.getCurrentTempo();
     project.playbackPosition = hasLoadedSample() ? juce::jlimit (0.0, 1.0, getPlaybackPosition()) : 0.0;
@@ -26,7 +26,7 @@ CreatorProject VortisaneAudioProcessor::snapshotCreatorProject (bool autosave)
     project.autosaveTimestampMilliseconds = autosave ? juce::Time::currentTimeMillis() : 0;
     workspace.fillProject (project);
 
-    std::tie (project.sourcePath, project.sourceFingerprint) = samplePublication.withLoaded (
+    std::tie (project.sourcePath, project.sourceFingerprint) = sources.getPublication().withLoaded (
             [] (const LoadedSample* loaded) {
                 return loaded != nullptr ? std::pair { loaded->filePath, loaded->sourceFingerprint }
                                          : std::pair<juce::String, juce::String> {};

@@ -7,15 +7,15 @@
 
 void VortisaneAudioProcessor::publishPreparedSource (std::shared_ptr<LoadedSample> sample, bool keepSourceRange)
 {
-    player.stopForNewSource();
+    sources.getPlayer().stopForNewSource();
 
     if (! keepSourceRange)
-        range.reset();
+        sources.getRange().reset();
 
-    samplePublication.publish (std::move (sample));
+    sources.getPublication().publish (std::move (sample));
 
     // Called under the request mutex, so the current request is the one being published.
-    if (preparation.getRequestGeneration() != restoredSourceGeneration.load())
+    if (sources.getPreparation().getRequestGeneration() != restoredSourceGeneration.load())
         markStateDirty();
 }
 
@@ -27,8 +27,8 @@ void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publi
     // The project's sound, locks, range, settings, session and history.
     applyPreparedProjectRecord (publication);
 
-    player.stopForNewSource();
-    samplePublication.publish (std::move (publication.sample));
+    sources.getPlayer().stopForNewSource();
+    sources.getPublication().publish (std::move (publication.sample));
 
     const auto& project = publication.project;
 
@@ -54,7 +54,7 @@ void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& pu
     applyStateSnapshot (project.parameterState);
     macroLockMask.store (project.macroLockMask);
     recorders.getCapture().restoreSettings (project.captureBars, project.captureTail);
-    range.restore (project.loopStart, project.loopEnd, project.loopEnabled, project.snapRangeToZero);
+    sources.getRange().restore (project.loopStart, project.loopEnd, project.loopEnabled, project.snapRangeToZero);
     workspace.adoptProjectChoices (project);
     setPlaybackFadeMs (project.crossfadeMilliseconds);
     transport.publishTempo (project.tempo);
@@ -85,8 +85,8 @@ void VortisaneAudioProcessor::clearSource()
     parameters.state.removeProperty ("samplePath", nullptr);
     parameters.state.removeProperty ("sampleName", nullptr);
 
-    player.stopForNewSource();
-    range.reset();
-    samplePublication.publish (nullptr);
+    sources.getPlayer().stopForNewSource();
+    sources.getRange().reset();
+    sources.getPublication().publish (nullptr);
     markStateDirty();
 }

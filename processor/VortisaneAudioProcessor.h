@@ -16,13 +16,10 @@
 #include "processor/render/SourceVideoRender.h"
 #include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/LoadedSample.h"
-#include "processor/source/SamplePublication.h"
 #include "processor/source/SourceAnalysis.h"
+#include "processor/source/SourceDeck.h"
 #include "processor/source/SourceMoments.h"
-#include "processor/source/SourcePlayer.h"
-#include "processor/source/SourcePreparation.h"
 #include "processor/source/SourcePreparationStatus.h"
-#include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
@@ -227,45 +224,45 @@ public:
 
     bool startSourcePreparation (const juce::File& file, juce::String& error, bool keepSourceRange)
     {
-        return preparation.startSource (file, error, keepSourceRange);
+        return sources.getPreparation().startSource (file, error, keepSourceRange);
     }
     bool startProjectPreparation (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error)
     {
-        return preparation.startProject (projectFile, sourceOverride, error);
+        return sources.getPreparation().startProject (projectFile, sourceOverride, error);
     }
-    void cancelSourceJobs() { preparation.cancelJobs(); }
-    SourcePreparationStatus getSourcePreparationStatus() { return preparation.getStatus(); }
-    DecodeEstimate probeSampleFile (const juce::File& file, juce::String& error) { return preparation.probe (file, error); }
+    void cancelSourceJobs() { sources.getPreparation().cancelJobs(); }
+    SourcePreparationStatus getSourcePreparationStatus() { return sources.getPreparation().getStatus(); }
+    DecodeEstimate probeSampleFile (const juce::File& file, juce::String& error) { return sources.getPreparation().probe (file, error); }
     LoadedSampleInfo loadedSampleInfo();
 
-    void publishLoadedSample (std::shared_ptr<LoadedSample> sample) { samplePublication.publish (std::move (sample)); }
-    void cancelSourcePreparation() { preparation.cancelAll(); }
+    void publishLoadedSample (std::shared_ptr<LoadedSample> sample) { sources.getPublication().publish (std::move (sample)); }
+    void cancelSourcePreparation() { sources.getPreparation().cancelAll(); }
     void clearSource();
 
     // Read accessors of the loaded sample (message thread). getLoadedSampleName also frees the
     // replaced samples the audio thread has let go of; the editor calls it on every tick.
     SourceAnalysis getSourceAnalysis();
     juce::String getLoadedSampleName();
-    bool hasLoadedSample() const noexcept { return samplePublication.getPublished() != nullptr; }
+    bool hasLoadedSample() const noexcept { return sources.getPublication().getPublished() != nullptr; }
     std::vector<RankedMoment> getRankedMoments();
     bool selectRankedMoment (int index, juce::String& error);
 
     //==============================================================================
     // Standalone source playback, transport and range (a plug-in instance plays nothing)
     void play();
-    void pause() { player.pause(); }
-    void stop() { player.stop(); }
+    void pause() { sources.getPlayer().pause(); }
+    void stop() { sources.getPlayer().stop(); }
     void seekSource (double position);
-    double getPlaybackPosition() { return player.getPosition(); }
-    SourceRangeState getSourceRange() { return range.getState (player.getPosition()); }
-    bool isSourcePlaying() const noexcept { return player.isPlaying(); }
-    bool isSourcePaused() const noexcept { return player.isPaused(); }
+    double getPlaybackPosition() { return sources.getPlayer().getPosition(); }
+    SourceRangeState getSourceRange() { return sources.getRange().getState (sources.getPlayer().getPosition()); }
+    bool isSourcePlaying() const noexcept { return sources.getPlayer().isPlaying(); }
+    bool isSourcePaused() const noexcept { return sources.getPlayer().isPaused(); }
     bool isPlaying() const noexcept { return isSourcePlaying(); }
     bool canResumePlayback() const noexcept { return isSourcePaused(); }
     void setPlaybackFadeMs (float milliseconds);
-    float getPlaybackFadeMs() const noexcept { return player.getFadeMs(); }
+    float getPlaybackFadeMs() const noexcept { return sources.getPlayer().getFadeMs(); }
     bool setSourceRange (double start, double end, bool loop, bool snap, juce::String& error);
-    void resetSourceRange() { range.reset(); }
+    void resetSourceRange() { sources.getRange().reset(); }
     double getSelectedSourceSeconds();
 
     static std::pair<int, int> sourceRangeSamples (int n, double start, double end) { return SourceRange::rangeSamples (n, start, end); }
@@ -370,11 +367,8 @@ private:
     EffectEngine engine;
 
     // Sources: the published sample, the range, the player and the background preparation. A new
-    // source or range calls endCaptureAndKeepThatWork through the components' change callbacks.
-    SamplePublication samplePublication;
-    SourceRange range { samplePublication };
-    SourcePlayer player { samplePublication, range };
-    SourcePreparation preparation;
+    // source or range calls endCaptureAndKeepThatWork through the deck's change callback.
+    SourceDeck sources;
 
     std::atomic<double> currentSampleRate { 44100.0 };
     int currentProgram = 0;

@@ -78,10 +78,10 @@ public:
     using PreparationPoint = SourcePreparation::Point;
 
     HostTransportTracker& transport() { return processor.transport; }
-    SamplePublication& samplePublication() { return processor.samplePublication; }
-    SourceRange& sourceRange() { return processor.range; }
-    SourcePlayer& sourcePlayer() { return processor.player; }
-    SourcePreparation& sourcePreparation() { return processor.preparation; }
+    SamplePublication& samplePublication() { return processor.sources.getPublication(); }
+    SourceRange& sourceRange() { return processor.sources.getRange(); }
+    SourcePlayer& sourcePlayer() { return processor.sources.getPlayer(); }
+    SourcePreparation& sourcePreparation() { return processor.sources.getPreparation(); }
     StateHistory& history() { return processor.history; }
     const VariationSession& variation() const { return processor.variation; }
     UnsavedChanges& unsavedChanges() { return processor.unsavedChanges; }
