@@ -132,7 +132,7 @@ static void decodeTenMinuteSource (benchmark::State& state)
 
         juce::AudioBuffer<float> samples ((int) juce::jmin (2u, reader.getReader()->numChannels), (int) reader.getFramesPresent());
 
-        if (reader.decode (samples, {}, {}, {}) != SourceFileReader::DecodeResult::decoded)
+        if (reader.decode (samples) != SourceFileReader::DecodeResult::decoded)
         {
             state.SkipWithError ("The source did not decode.");
             return;

@@ -22,16 +22,16 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
-    if (isStandalone() && player.hasSomethingToRender())
+    if (isStandalone() && sources.getPlayer().hasSomethingToRender())
     {
-        if (capture.loopHasEnded())
+        if (recorders.getCapture().loopHasEnded())
         {
             buffer.clear();
         }
         else
         {
-            player.render (buffer);
-            capture.silenceBeyondLoop (buffer);
+            sources.getPlayer().render (buffer);
+            recorders.getCapture().silenceBeyondLoop (buffer);
         }
     }
 
@@ -58,22 +58,12 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto resolvedTempo = transport.publishTempo (tempo);
     transport.publishHostPlaying (position.hasValue() && position->getIsPlaying());
 
-    const auto dryChannels = juce::jmin (dryBuffer.getNumChannels(), numChannels);
-    const auto drySamples = juce::jmin (dryBuffer.getNumSamples(), numSamples);
-
-    for (int channel = 0; channel < dryChannels; ++channel)
-    {
-        if (buffer.hasBeenCleared())
-            dryBuffer.clear (channel, 0, drySamples);
-        else
-            dryBuffer.copyFrom (channel, 0, buffer, channel, 0, drySamples);
-    }
+    recorders.holdDry (buffer);
 
     EngineParameters engineParameters;
     engine.process (buffer, snapshotEngineParameters (engineParameters), resolvedTempo);
     meters.publishActivity (engine.activity);
     meters.publish (buffer);
 
-    keepThat.record (dryBuffer, buffer);
-    capture.record (dryBuffer, buffer);
+    recorders.record (buffer);
 }

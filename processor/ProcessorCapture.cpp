@@ -19,14 +19,14 @@ bool VortisaneAudioProcessor::startCapture (int bars, bool includeTail, juce::St
     request.tempo = transport.getCurrentTempo();
     request.deviceSampleRate = currentSampleRate.load();
     request.channels = getTotalNumOutputChannels();
-    request.rangeStart = range.getStart();
-    request.rangeEnd = range.getEnd();
-    request.loop = range.getLoop();
+    request.rangeStart = sources.getRange().getStart();
+    request.rangeEnd = sources.getRange().getEnd();
+    request.loop = sources.getRange().getLoop();
     request.matchSourceLevel = rawValue (ParameterIndex::matchSourceLevel) >= 0.5f;
     request.resultLevelDb = rawValue (ParameterIndex::resultLevel);
 
     if (! request.loop)
-        samplePublication.withLoaded (
+        sources.getPublication().withLoaded (
                 [&request] (const LoadedSample* loadedSample)
                 {
                     if (loadedSample != nullptr)
@@ -36,7 +36,7 @@ bool VortisaneAudioProcessor::startCapture (int bars, bool includeTail, juce::St
                     }
                 });
 
-    if (! capture.start (request, message))
+    if (! recorders.getCapture().start (request, message))
         return false;
 
     seekSource (request.rangeStart);

@@ -16,21 +16,14 @@ void VortisaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // What the parameters hold, never a value they refused or clamped on the way in.
     HostStateCodec::writeHeldValues (tree, parameters);
 
-    tree.setProperty ("sourceRangeStart", range.getStart(), nullptr);
-    tree.setProperty ("sourceRangeEnd", range.getEnd(), nullptr);
-    tree.setProperty ("sourceRangeLoop", range.getLoop(), nullptr);
-    tree.setProperty ("sourceRangeSnap", range.getSnap(), nullptr);
+    tree.setProperty ("sourceRangeStart", sources.getRange().getStart(), nullptr);
+    tree.setProperty ("sourceRangeEnd", sources.getRange().getEnd(), nullptr);
+    tree.setProperty ("sourceRangeLoop", sources.getRange().getLoop(), nullptr);
+    tree.setProperty ("sourceRangeSnap", sources.getRange().getSnap(), nullptr);
 
-    const auto social = socialVideo.getSocialExportSettings();
-    tree.setProperty ("socialAspect", social[0], nullptr);
-    tree.setProperty ("socialDuration", social[1], nullptr);
-    tree.setProperty ("socialBackground", social[2], nullptr);
+    workspace.writeChoices (tree);
 
-    const auto [artist, effectedOnly] = socialVideo.getVideoArtist();
-    tree.setProperty ("videoArtist", artist, nullptr);
-    tree.setProperty ("videoEffectedOnly", effectedOnly, nullptr);
-
-    samplePublication.withLoaded (
+    sources.getPublication().withLoaded (
             [&tree] (const LoadedSample* loaded)
             {
                 if (loaded == nullptr)
@@ -105,17 +98,13 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
 
     const auto storeRange = [&]
     {
-        range.restore (start, end, static_cast<bool> (tree.getProperty ("sourceRangeLoop", true)),
-                       static_cast<bool> (tree.getProperty ("sourceRangeSnap", false)));
+        sources.getRange().restore (start, end, static_cast<bool> (tree.getProperty ("sourceRangeLoop", true)),
+                                    static_cast<bool> (tree.getProperty ("sourceRangeSnap", false)));
     };
 
     storeRange();
 
-    socialVideo.setSocialExportSettings (static_cast<int> (tree.getProperty ("socialAspect", 0)),
-                                         static_cast<int> (tree.getProperty ("socialDuration", 0)),
-                                         static_cast<int> (tree.getProperty ("socialBackground", 0)));
-    socialVideo.setVideoArtist (tree.getProperty ("videoArtist").toString(),
-                                static_cast<bool> (tree.getProperty ("videoEffectedOnly", false)));
+    workspace.readChoices (tree);
 
     // A value that is no finite number counts as missing, so the parameter takes its default.
     HostStateCodec::repairParameterValues (tree, parameters);
@@ -129,7 +118,7 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
     // count as a user change: the host's state is saved as it was loaded.
     if (samplePath.isNotEmpty())
     {
-        restoredSourceGeneration.store (preparation.getRequestGeneration() + 1);
+        restoredSourceGeneration.store (sources.getPreparation().getRequestGeneration() + 1);
         juce::String ignored;
 
         if (! startSourcePreparation (fileFromStoredPath (samplePath), ignored, true))

@@ -2,7 +2,7 @@
 
 void VortisaneAudioProcessor::allocateKeepThatHistory()
 {
-    keepThat.allocate (currentSampleRate.load(), juce::jmax (1, getTotalNumOutputChannels()));
+    recorders.getKeepThat().allocate (currentSampleRate.load(), juce::jmax (1, getTotalNumOutputChannels()));
 }
 
 bool VortisaneAudioProcessor::requestKeepThat (int bars, juce::String& message)
@@ -10,28 +10,28 @@ bool VortisaneAudioProcessor::requestKeepThat (int bars, juce::String& message)
     KeepThatHistory::Request details;
     details.bars = bars;
     details.tempo = juce::jlimit (HostTransportTracker::lowestTempo, HostTransportTracker::highestTempo, transport.getCurrentTempo());
-    details.rangeStart = range.getStart();
-    details.rangeEnd = range.getEnd();
-    details.loopEnabled = range.getLoop();
+    details.rangeStart = sources.getRange().getStart();
+    details.rangeEnd = sources.getRange().getEnd();
+    details.loopEnabled = sources.getRange().getLoop();
 
     // The sound is only taken for a request that can go ahead.
-    if (keepThat.getLength() > 0 && keepThat.getFilled() > 0 && ! keepThat.isPending())
+    if (recorders.getKeepThat().getLength() > 0 && recorders.getKeepThat().getFilled() > 0 && ! recorders.getKeepThat().isPending())
         details.state = captureStateSnapshot();
 
-    return keepThat.request (details, message);
+    return recorders.getKeepThat().request (details, message);
 }
 
 bool VortisaneAudioProcessor::finishKeepThat()
 {
-    return keepThat.finish();
+    return recorders.getKeepThat().finish();
 }
 
 bool VortisaneAudioProcessor::hasBeforeAfterWindow()
 {
-    return keepThat.hasWindow();
+    return recorders.getKeepThat().hasWindow();
 }
 
 BeforeAfterWindow VortisaneAudioProcessor::getBeforeAfterWindow()
 {
-    return keepThat.getWindow();
+    return recorders.getKeepThat().getWindow();
 }

@@ -10,16 +10,13 @@ VortisaneAudioProcessor::VortisaneAudioProcessor()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "VORTISANE_STATE", createParameterLayout()),
-      preparation ({ [this] (std::shared_ptr<LoadedSample> sample, bool keepRange)
-                     { publishPreparedSource (std::move (sample), keepRange); },
-                     [this] (ProjectPublication&& publication) { publishPreparedProject (std::move (publication)); } })
+      // The one place where a new source or range meets capture and Keep That.
+      sources ({ [this] (std::shared_ptr<LoadedSample> sample, bool keepRange) { publishPreparedSource (std::move (sample), keepRange); },
+                 [this] (ProjectPublication&& publication) { publishPreparedProject (std::move (publication)); } },
+               [this] { endCaptureAndKeepThatWork(); })
 {
     for (size_t i = 0; i < parameterIdTable.size(); ++i)
         rawParameterValues[i] = parameters.getRawParameterValue (parameterIdTable[i]);
-
-    // The one place where a new source or range meets capture and Keep That.
-    samplePublication.setChangeCallback ([this] { endCaptureAndKeepThatWork(); });
-    range.setChangeCallback ([this] { endCaptureAndKeepThatWork(); });
 
     // The initial sound is the first undo entry.
     pushStateHistory (captureStateSnapshot());
@@ -41,7 +38,7 @@ VortisaneAudioProcessor::~VortisaneAudioProcessor()
             parameters.removeParameterListener (ranged->getParameterID(), this);
 
     // Preparation jobs publish into this processor until they end, so they go before any member does.
-    preparation.shutdown();
+    sources.getPreparation().shutdown();
 }
 
 //==============================================================================
@@ -101,17 +98,12 @@ void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 {
     currentSampleRate.store (vortisane::engine::usableSampleRate (sampleRate));
 
-    player.prepare (currentSampleRate.load());
+    sources.getPlayer().prepare (currentSampleRate.load());
 
     const auto channels = juce::jmax (1, getTotalNumOutputChannels());
     const auto block = vortisane::engine::usableBlockSize (maximumBlockSize);
 
-    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != block)
-        dryBuffer.setSize (channels, block);
-
-    dryBuffer.clear();
-
-    keepThat.prepare (currentSampleRate.load(), channels);
+    recorders.prepare (currentSampleRate.load(), channels, block);
 
     engine.prepare (currentSampleRate.load(), getTotalNumOutputChannels());
     transport.clear();

@@ -8,21 +8,22 @@
 
 void VortisaneAudioProcessor::beginPresetExperiment()
 {
-    if (presetExperiment.isActive())
+    if (workspace.getPresetExperiment().isActive())
         return;
 
-    presetExperiment.begin (captureStateSnapshot(), variation.getBaseline(), variation.getVariants(),
-                            variation.getQuarnSessionStore().get(), variation.getSeed());
+    workspace.getPresetExperiment().begin (captureStateSnapshot(), variation.getBaseline(), variation.getVariants(),
+                                           variation.getQuarnSessionStore().get(), variation.getSeed());
 }
 
 bool VortisaneAudioProcessor::revertPresetExperiment()
 {
-    if (! presetExperiment.isActive())
+    if (! workspace.getPresetExperiment().isActive())
         return false;
 
-    applyStateSnapshot (presetExperiment.makeRevertState (isPresetLevelLocked(), parameters.state.getProperty ("recentPresetHistory")));
+    applyStateSnapshot (
+            workspace.getPresetExperiment().makeRevertState (isPresetLevelLocked(), parameters.state.getProperty ("recentPresetHistory")));
 
-    const auto& saved = presetExperiment.getSaved();
+    const auto& saved = workspace.getPresetExperiment().getSaved();
     variation.restore (saved.mutationBaseline, saved.mutationVariants, saved.quarnSession, saved.mutationSeed);
 
     pushStateHistory (captureStateSnapshot());
@@ -32,7 +33,7 @@ bool VortisaneAudioProcessor::revertPresetExperiment()
 
 bool VortisaneAudioProcessor::acceptPresetExperiment()
 {
-    if (! presetExperiment.isActive())
+    if (! workspace.getPresetExperiment().isActive())
         return false;
 
     clearPresetExperiment();
@@ -41,7 +42,7 @@ bool VortisaneAudioProcessor::acceptPresetExperiment()
 
 void VortisaneAudioProcessor::clearPresetExperiment()
 {
-    presetExperiment.clear();
+    workspace.getPresetExperiment().clear();
 }
 
 bool VortisaneAudioProcessor::loadPresetEntry (const PresetIndexEntry& entry, juce::String& message)
@@ -57,7 +58,7 @@ bool VortisaneAudioProcessor::loadPresetEntry (const PresetIndexEntry& entry, ju
     if (entry.source == PresetSource::user)
     {
         // A failed audition drops only an experiment it began itself.
-        const bool wasActive = presetExperiment.isActive();
+        const bool wasActive = workspace.getPresetExperiment().isActive();
         beginPresetExperiment();
 
         if (loadPresetFile (entry.file, message))
@@ -93,37 +94,37 @@ std::vector<PresetIndexEntry> VortisaneAudioProcessor::getRecentPresets() const
 
 bool VortisaneAudioProcessor::setPresetFavourite (const PresetIndexEntry& entry, bool favourite)
 {
-    return presetLibrary.setFavourite (entry.id, favourite);
+    return workspace.getPresetLibrary().setFavourite (entry.id, favourite);
 }
 
 bool VortisaneAudioProcessor::editUserPresetMetadata (const juce::String& id, const juce::String& category, const juce::StringArray& tags,
                                                       juce::String& error)
 {
-    return presetLibrary.editUserPresetMetadata (id, category, tags, error);
+    return workspace.getPresetLibrary().editUserPresetMetadata (id, category, tags, error);
 }
 
 bool VortisaneAudioProcessor::moveUserPresetToTrash (const juce::String& id, juce::String& error)
 {
-    return presetLibrary.moveUserPresetToTrash (id, error);
+    return workspace.getPresetLibrary().moveUserPresetToTrash (id, error);
 }
 
 bool VortisaneAudioProcessor::duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error)
 {
-    return presetLibrary.duplicateUserPreset (id, newName, error);
+    return workspace.getPresetLibrary().duplicateUserPreset (id, newName, error);
 }
 
 bool VortisaneAudioProcessor::renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error)
 {
-    return presetLibrary.renameUserPreset (id, newName, error);
+    return workspace.getPresetLibrary().renameUserPreset (id, newName, error);
 }
 
 std::vector<PresetIndexEntry> VortisaneAudioProcessor::findEntries (const juce::String& filterText, const juce::String& tagText,
                                                                     bool favouritesOnly, const juce::String& searchText) const
 {
-    return presetLibrary.findEntries (filterText, tagText, favouritesOnly, searchText);
+    return workspace.getPresetLibrary().findEntries (filterText, tagText, favouritesOnly, searchText);
 }
 
 void VortisaneAudioProcessor::refreshPresets()
 {
-    presetLibrary.refresh (false);
+    workspace.getPresetLibrary().refresh (false);
 }

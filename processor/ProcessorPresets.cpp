@@ -10,7 +10,7 @@ bool VortisaneAudioProcessor::savePresetFile (const juce::File& file, juce::Stri
     if (! writePresetFile (file, captureStateSnapshot(), getParameterState(), message))
         return false;
 
-    presetLibrary.refresh (true);
+    workspace.getPresetLibrary().refresh (true);
     return true;
 }
 
@@ -29,7 +29,7 @@ bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::Stri
 
     recordRecentPreset (-1, file.getFullPathName());
     pushStateHistory (captureStateSnapshot());
-    presetLibrary.refresh (false);
+    workspace.getPresetLibrary().refresh (false);
     return true;
 }
 

@@ -7,15 +7,15 @@
 
 void VortisaneAudioProcessor::publishPreparedSource (std::shared_ptr<LoadedSample> sample, bool keepSourceRange)
 {
-    player.stopForNewSource();
+    sources.getPlayer().stopForNewSource();
 
     if (! keepSourceRange)
-        range.reset();
+        sources.getRange().reset();
 
-    samplePublication.publish (std::move (sample));
+    sources.getPublication().publish (std::move (sample));
 
     // Called under the request mutex, so the current request is the one being published.
-    if (preparation.getRequestGeneration() != restoredSourceGeneration.load())
+    if (sources.getPreparation().getRequestGeneration() != restoredSourceGeneration.load())
         markStateDirty();
 }
 
@@ -27,8 +27,8 @@ void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publi
     // The project's sound, locks, range, settings, session and history.
     applyPreparedProjectRecord (publication);
 
-    player.stopForNewSource();
-    samplePublication.publish (std::move (publication.sample));
+    sources.getPlayer().stopForNewSource();
+    sources.getPublication().publish (std::move (publication.sample));
 
     const auto& project = publication.project;
 
@@ -37,18 +37,11 @@ void VortisaneAudioProcessor::publishPreparedProject (ProjectPublication&& publi
 
     // A restored autosave belongs to the project it was taken from and stays unsaved work; a project
     // opened from its own file is clean and joins the recent list.
-    if (project.autosave)
-        recentProjectList.setCurrentProjectPath (project.originProjectPath);
-    else
-        addRecentProject (publication.projectFile.getFullPathName());
-
+    workspace.projectOpened (project, publication.projectFile);
     unsavedChanges.startClean();
 
     if (project.autosave)
         unsavedChanges.mark();
-
-    if (project.autosave)
-        crashRecovery.withdrawOffer();
 
     if (auto* job = publication.job)
         job->markDone ("Project source and creator state prepared and published as one unit.");
@@ -60,10 +53,9 @@ void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& pu
 
     applyStateSnapshot (project.parameterState);
     macroLockMask.store (project.macroLockMask);
-    capture.restoreSettings (project.captureBars, project.captureTail);
-    range.restore (project.loopStart, project.loopEnd, project.loopEnabled, project.snapRangeToZero);
-    socialVideo.setSocialExportSettings (project.socialAspect, project.socialDuration, project.socialBackground);
-    socialVideo.setVideoArtist (project.videoArtist, project.videoEffectedOnly);
+    recorders.getCapture().restoreSettings (project.captureBars, project.captureTail);
+    sources.getRange().restore (project.loopStart, project.loopEnd, project.loopEnabled, project.snapRangeToZero);
+    workspace.adoptProjectChoices (project);
     setPlaybackFadeMs (project.crossfadeMilliseconds);
     transport.publishTempo (project.tempo);
 
@@ -93,8 +85,8 @@ void VortisaneAudioProcessor::clearSource()
     parameters.state.removeProperty ("samplePath", nullptr);
     parameters.state.removeProperty ("sampleName", nullptr);
 
-    player.stopForNewSource();
-    range.reset();
-    samplePublication.publish (nullptr);
+    sources.getPlayer().stopForNewSource();
+    sources.getRange().reset();
+    sources.getPublication().publish (nullptr);
     markStateDirty();
 }

@@ -2,7 +2,7 @@
 
 LoadedSampleInfo VortisaneAudioProcessor::loadedSampleInfo()
 {
-    return samplePublication.withLoaded (
+    return sources.getPublication().withLoaded (
             [] (const LoadedSample* loaded)
             {
                 LoadedSampleInfo info;
@@ -25,26 +25,27 @@ LoadedSampleInfo VortisaneAudioProcessor::loadedSampleInfo()
 
 SourceAnalysis VortisaneAudioProcessor::getSourceAnalysis()
 {
-    return samplePublication.withLoaded ([] (const LoadedSample* loaded)
-                                         { return loaded != nullptr ? loaded->analysis : SourceAnalysis {}; });
+    return sources.getPublication().withLoaded ([] (const LoadedSample* loaded)
+                                                { return loaded != nullptr ? loaded->analysis : SourceAnalysis {}; });
 }
 
 juce::String VortisaneAudioProcessor::getLoadedSampleName()
 {
-    samplePublication.releaseRetired();
-    return samplePublication.withLoaded ([] (const LoadedSample* loaded) { return loaded != nullptr ? loaded->fileName : juce::String(); });
+    sources.getPublication().releaseRetired();
+    return sources.getPublication().withLoaded ([] (const LoadedSample* loaded)
+                                                { return loaded != nullptr ? loaded->fileName : juce::String(); });
 }
 
 std::vector<RankedMoment> VortisaneAudioProcessor::getRankedMoments()
 {
-    return samplePublication.withLoaded (
+    return sources.getPublication().withLoaded (
             [this] (const LoadedSample* loaded)
             {
                 if (loaded == nullptr || loaded->sampleRate <= 0.0)
                     return std::vector<RankedMoment> {};
 
                 const auto duration = (double) loaded->samples.getNumSamples() / loaded->sampleRate;
-                return clipRankedMomentsToRange (loaded->moments, duration, range.getStart(), range.getEnd());
+                return clipRankedMomentsToRange (loaded->moments, duration, sources.getRange().getStart(), sources.getRange().getEnd());
             });
 }
 
@@ -58,7 +59,7 @@ bool VortisaneAudioProcessor::selectRankedMoment (int index, juce::String& error
         return false;
     }
 
-    const auto duration = samplePublication.withLoaded (
+    const auto duration = sources.getPublication().withLoaded (
             [] (const LoadedSample* loaded)
             {
                 if (loaded == nullptr)
@@ -83,7 +84,7 @@ bool VortisaneAudioProcessor::selectRankedMoment (int index, juce::String& error
         end = juce::jlimit (0.0, 1.0, (moment.startSeconds + moment.lengthSeconds) / duration);
     }
 
-    if (! setSourceRange (start, end, range.getLoop(), false, error))
+    if (! setSourceRange (start, end, sources.getRange().getLoop(), false, error))
         return false;
 
     seekSource (start);

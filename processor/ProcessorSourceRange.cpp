@@ -7,32 +7,32 @@
 void VortisaneAudioProcessor::play()
 {
     if (isStandalone())
-        player.play();
+        sources.getPlayer().play();
     else
-        player.pause();
+        sources.getPlayer().pause();
 }
 
 void VortisaneAudioProcessor::seekSource (double position)
 {
     if (isStandalone())
-        player.seek (position);
+        sources.getPlayer().seek (position);
 }
 
 void VortisaneAudioProcessor::setPlaybackFadeMs (float milliseconds)
 {
-    if (player.setFadeMs (milliseconds))
+    if (sources.getPlayer().setFadeMs (milliseconds))
         markStateDirty();
 }
 
 bool VortisaneAudioProcessor::setSourceRange (double start, double end, bool loop, bool snap, juce::String& error)
 {
-    if (! range.set (start, end, loop, snap, error))
+    if (! sources.getRange().set (start, end, loop, snap, error))
         return false;
 
     const auto position = getPlaybackPosition();
 
-    if (position < range.getStart() || position >= range.getEnd())
-        seekSource (range.getStart());
+    if (position < sources.getRange().getStart() || position >= sources.getRange().getEnd())
+        seekSource (sources.getRange().getStart());
 
     markStateDirty();
     return true;
@@ -40,8 +40,8 @@ bool VortisaneAudioProcessor::setSourceRange (double start, double end, bool loo
 
 double VortisaneAudioProcessor::getSelectedSourceSeconds()
 {
-    if (const auto seconds = range.getSelectedSeconds())
+    if (const auto seconds = sources.getRange().getSelectedSeconds())
         return *seconds;
 
-    return keepThat.windowSeconds();
+    return recorders.getKeepThat().windowSeconds();
 }

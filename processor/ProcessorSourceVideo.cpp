@@ -6,6 +6,7 @@
 vortisane::SourceVideoRender VortisaneAudioProcessor::prepareSourceVideo (double durationSeconds, juce::String& message)
 {
     EngineParameters params;
-    return vortisane::prepareSourceVideoRender (samplePublication.getLoaded(), range.getStart(), range.getEnd(), durationSeconds,
-                                                snapshotEngineParameters (params), getCurrentTempo(), message);
+    return vortisane::prepareSourceVideoRender (sources.getPublication().getLoaded(), sources.getRange().getStart(),
+                                                sources.getRange().getEnd(), durationSeconds, snapshotEngineParameters (params),
+                                                getCurrentTempo(), message);
 }

@@ -3,19 +3,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "creator/presets/PresetLibrary.h"
-#include "creator/presets/PresetLibraryFiles.h"
 #include "creator/projects/CreatorProject.h"
-#include "creator/projects/RecentProjectList.h"
-#include "creator/projects/RecentProjectsFile.h"
-#include "creator/recovery/AutosaveGeneration.h"
-#include "creator/recovery/CrashRecovery.h"
 #include "creator/recovery/RecoveryOffer.h"
 #include "processor/audio/HostTransportTracker.h"
 #include "processor/audio/OutputMeters.h"
 #include "processor/capture/BeforeAfterWindow.h"
-#include "processor/capture/CaptureRecorder.h"
-#include "processor/capture/KeepThatHistory.h"
+#include "processor/capture/OutputRecorders.h"
 #include "processor/engine/EffectEngine.h"
 #include "processor/engine/EngineActivity.h"
 #include "processor/parameters/EngineParameters.h"
@@ -23,19 +16,15 @@
 #include "processor/render/SourceVideoRender.h"
 #include "processor/source/DecodedSourceBudget.h"
 #include "processor/source/LoadedSample.h"
-#include "processor/source/SamplePublication.h"
 #include "processor/source/SourceAnalysis.h"
+#include "processor/source/SourceDeck.h"
 #include "processor/source/SourceMoments.h"
-#include "processor/source/SourcePlayer.h"
-#include "processor/source/SourcePreparation.h"
 #include "processor/source/SourcePreparationStatus.h"
-#include "processor/source/SourceRange.h"
 #include "processor/source/SourceRangeState.h"
-#include "processor/state/PresetExperiment.h"
-#include "processor/state/SocialVideoSettings.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
 #include "processor/variation/VariationSession.h"
+#include "processor/workspace/CreatorWorkspace.h"
 
 #include <array>
 #include <atomic>
@@ -194,19 +183,19 @@ public:
     // callback; everything else runs on the message thread. Refusals return false with the
     // sentence in message.
     bool startCapture (int bars, bool includeTail, juce::String& message);
-    float getCaptureProgress() const noexcept { return capture.getRecordedFraction(); }
-    bool isCapturing() const noexcept { return capture.isCapturing(); }
-    bool isCaptureComplete() const noexcept { return capture.isComplete(); }
-    void cancelCapture() { capture.cancel(); }
+    float getCaptureProgress() const noexcept { return recorders.getCapture().getRecordedFraction(); }
+    bool isCapturing() const noexcept { return recorders.getCapture().isCapturing(); }
+    bool isCaptureComplete() const noexcept { return recorders.getCapture().isComplete(); }
+    void cancelCapture() { recorders.getCapture().cancel(); }
 
     // A copy of the finished capture (loop and tail) with the loudness match applied; an empty buffer
     // (no channels, no samples) while there is none or a capture is recording. Export jobs are handed
     // this copy: they never read the processor's capture buffer themselves.
-    juce::AudioBuffer<float> buildMatchedCapture() { return capture.buildMatched(); }
+    juce::AudioBuffer<float> buildMatchedCapture() { return recorders.getCapture().buildMatched(); }
 
     // Writes the matched capture as a 24-bit WAV file at once. The file is written beside the
     // target and replaces it only when complete, so a failed export leaves an existing file as it was.
-    bool exportCaptureWav (const juce::File& target, juce::String& message) { return capture.exportWav (target, message); }
+    bool exportCaptureWav (const juce::File& target, juce::String& message) { return recorders.getCapture().exportWav (target, message); }
 
     // The comment an exported capture carries: its source range with nine decimals and its mode.
     static juce::String sourceRangeMetadataText (double start, double end, bool loop)
@@ -215,21 +204,21 @@ public:
     }
 
     // What the last started capture was recorded from (the export's rate and comment).
-    double getCaptureSampleRate() const noexcept { return capture.getSampleRate(); }
-    juce::String getCaptureMetadataText() const { return capture.getMetadataText(); }
-    int getCaptureBars() const noexcept { return capture.getBars(); }
-    bool getCaptureIncludesTail() const noexcept { return capture.getIncludesTail(); }
-    double getCaptureRangeStart() const noexcept { return capture.getRangeStart(); }
-    double getCaptureRangeEnd() const noexcept { return capture.getRangeEnd(); }
-    bool getCaptureLoopEnabled() const noexcept { return capture.getLoopEnabled(); }
+    double getCaptureSampleRate() const noexcept { return recorders.getCapture().getSampleRate(); }
+    juce::String getCaptureMetadataText() const { return recorders.getCapture().getMetadataText(); }
+    int getCaptureBars() const noexcept { return recorders.getCapture().getBars(); }
+    bool getCaptureIncludesTail() const noexcept { return recorders.getCapture().getIncludesTail(); }
+    double getCaptureRangeStart() const noexcept { return recorders.getCapture().getRangeStart(); }
+    double getCaptureRangeEnd() const noexcept { return recorders.getCapture().getRangeEnd(); }
+    bool getCaptureLoopEnabled() const noexcept { return recorders.getCapture().getLoopEnabled(); }
 
     //==============================================================================
     // Keep That: the last 64 seconds of dry and processed audio, from which a request cuts the last 4
     // or 8 bars into the stored before/after window.
     void allocateKeepThatHistory();
-    bool isKeepThatAllocated() const noexcept { return keepThat.isAllocated(); }
+    bool isKeepThatAllocated() const noexcept { return recorders.getKeepThat().isAllocated(); }
     bool requestKeepThat (int bars, juce::String& message);
-    bool isKeepThatPending() const noexcept { return keepThat.isPending(); }
+    bool isKeepThatPending() const noexcept { return recorders.getKeepThat().isPending(); }
 
     // Cuts the window once the audio thread has frozen the history, and lets recording resume. False
     // while the freeze has not happened yet, and false (with the request dropped and the stored window
@@ -248,45 +237,45 @@ public:
 
     bool startSourcePreparation (const juce::File& file, juce::String& error, bool keepSourceRange)
     {
-        return preparation.startSource (file, error, keepSourceRange);
+        return sources.getPreparation().startSource (file, error, keepSourceRange);
     }
     bool startProjectPreparation (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error)
     {
-        return preparation.startProject (projectFile, sourceOverride, error);
+        return sources.getPreparation().startProject (projectFile, sourceOverride, error);
     }
-    void cancelSourceJobs() { preparation.cancelJobs(); }
-    SourcePreparationStatus getSourcePreparationStatus() { return preparation.getStatus(); }
-    DecodeEstimate probeSampleFile (const juce::File& file, juce::String& error) { return preparation.probe (file, error); }
+    void cancelSourceJobs() { sources.getPreparation().cancelJobs(); }
+    SourcePreparationStatus getSourcePreparationStatus() { return sources.getPreparation().getStatus(); }
+    DecodeEstimate probeSampleFile (const juce::File& file, juce::String& error) { return sources.getPreparation().probe (file, error); }
     LoadedSampleInfo loadedSampleInfo();
 
-    void publishLoadedSample (std::shared_ptr<LoadedSample> sample) { samplePublication.publish (std::move (sample)); }
-    void cancelSourcePreparation() { preparation.cancelAll(); }
+    void publishLoadedSample (std::shared_ptr<LoadedSample> sample) { sources.getPublication().publish (std::move (sample)); }
+    void cancelSourcePreparation() { sources.getPreparation().cancelAll(); }
     void clearSource();
 
     // Read accessors of the loaded sample (message thread). getLoadedSampleName also frees the
     // replaced samples the audio thread has let go of; the editor calls it on every tick.
     SourceAnalysis getSourceAnalysis();
     juce::String getLoadedSampleName();
-    bool hasLoadedSample() const noexcept { return samplePublication.getPublished() != nullptr; }
+    bool hasLoadedSample() const noexcept { return sources.getPublication().getPublished() != nullptr; }
     std::vector<RankedMoment> getRankedMoments();
     bool selectRankedMoment (int index, juce::String& error);
 
     //==============================================================================
     // Standalone source playback, transport and range (a plug-in instance plays nothing)
     void play();
-    void pause() { player.pause(); }
-    void stop() { player.stop(); }
+    void pause() { sources.getPlayer().pause(); }
+    void stop() { sources.getPlayer().stop(); }
     void seekSource (double position);
-    double getPlaybackPosition() { return player.getPosition(); }
-    SourceRangeState getSourceRange() { return range.getState (player.getPosition()); }
-    bool isSourcePlaying() const noexcept { return player.isPlaying(); }
-    bool isSourcePaused() const noexcept { return player.isPaused(); }
+    double getPlaybackPosition() { return sources.getPlayer().getPosition(); }
+    SourceRangeState getSourceRange() { return sources.getRange().getState (sources.getPlayer().getPosition()); }
+    bool isSourcePlaying() const noexcept { return sources.getPlayer().isPlaying(); }
+    bool isSourcePaused() const noexcept { return sources.getPlayer().isPaused(); }
     bool isPlaying() const noexcept { return isSourcePlaying(); }
     bool canResumePlayback() const noexcept { return isSourcePaused(); }
     void setPlaybackFadeMs (float milliseconds);
-    float getPlaybackFadeMs() const noexcept { return player.getFadeMs(); }
+    float getPlaybackFadeMs() const noexcept { return sources.getPlayer().getFadeMs(); }
     bool setSourceRange (double start, double end, bool loop, bool snap, juce::String& error);
-    void resetSourceRange() { range.reset(); }
+    void resetSourceRange() { sources.getRange().reset(); }
     double getSelectedSourceSeconds();
 
     static std::pair<int, int> sourceRangeSamples (int n, double start, double end) { return SourceRange::rangeSamples (n, start, end); }
@@ -312,27 +301,30 @@ public:
 
     //==============================================================================
     // Creator projects, social settings and crash recovery (ProcessorProjects.cpp). Message thread.
-    std::array<int, 3> getSocialExportSettings() const noexcept { return socialVideo.getSocialExportSettings(); }
+    std::array<int, 3> getSocialExportSettings() const noexcept { return workspace.getSocialVideo().getSocialExportSettings(); }
     void setSocialExportSettings (int aspect, int duration, int background)
     {
-        socialVideo.setSocialExportSettings (aspect, duration, background);
+        workspace.getSocialVideo().setSocialExportSettings (aspect, duration, background);
     }
-    std::pair<juce::String, bool> getVideoArtist() const { return socialVideo.getVideoArtist(); }
-    void setVideoArtist (juce::String artist, bool effectedOnly) { socialVideo.setVideoArtist (std::move (artist), effectedOnly); }
+    std::pair<juce::String, bool> getVideoArtist() const { return workspace.getSocialVideo().getVideoArtist(); }
+    void setVideoArtist (juce::String artist, bool effectedOnly)
+    {
+        workspace.getSocialVideo().setVideoArtist (std::move (artist), effectedOnly);
+    }
 
     CreatorProject snapshotCreatorProject (bool autosave);
     bool saveCreatorProject (const juce::File& destination, juce::String& error);
-    void addRecentProject (const juce::String& path) { recentProjectList.add (path); }
-    juce::StringArray getRecentProjects() const { return recentProjectList.getPaths(); }
-    juce::String getCurrentProjectPath() const { return recentProjectList.getCurrentProjectPath(); }
+    void addRecentProject (const juce::String& path) { workspace.getRecentProjects().add (path); }
+    juce::StringArray getRecentProjects() const { return workspace.getRecentProjects().getPaths(); }
+    juce::String getCurrentProjectPath() const { return workspace.getRecentProjects().getCurrentProjectPath(); }
 
-    void checkRecoveryAtStartup() { crashRecovery.checkAtStartup(); }
-    RecoveryOffer getRecoveryOffer() const { return crashRecovery.getOffer(); }
+    void checkRecoveryAtStartup() { workspace.getCrashRecovery().checkAtStartup(); }
+    RecoveryOffer getRecoveryOffer() const { return workspace.getCrashRecovery().getOffer(); }
     bool restoreRecoveredAutosave (juce::String& error);
-    bool discardRecoveryGenerations (juce::String& error) { return crashRecovery.discardGenerations (error); }
-    void markCleanShutdown() { crashRecovery.markCleanShutdown(); }
-    bool autosaveCreatorProjectIfNeeded (juce::String& message) { return crashRecovery.autosaveIfNeeded (message); }
-    void cancelCreatorExport() { crashRecovery.cancelAutosave(); }
+    bool discardRecoveryGenerations (juce::String& error) { return workspace.getCrashRecovery().discardGenerations (error); }
+    void markCleanShutdown() { workspace.getCrashRecovery().markCleanShutdown(); }
+    bool autosaveCreatorProjectIfNeeded (juce::String& message) { return workspace.getCrashRecovery().autosaveIfNeeded (message); }
+    void cancelCreatorExport() { workspace.getCrashRecovery().cancelAutosave(); }
     // End of creator projects.
 
     // The preset library, the preset experiment and the recent presets (ProcessorPresetLibrary.cpp).
@@ -341,7 +333,7 @@ public:
     bool revertPresetExperiment();
     bool acceptPresetExperiment();
     void clearPresetExperiment();
-    bool isPresetExperimentActive() const noexcept { return presetExperiment.isActive(); }
+    bool isPresetExperimentActive() const noexcept { return workspace.getPresetExperiment().isActive(); }
     bool loadPresetEntry (const PresetIndexEntry& entry, juce::String& message);
 
     void recordRecentPreset (int program, const juce::String& path);
@@ -355,7 +347,7 @@ public:
     std::vector<PresetIndexEntry> findEntries (const juce::String& filterText, const juce::String& tagText, bool favouritesOnly,
                                                const juce::String& searchText) const;
     void refreshPresets();
-    PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
+    PresetLibrary& getPresetLibrary() noexcept { return workspace.getPresetLibrary(); }
     // End of the preset library.
     //==============================================================================
 
@@ -377,11 +369,7 @@ private:
     // A new source or range ends a running capture, forgets a finished one and drops any Keep That
     // work cut from the old one: the history counts as empty, a pending request is withdrawn and the
     // stored window is dropped. Runs on the message thread or on a preparation job's thread.
-    void endCaptureAndKeepThatWork()
-    {
-        capture.cancel();
-        keepThat.discard();
-    }
+    void endCaptureAndKeepThatWork() { recorders.endSourceWork(); }
 
     //==============================================================================
     // Members, in construction order.
@@ -392,11 +380,8 @@ private:
     EffectEngine engine;
 
     // Sources: the published sample, the range, the player and the background preparation. A new
-    // source or range calls endCaptureAndKeepThatWork through the components' change callbacks.
-    SamplePublication samplePublication;
-    SourceRange range { samplePublication };
-    SourcePlayer player { samplePublication, range };
-    SourcePreparation preparation;
+    // source or range calls endCaptureAndKeepThatWork through the deck's change callback.
+    SourceDeck sources;
 
     std::atomic<double> currentSampleRate { 44100.0 };
     int currentProgram = 0;
@@ -409,21 +394,13 @@ private:
     // The request that brings back the sample a host-state restore named (-1: none).
     std::atomic<int64_t> restoredSourceGeneration { -1 };
 
-    SocialVideoSettings socialVideo { [this] { markStateDirty(); } };
-    RecentProjectList recentProjectList { recentProjectsFile() };
-    CrashRecovery crashRecovery { vortisane::recovery::defaultFolder(),
-                                  { [this] { return snapshotCreatorProject (true); }, [this] { return isStateDirty(); }, {} } };
+    // Capture and Keep That, with the copy of each block before the engine they record beside it.
+    OutputRecorders recorders;
 
-    // The audio callback's copy of each block before the engine, which capture and Keep That record
-    // beside the processed block.
-    juce::AudioBuffer<float> dryBuffer;
-
-    CaptureRecorder capture;
-    KeepThatHistory keepThat;
-
-    // The user's presets in the shared folders, and the sound from before preset browsing began.
-    PresetLibrary presetLibrary { vortisane::presetsFolder(), vortisane::presetBrowserFile() };
-    PresetExperiment presetExperiment;
+    // The social and video choices, recent projects, crash recovery and the preset library. Last, so
+    // that it goes first: its autosave job snapshots everything above.
+    CreatorWorkspace workspace { { [this] { markStateDirty(); }, [this] { return isStateDirty(); },
+                                   [this] (bool autosave) { return snapshotCreatorProject (autosave); } } };
 
     friend class ProcessorTestAccess;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessor)

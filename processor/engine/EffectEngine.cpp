@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+// The engine's state outside the block: preparation, reset, what tests read of it, and the helpers
+// the control and the chain draw on. Nothing here calls into the block's files.
+
 namespace
 {
 constexpr uint32_t randomSeed = 0x564F5254;
@@ -37,22 +40,6 @@ SyncedDelay computeSyncedDelay (int delaySync, double bpm, double delayTimeMs)
 }
 
 //==================================================================================================
-EffectEngine::EffectEngine() : run (std::make_unique<Run>())
-{
-    // AVX2 at most by default: on several Intel generations sustained AVX-512 arithmetic lowers the
-    // clock of the whole core, which would slow down everything else the host runs on it. The
-    // sixteen-lane block gives identical results and stays available through chooseInstructionSet.
-    chooseInstructionSet (vortisane::engine::widestAvailable (8));
-    reset();
-}
-
-void EffectEngine::chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept
-{
-    using namespace vortisane::engine;
-    instructionSet = isAvailable (wanted) ? wanted : widestAvailable (lanesOf (wanted));
-    blockFunction = blockFunctionFor (instructionSet);
-}
-
 void EffectEngine::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = vortisane::engine::usableSampleRate (newSampleRate);

@@ -18,6 +18,25 @@ const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
 } // namespace
 
+// Construction picks the block for the instruction set here, beside the blocks themselves, so that
+// the engine's state (EffectEngine.cpp) never calls into the block.
+EffectEngine::EffectEngine() : run (std::make_unique<Run>())
+{
+    // AVX2 at most by default: on several Intel generations sustained AVX-512 arithmetic lowers the
+    // clock of the whole core, which would slow down everything else the host runs on it. The
+    // sixteen-lane block gives identical results and stays available through chooseInstructionSet.
+    chooseInstructionSet (vortisane::engine::widestAvailable (8));
+    reset();
+}
+
+void EffectEngine::chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept
+{
+    using namespace vortisane::engine;
+    instructionSet = isAvailable (wanted) ? wanted : widestAvailable (lanesOf (wanted));
+    blockFunction = blockFunctionFor (instructionSet);
+}
+
+//==================================================================================================
 int EffectEngine::stretchFor (float shortest, int runLength) noexcept
 {
     // A stretch of samples that each read at least `shortest` samples back of their own write

@@ -39,99 +39,44 @@ inline void selectBelowHalf (const float* choice, const float* ifBelow, const fl
 //==================================================================================================
 // The two channel slots' values of one sample side by side, so that the recursions of the two
 // channels' filters run in one register; each lane does exactly the arithmetic of its channel. Rows
-// of pairs hold the two channels' values of each sample one after the other.
-struct ChannelPair
+// of pairs hold the two channels' values of each sample one after the other. Written once over a
+// lane type (one that offers loadTwo and storeTwo): the slots take its first two lanes and the
+// others carry zeros along.
+template <typename Floats>
+struct ChannelPairOf
 {
-#if VORTISANE_KERNEL_X86
-    __m128 lanes;
+    static_assert (Floats::size >= 2);
 
-    static ChannelPair load (const float* pair) noexcept
-    {
-        // Through __m64, which may stand for any type, so the floats are not read as a double.
-        return { _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (pair)) };
-    }
+    typename Floats::Vector lanes;
 
-    static ChannelPair of (float first, float second) noexcept
+    static ChannelPairOf load (const float* pair) noexcept { return { Floats::loadTwo (pair) }; }
+    static ChannelPairOf of (float first, float second) noexcept
     {
-        return { _mm_setr_ps (first, second, 0.0f, 0.0f) };
+        const float pair[2] { first, second };
+        return load (pair);
     }
-    static ChannelPair both (float value) noexcept
-    {
-        return { _mm_set1_ps (value) };
-    }
+    static ChannelPairOf both (float value) noexcept { return { Floats::broadcast (value) }; }
 
-    void store (float* pair) const noexcept
-    {
-        _mm_storel_pi (reinterpret_cast<__m64*> (pair), lanes);
-    }
+    void store (float* pair) const noexcept { Floats::storeTwo (pair, lanes); }
     float first() const noexcept
     {
-        return _mm_cvtss_f32 (lanes);
+        float pair[2];
+        store (pair);
+        return pair[0];
     }
     float second() const noexcept
     {
-        return _mm_cvtss_f32 (_mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1)));
+        float pair[2];
+        store (pair);
+        return pair[1];
     }
 
-    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept
-    {
-        return { _mm_add_ps (a.lanes, b.lanes) };
-    }
-    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept
-    {
-        return { _mm_sub_ps (a.lanes, b.lanes) };
-    }
-    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept
-    {
-        return { _mm_mul_ps (a.lanes, b.lanes) };
-    }
-#else
-    float lanes[2];
-
-    static ChannelPair load (const float* pair) noexcept
-    {
-        return { { pair[0], pair[1] } };
-    }
-    static ChannelPair of (float first, float second) noexcept
-    {
-        return { { first, second } };
-    }
-    static ChannelPair both (float value) noexcept
-    {
-        return { { value, value } };
-    }
-
-    void store (float* pair) const noexcept
-    {
-        pair[0] = lanes[0];
-        pair[1] = lanes[1];
-    }
-
-    float first() const noexcept
-    {
-        return lanes[0];
-    }
-    float second() const noexcept
-    {
-        return lanes[1];
-    }
-
-    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept
-    {
-        return { { a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1] } };
-    }
-
-    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept
-    {
-        return { { a.lanes[0] - b.lanes[0], a.lanes[1] - b.lanes[1] } };
-    }
-
-    friend ChannelPair operator* (ChannelPair a, ChannelPair b) noexcept
-    {
-        return { { a.lanes[0] * b.lanes[0], a.lanes[1] * b.lanes[1] } };
-    }
-#endif
+    friend ChannelPairOf operator+ (ChannelPairOf a, ChannelPairOf b) noexcept { return { Floats::add (a.lanes, b.lanes) }; }
+    friend ChannelPairOf operator- (ChannelPairOf a, ChannelPairOf b) noexcept { return { Floats::sub (a.lanes, b.lanes) }; }
+    friend ChannelPairOf operator* (ChannelPairOf a, ChannelPairOf b) noexcept { return { Floats::mul (a.lanes, b.lanes) }; }
 };
+
+using ChannelPair = ChannelPairOf<BaselineRows::FloatLanes>;
 
 // Interleaves two rows into a row of pairs, and back.
 inline void interleaveRows (const float* first, const float* second, float* pairs, int count) noexcept

@@ -32,7 +32,14 @@ void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
         const auto last = end & ~(page - 1);
 
         if (last > first)
+        {
             madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+            // Maps the whole buffer in one call rather than one fault per page as the decode first
+            // writes it. A kernel without it refuses (EINVAL) and the decode faults the pages in.
+            madvise (reinterpret_cast<void*> (first), last - first, MADV_POPULATE_WRITE);
+#endif
+        }
     }
 #else
     juce::ignoreUnused (buffer);
@@ -175,14 +182,14 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     {
         // The readers seek to dataStart + frame * bytesPerFrame before every read, so two one-frame
         // reads give both numbers without knowing the file's chunk layout.
-        juce::AudioBuffer<float> probe ((int) juce::jmin<int64_t> (channels, 2), 1);
-        reader->read (&probe, 0, 1, 0, true, true);
+        juce::AudioBuffer<float> oneFrame ((int) juce::jmin<int64_t> (channels, 2), 1);
+        reader->read (&oneFrame, 0, 1, 0, true, true);
         const auto firstFrame = stream->lastSeek;
         auto bytesPerFrame = (int64_t) 0;
 
         if (claimedFrames > 1)
         {
-            reader->read (&probe, 0, 1, 1, true, true);
+            reader->read (&oneFrame, 0, 1, 1, true, true);
             bytesPerFrame = stream->lastSeek - firstFrame;
         }
         else
@@ -207,27 +214,22 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     return OpenResult::opened;
 }
 
-SourceFileReader::DecodeResult SourceFileReader::decode (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
-                                                         const std::function<void (int64_t)>& beforeBlock,
-                                                         const std::function<void (float)>& progress)
+SourceFileReader::DecodeResult SourceFileReader::decode (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks)
 {
     preferLargePages (destination);
 
     if (direct && destination.getNumChannels() <= plainPcm.getChannels())
     {
-        const auto result = decodeDirectly (destination, shouldStop, beforeBlock, progress);
+        const auto result = decodeDirectly (destination, callbacks);
 
         if (direct)
             return result;
     }
 
-    return decodeWithReader (destination, shouldStop, beforeBlock, progress);
+    return decodeWithReader (destination, callbacks);
 }
 
-SourceFileReader::DecodeResult SourceFileReader::decodeDirectly (juce::AudioBuffer<float>& destination,
-                                                                 const std::function<bool()>& shouldStop,
-                                                                 const std::function<void (int64_t)>& beforeBlock,
-                                                                 const std::function<void (float)>& progress)
+SourceFileReader::DecodeResult SourceFileReader::decodeDirectly (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks)
 {
     const auto frames = framesPresent;
     const auto bytesPerFrame = plainPcm.getBytesPerFrame();
@@ -246,10 +248,10 @@ SourceFileReader::DecodeResult SourceFileReader::decodeDirectly (juce::AudioBuff
 
     for (int64_t offset = 0; offset < frames; offset += decodeBlockFrames)
     {
-        if (beforeBlock)
-            beforeBlock (offset);
+        if (callbacks.blockStarting)
+            callbacks.blockStarting (offset);
 
-        if (shouldStop && shouldStop())
+        if (callbacks.stopRequested && callbacks.stopRequested())
             return DecodeResult::cancelled;
 
         const auto count = (int) juce::jmin<int64_t> (decodeBlockFrames, frames - offset);
@@ -291,8 +293,8 @@ SourceFileReader::DecodeResult SourceFileReader::decodeDirectly (juce::AudioBuff
             done += n;
         }
 
-        if (progress)
-            progress ((float) (offset + count) / (float) frames);
+        if (callbacks.decodedFraction)
+            callbacks.decodedFraction ((float) (offset + count) / (float) frames);
     }
 
     if (frames <= 0)
@@ -322,10 +324,7 @@ bool SourceFileReader::readerAgreesWith (const juce::AudioBuffer<float>& decoded
     return true;
 }
 
-SourceFileReader::DecodeResult SourceFileReader::decodeWithReader (juce::AudioBuffer<float>& destination,
-                                                                   const std::function<bool()>& shouldStop,
-                                                                   const std::function<void (int64_t)>& beforeBlock,
-                                                                   const std::function<void (float)>& progress)
+SourceFileReader::DecodeResult SourceFileReader::decodeWithReader (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks)
 {
     const auto frames = framesPresent;
     stream->ranDry = false;
@@ -333,10 +332,10 @@ SourceFileReader::DecodeResult SourceFileReader::decodeWithReader (juce::AudioBu
 
     for (int64_t offset = 0; offset < frames; offset += decodeBlockFrames)
     {
-        if (beforeBlock)
-            beforeBlock (offset);
+        if (callbacks.blockStarting)
+            callbacks.blockStarting (offset);
 
-        if (shouldStop && shouldStop())
+        if (callbacks.stopRequested && callbacks.stopRequested())
             return DecodeResult::cancelled;
 
         const auto count = (int) juce::jmin<int64_t> (decodeBlockFrames, frames - offset);
@@ -352,8 +351,8 @@ SourceFileReader::DecodeResult SourceFileReader::decodeWithReader (juce::AudioBu
         if (stream->ranDry && ranDryAt < 0)
             ranDryAt = offset + count;
 
-        if (progress)
-            progress ((float) (offset + count) / (float) frames);
+        if (callbacks.decodedFraction)
+            callbacks.decodedFraction ((float) (offset + count) / (float) frames);
     }
 
     auto kept = frames;

@@ -56,12 +56,20 @@ public:
     int64_t getClaimedFrames() const noexcept { return claimedFrames; }
     int64_t getFramesPresent() const noexcept { return framesPresent; }
 
+    // What a decode tells whoever runs it, and asks of it, between blocks. Any may be empty. Plain
+    // functions rather than an interface the caller implements, so the reader never calls into the
+    // code that drives it.
+    struct DecodeCallbacks
+    {
+        std::function<bool()> stopRequested;         // true ends the decode as cancelled
+        std::function<void (int64_t)> blockStarting; // with the block's first frame
+        std::function<void (float)> decodedFraction; // after each block
+    };
+
     // Decodes getFramesPresent() frames (at most two channels, the first two) into destination, which
     // must hold at least that many frames and is shortened to the frames that turned out to be there.
-    // Non-finite samples become 0. beforeBlock is called with each block's first frame; progress
-    // receives the fraction decoded.
-    DecodeResult decode (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
-                         const std::function<void (int64_t)>& beforeBlock, const std::function<void (float)>& progress);
+    // Non-finite samples become 0.
+    DecodeResult decode (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks = {});
 
     // Replaces every infinity and NaN in buffer by 0.
     static void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
@@ -78,10 +86,8 @@ public:
 private:
     class MeasuredStream;
 
-    DecodeResult decodeWithReader (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
-                                   const std::function<void (int64_t)>& beforeBlock, const std::function<void (float)>& progress);
-    DecodeResult decodeDirectly (juce::AudioBuffer<float>& destination, const std::function<bool()>& shouldStop,
-                                 const std::function<void (int64_t)>& beforeBlock, const std::function<void (float)>& progress);
+    DecodeResult decodeWithReader (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks);
+    DecodeResult decodeDirectly (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks);
     bool readerAgreesWith (const juce::AudioBuffer<float>& decoded, int frames);
 
     MeasuredStream* stream = nullptr; // owned by reader

@@ -282,10 +282,10 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
     allocatedBytes.store (peakJobBytes.load());
     setStatus ((int) SourcePreparationState::decoding, "Decoding source outside the audio and message callbacks.");
 
-    const auto decoded = source.decode (
-            sample->samples, [this] { return shouldStop(); },
-            [this] (int64_t offset) { observe (PreparationPoint::decodingBlock, offset); },
-            [this] (float fraction) { setProgress (0.8f * fraction); });
+    const auto decoded = source.decode (sample->samples,
+                                        { [this] { return shouldStop(); },
+                                          [this] (int64_t offset) { observe (PreparationPoint::decodingBlock, offset); },
+                                          [this] (float fraction) { setProgress (0.8f * fraction); } });
 
     switch (decoded)
     {

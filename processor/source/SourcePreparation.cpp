@@ -112,8 +112,8 @@ bool SourcePreparation::startSource (const juce::File& file, juce::String& error
         return false;
 
     const auto generation = countNewRequest();
-    return launch (vortisane::makeJob<SourceLoadJob> (jobLinks(), file.getFullPathName(), generation, keepSourceRange), error,
-                   "Could not start the owned source-preparation worker.");
+    return runAsNewest (vortisane::makeJob<SourceLoadJob> (jobLinks(), file.getFullPathName(), generation, keepSourceRange), error,
+                        "Could not start the owned source-preparation worker.");
 }
 
 bool SourcePreparation::startProject (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error)
@@ -136,11 +136,11 @@ bool SourcePreparation::startProject (const juce::File& projectFile, const juce:
 
     const auto generation = countNewRequest();
     const auto overridePath = sourceOverride == juce::File() ? juce::String() : sourceOverride.getFullPathName();
-    return launch (vortisane::makeJob<SourceLoadJob> (jobLinks(), projectFile.getFullPathName(), overridePath, generation), error,
-                   "Could not start the owned project-preparation worker.");
+    return runAsNewest (vortisane::makeJob<SourceLoadJob> (jobLinks(), projectFile.getFullPathName(), overridePath, generation), error,
+                        "Could not start the owned project-preparation worker.");
 }
 
-bool SourcePreparation::launch (vortisane::JobPtr<SourceLoadJob> job, juce::String& error, const char* failureText)
+bool SourcePreparation::runAsNewest (vortisane::JobPtr<SourceLoadJob> job, juce::String& error, const char* failureText)
 {
     std::vector<vortisane::JobPtr<SourceLoadJob>> finished;
     const std::lock_guard<std::mutex> jobsLock (jobsMutex);

@@ -93,7 +93,9 @@ public:
     void drainPendingPublication();
 
 private:
-    bool launch (vortisane::JobPtr<SourceLoadJob> job, juce::String& error, const char* failureText);
+    // Asks every older job to stop, lets go of the finished ones and starts job as the newest; false
+    // with failureText in error when its thread cannot start.
+    bool runAsNewest (vortisane::JobPtr<SourceLoadJob> job, juce::String& error, const char* failureText);
 
     Publishers publish;
     juce::AudioFormatManager formatManager;

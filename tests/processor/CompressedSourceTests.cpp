@@ -165,8 +165,7 @@ TEST (CompressedSources, DecodeReportsProgressAndStopsWhenCancelled)
         ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
         juce::AudioBuffer<float> decoded (2, (int) reader.getFramesPresent());
         std::vector<float> fractions;
-        EXPECT_EQ (reader.decode (
-                           decoded, [] { return false; }, nullptr, [&] (float f) { fractions.push_back (f); }),
+        EXPECT_EQ (reader.decode (decoded, { [] { return false; }, nullptr, [&] (float f) { fractions.push_back (f); } }),
                    SourceFileReader::DecodeResult::decoded);
         ASSERT_GE (fractions.size(), 2u);
         EXPECT_TRUE (std::is_sorted (fractions.begin(), fractions.end()));
@@ -178,8 +177,7 @@ TEST (CompressedSources, DecodeReportsProgressAndStopsWhenCancelled)
     ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
     juce::AudioBuffer<float> decoded (2, (int) reader.getFramesPresent());
     int blocks = 0;
-    EXPECT_EQ (reader.decode (
-                       decoded, [&] { return blocks > 1; }, [&] (int64_t) { ++blocks; }, nullptr),
+    EXPECT_EQ (reader.decode (decoded, { [&] { return blocks > 1; }, [&] (int64_t) { ++blocks; }, nullptr }),
                SourceFileReader::DecodeResult::cancelled);
     EXPECT_EQ (blocks, 2);
 }

@@ -1,6 +1,7 @@
 // Auditioning presets through the processor: the experiment, its messages and the recent presets.
 
 #include "core/UserFolders.h"
+#include "creator/presets/PresetLibraryFiles.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>

@@ -78,17 +78,17 @@ public:
     using PreparationPoint = SourcePreparation::Point;
 
     HostTransportTracker& transport() { return processor.transport; }
-    SamplePublication& samplePublication() { return processor.samplePublication; }
-    SourceRange& sourceRange() { return processor.range; }
-    SourcePlayer& sourcePlayer() { return processor.player; }
-    SourcePreparation& sourcePreparation() { return processor.preparation; }
+    SamplePublication& samplePublication() { return processor.sources.getPublication(); }
+    SourceRange& sourceRange() { return processor.sources.getRange(); }
+    SourcePlayer& sourcePlayer() { return processor.sources.getPlayer(); }
+    SourcePreparation& sourcePreparation() { return processor.sources.getPreparation(); }
     StateHistory& history() { return processor.history; }
     const VariationSession& variation() const { return processor.variation; }
     UnsavedChanges& unsavedChanges() { return processor.unsavedChanges; }
-    CaptureRecorder& captureRecorder() { return processor.capture; }
-    const KeepThatHistory& keepThat() const { return processor.keepThat; }
+    CaptureRecorder& captureRecorder() { return processor.recorders.getCapture(); }
+    const KeepThatHistory& keepThat() const { return processor.recorders.getKeepThat(); }
 
-    const juce::AudioBuffer<float>& dryBuffer() const { return processor.dryBuffer; }
+    const juce::AudioBuffer<float>& dryBuffer() const { return processor.recorders.getDryBuffer(); }
     void setMacroLockWord (uint64_t word) { processor.macroLockMask.store (word); }
     void setCurrentProgramIndex (int index) { processor.currentProgram = index; }
 

@@ -17,6 +17,7 @@ struct KernelRows;
     struct KernelRows<InstructionSet::set>                                                                                                 \
     {                                                                                                                                      \
         static constexpr int lanes = Floats::size;                                                                                         \
+        using FloatLanes = Floats;                                                                                                         \
         attributes static void tanhRow (float* v, int count) noexcept { kernel::tanhRow<Floats> (v, count); }                              \
         attributes static void sinRow (float* v, int count) noexcept { kernel::sinRow<Floats> (v, count); }                                \
         attributes static void sinCyclesRow (const double* cycles, double* out, int count) noexcept                                        \

@@ -34,6 +34,9 @@ struct PortableFloats
         return v;
     }
     static void store (float* p, Vector v) noexcept { std::memcpy (p, v.lane, sizeof v.lane); }
+    // The first two lanes alone (the others load as zero), for the pair of channel slots.
+    static Vector loadTwo (const float* p) noexcept { return { { p[0], p[1], 0.0f, 0.0f } }; }
+    static void storeTwo (float* p, Vector v) noexcept { std::memcpy (p, v.lane, 2 * sizeof (float)); }
     static Vector broadcast (float value) noexcept
     {
         return each ([value] (int) { return value; });

@@ -22,6 +22,13 @@ struct Sse2Floats
 
     static Vector load (const float* p) noexcept { return _mm_loadu_ps (p); }
     static void store (float* p, Vector v) noexcept { _mm_storeu_ps (p, v); }
+    // The first two lanes alone (the others load as zero), for the pair of channel slots.
+    static Vector loadTwo (const float* p) noexcept
+    {
+        // Through __m64, which may stand for any type, so the floats are not read as a double.
+        return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p));
+    }
+    static void storeTwo (float* p, Vector v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
     static Vector broadcast (float v) noexcept { return _mm_set1_ps (v); }
     static Vector zero() noexcept { return _mm_setzero_ps(); }
 

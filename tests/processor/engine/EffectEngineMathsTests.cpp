@@ -1,4 +1,5 @@
 #include "processor/engine/EngineMaths.h"
+#include "processor/engine/EngineRows.h"
 #include "processor/engine/kernel/KernelRows.h"
 #include "tests/processor/engine/EngineTestSupport.h"
 
@@ -535,3 +536,57 @@ TEST (EffectEngineRobustness, TempoExtremesGiveFiniteOutput)
     }
 }
 } // namespace
+
+// A two-pole recursion per channel, as the filters run it: the pair must give each channel's plain
+// loop to the last bit, whichever lane type carries it, and keep the channels apart.
+template <typename Pair>
+void expectPairRecursionMatchesPlainLoops (const char* name)
+{
+    const auto values = awkwardValues();
+    const float a1 = 1.62f, a2 = -0.71f, gain = 0.37f;
+
+    float plain[2][2] {};
+    auto s1 = Pair::of (0.0f, 0.0f), s2 = Pair::of (0.0f, 0.0f);
+    const auto coefficient1 = Pair::both (a1), coefficient2 = Pair::both (a2), g = Pair::both (gain);
+
+    for (size_t n = 0; n + 1 < values.size(); n += 2)
+    {
+        // The second channel gets the next value reversed in sign, so swapped lanes cannot pass.
+        const float input[2] { values[n], -values[n + 1] };
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float y = gain * input[c] + a1 * plain[c][0] + a2 * plain[c][1];
+            plain[c][1] = plain[c][0];
+            plain[c][0] = y;
+        }
+
+        const auto y = g * Pair::load (input) + coefficient1 * s1 + coefficient2 * s2;
+        s2 = s1;
+        s1 = y;
+
+        float stored[2] {};
+        y.store (stored);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float got = c == 0 ? y.first() : y.second();
+            ASSERT_TRUE (sameBits (got, plain[c][0]) || (std::isnan (got) && std::isnan (plain[c][0])))
+                    << name << " channel " << c << " at " << n;
+            ASSERT_TRUE (sameBits (stored[c], got) || std::isnan (got)) << name << " store, channel " << c;
+        }
+
+        // Restart after a value the recursion cannot come back from, as the engine's stages do.
+        if (! std::isfinite (plain[0][0]) || ! std::isfinite (plain[1][0]))
+        {
+            plain[0][0] = plain[0][1] = plain[1][0] = plain[1][1] = 0.0f;
+            s1 = s2 = Pair::of (0.0f, 0.0f);
+        }
+    }
+}
+
+TEST (EngineMaths, ChannelPairsRunEachChannelsPlainRecursionOnEveryLaneType)
+{
+    expectPairRecursionMatchesPlainLoops<vortisane::engine::ChannelPairOf<vortisane::engine::PortableFloats>> ("portable");
+    expectPairRecursionMatchesPlainLoops<vortisane::engine::ChannelPair> ("baseline");
+}

@@ -131,7 +131,7 @@ Decoding decodeFile (const juce::File& file, bool readerOnly)
         reader.useReaderOnly();
 
     out.samples.setSize ((int) juce::jmin (2u, reader.getReader()->numChannels), (int) reader.getFramesPresent());
-    out.result = reader.decode (out.samples, {}, {}, {});
+    out.result = reader.decode (out.samples);
 
     // Read after the decode: a direct read that disagreed with the reader falls back to it.
     out.direct = reader.readsDataDirectly();

@@ -41,7 +41,7 @@ Decoded openAndDecode (const juce::File& file)
     }
 
     out.samples.setSize ((int) juce::jmin (2u, reader.getReader()->numChannels), (int) reader.getFramesPresent());
-    out.result = out.samples.getNumSamples() > 0 ? reader.decode (out.samples, {}, {}, {})
+    out.result = out.samples.getNumSamples() > 0 ? reader.decode (out.samples)
                                                  : SourceFileReader::DecodeResult::unreadableHeader;
     return out;
 }
