@@ -102,22 +102,21 @@ EditorWindow::EditorWindow (VortisaneAudioProcessor& p) : processor (p)
     for (int i = 0; i < 50 && ! editorComponent->isShowing(); ++i)
         pumpMessages (10);
 
-    // The X focus can only be set once the window is viewable, and JUCE answers the window's first
-    // focus-in event by giving the focus to the editor itself, taking it from whatever a test has
-    // clicked meanwhile. So the window takes the X focus now, while a child holds the JUCE focus,
-    // until that event has come and moved the focus to the editor.
+    // The X focus can only be set once the window is viewable, and the window's first focus-in
+    // event can move JUCE's focus, taking it from whatever a test has clicked meanwhile. So the window
+    // takes the X focus now, while a child holds the JUCE focus, and the events that follow are
+    // delivered before the test starts. (Waiting for the editor itself to receive the focus would
+    // wait for something JUCE 7 does not do: the focused child keeps it.)
     if (auto* child = find ("interfaceMode"))
         child->grabKeyboardFocus();
 
-    for (int i = 0; i < 300 && ! editorComponent->hasKeyboardFocus (false); ++i)
+    for (int i = 0; i < 300 && ! peer().isFocused(); ++i)
     {
-        if (! peer().isFocused())
-            peer().grabFocus();
-
+        peer().grabFocus();
         pumpMessages (10);
     }
 
-    pumpMessages (50);
+    pumpMessages (150);
 }
 
 EditorWindow::~EditorWindow()
