@@ -2,6 +2,7 @@
 #include "editor/keys/EditorShortcuts.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
+#include "tests/editor/support/RecordedFeedback.h"
 #include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
@@ -27,19 +28,6 @@ bool press (EditorWindow& window, int code, int modifiers = 0)
 {
     return window.pressKey (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0));
 }
-
-struct RecordedFeedback : EditorFeedback
-{
-    void setStatusMessage (const juce::String& text, int lifetimeTicks) override
-    {
-        status = text;
-        lifetime = lifetimeTicks;
-    }
-    void showMessageBox (bool, const juce::String&, const juce::String&) override {}
-
-    juce::String status;
-    int lifetime = 0;
-};
 
 // One audio block: the player takes a seek on the audio thread.
 void processBlock (VortisaneAudioProcessor& processor)

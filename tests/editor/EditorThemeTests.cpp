@@ -58,24 +58,8 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
 
 void keepThat (VortisaneAudioProcessor& processor)
 {
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    auto play = [&] (int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 512; ++i)
-                    block.setSample (c, i, 0.3f * std::sin (0.05f * (float) (b * 512 + i)));
-            processor.processBlock (block, midi);
-        }
-    };
-
-    play (500);
     juce::String error;
-    ASSERT_TRUE (processor.requestKeepThat (4, error)) << error;
-    play (2);
-    ASSERT_TRUE (processor.finishKeepThat());
+    ASSERT_TRUE (freezeKeepThatWindow (processor, error)) << error;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "editor/quarn/QuarnSurfaceActions.h"
 #include "processor/VortisaneAudioProcessor.h"
+#include "tests/editor/support/RecordedFeedback.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-struct RecordedFeedback : EditorFeedback
-{
-    void setStatusMessage (const juce::String& text, int) override { status = text; }
-    void showMessageBox (bool, const juce::String&, const juce::String&) override {}
-    juce::String status;
-};
-
 // The Quarn controls on their own, without an editor around them.
 struct QuarnControls
 {
@@ -112,24 +106,8 @@ TEST (QuarnSurfaceActions, GenerationDrivesTheQuarnRowAndShareResultFollowsTheCl
     EXPECT_EQ (processor->getQuarnSession().seed, 8u);
 
     // With a Before/After window there is something to share, but not while another export holds the claim.
-    processor->allocateKeepThatHistory();
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    auto play = [&] (int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    block.setSample (ch, i, 0.3f * std::sin (0.05f * (float) (b * 512 + i)));
-            processor->processBlock (block, midi);
-        }
-    };
-    play (500);
     juce::String error;
-    ASSERT_TRUE (processor->requestKeepThat (4, error)) << error;
-    play (2);
-    ASSERT_TRUE (processor->finishKeepThat());
+    ASSERT_TRUE (freezeKeepThatWindow (*processor, error)) << error;
 
     actions.refreshQuarnVariantButtons();
     EXPECT_TRUE (c.shareResult.isEnabled());

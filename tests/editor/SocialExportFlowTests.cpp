@@ -1,6 +1,7 @@
 #include "editor/social/SocialExportFlow.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/creator/social/SocialTestSupport.h"
+#include "tests/editor/support/RecordedFeedback.h"
 #include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
@@ -12,19 +13,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-struct RecordedFeedback : EditorFeedback
-{
-    void setStatusMessage (const juce::String& text, int lifetimeTicks) override
-    {
-        status = text;
-        lifetime = lifetimeTicks;
-    }
-    void showMessageBox (bool, const juce::String&, const juce::String&) override {}
-
-    juce::String status;
-    int lifetime = 0;
-};
-
 // The social controls, the editor state a flow shares with the other exports, and one flow over them.
 struct FlowFixture
 {
@@ -52,25 +40,8 @@ struct FlowFixture
     // Plays a tone through the processor as a host would, then freezes a Keep That window from it.
     void keepThat()
     {
-        processor->allocateKeepThatHistory(); // as the editor's constructor does
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        auto play = [&] (int blocks)
-        {
-            for (int b = 0; b < blocks; ++b)
-            {
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 512; ++i)
-                        block.setSample (c, i, 0.3f * std::sin (0.05f * (float) (b * 512 + i)));
-                processor->processBlock (block, midi);
-            }
-        };
-
-        play (500);
         juce::String error;
-        ASSERT_TRUE (processor->requestKeepThat (4, error)) << error;
-        play (2);
-        ASSERT_TRUE (processor->finishKeepThat());
+        ASSERT_TRUE (freezeKeepThatWindow (*processor, error)) << error;
         ASSERT_TRUE (processor->hasBeforeAfterWindow());
     }
 

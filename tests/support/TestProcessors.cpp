@@ -1,5 +1,7 @@
 #include "tests/support/TestProcessors.h"
 
+#include <cmath>
+
 namespace vortisane::testing
 {
 std::unique_ptr<VortisaneAudioProcessor> makePluginProcessor()
@@ -42,5 +44,38 @@ float plainValue (VortisaneAudioProcessor& processor, const char* parameterId)
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool freezeKeepThatWindow (VortisaneAudioProcessor& processor, juce::String& error)
+{
+    processor.allocateKeepThatHistory(); // as the editor's constructor does
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    int64_t frame = 0;
+    auto play = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b, frame += 512)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (c, i, 0.3f * std::sin (0.05f * (float) (frame + i)));
+            processor.processBlock (block, midi);
+        }
+    };
+
+    play (500);
+
+    if (! processor.requestKeepThat (4, error))
+        return false;
+
+    play (2);
+
+    if (! processor.finishKeepThat())
+    {
+        error = "The Keep That window did not freeze.";
+        return false;
+    }
+
+    return true;
 }
 } // namespace vortisane::testing

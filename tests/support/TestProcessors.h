@@ -47,6 +47,10 @@ public:
 // Lets pumping JUCE's message loop for a moment (parameter-state timers, async updates).
 void pumpMessages (int milliseconds = 20);
 
+// Plays a stereo tone through the processor as a host would (500 blocks of 512 frames), then freezes
+// a four-bar Keep That window from it; false with the processor's sentence when it was refused.
+bool freezeKeepThatWindow (VortisaneAudioProcessor& processor, juce::String& error);
+
 // The "value" of a parameter's node in a parameter-state tree (0 when the node is missing).
 inline double nodeValue (const juce::ValueTree& tree, const juce::String& parameterId)
 {

@@ -5,29 +5,17 @@
 #include "editor/advisor/DeferredAdvisorLaunch.h"
 #include "editor/advisor/SupportBundleChooser.h"
 #include "tests/app/advisor/FakeEncoder.h"
+#include "tests/editor/support/RecordedFeedback.h"
 
 #include <gtest/gtest.h>
 
 #include <system_error>
 
 using vortisane::testing::FakeEncoder;
+using vortisane::testing::RecordedFeedback;
 
 namespace
 {
-struct RecordedFeedback : EditorFeedback
-{
-    void setStatusMessage (const juce::String& text, int lifetimeTicks) override
-    {
-        status = text;
-        ticks = lifetimeTicks;
-    }
-
-    void showMessageBox (bool, const juce::String&, const juce::String&) override { ++boxes; }
-
-    juce::String status;
-    int ticks = 0, boxes = 0;
-};
-
 class ThreadlessWorker : public vortisane::SetupAdvisorWorker
 {
 public:
@@ -203,7 +191,7 @@ TEST (AdvisorRun, StartCancelAndPickUpTellTheirOutcome)
 
     ASSERT_EQ (run.launch (false, [&] { return probing; }), AdvisorRun::Launch::started);
     EXPECT_EQ (feedback.status, "LOCAL ADVISOR RUNNING OFF THE AUDIO AND MESSAGE CALLBACKS");
-    EXPECT_EQ (feedback.ticks, 300);
+    EXPECT_EQ (feedback.lifetime, 300);
     EXPECT_EQ (run.lastRequest().encoderAvailable, -1);
 
     // A press during the run, even one that asks first, cancels it.
@@ -215,7 +203,7 @@ TEST (AdvisorRun, StartCancelAndPickUpTellTheirOutcome)
     EXPECT_TRUE (report->cancelled);
     EXPECT_FALSE (run.hasWorker());
     EXPECT_EQ (feedback.status, "ADVISOR CANCELLED; NO SETTINGS WERE CHANGED.");
-    EXPECT_EQ (feedback.ticks, 105);
+    EXPECT_EQ (feedback.lifetime, 105);
 
     // A finished run's report pairs with its own request in the bundle; a cancelled one exports nothing.
     const auto bundle = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("b/Vortisane-Support.json");
