@@ -49,7 +49,11 @@ start_jack() {
         sleep 0.1
     done
     jack_lsp >/dev/null 2>&1 || fail "the JACK server did not answer"
+    save_jack_audio_setup
+}
 
+# Seeds the program's saved audio setup with the JACK device.
+save_jack_audio_setup() {
     mkdir -p "$home/.config/Vortisane"
     cat >"$home/.config/Vortisane/Vortisane.settings" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>

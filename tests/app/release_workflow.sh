@@ -17,16 +17,7 @@ if [ "$mode" = audio ]; then
     start_jack
 else
     # The saved setup names JACK, whose server is not running: the program starts without audio.
-    mkdir -p "$home/.config/Vortisane"
-    cat >"$home/.config/Vortisane/Vortisane.settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
-                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
-  </VALUE>
-</PROPERTIES>
-XML
+    save_jack_audio_setup
     export JACK_DEFAULT_SERVER="vortisane-absent-$$"
     export JACK_NO_START_SERVER=1
 fi
