@@ -272,7 +272,10 @@ TEST (AdvisorDialogs, ClosingTheEditorDuringARunWaitsForTheProbeOnly)
     EditorWindow window (*processor);
     window.click (advisorButton (window));
 
-    while (encoder.startCount() == 0)
+    // Closing is measured once the probe has started. In the ThreadSanitizer build the probe's child
+    // does not reach the script in this process (it is killed at the probe's limit); the wait is
+    // bounded and the close must return in time then too.
+    for (int i = 0; i < 5000 && encoder.startCount() == 0; ++i)
         pumpMessages (2);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
