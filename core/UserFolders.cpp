@@ -37,6 +37,12 @@ juce::File documents()
     return lookUp (juce::File::userDocumentsDirectory);
 }
 
+juce::File companySettingsFile (const juce::String& fileName)
+{
+    const auto base = applicationData();
+    return isUsable (base) ? base.getChildFile ("Zemk").getChildFile (fileName) : juce::File {};
+}
+
 juce::File productData()
 {
     return productFolderIn (applicationData());

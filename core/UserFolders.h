@@ -13,6 +13,9 @@ namespace vortisane::UserFolders
 juce::File applicationData();
 juce::File documents();
 
+// applicationData()/Zemk/<fileName>: the company folder's settings files, or an empty File.
+juce::File companySettingsFile (const juce::String& fileName);
+
 // applicationData()/Zemk/Vortisane, or an empty File.
 juce::File productData();
 

@@ -57,16 +57,23 @@ bool differsByMoreThan (int64_t a, int64_t b, int64_t tolerance) noexcept
     return difference > tolerance || difference < -tolerance;
 }
 
+// Locale-independent text of a double; the fallback stands for a value to_chars cannot write.
+template <size_t capacity>
+juce::String charsText (double value, std::chars_format format, int precision, const char* fallback)
+{
+    std::array<char, capacity> buffer {};
+    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value, format, precision);
+
+    if (result.ec != std::errc())
+        return fallback;
+
+    return juce::String (buffer.data(), static_cast<size_t> (result.ptr - buffer.data()));
+}
+
 juce::String formatFixed1 (double value)
 {
     // A fixed-notation double can take over 300 digits before the point.
-    std::array<char, 400> buffer {};
-    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 1);
-
-    if (result.ec != std::errc())
-        return "0.0";
-
-    return juce::String (buffer.data(), static_cast<size_t> (result.ptr - buffer.data()));
+    return charsText<400> (value, std::chars_format::fixed, 1, "0.0");
 }
 
 juce::String megabytes (int64_t bytes)
@@ -99,13 +106,7 @@ void markCancelled (SetupAdvisorReport& report)
 
 juce::String formatGeneral6 (double value)
 {
-    std::array<char, 64> buffer {};
-    const auto result = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
-
-    if (result.ec != std::errc())
-        return "0";
-
-    return juce::String (buffer.data(), static_cast<size_t> (result.ptr - buffer.data()));
+    return charsText<64> (value, std::chars_format::general, 6, "0");
 }
 
 juce::String hashUtf8Hex (const juce::String& text)

@@ -80,11 +80,7 @@ juce::PropertiesFile::Options AppearanceSelector::appearanceSettingsOptions (con
 juce::File AppearanceSelector::appearanceSettingsFile (const juce::String& name)
 {
     // JUCE's own Linux rule would put it in ~/Zemk; it lives beside the editor's settings instead.
-    const auto base = vortisane::UserFolders::applicationData();
-    if (! vortisane::UserFolders::isUsable (base))
-        return {};
-
-    return base.getChildFile ("Zemk").getChildFile (name + "-appearance.settings");
+    return vortisane::UserFolders::companySettingsFile (name + "-appearance.settings");
 }
 
 juce::LookAndFeel& AppearanceSelector::editorLookAndFeel() const

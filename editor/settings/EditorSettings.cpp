@@ -40,11 +40,7 @@ juce::File EditorSettings::defaultSettingsFile (const juce::String& applicationN
 {
     // JUCE's own Linux location would be ~/Zemk; the editor's file lives beside the program's other
     // files in the application-data folder instead.
-    const auto base = vortisane::UserFolders::applicationData();
-    if (! vortisane::UserFolders::isUsable (base))
-        return {};
-
-    return base.getChildFile ("Zemk").getChildFile (applicationName + ".settings");
+    return vortisane::UserFolders::companySettingsFile (applicationName + ".settings");
 }
 
 EditorSettings::EditorSettings (const juce::String& applicationName, const juce::File& fallback)
