@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 
 // The processor's side of input that no sound card delivers: unusable rates and block sizes from the
@@ -119,10 +120,17 @@ TEST (AudioCallbackInput, ANonFiniteSampleCountsAsSilence)
     {
         for (const bool everyStage : { false, true })
         {
+            // The zeroed render depends only on how many samples the fault covers: one per length.
+            std::map<int, std::vector<float>> zeroedByCount;
+
             for (const auto& fault : faults)
             {
                 const auto bad = renderWith (setting, everyStage, fault.value, at, fault.count, length);
-                const auto zeroed = renderWith (setting, everyStage, 0.0f, at, fault.count, length);
+
+                if (zeroedByCount.count (fault.count) == 0)
+                    zeroedByCount[fault.count] = renderWith (setting, everyStage, 0.0f, at, fault.count, length);
+
+                const auto& zeroed = zeroedByCount[fault.count];
                 const std::string what = std::string (setting.name) + (everyStage ? ", every stage, " : ", ") + fault.name;
 
                 ASSERT_EQ (bad.size(), zeroed.size());

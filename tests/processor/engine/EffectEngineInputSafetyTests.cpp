@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <limits>
+#include <map>
 #include <string>
 
 // What the engine does with figures and samples no sound card delivers: rates that are no number or
@@ -101,25 +102,38 @@ TEST (EffectEngineInput, ANonFiniteSampleCountsAsSilence)
 
     const auto tone = sine (2, length, 330.0, 0.4f);
 
+    const auto withRun = [&] (float value, int count)
+    {
+        auto audio = tone;
+
+        for (int n = at; n < at + count; ++n)
+        {
+            audio[0][static_cast<size_t> (n)] = value;
+            audio[1][static_cast<size_t> (n)] = value;
+        }
+
+        return audio;
+    };
+
     for (const auto& setting : settings())
     {
+        // The zeroed render depends only on how many samples the fault covers: one per length.
+        std::map<int, Channels> fromZeroByCount;
+
         for (const auto& fault : faults)
         {
-            auto bad = tone, zeroed = tone;
+            EffectEngine a;
+            a.prepare (rate, 2);
+            const auto fromBad = render (a, withRun (fault.value, fault.count), setting.params, 120.0, 480);
 
-            for (int n = at; n < at + fault.count; ++n)
+            if (fromZeroByCount.count (fault.count) == 0)
             {
-                bad[0][static_cast<size_t> (n)] = fault.value;
-                bad[1][static_cast<size_t> (n)] = fault.value;
-                zeroed[0][static_cast<size_t> (n)] = 0.0f;
-                zeroed[1][static_cast<size_t> (n)] = 0.0f;
+                EffectEngine b;
+                b.prepare (rate, 2);
+                fromZeroByCount[fault.count] = render (b, withRun (0.0f, fault.count), setting.params, 120.0, 480);
             }
 
-            EffectEngine a, b;
-            a.prepare (rate, 2);
-            b.prepare (rate, 2);
-            const auto fromBad = render (a, bad, setting.params, 120.0, 480);
-            const auto fromZero = render (b, zeroed, setting.params, 120.0, 480);
+            const auto& fromZero = fromZeroByCount[fault.count];
 
             const std::string what = std::string (setting.name) + ", " + fault.name;
             ASSERT_TRUE (allFinite (fromBad)) << what;
