@@ -1,5 +1,7 @@
 #include "creator/social/TeaserVideo.h"
 
+#include "creator/social/Mp4Structure.h"
+
 namespace
 {
 constexpr int probeTimeoutMilliseconds = 3000;
@@ -133,7 +135,9 @@ TeaserVideoOutcome writeTeaserVideo (const juce::File& folder, const SocialExpor
                     break;
             }
 
-            succeeded = process.getExitCode() == 0 && mp4.existsAsFile();
+            // An ffmpeg killed by a signal also reads as exit code 0 here; its unfinished file does
+            // not pass the structure check.
+            succeeded = process.getExitCode() == 0 && isCompleteMp4 (mp4);
         }
     }
 

@@ -28,7 +28,7 @@ juce::StringArray buildTeaserFfmpegArguments (const juce::String& executable, co
 
 enum class TeaserVideoOutcome
 {
-    written,  // ffmpeg ended with 0 and the MP4 exists
+    written,  // ffmpeg ended with 0 and left a finished MP4 (isCompleteMp4)
     failed,   // did not start, ended with an error or left no MP4; nothing is left at the MP4 path
     cancelled // cancel arrived while ffmpeg ran; it was ended and the MP4 removed
 };

@@ -14,6 +14,7 @@
 
 using namespace vortisane;
 using vortisane::testing::FakeFfmpeg;
+using vortisane::testing::writeFinishedMp4;
 using vortisane::testing::ScopedPath;
 using vortisane::testing::ScratchFolder;
 
@@ -261,7 +262,7 @@ struct FakeCase
 {
     const char* label;
     const char* versionBody;
-    const char* encodeBody;
+    std::string encodeBody;
     int state;
     const char* message;
     const char* listing;
@@ -272,13 +273,19 @@ TEST (TeaserVideo, FakeFfmpegOutcomes)
 {
     const char* const written = "Created a 1080 x 1920 H.264/AAC effected result, level-preserving WAV, cover, DNA metadata, and preview.";
     const FakeCase cases[] {
-        { "encode succeeds", "exit 0", "printf mp4 > \"$last\"; exit 0", CreatorExportJob::stateCompleted, written, fiveFiles },
+        { "encode succeeds", "exit 0", std::string (writeFinishedMp4) + "; exit 0", CreatorExportJob::stateCompleted, written, fiveFiles },
         { "partial MP4 then exit 1", "exit 0", "printf partial > \"$last\"; exit 1", CreatorExportJob::stateCompleted, ffmpegFailedMessage,
           fourFiles },
         { "exit 0 without MP4", "exit 0", "exit 0", CreatorExportJob::stateCompleted, ffmpegFailedMessage, fourFiles },
-        { "1 MB on stderr", "exit 0", "head -c 1048576 /dev/zero >&2; head -c 1048576 /dev/zero; printf mp4 > \"$last\"; exit 0",
+        { "exit 0 with an unfinished MP4", "exit 0", "printf partial > \"$last\"; exit 0", CreatorExportJob::stateCompleted,
+          ffmpegFailedMessage, fourFiles },
+        // A signal's death reads as exit code 0 through the child process API.
+        { "killed by a signal after a partial MP4", "exit 0", "printf partial > \"$last\"; kill -KILL $$", CreatorExportJob::stateCompleted,
+          ffmpegFailedMessage, fourFiles },
+        { "1 MB on stderr", "exit 0",
+          "head -c 1048576 /dev/zero >&2; head -c 1048576 /dev/zero; " + std::string (writeFinishedMp4) + "; exit 0",
           CreatorExportJob::stateCompleted, written, fiveFiles },
-        { "probe fails", "exit 3", "printf mp4 > \"$last\"; exit 0", CreatorExportJob::stateCompleted, nullptr, fourFiles },
+        { "probe fails", "exit 3", std::string (writeFinishedMp4) + "; exit 0", CreatorExportJob::stateCompleted, nullptr, fourFiles },
     };
 
     for (const auto& c : cases)
@@ -312,7 +319,7 @@ TEST (TeaserVideo, FakeFfmpegOutcomes)
 TEST (TeaserVideo, FfmpegReceivesTheExactArgumentVector)
 {
     ScratchFolder bin;
-    const FakeFfmpeg fake (bin.root(), "exit 0", "printf mp4 > \"$last\"; exit 0");
+    const FakeFfmpeg fake (bin.root(), "exit 0", std::string (writeFinishedMp4) + "; exit 0");
     const ScopedPath path (fake.path());
     PackageRun run;
     ASSERT_EQ (run.runToEnd().state, CreatorExportJob::stateCompleted);

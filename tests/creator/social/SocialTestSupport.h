@@ -54,6 +54,9 @@ private:
     std::string saved;
 };
 
+// A shell command writing the smallest finished MP4 (ftyp, moov, mdat boxes) to the last argument.
+inline const char* const writeFinishedMp4 = "printf '\\000\\000\\000\\010ftyp\\000\\000\\000\\010moov\\000\\000\\000\\010mdat' > \"$last\"";
+
 // A folder holding an executable "ffmpeg" shell script. versionBody runs for "-version"; encodeBody
 // runs for an encode, after the arguments were written one per line to argv.txt and the process id
 // to pid.txt. $last holds the last argument (the MP4 path).
