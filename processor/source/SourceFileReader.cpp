@@ -178,6 +178,11 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     framesPresent = claimedFrames;
     pcm = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
 
+    // JUCE's WAV and AIFF readers convert 8, 16, 24 and 32-bit samples only: for any other size
+    // (a 20-bit or 64-bit header) they leave the destination as it was, which would play as noise.
+    if (pcm && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return OpenResult::unreadableHeader;
+
     if (pcm)
     {
         // The readers seek to dataStart + frame * bytesPerFrame before every read, so two one-frame

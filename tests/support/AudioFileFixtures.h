@@ -73,8 +73,9 @@ inline juce::File writeWav (const juce::String& name, int channels, double sampl
 
 // A canonical 16-byte-fmt WAV header whose data chunk claims dataBytes, followed by only the bytes
 // given (the reader takes its length from the header).
+// formatTag: 1 for integer PCM, 3 for IEEE floats.
 inline juce::File writeWavHeader (const juce::String& name, int channels, int sampleRate, int bits, uint32_t dataBytes,
-                                  const juce::MemoryBlock& data = {})
+                                  const juce::MemoryBlock& data = {}, short formatTag = 1)
 {
     juce::MemoryOutputStream out;
     const auto blockAlign = (uint16_t) (channels * bits / 8);
@@ -82,7 +83,7 @@ inline juce::File writeWavHeader (const juce::String& name, int channels, int sa
     out.writeInt ((int) (36 + dataBytes));
     out.write ("WAVEfmt ", 8);
     out.writeInt (16);
-    out.writeShort (1);
+    out.writeShort (formatTag);
     out.writeShort ((short) channels);
     out.writeInt (sampleRate);
     out.writeInt (sampleRate * blockAlign);

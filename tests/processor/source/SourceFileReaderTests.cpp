@@ -41,8 +41,7 @@ Decoded openAndDecode (const juce::File& file)
     }
 
     out.samples.setSize ((int) juce::jmin (2u, reader.getReader()->numChannels), (int) reader.getFramesPresent());
-    out.result = out.samples.getNumSamples() > 0 ? reader.decode (out.samples)
-                                                 : SourceFileReader::DecodeResult::unreadableHeader;
+    out.result = out.samples.getNumSamples() > 0 ? reader.decode (out.samples) : SourceFileReader::DecodeResult::unreadableHeader;
     return out;
 }
 
@@ -94,6 +93,55 @@ TEST (SourceFileReader, HeadersWithImpossibleFramesAreRefused)
     EXPECT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
     EXPECT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
     EXPECT_EQ (decoded.samples.getNumSamples(), 100);
+}
+
+// JUCE's readers convert 8, 16, 24 and 32-bit samples only and leave the buffer untouched for any
+// other size up to 32 bits (larger ones it does not open): such a file would have loaded as
+// whatever the buffer held.
+TEST (SourceFileReader, SampleSizesTheReadersCannotConvertAreRefused)
+{
+    const struct
+    {
+        const char* label;
+        int bits;
+        short formatTag;
+        SourceFileReader::OpenResult expected;
+    } cases[] { { "20-bit integers", 20, 1, SourceFileReader::OpenResult::unreadableHeader },
+                { "12-bit integers", 12, 1, SourceFileReader::OpenResult::unreadableHeader },
+                { "64-bit floats", 64, 3, SourceFileReader::OpenResult::noReader },
+                { "48-bit integers", 48, 1, SourceFileReader::OpenResult::noReader } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto bytes = (uint32_t) (2 * c.bits / 8 * 4800);
+        juce::MemoryBlock data (bytes);
+        data.fillWith (0x55); // not silence: a decode that read these bytes would show it
+
+        const auto file = writeWavHeader ("odd-size.wav", 2, 48000, c.bits, bytes, data, c.formatTag);
+        EXPECT_EQ (openAndDecode (file).opened, c.expected);
+
+        auto processor = makeStandaloneProcessor();
+        juce::String error;
+        EXPECT_FALSE (processor->startSourcePreparation (file, error, false));
+
+        if (c.expected == SourceFileReader::OpenResult::unreadableHeader)
+            EXPECT_EQ (error, "Vortisane could not read this audio file header.");
+        else
+            EXPECT_TRUE (error.isNotEmpty());
+    }
+
+    // Every size the readers convert still loads, with the header's frame count.
+    for (const auto bits : { 8, 16, 24, 32 })
+    {
+        SCOPED_TRACE (bits);
+        const auto bytes = (uint32_t) (2 * bits / 8 * 4800);
+        const auto file = writeWavHeader ("plain-size.wav", 2, 48000, bits, bytes, juce::MemoryBlock (bytes, true));
+        const auto decoded = openAndDecode (file);
+        EXPECT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+        EXPECT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+        EXPECT_EQ (decoded.samples.getNumSamples(), 4800);
+    }
 }
 
 TEST (SourceFileReader, NonFiniteSamplesDecodeAsSilence)
