@@ -1,13 +1,6 @@
 #include "editor/VortisaneAudioProcessorEditor.h"
 
-#include "app/advisor/AdvisorAcknowledgement.h"
-#include "core/UserFolders.h"
 #include "creator/quarn/QuarnPersonality.h"
-#include "editor/advisor/AdvisorRequestFigures.h"
-#include "editor/advisor/SupportBundleChooser.h"
-#include "editor/browser/PresetSelectorContents.h"
-#include "editor/browser/RecentPresetsMenu.h"
-#include "editor/browser/UserPresetDialog.h"
 #include "editor/keys/EditorShortcuts.h"
 #include "editor/layout/EditorLayout.h"
 #include "editor/layout/PanelGeometry.h"
@@ -180,7 +173,7 @@ VortisaneAudioProcessorEditor::VortisaneAudioProcessorEditor (VortisaneAudioProc
                 });
 
         if (! isAdvisorAcknowledgedForThisVersion())
-            armDeferredAdvisorLaunch (deferredAdvisorLaunch, currentTimerHz * 3);
+            advisorActions->armStartupOffer (currentTimerHz * 3);
     }
 
     startTimerHz (currentTimerHz);
@@ -200,8 +193,8 @@ VortisaneAudioProcessorEditor::~VortisaneAudioProcessorEditor()
     workflowPanel.reset();
     appearanceSelector.reset();
     stopTimer();
-    // The worker's thread is joined when advisorRun goes; asking it now lets it stop meanwhile.
-    advisorRun.requestCancel();
+    // The worker's thread is joined when advisorActions goes; asking it now lets it stop meanwhile.
+    advisorActions->requestCancel();
 
     if (processorRef.isStandalone())
         markCleanShutdown();
@@ -732,7 +725,7 @@ void VortisaneAudioProcessorEditor::showWorkflowTools()
     // The panel's callbacks may outlive the editor in a message already posted.
     juce::Component::SafePointer<VortisaneAudioProcessorEditor> safeThis (this);
     auto panel = std::make_unique<WorkflowPanel> (
-            workflowServicesFor (processorRef), discoveryFilter,
+            workflowServicesFor (processorRef), presetBrowserActions->discoveryFilter(),
             [safeThis] (vortisane::DiscoveryFilter filter)
             {
                 if (safeThis != nullptr)
@@ -851,14 +844,9 @@ void VortisaneAudioProcessorEditor::timerCallback()
     autoLevelMode.setEnabled (! matchSourceLevel.getToggleState());
     pollSetupAdvisor();
 
-    const auto blocked = juce::Component::getNumCurrentlyModalComponents() > 0 || sampleChooser != nullptr || activeFileChooser != nullptr
-            || recoveredSourceChooser != nullptr || supportBundleChooser != nullptr || presetDialog != nullptr;
-
-    // The user may have started a run or answered the advisor during the countdown: asking then would
-    // cancel that run or prompt after the answer, so the offer lapses silently.
-    if (advanceDeferredAdvisorLaunch (deferredAdvisorLaunch, blocked) && ! advisorRun.hasWorker()
-        && ! isAdvisorAcknowledgedForThisVersion())
-        launchSetupAdvisor (true);
+    advisorActions->advanceStartupOffer (juce::Component::getNumCurrentlyModalComponents() > 0 || sampleChooser != nullptr
+                                         || activeFileChooser != nullptr || recoveredSourceChooser != nullptr
+                                         || advisorActions->hasSupportBundleChooser() || presetDialog != nullptr);
 
     const auto social = getSocialExportSettings();
     socialAspect.setSelectedId (social[0] + 1, juce::dontSendNotification);
@@ -883,15 +871,7 @@ void VortisaneAudioProcessorEditor::timerCallback()
 
     autosaveFailureHold.tick();
 
-    if (presetRefreshCountdown > 0 && --presetRefreshCountdown == 0)
-        refreshPresetSelector (false);
-
-    if (++presetRescanCounter >= currentTimerHz * 10)
-    {
-        presetRescanCounter = 0;
-        refreshPresetLibrary();
-        refreshPresetSelector (false);
-    }
+    presetBrowserActions->tick (currentTimerHz);
 
     if (! isShowing())
         return;
@@ -903,12 +883,7 @@ void VortisaneAudioProcessorEditor::timerCallback()
     // A LOCK click pushes its own change.
     syncMacroLockButtons();
 
-    presetLevelLock.setToggleState (processorRef.isPresetLevelLocked(), juce::dontSendNotification);
-
-    const auto experiment = isPresetExperimentActive();
-    revertPresetExperiment.setEnabled (experiment);
-    keepPresetExperiment.setEnabled (experiment);
-    revertPresetExperiment.setButtonText (experiment ? "REVERT PRESETS *" : "REVERT PRESETS");
+    presetBrowserActions->refreshSessionControls();
 
     if (processorRef.isKeepThatPending() && processorRef.finishKeepThat())
         setStatusMessage ("EXACT BEFORE / AFTER WINDOW FROZEN / KEEP THAT READY", 105);
@@ -1083,153 +1058,38 @@ void VortisaneAudioProcessorEditor::applyVisualQualityChoice()
 
 void VortisaneAudioProcessorEditor::advisorButtonClicked()
 {
-    if (! appliedAdvisorAdvice.applied)
-    {
-        launchSetupAdvisor (false);
-        return;
-    }
-
-    const auto current = juce::jlimit (0, 3, visualQualityMode.getSelectedId() - 1);
-    const auto target = appliedAdvisorAdvice.tierToRestore (current);
-    visualQualityMode.setSelectedId (target + 1, juce::sendNotificationSync);
-    // Selecting the item that is already shown sends no change, so the choice is applied here too.
-    applyVisualQualityChoice();
-
-    appliedAdvisorAdvice = {};
-    setupPerformanceAdvisor.setButtonText ("SETUP & PERFORMANCE ADVISOR");
-    setStatusMessage ("ADVISOR VISUAL SETTING REVERTED / AUDIO AND PROJECT UNCHANGED", 105);
+    advisorActions->advisorButtonClicked();
 }
 
 //==================================================================================================
+// The setup advisor: thin entries into advisorActions.
 bool VortisaneAudioProcessorEditor::isAdvisorAcknowledgedForThisVersion() const
 {
-    return vortisane::isAdvisorAcknowledged (advisorRun.acknowledgementFile, AdvisorRun::productVersion);
+    return advisorActions->isAdvisorAcknowledgedForThisVersion();
 }
-
 vortisane::SetupAdvisorRequest VortisaneAudioProcessorEditor::makeAdvisorRequest() const
 {
-    AdvisorRequestFigures f;
-    f.standalone = processorRef.isStandalone();
-    f.sampleRate = processorRef.getSampleRate();
-    f.blockSize = processorRef.getBlockSize();
-    f.logicalCpuCount = juce::SystemStats::getNumCpus();
-    f.memoryMegabytes = juce::SystemStats::getMemorySizeInMegabytes();
-    f.displayScale = juce::Desktop::getInstance().getGlobalScaleFactor();
-    f.visualQualityId = visualQualityMode.getSelectedId();
-    f.lateFrames = visualQuality.lateFrames;
-
-    const auto source = processorRef.loadedSampleInfo();
-    f.sourceValid = source.valid;
-    f.sourceSeconds = source.lengthSeconds;
-    f.sourceSampleRate = source.sampleRate;
-    f.sourceChannels = source.channels;
-    f.sourceFrames = source.frames;
-
-    f.captureLengthId = captureLengthBox.getSelectedId();
-    f.tempo = processorRef.getCurrentTempo();
-    f.social = getSocialExportSettings();
-    f.destinationDirectory = editorSettings.rememberedFolder (
-            "socialExportDirectory", editorSettings.rememberedFolder ("audioExportDirectory", vortisane::UserFolders::documents()));
-    return ::makeAdvisorRequest (f);
+    return advisorActions->makeAdvisorRequest();
 }
-
 void VortisaneAudioProcessorEditor::launchSetupAdvisor (bool confirmFirst)
 {
-    switch (advisorRun.launch (confirmFirst, [this] { return makeAdvisorRequest(); }))
-    {
-        case AdvisorRun::Launch::needsConfirmation:
-            juce::AlertWindow::showAsync (AdvisorRun::confirmationOptions().withAssociatedComponent (this),
-                                          [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this)] (int answer)
-                                          {
-                                              if (safeThis == nullptr)
-                                                  return;
-
-                                              if (answer == 1)
-                                                  safeThis->launchSetupAdvisor (false);
-                                              else
-                                                  safeThis->advisorRun.skipOffer();
-                                          });
-            break;
-
-        case AdvisorRun::Launch::started: setupPerformanceAdvisor.setButtonText ("CANCEL ADVISOR"); break;
-        case AdvisorRun::Launch::cancelRequested:
-        case AdvisorRun::Launch::failedToStart: break;
-    }
+    advisorActions->launchSetupAdvisor (confirmFirst);
 }
-
 void VortisaneAudioProcessorEditor::pollSetupAdvisor()
 {
-    const auto report = advisorRun.poll();
-
-    if (! report.has_value())
-        return;
-
-    setupPerformanceAdvisor.setButtonText ("SETUP & PERFORMANCE ADVISOR");
-
-    if (report->completed && ! report->cancelled)
-        showSetupAdvisorResult (*report);
+    advisorActions->pollSetupAdvisor();
 }
-
 void VortisaneAudioProcessorEditor::showSetupAdvisorResult (const vortisane::SetupAdvisorReport& report)
 {
-    juce::AlertWindow::showAsync (
-            AdvisorRun::resultOptions (report).withAssociatedComponent (this),
-            [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this), report] (int answer)
-            {
-                if (safeThis == nullptr)
-                    return;
-
-                auto& editor = *safeThis;
-                const auto acknowledgementError = editor.advisorRun.acknowledgeResult();
-
-                if (answer == 1)
-                {
-                    const auto current = juce::jlimit (0, 3, editor.visualQualityMode.getSelectedId() - 1);
-                    editor.appliedAdvisorAdvice = makeAppliedAdvisorAdvice (report, current);
-                    // With notification, so that the box's own handler applies the choice at once.
-                    editor.visualQualityMode.setSelectedId (editor.appliedAdvisorAdvice.advisedVisualTier + 1, juce::sendNotificationSync);
-                    editor.setupPerformanceAdvisor.setButtonText ("REVERT ADVICE");
-                    editor.setStatusMessage ("ADVISOR APPLIED VISUAL AUTO ONLY / DSP, PROJECT, AUDIO QUALITY AND HOST UNCHANGED", 105);
-                }
-                else if (answer == 2)
-                {
-                    editor.exportAdvisorSupportBundle();
-                }
-                else
-                {
-                    editor.advisorRun.closeResult (acknowledgementError);
-                }
-            });
+    advisorActions->showSetupAdvisorResult (report);
 }
-
 void VortisaneAudioProcessorEditor::exportAdvisorSupportBundle()
 {
-    supportBundleChooser = makeSupportBundleChooser (editorSettings.rememberedFolder ("advisorDirectory"), this);
-    supportBundleChooser->launchAsync (
-            supportBundleChooserFlags(),
-            [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
-            {
-                if (safeThis != nullptr)
-                    safeThis->supportBundleChosen (chooser.getResult());
-            });
+    advisorActions->exportAdvisorSupportBundle();
 }
-
 void VortisaneAudioProcessorEditor::supportBundleChosen (const juce::File& chosen)
 {
-    // The chooser is still inside its callback: its slot is emptied once that has returned, so that an
-    // answered dialog no longer holds back the start-up offer.
-    juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this)]
-            {
-                if (safeThis != nullptr)
-                    safeThis->supportBundleChooser.reset();
-            });
-
-    if (chosen == juce::File())
-        return;
-
-    editorSettings.rememberFolder ("advisorDirectory", chosen.getParentDirectory());
-    advisorRun.exportBundle (chosen);
+    advisorActions->supportBundleChosen (chosen);
 }
 
 void VortisaneAudioProcessorEditor::updateVisualQuality()
@@ -1458,203 +1318,58 @@ std::pair<juce::String, bool> VortisaneAudioProcessorEditor::getVideoArtist() co
 }
 
 //==================================================================================================
-// The preset panel. The list, its selection and the dialogs' texts are worked out in editor/browser;
-// these entries read the controls, call the processor and report.
+// The preset panel: thin entries into presetBrowserActions.
 bool VortisaneAudioProcessorEditor::isPresetExperimentActive() const
 {
-    return processorRef.isPresetExperimentActive();
+    return presetBrowserActions->isPresetExperimentActive();
 }
-
 void VortisaneAudioProcessorEditor::refreshPresetLibrary()
 {
-    processorRef.refreshPresets();
+    presetBrowserActions->refreshPresetLibrary();
 }
-
 const PresetIndexEntry* VortisaneAudioProcessorEditor::selectedPresetEntry() const
 {
-    const auto index = presetBrowser.getSelectedId() - 1;
-    return index >= 0 && index < (int) visiblePresets.size() ? &visiblePresets[(size_t) index] : nullptr;
+    return presetBrowserActions->selectedPresetEntry();
 }
-
 void VortisaneAudioProcessorEditor::refreshPresetSelector (bool selectCurrentProgram)
 {
-    const auto* selected = selectedPresetEntry();
-    const auto rememberedId = selected != nullptr ? selected->id : juce::String();
-
-    auto found = processorRef.findEntries (presetSourceFilter.getText(), presetTagFilter.getText(), presetFavouriteFilter.getToggleState(),
-                                           presetTextSearch.getText());
-    auto contents = buildPresetSelectorContents (std::move (found), discoveryFilter, selectCurrentProgram, processorRef.getCurrentProgram(),
-                                                 rememberedId);
-    showPresetSelectorContents (presetBrowser, contents);
-    visiblePresets = std::move (contents.entries);
-
-    for (auto* button : { &renameUserPreset, &duplicateUserPreset, &editUserPresetMetadata, &deleteUserPreset })
-        button->setEnabled (contents.userButtonsEnabled);
-
-    ++presetSelectorRebuilds;
+    presetBrowserActions->refreshPresetSelector (selectCurrentProgram);
 }
-
 void VortisaneAudioProcessorEditor::applyDiscoveryFilter (vortisane::DiscoveryFilter filter)
 {
-    discoveryFilter = std::move (filter);
-    workflowTools.setButtonText (vortisane::workflowButtonCaption (discoveryFilter));
-    refreshPresetSelector (false);
+    presetBrowserActions->applyDiscoveryFilter (std::move (filter));
 }
-
 void VortisaneAudioProcessorEditor::attachPresetBrowserActions()
 {
-    presetSourceFilter.onChange = [this] { refreshPresetSelector (true); };
-    presetTagFilter.onChange = [this] { refreshPresetSelector (true); };
-    presetFavouriteFilter.onClick = [this] { refreshPresetSelector (true); };
-    // Typing restarts the count, so a burst of keys costs one rebuild after the last of them.
-    presetTextSearch.onTextChange = [this] { presetRefreshCountdown = 12; };
-    presetLevelLock.onClick = [this] { writePresetLevelLock(); };
-    recentPresets.onClick = [this] { showRecentPresets(); };
-    revertPresetExperiment.onClick = [this] { revertPresetAudition(); };
-    keepPresetExperiment.onClick = [this] { keepPresetAudition(); };
-    presetBrowser.onChange = [this] { presetBrowserChanged(); };
-    renameUserPreset.onClick = [this] { userPresetAction (UserPresetDialog::rename); };
-    duplicateUserPreset.onClick = [this] { userPresetAction (UserPresetDialog::duplicate); };
-    editUserPresetMetadata.onClick = [this] { userPresetAction (UserPresetDialog::editMetadata); };
-    deleteUserPreset.onClick = [this] { userPresetAction (UserPresetDialog::moveToTrash); };
+    presetBrowserActions->attachPresetBrowserActions();
 }
-
 void VortisaneAudioProcessorEditor::presetBrowserChanged()
 {
-    const auto* selected = selectedPresetEntry();
-
-    if (selected == nullptr)
-        return;
-
-    // A copy: a load may rescan the library, and the list must not change under the entry.
-    const auto entry = *selected;
-
-    // Whatever the load does, the buttons follow the entry the user picked.
-    for (auto* button : { &renameUserPreset, &duplicateUserPreset, &editUserPresetMetadata, &deleteUserPreset })
-        button->setEnabled (isEditableUserPreset (entry));
-
-    juce::String error;
-
-    if (! processorRef.loadPresetEntry (entry, error))
-    {
-        setStatusMessage (error, 105);
-        return;
-    }
-
-    syncMacroLockButtons();
-    activeVariant = -1;
-    refreshVariantButtons();
-    refreshQuarnVariantButtons();
-    const auto description = describePresetEntry (entry);
-    presetBrowser.setTooltip (description);
-    setStatusMessage (description, 105);
-    repaint();
+    presetBrowserActions->presetBrowserChanged();
 }
-
 void VortisaneAudioProcessorEditor::showRecentPresets()
 {
-    const auto recent = processorRef.getRecentPresets();
-    auto menu = RecentPresetsMenu::build (recent);
-
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&recentPresets),
-                        [safe = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this), recent] (int result)
-                        {
-                            const auto* entry = RecentPresetsMenu::picked (recent, result);
-
-                            if (safe == nullptr || entry == nullptr)
-                                return;
-
-                            auto& editor = *safe;
-                            juce::String error;
-
-                            if (! editor.processorRef.loadPresetEntry (*entry, error))
-                            {
-                                editor.setStatusMessage (error, 105);
-                                return;
-                            }
-
-                            editor.syncMacroLockButtons();
-                            editor.activeVariant = -1;
-                            editor.refreshPresetSelector (true);
-                            editor.refreshVariantButtons();
-                            editor.refreshQuarnVariantButtons();
-                            editor.setStatusMessage (RecentPresetsMenu::loadedStatus (*entry), 105);
-                        });
+    presetBrowserActions->showRecentPresets();
 }
-
 void VortisaneAudioProcessorEditor::writePresetLevelLock()
 {
-    // A protection setting, not a sound: it is saved with the state but is no undo step.
-    processorRef.getParameterState().state.setProperty ("presetLevelLock", presetLevelLock.getToggleState(), nullptr);
-    processorRef.markStateDirty();
+    presetBrowserActions->writePresetLevelLock();
 }
-
 void VortisaneAudioProcessorEditor::revertPresetAudition()
 {
-    if (! processorRef.revertPresetExperiment())
-        return;
-
-    syncMacroLockButtons();
-    activeVariant = -2;
-    refreshPresetSelector (true);
-    refreshVariantButtons();
-    refreshQuarnVariantButtons();
-    setStatusMessage ("PRESET EXPERIMENT REVERTED", 105);
+    presetBrowserActions->revertPresetAudition();
 }
-
 void VortisaneAudioProcessorEditor::keepPresetAudition()
 {
-    if (! processorRef.isPresetExperimentActive())
-        return;
-
-    processorRef.clearPresetExperiment();
-    setStatusMessage ("CURRENT PRESET SOUND KEPT", 105);
+    presetBrowserActions->keepPresetAudition();
 }
-
 void VortisaneAudioProcessorEditor::userPresetAction (int action)
 {
-    const auto* selected = selectedPresetEntry();
-
-    if (const auto refusal = UserPresetDialog::refusal (selected); refusal.isNotEmpty())
-    {
-        setStatusMessage (refusal, 105);
-        return;
-    }
-
-    // The callback names the entry by id: the list may be rebuilt while the dialog is open.
-    const auto id = selected->id;
-    presetDialog = UserPresetDialog::create (UserPresetDialog::layoutFor (action, *selected));
-    const juce::AlertWindow* dialog = presetDialog.get();
-
-    presetDialog->enterModalState (
-            true,
-            juce::ModalCallbackFunction::create (
-                    [safe = juce::Component::SafePointer<VortisaneAudioProcessorEditor> (this), action, id, dialog] (int result)
-                    {
-                        if (safe != nullptr)
-                            safe->finishUserPresetAction (action, id, result, dialog);
-                    }),
-            false);
+    presetBrowserActions->userPresetAction (action);
 }
-
 void VortisaneAudioProcessorEditor::finishUserPresetAction (int action, const juce::String& id, int result, const juce::AlertWindow* dialog)
 {
-    // A dialog replaced by a newer one is told so here, later; it must neither act nor close the
-    // newer one.
-    if (dialog == nullptr || presetDialog.get() != dialog)
-        return;
-
-    if (result == 0)
-    {
-        presetDialog.reset();
-        return;
-    }
-
-    juce::String error;
-    const auto ok = UserPresetDialog::apply (processorRef.getPresetLibrary(), action, id, *presetDialog, error);
-    presetDialog.reset();
-    refreshPresetSelector (false);
-    setStatusMessage (ok ? juce::String ("USER PRESET LIBRARY UPDATED") : error, 105);
+    presetBrowserActions->finishUserPresetAction (action, id, result, dialog);
 }
 
 //==================================================================================================
@@ -1815,6 +1530,19 @@ void VortisaneAudioProcessorEditor::createActionGroups()
             AudioExportActions::Slots { exportRunning, exportJob, dragExportPending, activeFileChooser },
             [this] { refreshExportActivity(); });
     recoveryPrompt = std::make_unique<RecoveryPrompt> (processorRef, *this);
+    advisorActions = std::make_unique<AdvisorActions> (
+            processorRef, editorSettings, *this,
+            AdvisorActions::Controls { *this, setupPerformanceAdvisor, visualQualityMode, captureLengthBox, visualQuality },
+            [this] { applyVisualQualityChoice(); });
+    presetBrowserActions = std::make_unique<PresetBrowserActions> (
+            processorRef, *this,
+            PresetBrowserActions::Controls { *this, presetBrowser, presetSourceFilter, presetTagFilter, presetTextSearch,
+                                             presetFavouriteFilter, presetLevelLock, recentPresets, revertPresetExperiment,
+                                             keepPresetExperiment, renameUserPreset, duplicateUserPreset, editUserPresetMetadata,
+                                             deleteUserPreset, workflowTools, presetDialog },
+            activeVariant,
+            PresetBrowserActions::EditorCalls { [this] { syncMacroLockButtons(); }, [this] { refreshVariantButtons(); },
+                                                [this] { refreshQuarnVariantButtons(); } });
 }
 
 void VortisaneAudioProcessorEditor::attachSourceActions()

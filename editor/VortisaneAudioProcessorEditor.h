@@ -4,10 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "creator/export/CreatorExportJob.h"
-#include "editor/advisor/AdvisorRun.h"
-#include "editor/advisor/AppliedAdvisorAdvice.h"
-#include "editor/advisor/DeferredAdvisorLaunch.h"
-#include "editor/browser/DiscoveryFilter.h"
+#include "editor/advisor/AdvisorActions.h"
+#include "editor/browser/PresetBrowserActions.h"
 #include "editor/controls/ExportActivity.h"
 #include "editor/controls/KnobBank.h"
 #include "editor/controls/MasterEffectFader.h"
@@ -290,15 +288,11 @@ private:
     juce::TextEditor videoArtist;
     juce::ToggleButton videoEffectedOnly { "Effected sound only" };
     juce::TextButton shareResult { "SHARE RESULT" };
-    // The preset list as shown (item id = position + 1), the workflow panel's narrowing of it and the
-    // number of rebuilds (for diagnostics).
-    std::vector<PresetIndexEntry> visiblePresets;
-    vortisane::DiscoveryFilter discoveryFilter;
-    int64_t presetSelectorRebuilds = 0;
+    // The preset list as shown, the workflow panel's narrowing of it and the search's debounce live in
+    // presetBrowserActions.
     // 36, 37, 38
     std::unique_ptr<juce::FileChooser> sampleChooser, activeFileChooser, recoveredSourceChooser;
     std::unique_ptr<juce::AlertWindow> presetDialog;
-    std::unique_ptr<juce::FileChooser> supportBundleChooser;
     // 40: the parameter knobs, children of the editor, owned here.
     KnobBank knobBank;
     // 41, 42
@@ -335,13 +329,9 @@ private:
     int currentTimerHz = timerRateHz;
     int64_t lastPreparationGeneration = 0;
     int lastPreparationState = 0;
-    int presetRefreshCountdown = 0, presetRescanCounter = 0;
     AutosaveFailureHold autosaveFailureHold;
-    // 61, 62: the advisor worker and the request and report of the last run.
-    AdvisorRun advisorRun { *this };
-    // 63
-    AppliedAdvisorAdvice appliedAdvisorAdvice;
-    DeferredAdvisorLaunch deferredAdvisorLaunch;
+    // 61 to 63: the advisor worker, the request and report of the last run, the applied advice and the
+    // start-up offer live in advisorActions.
     // The folders the file dialogs last used.
     EditorSettings editorSettings { "Vortisane", juce::File::getSpecialLocation (juce::File::userMusicDirectory) };
     // The clock DAILY reads; null reads the wall clock.
@@ -361,6 +351,8 @@ private:
     std::unique_ptr<ProjectActions> projectActions;
     std::unique_ptr<AudioExportActions> audioExportActions;
     std::unique_ptr<RecoveryPrompt> recoveryPrompt;
+    std::unique_ptr<AdvisorActions> advisorActions;
+    std::unique_ptr<PresetBrowserActions> presetBrowserActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortisaneAudioProcessorEditor)
 };

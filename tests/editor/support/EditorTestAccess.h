@@ -26,7 +26,7 @@ public:
     bool quarnMode() const { return editor.quarnMode; }
     int statusLifetimeTicks() const { return editor.statusLifetimeTicks; }
     const juce::String& statusMessage() const { return editor.statusMessage; }
-    const DeferredAdvisorLaunch& deferredAdvisorLaunch() const { return editor.deferredAdvisorLaunch; }
+    const DeferredAdvisorLaunch& deferredAdvisorLaunch() const { return editor.advisorActions->startupOffer(); }
     juce::ComboBox& recentProjectsBox() { return editor.recentProjectsBox; }
     RecentProjectsList& recentProjectsList() { return editor.recentProjectsList; }
     juce::TextButton& playButton() { return editor.playButton; }
@@ -101,11 +101,11 @@ public:
 
     // The preset panel and the variation row.
     void refreshPresetSelector (bool selectCurrentProgram) { editor.refreshPresetSelector (selectCurrentProgram); }
-    int64_t presetSelectorRebuilds() const { return editor.presetSelectorRebuilds; }
-    const std::vector<PresetIndexEntry>& visiblePresets() const { return editor.visiblePresets; }
+    int64_t presetSelectorRebuilds() const { return editor.presetBrowserActions->selectorRebuilds(); }
+    const std::vector<PresetIndexEntry>& visiblePresets() const { return editor.presetBrowserActions->visiblePresets(); }
     void userPresetAction (int action) { editor.userPresetAction (action); }
     juce::AlertWindow* presetDialog() { return editor.presetDialog.get(); }
-    const vortisane::DiscoveryFilter& discoveryFilter() const { return editor.discoveryFilter; }
+    const vortisane::DiscoveryFilter& discoveryFilter() const { return editor.presetBrowserActions->discoveryFilter(); }
     juce::TextButton& mutateButton() { return editor.mutateButton; }
     juce::TextButton& generateVariantsButton() { return editor.generateVariantsButton; }
     juce::TextButton& variantAButton() { return editor.variantAButton; }
@@ -113,9 +113,9 @@ public:
     juce::TextButton& redoButton() { return editor.redoButton; }
 
     const VisualQualityState& visualQuality() const { return editor.visualQuality; }
-    AppliedAdvisorAdvice& appliedAdvisorAdvice() { return editor.appliedAdvisorAdvice; }
-    AdvisorRun& advisorRun() { return editor.advisorRun; }
-    bool hasSupportBundleChooser() const { return editor.supportBundleChooser != nullptr; }
+    AppliedAdvisorAdvice& appliedAdvisorAdvice() { return editor.advisorActions->appliedAdvice(); }
+    AdvisorRun& advisorRun() { return editor.advisorActions->run(); }
+    bool hasSupportBundleChooser() const { return editor.advisorActions->hasSupportBundleChooser(); }
     // Stands for the support-bundle chooser's answer.
     void supportBundleChosen (const juce::File& chosen) { editor.supportBundleChosen (chosen); }
     vortisane::SetupAdvisorRequest makeAdvisorRequest() const { return editor.makeAdvisorRequest(); }

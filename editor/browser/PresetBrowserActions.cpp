@@ -1,0 +1,243 @@
+#include "editor/browser/PresetBrowserActions.h"
+
+#include "editor/browser/PresetSelectorContents.h"
+#include "editor/browser/RecentPresetsMenu.h"
+#include "editor/browser/UserPresetDialog.h"
+#include "editor/status/EditorFeedback.h"
+#include "processor/VortisaneAudioProcessor.h"
+
+PresetBrowserActions::PresetBrowserActions (VortisaneAudioProcessor& p, EditorFeedback& f, Controls controls, int& variant,
+                                            EditorCalls editorCalls)
+    : processor (p), feedback (f), c (controls), activeVariant (variant), calls (std::move (editorCalls))
+{
+}
+
+PresetBrowserActions::~PresetBrowserActions() = default;
+
+bool PresetBrowserActions::isPresetExperimentActive() const
+{
+    return processor.isPresetExperimentActive();
+}
+
+void PresetBrowserActions::refreshPresetLibrary()
+{
+    processor.refreshPresets();
+}
+
+const PresetIndexEntry* PresetBrowserActions::selectedPresetEntry() const
+{
+    const auto index = c.browser.getSelectedId() - 1;
+    return index >= 0 && index < (int) shownPresets.size() ? &shownPresets[(size_t) index] : nullptr;
+}
+
+void PresetBrowserActions::setUserButtonsEnabled (bool enabled)
+{
+    for (auto* button : { &c.rename, &c.duplicate, &c.editMetadata, &c.moveToTrash })
+        button->setEnabled (enabled);
+}
+
+void PresetBrowserActions::refreshPresetSelector (bool selectCurrentProgram)
+{
+    const auto* selected = selectedPresetEntry();
+    const auto rememberedId = selected != nullptr ? selected->id : juce::String();
+
+    auto found = processor.findEntries (c.sourceFilter.getText(), c.tagFilter.getText(), c.favouriteFilter.getToggleState(),
+                                        c.textSearch.getText());
+    auto contents = buildPresetSelectorContents (std::move (found), filter, selectCurrentProgram, processor.getCurrentProgram(),
+                                                 rememberedId);
+    showPresetSelectorContents (c.browser, contents);
+    shownPresets = std::move (contents.entries);
+    setUserButtonsEnabled (contents.userButtonsEnabled);
+
+    ++rebuilds;
+}
+
+void PresetBrowserActions::applyDiscoveryFilter (vortisane::DiscoveryFilter newFilter)
+{
+    filter = std::move (newFilter);
+    c.workflowTools.setButtonText (vortisane::workflowButtonCaption (filter));
+    refreshPresetSelector (false);
+}
+
+void PresetBrowserActions::attachPresetBrowserActions()
+{
+    c.sourceFilter.onChange = [this] { refreshPresetSelector (true); };
+    c.tagFilter.onChange = [this] { refreshPresetSelector (true); };
+    c.favouriteFilter.onClick = [this] { refreshPresetSelector (true); };
+    // Typing restarts the count, so a burst of keys costs one rebuild after the last of them.
+    c.textSearch.onTextChange = [this] { refreshCountdown = searchDebounceTicks; };
+    c.levelLock.onClick = [this] { writePresetLevelLock(); };
+    c.recentPresets.onClick = [this] { showRecentPresets(); };
+    c.revertExperiment.onClick = [this] { revertPresetAudition(); };
+    c.keepExperiment.onClick = [this] { keepPresetAudition(); };
+    c.browser.onChange = [this] { presetBrowserChanged(); };
+    c.rename.onClick = [this] { userPresetAction (UserPresetDialog::rename); };
+    c.duplicate.onClick = [this] { userPresetAction (UserPresetDialog::duplicate); };
+    c.editMetadata.onClick = [this] { userPresetAction (UserPresetDialog::editMetadata); };
+    c.moveToTrash.onClick = [this] { userPresetAction (UserPresetDialog::moveToTrash); };
+}
+
+void PresetBrowserActions::tick (int timerHz)
+{
+    if (refreshCountdown > 0 && --refreshCountdown == 0)
+        refreshPresetSelector (false);
+
+    if (++rescanCounter >= timerHz * 10)
+    {
+        rescanCounter = 0;
+        refreshPresetLibrary();
+        refreshPresetSelector (false);
+    }
+}
+
+void PresetBrowserActions::refreshSessionControls()
+{
+    c.levelLock.setToggleState (processor.isPresetLevelLocked(), juce::dontSendNotification);
+
+    const auto experiment = isPresetExperimentActive();
+    c.revertExperiment.setEnabled (experiment);
+    c.keepExperiment.setEnabled (experiment);
+    c.revertExperiment.setButtonText (experiment ? "REVERT PRESETS *" : "REVERT PRESETS");
+}
+
+void PresetBrowserActions::soundLoaded (int highlightedVariant, bool rebuildList)
+{
+    if (calls.syncMacroLockButtons != nullptr)
+        calls.syncMacroLockButtons();
+
+    activeVariant = highlightedVariant;
+
+    if (rebuildList)
+        refreshPresetSelector (true);
+
+    if (calls.refreshVariantButtons != nullptr)
+        calls.refreshVariantButtons();
+
+    if (calls.refreshQuarnVariantButtons != nullptr)
+        calls.refreshQuarnVariantButtons();
+}
+
+void PresetBrowserActions::presetBrowserChanged()
+{
+    const auto* selected = selectedPresetEntry();
+
+    if (selected == nullptr)
+        return;
+
+    // A copy: a load may rescan the library, and the list must not change under the entry.
+    const auto entry = *selected;
+
+    // Whatever the load does, the buttons follow the entry the user picked.
+    setUserButtonsEnabled (isEditableUserPreset (entry));
+
+    juce::String error;
+
+    if (! processor.loadPresetEntry (entry, error))
+    {
+        feedback.setStatusMessage (error, 105);
+        return;
+    }
+
+    soundLoaded (-1, false);
+    const auto description = describePresetEntry (entry);
+    c.browser.setTooltip (description);
+    feedback.setStatusMessage (description, 105);
+    c.parent.repaint();
+}
+
+void PresetBrowserActions::showRecentPresets()
+{
+    const auto recent = processor.getRecentPresets();
+    auto menu = RecentPresetsMenu::build (recent);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c.recentPresets),
+                        [weakThis = juce::WeakReference<PresetBrowserActions> (this), recent] (int result)
+                        {
+                            const auto* entry = RecentPresetsMenu::picked (recent, result);
+
+                            if (weakThis == nullptr || entry == nullptr)
+                                return;
+
+                            auto& actions = *weakThis;
+                            juce::String error;
+
+                            if (! actions.processor.loadPresetEntry (*entry, error))
+                            {
+                                actions.feedback.setStatusMessage (error, 105);
+                                return;
+                            }
+
+                            actions.soundLoaded (-1, true);
+                            actions.feedback.setStatusMessage (RecentPresetsMenu::loadedStatus (*entry), 105);
+                        });
+}
+
+void PresetBrowserActions::writePresetLevelLock()
+{
+    // A protection setting, not a sound: it is saved with the state but is no undo step.
+    processor.getParameterState().state.setProperty ("presetLevelLock", c.levelLock.getToggleState(), nullptr);
+    processor.markStateDirty();
+}
+
+void PresetBrowserActions::revertPresetAudition()
+{
+    if (! processor.revertPresetExperiment())
+        return;
+
+    soundLoaded (-2, true);
+    feedback.setStatusMessage ("PRESET EXPERIMENT REVERTED", 105);
+}
+
+void PresetBrowserActions::keepPresetAudition()
+{
+    if (! processor.isPresetExperimentActive())
+        return;
+
+    processor.clearPresetExperiment();
+    feedback.setStatusMessage ("CURRENT PRESET SOUND KEPT", 105);
+}
+
+void PresetBrowserActions::userPresetAction (int action)
+{
+    const auto* selected = selectedPresetEntry();
+
+    if (const auto refusal = UserPresetDialog::refusal (selected); refusal.isNotEmpty())
+    {
+        feedback.setStatusMessage (refusal, 105);
+        return;
+    }
+
+    // The callback names the entry by id: the list may be rebuilt while the dialog is open.
+    const auto id = selected->id;
+    c.dialog = UserPresetDialog::create (UserPresetDialog::layoutFor (action, *selected));
+    const juce::AlertWindow* dialog = c.dialog.get();
+
+    c.dialog->enterModalState (true,
+                               juce::ModalCallbackFunction::create (
+                                       [weakThis = juce::WeakReference<PresetBrowserActions> (this), action, id, dialog] (int result)
+                                       {
+                                           if (weakThis != nullptr)
+                                               weakThis->finishUserPresetAction (action, id, result, dialog);
+                                       }),
+                               false);
+}
+
+void PresetBrowserActions::finishUserPresetAction (int action, const juce::String& id, int result, const juce::AlertWindow* dialog)
+{
+    // A dialog replaced by a newer one is told so here, later; it must neither act nor close the
+    // newer one.
+    if (dialog == nullptr || c.dialog.get() != dialog)
+        return;
+
+    if (result == 0)
+    {
+        c.dialog.reset();
+        return;
+    }
+
+    juce::String error;
+    const auto ok = UserPresetDialog::apply (processor.getPresetLibrary(), action, id, *c.dialog, error);
+    c.dialog.reset();
+    refreshPresetSelector (false);
+    feedback.setStatusMessage (ok ? juce::String ("USER PRESET LIBRARY UPDATED") : error, 105);
+}

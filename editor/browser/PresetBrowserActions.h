@@ -1,0 +1,104 @@
+#pragma once
+
+#include "creator/presets/PresetIndexEntry.h"
+#include "editor/browser/DiscoveryFilter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class EditorFeedback;
+class VortisaneAudioProcessor;
+
+// The preset panel: the list and its filters, the search that rebuilds once typing pauses, the
+// periodic library rescan, recent presets, the audition session (revert or keep) and the user preset
+// dialogs (1 rename, 2 duplicate, 3 category and tags, 4 move to the Trash). The list, its selection
+// and the dialogs' texts are worked out in editor/browser's pieces; this class reads the controls,
+// calls the processor and reports. A menu or dialog answered after the window closed does nothing.
+// Message thread only: the controls' callbacks, the menu and dialog callbacks, the editor's timer and
+// its shortcuts.
+class PresetBrowserActions
+{
+public:
+    struct Controls
+    {
+        juce::Component& parent; // repainted after a load
+        juce::ComboBox& browser;
+        juce::ComboBox &sourceFilter, &tagFilter;
+        juce::TextEditor& textSearch;
+        juce::ToggleButton &favouriteFilter, &levelLock;
+        juce::TextButton &recentPresets, &revertExperiment, &keepExperiment;
+        juce::TextButton &rename, &duplicate, &editMetadata, &moveToTrash;
+        juce::TextButton& workflowTools;            // its caption tells whether the discovery filter narrows the list
+        std::unique_ptr<juce::AlertWindow>& dialog; // the editor's user preset dialog slot
+    };
+
+    // What the window does after a preset changed the sound. Unset entries do nothing.
+    struct EditorCalls
+    {
+        std::function<void()> syncMacroLockButtons, refreshVariantButtons, refreshQuarnVariantButtons;
+    };
+
+    // activeVariant is the editor's highlighted variation (-1 the baseline A, -2 none).
+    PresetBrowserActions (VortisaneAudioProcessor& processor, EditorFeedback& feedback, Controls controls, int& activeVariant,
+                          EditorCalls calls);
+    ~PresetBrowserActions();
+
+    // Gives the preset controls their actions.
+    void attachPresetBrowserActions();
+
+    // Refills the list from the library: the current program is selected with selectCurrentProgram,
+    // otherwise the entry the user had selected stays so.
+    void refreshPresetSelector (bool selectCurrentProgram);
+    // Keeps the workflow panel's choice, marks the WORKFLOW button while it narrows the list and
+    // rebuilds the list keeping the user's selection.
+    void applyDiscoveryFilter (vortisane::DiscoveryFilter filter);
+    void presetBrowserChanged();
+    void showRecentPresets();
+    void writePresetLevelLock();
+    void revertPresetAudition();
+    void keepPresetAudition();
+    void userPresetAction (int action);
+    void finishUserPresetAction (int action, const juce::String& id, int result, const juce::AlertWindow* dialog);
+    const PresetIndexEntry* selectedPresetEntry() const;
+    // Rescans the library against its cached index.
+    void refreshPresetLibrary();
+    // Whether the processor holds a pre-browsing snapshot of a preset audition.
+    bool isPresetExperimentActive() const;
+
+    // One editor timer tick at the given rate: the search's rebuild once typing paused and the rescan
+    // every ten seconds.
+    void tick (int timerHz);
+    // A shown tick: the level lock and the audition buttons follow the processor.
+    void refreshSessionControls();
+
+    const std::vector<PresetIndexEntry>& visiblePresets() const noexcept { return shownPresets; }
+    const vortisane::DiscoveryFilter& discoveryFilter() const noexcept { return filter; }
+    int64_t selectorRebuilds() const noexcept { return rebuilds; }
+
+    // Ticks from the last key typed in the search to the rebuild it asks for.
+    static constexpr int searchDebounceTicks = 12;
+
+private:
+    VortisaneAudioProcessor& processor;
+    EditorFeedback& feedback;
+    Controls c;
+    int& activeVariant;
+    EditorCalls calls;
+
+    // The list as shown (item id = position + 1), the workflow panel's narrowing of it and the number
+    // of rebuilds (for diagnostics).
+    std::vector<PresetIndexEntry> shownPresets;
+    vortisane::DiscoveryFilter filter;
+    int64_t rebuilds = 0;
+    int refreshCountdown = 0, rescanCounter = 0;
+
+    void setUserButtonsEnabled (bool enabled);
+    void soundLoaded (int highlightedVariant, bool rebuildList);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBrowserActions)
+    JUCE_DECLARE_NON_COPYABLE (PresetBrowserActions)
+};
