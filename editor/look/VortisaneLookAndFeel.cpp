@@ -212,3 +212,39 @@ void VortisaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     g.setColour (themed (paletteTeal).brighter (0.15f));
     g.fillPath (pointer);
 }
+
+juce::Font VortisaneLookAndFeel::fittedComboBoxFont (juce::Font font, const juce::StringArray& texts, int room, float minimumScale)
+{
+    float widest = 0.0f;
+
+    for (const auto& text : texts)
+        widest = juce::jmax (widest, font.getStringWidthFloat (text));
+
+    const auto scale = juce::jlimit (0.1f, 1.0f, minimumScale);
+
+    // Widths grow in proportion to the height, apart from hinting; half-pixel steps absorb that.
+    while (widest * scale > static_cast<float> (room) && font.getHeight() > smallestComboBoxFontHeight)
+    {
+        const auto height = juce::jmax (smallestComboBoxFontHeight, font.getHeight() - 0.5f);
+        widest *= height / font.getHeight();
+        font.setHeight (height);
+    }
+
+    return font;
+}
+
+void VortisaneLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    LookAndFeel_V4::positionComboBoxText (box, label);
+
+    // Every caption the box can show: its items, its empty text and whatever it shows now.
+    juce::StringArray texts { box.getTextWhenNothingSelected(), box.getText() };
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+
+    const auto room = label.getWidth() - label.getBorderSize().getLeftAndRight();
+    const auto labelScale = label.getMinimumHorizontalScale();
+    label.setFont (fittedComboBoxFont (label.getFont(), texts, room,
+                                       labelScale > 0.0f ? labelScale : juce::Font::getDefaultMinimumHorizontalScaleFactor()));
+}

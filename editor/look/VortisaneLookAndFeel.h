@@ -19,11 +19,19 @@ public:
                            juce::Slider::SliderStyle style, juce::Slider& slider) override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider& slider) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
 
     static constexpr int rotaryTickCount = 19;
 
     // Whether tick t (0..18) of the rotary scale shows as passed at this slider position.
     static bool isRotaryTickLit (int tick, float sliderPosProportional) noexcept;
+
+    static constexpr float smallestComboBoxFontHeight = 10.0f;
+
+    // The combo box font made smaller, down to smallestComboBoxFontHeight, until the widest of texts
+    // fits room when squeezed no further than minimumScale; unchanged when it fits already. Narrow
+    // boxes would otherwise cut their captions short with an ellipsis.
+    static juce::Font fittedComboBoxFont (juce::Font font, const juce::StringArray& texts, int room, float minimumScale);
 
     // The button outline: the rectangle with each corner cut by a 45 degree chamfer.
     static juce::Path chamferedOutline (juce::Rectangle<float> area);
