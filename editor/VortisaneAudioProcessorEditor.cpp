@@ -1627,6 +1627,7 @@ void VortisaneAudioProcessorEditor::userPresetAction (int action)
     // The callback names the entry by id: the list may be rebuilt while the dialog is open.
     const auto id = selected->id;
     presetDialog = UserPresetDialog::create (UserPresetDialog::layoutFor (action, *selected));
+    presetDialog->setLookAndFeel (&lookAndFeel.getDialogLookAndFeel());
     const juce::AlertWindow* dialog = presetDialog.get();
 
     presetDialog->enterModalState (
@@ -1818,6 +1819,7 @@ void VortisaneAudioProcessorEditor::createActionGroups()
             AudioExportActions::Slots { exportRunning, exportJob, dragExportPending, activeFileChooser },
             [this] { refreshExportActivity(); });
     recoveryPrompt = std::make_unique<RecoveryPrompt> (processorRef, *this);
+    recoveryPrompt->dialogLook = &lookAndFeel.getDialogLookAndFeel();
 }
 
 void VortisaneAudioProcessorEditor::attachSourceActions()
