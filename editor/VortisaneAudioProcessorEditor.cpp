@@ -436,6 +436,9 @@ void VortisaneAudioProcessorEditor::configureVariationControls()
     setThemedColour (mutationLabel, juce::Label::textColourId, paletteWhite.withAlpha (0.65f));
 
     seedEditor.setInputRestrictions (10, "0123456789");
+    // Small enough that the longest seed, ten digits, keeps the text fields' inner padding on both
+    // sides of the narrow field instead of scrolling into its edges.
+    seedEditor.setFont (juce::Font (11.0f));
     seedEditor.setText (juce::String (juce::Time::currentTimeMillis() & 0x7FFFFFFF), juce::sendNotification);
     seedEditor.setTextToShowWhenEmpty ("SEED", paletteWhite.withAlpha (0.4f));
     setThemedColour (seedEditor, juce::TextEditor::backgroundColourId, paletteInk);
@@ -1543,6 +1546,8 @@ void VortisaneAudioProcessorEditor::createActionGroups()
             activeVariant,
             PresetBrowserActions::EditorCalls { [this] { syncMacroLockButtons(); }, [this] { refreshVariantButtons(); },
                                                 [this] { refreshQuarnVariantButtons(); } });
+    recoveryPrompt->dialogLook = &lookAndFeel.getDialogLookAndFeel();
+    presetBrowserActions->dialogLook = &lookAndFeel.getDialogLookAndFeel();
 }
 
 void VortisaneAudioProcessorEditor::attachSourceActions()

@@ -306,6 +306,7 @@ public:
     {
         workspace.getSocialVideo().setSocialExportSettings (aspect, duration, background);
     }
+    void fallBackToFullSocialDuration() noexcept { workspace.getSocialVideo().fallBackToFullDuration(); }
     std::pair<juce::String, bool> getVideoArtist() const { return workspace.getSocialVideo().getVideoArtist(); }
     void setVideoArtist (juce::String artist, bool effectedOnly)
     {

@@ -210,6 +210,10 @@ void PresetBrowserActions::userPresetAction (int action)
     // The callback names the entry by id: the list may be rebuilt while the dialog is open.
     const auto id = selected->id;
     c.dialog = UserPresetDialog::create (UserPresetDialog::layoutFor (action, *selected));
+
+    if (dialogLook != nullptr)
+        c.dialog->setLookAndFeel (dialogLook);
+
     const juce::AlertWindow* dialog = c.dialog.get();
 
     c.dialog->enterModalState (true,

@@ -82,6 +82,9 @@ public:
     // Ticks from the last key typed in the search to the rebuild it asks for.
     static constexpr int searchDebounceTicks = 12;
 
+    // The look the preset dialogs are drawn with (it must outlive this object); null leaves JUCE's default.
+    juce::LookAndFeel* dialogLook = nullptr;
+
 private:
     VortisaneAudioProcessor& processor;
     EditorFeedback& feedback;

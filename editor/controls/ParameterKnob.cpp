@@ -65,6 +65,10 @@ ParameterKnob::ParameterKnob (juce::AudioProcessorValueTreeState& state, const j
         const auto& range = parameter->getNormalisableRange();
         const auto defaultValue = range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue())));
         slider.setDoubleClickReturnValue (true, defaultValue, juce::ModifierKeys::altModifier);
+
+        // After the attachment, which hands the slider the parameter's own text.
+        if (parameterId == "input" || parameterId == "output")
+            slider.textFromValueFunction = [] (double value) { return levelText (value); };
     }
 
     slider.onValueChange = [this] { updateValueText(); };
@@ -85,6 +89,13 @@ ParameterKnob::~ParameterKnob()
 
     // The attachment observes the slider, so it goes first.
     attachment.reset();
+}
+
+juce::String ParameterKnob::levelText (double decibels)
+{
+    const auto tenths = juce::roundToInt (decibels * 10.0);
+    // Rounded first, so a value just below zero never reads "-0.0 dB".
+    return juce::String (static_cast<double> (tenths) / 10.0, 1) + " dB";
 }
 
 juce::String ParameterKnob::textForValue (double value)

@@ -43,6 +43,10 @@ public:
     juce::ToggleButton& getLockButton() noexcept { return lockButton; }
     bool isFrequencyKnob() const noexcept { return frequencyKnob; }
 
+    // The value text of the two gain knobs ("input", "output"): decibels with one decimal, as the
+    // result level shows them. Their parameters have no step, so their own text runs to seven decimals.
+    static juce::String levelText (double decibels);
+
 private:
     juce::String textForValue (double value);
 

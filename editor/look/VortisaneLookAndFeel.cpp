@@ -3,6 +3,9 @@
 #include "editor/look/Palette.h"
 #include "editor/look/ThemeColours.h"
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 bool isEffectivelyEnabled (const juce::Component& c)
@@ -51,6 +54,39 @@ juce::Path VortisaneLookAndFeel::chamferedOutline (juce::Rectangle<float> area)
     p.lineTo (x0, y0 + k);
     p.closeSubPath();
     return p;
+}
+
+VortisaneLookAndFeel::~VortisaneLookAndFeel()
+{
+    // A message box may outlive the editor that opened it; it falls back to the default look.
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (&window->getLookAndFeel() == &dialogs)
+                window->setLookAndFeel (nullptr);
+}
+
+juce::AlertWindow* VortisaneLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                            const juce::String& button1, const juce::String& button2,
+                                                            const juce::String& button3, juce::MessageBoxIconType iconType, int numButtons,
+                                                            juce::Component* associatedComponent)
+{
+    auto* window = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons, associatedComponent);
+
+    // A new look lays the window out afresh and would undo the margins just added around it and its
+    // buttons, so the placement is kept across the change.
+    const auto bounds = window->getBounds();
+    std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> children;
+
+    for (auto* child : window->getChildren())
+        children.emplace_back (child, child->getBounds());
+
+    window->setLookAndFeel (&dialogs);
+    window->setBounds (bounds);
+
+    for (auto& [child, placed] : children)
+        child->setBounds (placed);
+
+    return window;
 }
 
 void VortisaneLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
@@ -211,4 +247,40 @@ void VortisaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, in
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
     g.setColour (themed (paletteTeal).brighter (0.15f));
     g.fillPath (pointer);
+}
+
+juce::Font VortisaneLookAndFeel::fittedComboBoxFont (juce::Font font, const juce::StringArray& texts, int room, float minimumScale)
+{
+    float widest = 0.0f;
+
+    for (const auto& text : texts)
+        widest = juce::jmax (widest, font.getStringWidthFloat (text));
+
+    const auto scale = juce::jlimit (0.1f, 1.0f, minimumScale);
+
+    // Widths grow in proportion to the height, apart from hinting; half-pixel steps absorb that.
+    while (widest * scale > static_cast<float> (room) && font.getHeight() > smallestComboBoxFontHeight)
+    {
+        const auto height = juce::jmax (smallestComboBoxFontHeight, font.getHeight() - 0.5f);
+        widest *= height / font.getHeight();
+        font.setHeight (height);
+    }
+
+    return font;
+}
+
+void VortisaneLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    LookAndFeel_V4::positionComboBoxText (box, label);
+
+    // Every caption the box can show: its items, its empty text and whatever it shows now.
+    juce::StringArray texts { box.getTextWhenNothingSelected(), box.getText() };
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+
+    const auto room = label.getWidth() - label.getBorderSize().getLeftAndRight();
+    const auto labelScale = label.getMinimumHorizontalScale();
+    label.setFont (fittedComboBoxFont (label.getFont(), texts, room,
+                                       labelScale > 0.0f ? labelScale : juce::Font::getDefaultMinimumHorizontalScaleFactor()));
 }

@@ -24,6 +24,10 @@ bool RecoveryPrompt::show()
 
     shownText = promptText (offer);
     box = std::make_unique<juce::AlertWindow> (title, shownText, juce::MessageBoxIconType::WarningIcon, nullptr);
+
+    if (dialogLook != nullptr)
+        box->setLookAndFeel (dialogLook);
+
     box->addButton ("Restore", restore);
     box->addButton ("Discard", discard);
     box->addButton ("Open Location", openLocation);

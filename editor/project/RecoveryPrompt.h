@@ -47,6 +47,9 @@ public:
     // there has no portable call). Replaceable so that a test can watch it.
     std::function<void (const juce::File& folder)> revealFolder;
 
+    // The look the box is drawn with (it must outlive this prompt); null leaves JUCE's default.
+    juce::LookAndFeel* dialogLook = nullptr;
+
 private:
     VortisaneAudioProcessor& processor;
     EditorFeedback& feedback;

@@ -65,6 +65,7 @@ void SocialExportFlow::refreshSocialDurationChoices()
         return;
 
     controls.duration.setSelectedId (3, juce::dontSendNotification);
+    processor.fallBackToFullSocialDuration();
     processor.setSocialExportSettings (clampedIndex (controls.aspect), 2, clampedIndex (controls.background));
 }
 

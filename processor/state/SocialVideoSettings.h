@@ -25,6 +25,11 @@ public:
     std::array<int, 3> getSocialExportSettings() const noexcept;
     void setSocialExportSettings (int aspect, int duration, int background);
 
+    // Stores the whole-length duration without calling the change callback. The editor falls back to
+    // it by itself whenever the selected source is too short for the chosen duration; that follows
+    // from the source and the saved choice alone, so it is no unsaved change of the user's.
+    void fallBackToFullDuration() noexcept { duration.store (2); }
+
     std::pair<juce::String, bool> getVideoArtist() const;
     void setVideoArtist (juce::String artist, bool effectedOnly);
 

@@ -399,3 +399,44 @@ TEST (EditorFrame, LayoutPlacesControlsAtTheirOpeningPositions)
     EXPECT_EQ (access.fadeBox().getBounds(), juce::Rectangle<int> (268, 660, 92, 32));
     EXPECT_EQ (access.seedEditor().getBounds(), juce::Rectangle<int> (12, 590, 74, 32));
 }
+
+TEST (EditorFrame, FixedChoiceBoxesShowTheirWholeCaptionsAtTheDefaultSize)
+{
+    // The lists whose texts come from the user (presets, projects, moments) may still be cut short.
+    const juce::StringArray userTexts { "presetBrowser", "recentProjectsBox", "bestMomentSuggestions" };
+
+    for (const bool quarn : { true, false })
+    {
+        auto processor = makePreparedProcessor (true);
+        EditorWindow window (*processor);
+        window.editor().setInterfaceMode (quarn);
+        window.tick();
+        int checked = 0;
+
+        for (auto* child : window.editor().getChildren())
+        {
+            auto* box = dynamic_cast<juce::ComboBox*> (child);
+            if (box == nullptr || ! box->isVisible() || userTexts.contains (box->getComponentID()))
+                continue;
+
+            juce::Label* label = nullptr;
+            for (auto* part : box->getChildren())
+                if (auto* l = dynamic_cast<juce::Label*> (part))
+                    label = l;
+            ASSERT_NE (label, nullptr);
+
+            const auto room = (float) (label->getWidth() - label->getBorderSize().getLeftAndRight());
+            const auto scale = label->getMinimumHorizontalScale() > 0.0f ? label->getMinimumHorizontalScale()
+                                                                         : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+
+            for (int i = 0; i < box->getNumItems(); ++i)
+                EXPECT_LE (label->getFont().getStringWidthFloat (box->getItemText (i)) * scale, room)
+                        << box->getComponentID() << " / " << box->getName() << ": " << box->getItemText (i);
+
+            ++checked;
+        }
+
+        EXPECT_GT (checked, 3);
+        EXPECT_EQ (window.access().fadeBox().getText(), "12 MS FADE");
+    }
+}

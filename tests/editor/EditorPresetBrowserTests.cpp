@@ -1,5 +1,6 @@
 #include "creator/presets/PresetLibraryFiles.h"
 #include "editor/browser/UserPresetDialog.h"
+#include "editor/look/DialogLookAndFeel.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
 #include "tests/support/TestProcessors.h"
@@ -243,6 +244,10 @@ TEST_F (PresetBrowserWindow, CopyWritesTheDuplicateAndDeleteMovesToTrash)
     EXPECT_EQ (dialog->getName(), "Duplicate user preset");
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "Foo Copy");
     EXPECT_TRUE (dialog->isCurrentlyModal());
+    // Drawn by the dialog look (icon inside the box); its field and buttons stay inside it.
+    EXPECT_NE (dynamic_cast<DialogLookAndFeel*> (&dialog->getLookAndFeel()), nullptr);
+    for (auto* child : dialog->getChildren())
+        EXPECT_TRUE (dialog->getLocalBounds().contains (child->getBounds()));
 
     pressInDialog (juce::KeyPress::returnKey);
     EXPECT_EQ (access().presetDialog(), nullptr);

@@ -1,4 +1,5 @@
 #include "creator/recovery/AutosaveGeneration.h"
+#include "editor/look/DialogLookAndFeel.h"
 #include "editor/project/RecoveryPrompt.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
@@ -126,6 +127,7 @@ TEST_F (EditorRecoveryPrompt, AKilledSessionIsOfferedAndEachAnswerDoesItsOwnThin
         pumpMessages (100);
         auto* box = recoveryBox();
         ASSERT_NE (box, nullptr) << row.answer;
+        EXPECT_NE (dynamic_cast<DialogLookAndFeel*> (&box->getLookAndFeel()), nullptr);
         EXPECT_TRUE (access.recoveryPrompt().getShownText().endsWith ("\n\nAutosave: " + newestAutosave().getFullPathName()))
                 << access.recoveryPrompt().getShownText();
         EXPECT_TRUE (access.recoveryPrompt().getShownText().startsWith (processor->getRecoveryOffer().message));

@@ -236,3 +236,26 @@ TEST (EditorVariation, LockedKnobsKeepTheirExactValues)
             EXPECT_EQ (nodeValue (processor->getParameterState().copyState(), id), nodeValue (liveBefore, id)) << "mutate " << id;
     }
 }
+
+TEST (EditorVariation, TheLongestSeedKeepsTheFieldsInnerPaddingOnBothSides)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto& seed = window.access().seedEditor();
+    auto& search = dynamic_cast<juce::TextEditor&> (*window.find ("presetTextSearch"));
+
+    // The same indent and border as the other text fields...
+    EXPECT_EQ (seed.getLeftIndent(), search.getLeftIndent());
+    EXPECT_EQ (seed.getTopIndent(), search.getTopIndent());
+    EXPECT_EQ (seed.getBorder(), search.getBorder());
+
+    // ...and room for ten digits with that indent free on the right as well, so nothing scrolls.
+    for (const auto* text : { "4294967295", "0000000000", "2147483647" })
+    {
+        seed.setText (text, false);
+        seed.moveCaretToEnd();
+        const auto shown = seed.getTextBounds ({ 0, seed.getTotalNumChars() }).getBounds();
+        EXPECT_EQ (shown.getX(), seed.getBorder().getLeft() + seed.getLeftIndent()) << text;
+        EXPECT_LE (shown.getRight(), seed.getWidth() - seed.getBorder().getRight() - seed.getLeftIndent()) << text;
+    }
+}

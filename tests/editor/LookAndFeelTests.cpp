@@ -212,3 +212,52 @@ TEST (LookAndFeel, RotaryTicksLightUpToTheKnobPosition)
     EXPECT_TRUE (closer (tickColour (0.0f, 18), palettePurple, paletteMagenta));
     EXPECT_TRUE (closer (tickColour (1.0f, 18), paletteMagenta, palettePurple));
 }
+
+TEST (LookAndFeel, ComboBoxFontShrinksOnlyUntilTheWidestCaptionFits)
+{
+    const juce::Font base (16.0f);
+    const juce::StringArray fade { "5 MS FADE", "12 MS FADE", "20 MS FADE", "30 MS FADE" };
+    const auto fadeWidth = base.getStringWidthFloat ("12 MS FADE");
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray texts;
+        int room;
+        float scale;
+        bool shrinks, atFloor;
+    };
+
+    const Case cases[] = {
+        { "fits as it is", fade, 200, 0.7f, false, false },
+        { "fits squeezed", fade, (int) std::ceil (fadeWidth * 0.7f), 0.7f, false, false },
+        { "narrow box", fade, 52, 0.7f, true, false },
+        { "no squeezing allowed", fade, 70, 1.0f, true, false },
+        { "hopeless", { "A CAPTION FAR TOO LONG FOR ANY SMALL BOX" }, 30, 0.7f, true, true },
+        { "nothing to show", {}, 10, 0.7f, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto font = VortisaneLookAndFeel::fittedComboBoxFont (base, c.texts, c.room, c.scale);
+        EXPECT_EQ (font.getHeight() < base.getHeight(), c.shrinks) << c.name;
+        EXPECT_GE (font.getHeight(), VortisaneLookAndFeel::smallestComboBoxFontHeight) << c.name;
+
+        if (c.atFloor)
+        {
+            EXPECT_EQ (font.getHeight(), VortisaneLookAndFeel::smallestComboBoxFontHeight) << c.name;
+            continue;
+        }
+
+        float widest = 0.0f;
+        for (const auto& t : c.texts)
+            widest = juce::jmax (widest, font.getStringWidthFloat (t));
+        EXPECT_LE (widest * c.scale, (float) c.room) << c.name;
+
+        // The largest height that fits: half a pixel more would not.
+        if (c.shrinks)
+        {
+            EXPECT_GT (widest * (font.getHeight() + 0.5f) / font.getHeight() * c.scale, (float) c.room) << c.name;
+        }
+    }
+}

@@ -223,3 +223,32 @@ TEST (ParameterKnob, MissingParameterLeavesAWorkingUnboundKnob)
         EXPECT_EQ (bare.state.getParameter ("other")->getValue(), 0.5f);
     }
 }
+
+TEST (ParameterKnob, GainKnobsReadInDecibelsWithOneDecimalAndTheOthersKeepTheParameterText)
+{
+    struct Case
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "input", 0.0f, "0.0 dB" },  { "input", -18.0f, "-18.0 dB" },  { "input", 17.96f, "18.0 dB" }, { "input", -0.04f, "0.0 dB" },
+        { "input", 3.26f, "3.3 dB" }, { "output", 0.0f, "0.0 dB" },     { "output", -6.5f, "-6.5 dB" }, { "output", 6.0f, "6.0 dB" },
+        { "drive", 8.0f, "8.0%" },    { "delayTime", 180.0f, "180.0" },
+    };
+
+    auto processor = makePluginProcessor();
+    VortisaneLookAndFeel look;
+
+    for (const auto& c : cases)
+    {
+        auto& parameter = *processor->getParameterState().getParameter (c.id);
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (c.plain));
+        ParameterKnob knob (processor->getParameterState(), c.id, c.id, look);
+        EXPECT_EQ (knob.getValueLabel().getText(), c.text) << c.id << " " << c.plain;
+        // The slider's own text (what assistive technology reads) says the same.
+        EXPECT_EQ (knob.getSlider().getTextFromValue (knob.getSlider().getValue()), c.text) << c.id << " " << c.plain;
+    }
+}

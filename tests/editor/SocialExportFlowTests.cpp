@@ -152,6 +152,27 @@ TEST (SocialExportFlow, ChoiceTheSelectionNoLongerAllowsFallsBackToFullAndIsStor
     EXPECT_EQ (f.processor->getSocialExportSettings(), (std::array<int, 3> { 1, 2, 2 }));
 }
 
+TEST (SocialExportFlow, FallbackTheSourceForcesLeavesNothingUnsaved)
+{
+    // Without a source only the whole length is possible: a fresh start with the default choice
+    // falls back at once, and that must not count as the user's change.
+    FlowFixture f (true);
+    f.duration.setSelectedId (1, juce::dontSendNotification);
+    ASSERT_FALSE (f.processor->isStateDirty());
+
+    f.flow->refreshSocialDurationChoices();
+    EXPECT_EQ (f.duration.getSelectedId(), 3);
+    EXPECT_EQ (f.processor->getSocialExportSettings()[1], 2);
+    EXPECT_FALSE (f.processor->isStateDirty());
+
+    // The aspect and background stored with the fallback are the user's and still count.
+    f.duration.setSelectedId (1, juce::dontSendNotification);
+    f.aspect.setSelectedId (3, juce::dontSendNotification);
+    f.flow->refreshSocialDurationChoices();
+    EXPECT_EQ (f.processor->getSocialExportSettings(), (std::array<int, 3> { 2, 2, 0 }));
+    EXPECT_TRUE (f.processor->isStateDirty());
+}
+
 TEST (SocialExportFlow, ResultFolderIsNamedFromTheLocalTimeAndNeverReused)
 {
     const juce::Time time (2025, 0, 2, 3, 4, 5, 0, false);

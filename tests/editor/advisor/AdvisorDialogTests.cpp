@@ -1,6 +1,7 @@
 // The advisor's dialogs in a real window: the start-up offer, a run, its result dialog and answers.
 
 #include "app/advisor/AdvisorAcknowledgement.h"
+#include "editor/look/DialogLookAndFeel.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/app/advisor/FakeEncoder.h"
 #include "tests/editor/advisor/AlertDriver.h"
@@ -61,6 +62,8 @@ TEST (AdvisorDialogs, StandaloneOffersTheAdvisorAfterItsCountdownAndEscapeSkipsI
     EXPECT_EQ (offer->getName(), "Run Vortisane's local setup advisor?");
     EXPECT_NE (AlertDriver::findButton (*offer, "Run Advisor"), nullptr);
     EXPECT_NE (AlertDriver::findButton (*offer, "Skip"), nullptr);
+    // Drawn by the dialog look, whose icon stays inside the box.
+    EXPECT_NE (dynamic_cast<DialogLookAndFeel*> (&offer->getLookAndFeel()), nullptr);
     EXPECT_FALSE (vortisane::advisorAcknowledgementFile().exists());
 
     ASSERT_TRUE (AlertDriver::pressEscape (*offer));
@@ -260,6 +263,8 @@ TEST (AdvisorDialogs, AnAnswerAfterTheEditorClosedDoesNothing)
     ASSERT_NE (result, nullptr);
 
     window.reset();
+    // The dialog outlives the editor's look and falls back to the default one.
+    EXPECT_EQ (dynamic_cast<DialogLookAndFeel*> (&result->getLookAndFeel()), nullptr);
     ASSERT_TRUE (AlertDriver::click (*result, "Apply Visual Advice"));
     EXPECT_EQ (AlertDriver::openAlert(), nullptr);
     EXPECT_FALSE (vortisane::advisorAcknowledgementFile().exists());

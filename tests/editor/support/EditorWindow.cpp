@@ -86,6 +86,11 @@ juce::Component* findIn (juce::Component& parent, const juce::String& id)
 }
 } // namespace
 
+void ignoreMissingWindowManagerErrors()
+{
+    ignoreXErrorsOnce();
+}
+
 EditorWindow::EditorWindow (VortisaneAudioProcessor& p) : processor (p)
 {
     ignoreXErrorsOnce();

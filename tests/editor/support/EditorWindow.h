@@ -57,6 +57,10 @@ private:
     juce::int64 eventTime = 0;
 };
 
+// Lets a test open top-level windows of its own (alert windows add themselves to the desktop) on an X
+// server without a window manager; EditorWindow does this by itself.
+void ignoreMissingWindowManagerErrors();
+
 // The text of a label, button, combo box or text editor.
 juce::String textOf (const juce::Component& component);
 } // namespace vortisane::testing
