@@ -40,7 +40,10 @@ start_jack() {
         echo "jackd is not installed (scripts/install-dependencies.sh installs jackd2)." >&2
         exit 1
     fi
-    JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$jack_name" -d dummy -r 48000 -p 512 >"$home/jackd.log" 2>&1 &
+    # The server's client timeout (500 ms by default) is raised: a program slowed by a sanitizer on
+    # a loaded two-core machine can take longer than that to answer while it opens, and the server
+    # would then drop it before its ports appear.
+    JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -t 5000 -n "$jack_name" -d dummy -r 48000 -p 512 >"$home/jackd.log" 2>&1 &
     jack_pid=$!
     export JACK_DEFAULT_SERVER="$jack_name"
     for _ in $(seq 1 100); do
