@@ -28,5 +28,13 @@ export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
 
+# ThreadSanitizer only sees what threads do to each other. The effect engine's own tests
+# (tests/processor/engine) drive the engine alone on the calling thread and start no thread, so they
+# run in the Release and AddressSanitizer suites only; every other test runs here too.
+skip='^$'
+if [ "$1" = thread ]; then
+    skip='^([A-Za-z]+/)?(EffectEngine[A-Za-z]*|EngineMaths|AutoLevelLimits|EchoTiming|EngineSizes|FastAgainstLibraryMaths|FractureGrid|FrequencyMeters|QuietChain|ReferenceOutput|ReferenceOutputFingerprint|ResultLevel|SyncedDelayTable|TotalEffectZero)\.'
+fi
+
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$jobs"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$jobs" -E "$skip"
