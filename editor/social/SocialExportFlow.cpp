@@ -65,6 +65,8 @@ void SocialExportFlow::refreshSocialDurationChoices()
         return;
 
     controls.duration.setSelectedId (3, juce::dontSendNotification);
+    // The duration goes in first without a change report, so the setter below reports only a change
+    // of aspect or background as unsaved.
     processor.fallBackToFullSocialDuration();
     processor.setSocialExportSettings (clampedIndex (controls.aspect), 2, clampedIndex (controls.background));
 }
