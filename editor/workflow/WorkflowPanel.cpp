@@ -209,8 +209,13 @@ void WorkflowPanel::buildDelayPage()
     delayPage.addAndMakeVisible (tempoSlider);
 
     if (parameters != nullptr && parameters->getParameter ("standaloneTempo") != nullptr)
+    {
         tempoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (*parameters, "standaloneTempo",
                                                                                                   tempoSlider);
+        // The parameter's own text carries " BPM" for hosts; the slider adds its suffix itself.
+        tempoSlider.textFromValueFunction = [] (double value) { return juce::String (value, 1); };
+        tempoSlider.updateText();
+    }
 
     placeLabel (delayPage, tempoCaptionLabel,
                 services.standalone ? "Standalone tempo" : "Host supplies tempo (standalone control unavailable)", { 12, 86, 626, 18 });

@@ -1,5 +1,7 @@
 #include "processor/parameters/Parameters.h"
 
+#include "processor/parameters/ParameterValueText.h"
+
 namespace
 {
 juce::StringArray choiceTexts (const ChoiceList& choices)
@@ -26,9 +28,15 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDescri
                             [] (float value, int) { return juce::String (value, 1) + "%"; }));
 
         case ParameterKind::continuous:
+        {
+            const auto format = continuousValueFormat (parameterTableIndex (row.id));
             return std::make_unique<juce::AudioParameterFloat> (
                     id, row.name, juce::NormalisableRange<float> (r.minimum, r.maximum, r.interval, r.skew), row.defaultValue,
-                    juce::AudioParameterFloatAttributes().withLabel (row.label));
+                    juce::AudioParameterFloatAttributes()
+                            .withLabel (row.label)
+                            .withStringFromValueFunction ([format] (float value, int) { return formatParameterValue (value, format); })
+                            .withValueFromStringFunction ([format] (const juce::String& text) { return parseParameterValue (text, format); }));
+        }
 
         case ParameterKind::integer:
             return std::make_unique<juce::AudioParameterInt> (id, row.name, (int) r.minimum, (int) r.maximum, (int) row.defaultValue);

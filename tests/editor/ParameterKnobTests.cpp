@@ -236,7 +236,7 @@ TEST (ParameterKnob, GainKnobsReadInDecibelsWithOneDecimalAndTheOthersKeepThePar
     const Case cases[] = {
         { "input", 0.0f, "0.0 dB" },  { "input", -18.0f, "-18.0 dB" },  { "input", 17.96f, "18.0 dB" }, { "input", -0.04f, "0.0 dB" },
         { "input", 3.26f, "3.3 dB" }, { "output", 0.0f, "0.0 dB" },     { "output", -6.5f, "-6.5 dB" }, { "output", 6.0f, "6.0 dB" },
-        { "drive", 8.0f, "8.0%" },    { "delayTime", 180.0f, "180.0" },
+        { "drive", 8.0f, "8.0%" },    { "delayTime", 180.0f, "180.0 ms" }, { "tone", 14500.0f, "14500 Hz" },
     };
 
     auto processor = makePluginProcessor();

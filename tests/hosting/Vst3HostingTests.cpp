@@ -107,7 +107,9 @@ TEST_F (BuiltPlugin, ShowsTheDefaultValueTexts)
 {
     const std::pair<const char*, const char*> expected[] {
         { "Drive", "8.0%" },       { "Total Effect", "100.0%" }, { "Fracture division", "1/16" }, { "Delay sync", "Milliseconds" },
-        { "Audio Quality", "HQ" }, { "Auto Level", "Off" },
+        { "Audio Quality", "HQ" }, { "Auto Level", "Off" },           { "Input", "0.0 dB" },            { "Output", "0.0 dB" },
+        { "Result Level", "0.0 dB" }, { "Tone", "14500 Hz" },         { "Delay time", "180.0 ms" },     { "Ring frequency", "220.00 Hz" },
+        { "Standalone tempo", "120.0 BPM" },
     };
 
     for (const auto& [name, text] : expected)
@@ -120,6 +122,27 @@ TEST_F (BuiltPlugin, ShowsTheDefaultValueTexts)
     auto* match = findHostedParameter (plugin(), "Match Source Loudness");
     ASSERT_NE (match, nullptr);
     EXPECT_GE (match->getValue(), 0.5f);
+}
+
+// A host's automation lane and generic panel show the plug-in's texts and hand typed text back to it.
+TEST_F (BuiltPlugin, PlainFloatsShowTheirUnitsAndReadTypedTextBack)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "Output", "5.2 dB" },           { "Input", "-12.3 dB" },     { "Result Level", "-6.5 dB" },
+        { "Resonator frequency", "880.00 Hz" }, { "Spectral rate", "2.50 Hz" }, { "Delay time", "375.0 ms" },
+        { "Standalone tempo", "92.5 BPM" },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        auto* parameter = findHostedParameter (plugin(), name);
+        ASSERT_NE (parameter, nullptr) << name;
+        const auto normalised = parameter->getValueForText (text);
+        EXPECT_EQ (parameter->getText (normalised, 128), text) << name;
+
+        parameter->setValueNotifyingHost (normalised);
+        EXPECT_EQ (parameter->getCurrentValueAsText(), text) << name;
+    }
 }
 
 TEST_F (BuiltPlugin, AcceptsMatchingMonoAndStereoLayoutsOnly)

@@ -1,0 +1,56 @@
+#include "processor/parameters/ParameterValueText.h"
+
+#include "processor/parameters/ParameterTable.h"
+
+#include <cmath>
+
+ParameterValueFormat continuousValueFormat (int tableIndex) noexcept
+{
+    switch (tableIndex)
+    {
+        case ParameterIndex::input:
+        case ParameterIndex::output:
+        case ParameterIndex::resultLevel: return { "dB", 1 };
+        case ParameterIndex::ringFreq:
+        case ParameterIndex::resFreq:
+        case ParameterIndex::spectralRate: return { "Hz", 2 };
+        case ParameterIndex::tone: return { "Hz", 0 };
+        case ParameterIndex::delayTime: return { "ms", 1 };
+        case ParameterIndex::standaloneTempo: return { "BPM", 1 };
+        default: return { "", 2 };
+    }
+}
+
+juce::String formatParameterValue (float value, ParameterValueFormat format)
+{
+    const auto scale = std::pow (10.0, (double) format.decimals);
+    auto rounded = std::round ((double) value * scale) / scale;
+
+    // Rounded first, so a value just below zero never reads "-0.0".
+    if (rounded == 0.0)
+        rounded = 0.0;
+
+    auto text = format.decimals > 0 ? juce::String (rounded, format.decimals) : juce::String ((juce::int64) rounded);
+
+    if (*format.unit != 0)
+        text << ' ' << format.unit;
+
+    return text;
+}
+
+float parseParameterValue (const juce::String& text, ParameterValueFormat format)
+{
+    auto trimmed = text.trim();
+    auto value = trimmed.getDoubleValue();
+
+    // What follows the number: its unit, or a "k" for thousands of hertz.
+    const auto numberEnd = trimmed.indexOfAnyOf ("0123456789.") < 0
+                                   ? 0
+                                   : trimmed.lastIndexOfAnyOf ("0123456789.") + 1;
+    const auto suffix = trimmed.substring (numberEnd).trim().toLowerCase();
+
+    if (juce::String (format.unit) == "Hz" && (suffix == "k" || suffix == "khz"))
+        value *= 1000.0;
+
+    return (float) value;
+}
