@@ -601,7 +601,12 @@ void VortisaneAudioProcessorEditor::configureMacroAndQualityControls()
                             "after changing this value.");
 
     if (state.getParameter ("resultLevel") != nullptr)
+    {
         resultLevelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "resultLevel", resultLevel);
+        // The parameter's own text carries " dB" for hosts; the slider adds its suffix itself.
+        resultLevel.textFromValueFunction = [] (double value) { return juce::String (value, 1); };
+        resultLevel.updateText();
+    }
 
     resultLevelLabel.setText ("RESULT LEVEL", juce::dontSendNotification);
     setLabelFont (resultLevelLabel, 10.0f);

@@ -364,3 +364,19 @@ TEST (EditorKnobs, ScreenshotsOfTheStudioKnobsAndFader)
     window.tick();
     EXPECT_TRUE (window.screenshot ("studio-knobs-minimum").existsAsFile());
 }
+
+// The result level's text box reads the parameter's own text ("-6.5 dB") with its unit once, and reads
+// a typed value back.
+TEST (EditorKnobs, ResultLevelTextBoxShowsItsUnitOnce)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto* slider = dynamic_cast<juce::Slider*> (window.find ("resultLevel"));
+    ASSERT_NE (slider, nullptr);
+
+    setPlainValue (*processor, "resultLevel", -6.5f);
+    window.tick();
+    EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "-6.5 dB");
+    EXPECT_DOUBLE_EQ (slider->getValueFromText ("-3.0 dB"), -3.0);
+    EXPECT_DOUBLE_EQ (slider->getValueFromText ("4.5"), 4.5);
+}
