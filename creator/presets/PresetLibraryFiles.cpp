@@ -146,7 +146,7 @@ bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to)
     if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
         return true;
 
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EPERM)
         return false;
 #endif
 
