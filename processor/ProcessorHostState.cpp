@@ -23,15 +23,27 @@ void VortisaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     workspace.writeChoices (tree);
 
+    bool sampleLoaded = false;
+
     sources.getPublication().withLoaded (
-            [&tree] (const LoadedSample* loaded)
+            [&tree, &sampleLoaded] (const LoadedSample* loaded)
             {
                 if (loaded == nullptr)
                     return;
 
                 tree.setProperty ("samplePath", loaded->filePath, nullptr);
                 tree.setProperty ("sampleName", loaded->fileName, nullptr);
+                sampleLoaded = true;
             });
+
+    // Without a loaded sample the state names only the one a restore is still bringing back (or
+    // failed to), never a path the live tree picked up from an undo step or a preset.
+    if (! sampleLoaded)
+        restoredSample.writeTo (tree, sources.getPreparation().getRequestGeneration());
+
+    // The live tree never holds a session child; should one have got there, it is not written twice.
+    for (auto stray = tree.getChildWithName (quarnSessionTreeType); stray.isValid(); stray = tree.getChildWithName (quarnSessionTreeType))
+        tree.removeChild (stray, nullptr);
 
     if (const auto session = variation.getQuarnSessionStore().get(); session.isComplete())
         tree.appendChild (writeQuarnSessionTree (session), nullptr);
@@ -75,10 +87,8 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
     clearSource();
     clearPresetExperiment();
 
-    auto sessionTree = tree.getChildWithName (quarnSessionTreeType);
-
-    if (sessionTree.isValid())
-        tree.removeChild (sessionTree, nullptr);
+    // The first session child is the session; no child but the parameters stays on the tree.
+    const auto sessionTree = HostStateCodec::takeSessionTree (tree);
 
     currentProgram = juce::jlimit (0, HostStateCodec::highestProgramIndex,
                                    static_cast<int> (tree.getProperty (HostStateCodec::programProperty, 0)));
@@ -123,6 +133,9 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
 
         if (! startSourcePreparation (fileFromStoredPath (samplePath), ignored, true))
             restoredSourceGeneration.store (-1);
+
+        restoredSample.remember (samplePath, tree.getProperty ("sampleName").toString(),
+                                 sources.getPreparation().getRequestGeneration());
     }
 
     storeRange();

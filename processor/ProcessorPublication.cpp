@@ -81,6 +81,7 @@ void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& pu
 void VortisaneAudioProcessor::clearSource()
 {
     cancelSourcePreparation();
+    restoredSample.forget();
 
     parameters.state.removeProperty ("samplePath", nullptr);
     parameters.state.removeProperty ("sampleName", nullptr);

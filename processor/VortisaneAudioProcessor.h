@@ -21,6 +21,7 @@
 #include "processor/source/SourceMoments.h"
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRangeState.h"
+#include "processor/state/RestoredSampleReference.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
 #include "processor/variation/VariationSession.h"
@@ -394,6 +395,9 @@ private:
 
     // The request that brings back the sample a host-state restore named (-1: none).
     std::atomic<int64_t> restoredSourceGeneration { -1 };
+
+    // That sample's path and name, for the host states saved while it is not loaded.
+    RestoredSampleReference restoredSample;
 
     // Capture and Keep That, with the copy of each block before the engine they record beside it.
     OutputRecorders recorders;

@@ -2,6 +2,7 @@
 
 #include "core/ContentHash.h"
 #include "core/GuardedXml.h"
+#include "creator/presets/PresetFileReader.h"
 #include "creator/quarn/QuarnSessionTree.h"
 
 namespace
@@ -13,6 +14,29 @@ const juce::Identifier dnaIdId { "dnaId" };
 
 constexpr const char* productName = "Vortisane";
 constexpr int dnaSchemaVersion = 1;
+
+// A sound as DNA carries it: the parameters and their metadata, no children the format does not
+// define and no path of the user's source (the text is made to be shared).
+juce::ValueTree sharedSound (const juce::ValueTree& state)
+{
+    auto copy = state.createCopy();
+    removeUndefinedStateChildren (copy);
+    removeSourceReference (copy);
+    return copy;
+}
+
+QuarnSession withSharedSounds (QuarnSession session)
+{
+    session.baseline = sharedSound (session.baseline);
+
+    for (auto& variant : session.variants)
+        variant = sharedSound (variant);
+
+    for (auto& entry : session.history)
+        entry = sharedSound (entry);
+
+    return session;
+}
 } // namespace
 
 juce::String encodeQuarnDna (const QuarnSession& session, const juce::ValueTree& exactState, juce::String& error)
@@ -25,15 +49,16 @@ juce::String encodeQuarnDna (const QuarnSession& session, const juce::ValueTree&
         return {};
     }
 
-    auto root = writeQuarnSessionTree (session);
+    const auto sound = sharedSound (exactState);
+    auto root = writeQuarnSessionTree (withSharedSounds (session));
     root.setProperty (productId, productName, nullptr);
     root.setProperty (dnaSchemaVersionId, dnaSchemaVersion, nullptr);
 
     // The session's own id never travels: the DNA is identified by the sound it carries.
-    root.setProperty (dnaIdId, hashTreeXmlHex (exactState), nullptr);
+    root.setProperty (dnaIdId, hashTreeXmlHex (sound), nullptr);
 
     juce::ValueTree exact (exactParameterStateType);
-    exact.appendChild (exactState.createCopy(), nullptr);
+    exact.appendChild (sound, nullptr);
     root.appendChild (exact, nullptr);
 
     const auto xml = root.createXml();
@@ -117,7 +142,7 @@ bool decodeQuarnDna (const juce::String& text, QuarnSession& sessionOut, juce::V
     session.parentDnaId = root.getProperty (dnaIdId).toString();
     session.dnaId.clear();
 
-    exactStateOut = exact.getChild (0).createCopy();
-    sessionOut = std::move (session);
+    exactStateOut = sharedSound (exact.getChild (0));
+    sessionOut = withSharedSounds (std::move (session));
     return true;
 }

@@ -7,6 +7,8 @@
 // DNA: one line of text that carries a sound (its exact parameter state) together with its complete
 // Quarn session, for copying between instances through the clipboard. "VX1:" followed by the
 // standard Base64 of the XML text of the session tree, stamped with the sound's hash as "dnaId".
+// Each sound in it (the exact state, the baseline, the variants, the history) holds only its
+// "PARAM" children and no path of the user's source, on the way out and on the way in.
 //
 // Pure functions, run on the message thread.
 

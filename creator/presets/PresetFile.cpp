@@ -1,6 +1,7 @@
 #include "creator/presets/PresetFile.h"
 
 #include "core/AtomicFile.h"
+#include "creator/presets/PresetLibraryFiles.h"
 
 #include <cmath>
 
@@ -69,6 +70,21 @@ bool writePresetFile (const juce::File& file, juce::ValueTree snapshot, juce::Au
         message = "Could not create the preset folder.";
         return false;
     }
+
+    // A name that differs from another file's only in letter case would give two presets one id.
+    for (const auto& other : vortisane::filesNamedLike (file))
+    {
+        if (other != file)
+        {
+            message = "A user preset with that name already exists.";
+            return false;
+        }
+    }
+
+    // The file holds the sound and its metadata, nothing the format does not define, and not where
+    // the user's source lives.
+    removeUndefinedStateChildren (snapshot);
+    removeSourceReference (snapshot);
 
     snapshot.setProperty (presetNameId, file.getFileNameWithoutExtension(), nullptr);
 

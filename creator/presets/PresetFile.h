@@ -16,7 +16,9 @@ juce::StringArray derivePresetTags (juce::AudioProcessorValueTreeState& paramete
 
 // Writes snapshot (a captured copy of the state) to file with the preset metadata set on it, through
 // a temporary file that replaces the target in one step. False with the sentence in message when the
-// path is unusable or nothing could be written; an existing file then stays as it was.
+// path is unusable, another file's name differs from it only in letter case, or nothing could be
+// written; an existing file then stays as it was. Only the "PARAM" children are written, and no
+// source path or name.
 bool writePresetFile (const juce::File& file, juce::ValueTree snapshot, juce::AudioProcessorValueTreeState& parameters,
                       juce::String& message);
 

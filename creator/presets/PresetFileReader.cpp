@@ -5,6 +5,9 @@
 namespace
 {
 constexpr const char* notAPresetMessage = "The selected file is not a valid Vortisane preset.";
+const juce::Identifier parameterNodeType { "PARAM" };
+const juce::Identifier samplePathProperty { "samplePath" };
+const juce::Identifier sampleNameProperty { "sampleName" };
 } // namespace
 
 bool readPresetData (const void* data, size_t size, const juce::Identifier& stateType, juce::ValueTree& treeOut, juce::String& message)
@@ -43,14 +46,29 @@ bool readPresetData (const void* data, size_t size, const juce::Identifier& stat
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || ! tree.hasType (stateType) || ! tree.getChildWithName ("PARAM").isValid())
+    if (! tree.isValid() || ! tree.hasType (stateType) || ! tree.getChildWithName (parameterNodeType).isValid())
     {
         message = "The preset belongs to a different product or is damaged.";
         return false;
     }
 
+    removeUndefinedStateChildren (tree);
+    removeSourceReference (tree);
     treeOut = tree;
     return true;
+}
+
+void removeUndefinedStateChildren (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (! tree.getChild (i).hasType (parameterNodeType))
+            tree.removeChild (i, nullptr);
+}
+
+void removeSourceReference (juce::ValueTree& tree)
+{
+    tree.removeProperty (samplePathProperty, nullptr);
+    tree.removeProperty (sampleNameProperty, nullptr);
 }
 
 bool readPresetFile (const juce::File& file, const juce::Identifier& stateType, juce::ValueTree& treeOut, juce::String& message)

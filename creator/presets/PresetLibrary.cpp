@@ -86,9 +86,11 @@ PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
 {
     FileSteps s;
     s.writeTree = [] (const juce::File& target, const juce::ValueTree& tree) { return vortisane::writeTextFileAtomically (target, tree); };
-    s.moveFile = [] (const juce::File& from, const juce::File& to) { return from.moveFileTo (to); };
+    s.moveFile = [] (const juce::File& from, const juce::File& to) { return vortisane::moveFileWithoutReplacing (from, to); };
     s.copyFile = [] (const juce::File& from, const juce::File& to) { return from.copyFileTo (to); };
     s.deleteFile = [] (const juce::File& file) { return file.deleteFile(); };
+    s.readFile = [] (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)
+    { return vortisane::readFileBytes (file, maximumBytes, bytes); };
     return s;
 }
 
@@ -176,20 +178,35 @@ void PresetLibrary::readUserPreset (const juce::File& file)
     entry.category = "User";
     entry.tags.add ("User");
 
+    const auto sizeBefore = file.getSize();
+    const auto modifiedBefore = vortisane::fileModifiedMilliseconds (file);
+
+    // A file that cannot be opened (another program holds it, or no permission) is not damaged: it
+    // stays where it is, listed with the reason, and is read again at the next refresh.
+    juce::MemoryBlock bytes;
+
+    if (! steps.readFile (file, vortisane::maximumPresetFileBytes, bytes))
+    {
+        addInvalidPresetEntry (file, "The preset file cannot be opened.");
+        return;
+    }
+
     // A preset is a few kilobytes; a larger file is malformed and is never read whole.
-    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumPresetFileBytes);
+    const auto xml = vortisane::parseXmlBytes (std::move (bytes), vortisane::maximumPresetFileBytes);
 
     if (xml == nullptr)
     {
-        quarantine (file, "Malformed XML", "Malformed XML; quarantine move failed");
+        setAsideDamaged (file, sizeBefore, modifiedBefore, "Malformed XML", "Malformed XML; quarantine move failed");
         return;
     }
 
     const auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || ! tree.hasType (stateRootType))
+    // A state without a single parameter cannot be loaded, so it is not offered as a preset.
+    if (! tree.isValid() || ! tree.hasType (stateRootType) || ! tree.getChildWithName ("PARAM").isValid())
     {
-        quarantine (file, "Incompatible product or state schema", "Incompatible product; quarantine move failed");
+        setAsideDamaged (file, sizeBefore, modifiedBefore, "Incompatible product or state schema",
+                         "Incompatible product; quarantine move failed");
         return;
     }
 
@@ -218,14 +235,31 @@ void PresetLibrary::readUserPreset (const juce::File& file)
     addUserEntry (std::move (entry));
 }
 
+void PresetLibrary::setAsideDamaged (const juce::File& file, juce::int64 sizeBefore, juce::int64 modifiedBefore,
+                                     const juce::String& movedText, const juce::String& failedText)
+{
+    // Only content that has stayed the same for a while is damaged; a file that changed during the
+    // read or lately is still being written and is read again at the next refresh.
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+    const auto age = juce::Time::currentTimeMillis() - modified;
+
+    if (file.getSize() != sizeBefore || modified != modifiedBefore || modified <= 0 || age < vortisane::presetSettleMilliseconds)
+    {
+        addInvalidPresetEntry (file, "The preset file is still being written; it is checked again shortly.");
+        return;
+    }
+
+    quarantine (file, movedText, failedText);
+}
+
 void PresetLibrary::quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText)
 {
     const auto folder = presetsFolder.getChildFile ("Quarantine");
     folder.createDirectory();
 
-    const auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), vortisane::presetFileExtension, false);
+    const auto target = folder.isDirectory() ? vortisane::moveToFreeName (file, folder, steps.moveFile) : juce::File();
 
-    if (folder.isDirectory() && steps.moveFile (file, target))
+    if (target != juce::File())
         addInvalidPresetEntry (target, movedText);
     else
         addInvalidPresetEntry (file, failedText);

@@ -25,9 +25,12 @@ public:
     struct FileSteps
     {
         std::function<bool (const juce::File& target, const juce::ValueTree& tree)> writeTree;
+        // Never replaces an existing file: false when something is at to.
         std::function<bool (const juce::File& from, const juce::File& to)> moveFile;
         std::function<bool (const juce::File& from, const juce::File& to)> copyFile;
         std::function<bool (const juce::File& file)> deleteFile;
+        // At most maximumBytes + 1 bytes of a preset file; false when it cannot be opened.
+        std::function<bool (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)> readFile;
 
         static FileSteps real();
     };
@@ -61,6 +64,9 @@ public:
 
     //==============================================================================
     // Favourites and search
+    // Writes the favourites merged into what PresetBrowser.xml holds now, so that the changes of
+    // other instances are kept. False when the file could not be written; the changes then stay in
+    // memory and are written with the next change.
     void saveBrowserState();
     void loadBrowserState();
 
@@ -74,7 +80,8 @@ public:
 
     //==============================================================================
     // User preset file operations. Each empties error first and sets it to the sentence to show on
-    // failure; a failure changes no file, entry or favourite.
+    // failure; a failure changes no file, entry or favourite. A rename that succeeded but could not
+    // write its favourite into PresetBrowser.xml returns true with error saying so.
     bool editUserPresetMetadata (const juce::String& id, const juce::String& category, const juce::StringArray& tags, juce::String& error);
     bool moveUserPresetToTrash (const juce::String& id, juce::String& error);
     bool duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
@@ -85,14 +92,25 @@ private:
     void readUserPreset (const juce::File& file);
     void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
     void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);
+    void setAsideDamaged (const juce::File& file, juce::int64 sizeBefore, juce::int64 modifiedBefore, const juce::String& movedText,
+                          const juce::String& failedText);
     void removeEntriesWithId (const juce::String& id);
     void addUserEntry (PresetIndexEntry entry);
-    bool writeBrowserState();
+    struct FavouriteChange
+    {
+        juce::String id;
+        bool add = false;
+    };
+
+    static bool readBrowserFavourites (const juce::File& file, juce::StringArray& ids);
+    bool writeBrowserState (const juce::StringArray& ids);
+    bool storeFavourites (const std::vector<FavouriteChange>& changes, bool keepWhenUnsaved);
 
     juce::File presetsFolder, browserFile, indexFile;
     std::vector<PresetIndexEntry> entries;
     std::unordered_set<juce::String, PathHash> userIds; // of the user entries, so a scan stays linear
     juce::StringArray favourites;
+    std::vector<FavouriteChange> unsavedFavouriteChanges; // made here but not yet in PresetBrowser.xml
     FileSteps steps;
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibrary)

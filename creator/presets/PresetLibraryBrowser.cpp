@@ -42,23 +42,33 @@ bool passesSearch (const PresetIndexEntry& entry, const juce::String& search)
 }
 } // namespace
 
-void PresetLibrary::loadBrowserState()
+bool PresetLibrary::readBrowserFavourites (const juce::File& file, juce::StringArray& ids)
 {
-    const auto xml = vortisane::parseXmlFile (browserFile, vortisane::maximumLibraryXmlBytes);
+    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumLibraryXmlBytes);
 
     if (xml == nullptr)
-        return;
+        return false;
 
     const auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.isValid() || ! tree.hasType (browserRootType))
-        return;
+        return false;
 
-    favourites.addTokens (tree.getProperty ("favourites").toString(), "\n", "");
-    favourites.removeEmptyStrings (true);
+    ids.clear();
+    ids.addTokens (tree.getProperty ("favourites").toString(), "\n", "");
+    ids.removeEmptyStrings (true);
+    return true;
 }
 
-bool PresetLibrary::writeBrowserState()
+void PresetLibrary::loadBrowserState()
+{
+    juce::StringArray stored;
+
+    if (readBrowserFavourites (browserFile, stored))
+        favourites.addArray (stored);
+}
+
+bool PresetLibrary::writeBrowserState (const juce::StringArray& ids)
 {
     if (browserFile.getFullPathName().isEmpty())
         return false;
@@ -69,39 +79,76 @@ bool PresetLibrary::writeBrowserState()
         return false;
 
     juce::ValueTree tree (browserRootType);
-    tree.setProperty ("favourites", favourites.joinIntoString ("\n"), nullptr);
+    tree.setProperty ("favourites", ids.joinIntoString ("\n"), nullptr);
     return steps.writeTree (browserFile, tree);
+}
+
+bool PresetLibrary::storeFavourites (const std::vector<FavouriteChange>& changes, bool keepWhenUnsaved)
+{
+    const auto apply = [] (juce::StringArray& ids, const FavouriteChange& change)
+    {
+        if (change.add)
+            ids.addIfNotAlreadyThere (change.id);
+        else
+            ids.removeString (change.id);
+    };
+
+    // Other instances and processes write the same file: what it holds now is the base, and only
+    // this library's own changes are made to it, so theirs are kept. A file that cannot be read
+    // (missing, damaged) gives way to what this library knows.
+    juce::StringArray merged;
+
+    if (! readBrowserFavourites (browserFile, merged))
+        merged = favourites;
+
+    for (const auto& change : unsavedFavouriteChanges)
+        apply (merged, change);
+
+    for (const auto& change : changes)
+        apply (merged, change);
+
+    const bool written = writeBrowserState (merged);
+
+    if (written)
+    {
+        favourites = merged;
+        unsavedFavouriteChanges.clear();
+    }
+    else if (keepWhenUnsaved)
+    {
+        // Kept in memory and tried again with the next write.
+        for (const auto& change : changes)
+        {
+            apply (favourites, change);
+            unsavedFavouriteChanges.push_back (change);
+        }
+    }
+    else
+    {
+        return false;
+    }
+
+    for (auto& entry : entries)
+        entry.favourite = entry.valid && favourites.contains (entry.id);
+
+    return written;
 }
 
 void PresetLibrary::saveBrowserState()
 {
-    writeBrowserState();
+    storeFavourites ({}, true);
 }
 
 bool PresetLibrary::setFavourite (const juce::String& id, bool favourite)
 {
-    auto* entry = findEntry (id);
+    const auto* entry = findEntry (id);
 
     if (entry == nullptr || ! entry->valid)
         return false;
 
-    const auto previous = favourites;
-
-    if (favourite)
-        favourites.addIfNotAlreadyThere (id);
-    else
-        favourites.removeString (id);
-
     // A favourite the file does not hold would silently be gone at the next start, so a failed
     // write is a failed change.
-    if (! writeBrowserState())
-    {
-        favourites = previous;
-        return false;
-    }
-
-    entry->favourite = favourite;
-    return true;
+    return storeFavourites ({ { id, favourite } }, false);
 }
 
 std::vector<PresetIndexEntry> PresetLibrary::findEntries (const juce::String& filterText, const juce::String& tagText, bool favouritesOnly,

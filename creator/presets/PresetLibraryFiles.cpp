@@ -8,6 +8,11 @@
 
 #include <limits>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vortisane
 {
 juce::File presetsFolder()
@@ -66,15 +71,32 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::in
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return nullptr;
 
+    juce::MemoryBlock bytes;
+
+    if (! readFileBytes (file, maximumBytes, bytes))
+        return nullptr;
+
+    return parseXmlBytes (std::move (bytes), maximumBytes);
+}
+
+bool readFileBytes (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+
+    if (file.getFullPathName().isEmpty())
+        return false;
+
     juce::FileInputStream input (file);
 
     if (! input.openedOk())
-        return nullptr;
+        return false;
 
-    // One byte past the limit tells a file that is too large (or grew while it was read) apart.
-    juce::MemoryBlock bytes;
     input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maximumBytes + 1));
+    return true;
+}
 
+std::unique_ptr<juce::XmlElement> parseXmlBytes (juce::MemoryBlock bytes, juce::int64 maximumBytes)
+{
     const auto size = bytes.getSize();
 
     if (size == 0 || (juce::int64) size > maximumBytes)
@@ -91,6 +113,72 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::in
     // JUCE's conversion reads on to a zero byte.
     bytes.setSize (size + 4, true);
     return parseGuardedXml (juce::String::createStringFromData (bytes.getData(), (int) size));
+}
+
+juce::Array<juce::File> filesNamedLike (const juce::File& target)
+{
+    juce::Array<juce::File> found;
+    const auto folder = target.getParentDirectory();
+
+    if (target.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return found;
+
+    const auto name = target.getFileName();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (entry.getFile().getFileName().equalsIgnoreCase (name))
+            found.add (entry.getFile());
+
+    return found;
+}
+
+bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName();
+    const auto target = to.getFullPathName();
+
+    if (source.isEmpty() || target.isEmpty() || ! from.exists())
+        return false;
+
+    // One step that refuses an existing target; file systems without it get a hard link, which
+    // refuses one too, and the old name is removed after.
+#if defined(__linux__)
+    if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EPERM)
+        return false;
+#endif
+
+    if (::link (source.toRawUTF8(), target.toRawUTF8()) != 0)
+        return false;
+
+    if (::unlink (source.toRawUTF8()) != 0)
+    {
+        ::unlink (target.toRawUTF8());
+        return false;
+    }
+
+    return true;
+}
+
+juce::File moveToFreeName (const juce::File& file, const juce::File& folder,
+                           const std::function<bool (const juce::File&, const juce::File&)>& move)
+{
+    // A name taken by another process between the choice and the move is skipped; the loop ends
+    // when the move fails for any other reason.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), presetFileExtension, false);
+
+        if (move (file, target))
+            return target;
+
+        if (! target.exists() || ! file.exists())
+            return {};
+    }
+
+    return {};
 }
 
 juce::int64 readIntegerText (const juce::String& text)

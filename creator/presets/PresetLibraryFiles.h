@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 
 // The files behind the preset library: where they live, how a user preset is named, hashed and
@@ -36,6 +37,32 @@ juce::String treeToFileText (const juce::ValueTree& tree);
 // The guarded parse of a file of at most maximumBytes that is well-formed UTF-8; nullptr for a
 // missing, larger, binary, malformed or too deeply nested file. A larger file is never read whole.
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maximumBytes);
+
+// At most maximumBytes + 1 bytes of the file into bytes (one byte past the limit tells a file that
+// is too large apart without reading it whole). False when the file cannot be opened.
+bool readFileBytes (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes);
+
+// The guarded parse of bytes read by readFileBytes; nullptr for empty, larger, binary, malformed or
+// too deeply nested content.
+std::unique_ptr<juce::XmlElement> parseXmlBytes (juce::MemoryBlock bytes, juce::int64 maximumBytes);
+
+// A damaged file is moved out of the presets folder only after it has stayed unchanged this long:
+// a file still being copied in (a file manager writes it in pieces) is not damaged, only unfinished.
+inline constexpr juce::int64 presetSettleMilliseconds = 5000;
+
+// Every file or folder in target's folder whose name equals target's name ignoring letter case,
+// target itself included when it exists. Two such presets would share one id.
+juce::Array<juce::File> filesNamedLike (const juce::File& target);
+
+// Moves from to to only when nothing exists at to: never replaces a file (JUCE's moveFileTo deletes
+// the target first). False when to exists or the move fails; from then stays where it was.
+bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to);
+
+// Moves file into folder under the first free name for its stem and ".vortisane" (Name, Name2,
+// Name3...), taking the next free name when another process takes one first. Uses move, which must
+// not replace an existing file. The new place, or an empty File when the move failed.
+juce::File moveToFreeName (const juce::File& file, const juce::File& folder,
+                           const std::function<bool (const juce::File&, const juce::File&)>& move);
 
 // The leading decimal integer of text (after white space, with an optional "-"), saturated to the
 // 64-bit range; 0 when there is none. JUCE's own conversions overflow on some texts, and these

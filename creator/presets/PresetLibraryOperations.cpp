@@ -101,9 +101,9 @@ bool PresetLibrary::moveUserPresetToTrash (const juce::String& id, juce::String&
         return false;
     }
 
-    const auto target = trash.getNonexistentChildFile (entry->file.getFileNameWithoutExtension(), vortisane::presetFileExtension, false);
+    const auto target = vortisane::moveToFreeName (entry->file, trash, steps.moveFile);
 
-    if (! steps.moveFile (entry->file, target))
+    if (target == juce::File())
     {
         // A failed operation leaves the folder as it found it.
         if (! trashExisted)
@@ -113,8 +113,7 @@ bool PresetLibrary::moveUserPresetToTrash (const juce::String& id, juce::String&
         return false;
     }
 
-    favourites.removeString (id);
-    saveBrowserState();
+    storeFavourites ({ { id, false } }, true);
     refresh (true);
     return true;
 }
@@ -139,7 +138,9 @@ bool PresetLibrary::duplicateUserPreset (const juce::String& id, const juce::Str
 
     const auto target = presetsFolder.getChildFile (legalName + vortisane::presetFileExtension);
 
-    if (target.exists())
+    // A name that differs from another preset's only in letter case is taken too: both files would
+    // share one id, and one of them could no longer be reached.
+    if (target.exists() || ! vortisane::filesNamedLike (target).isEmpty())
     {
         error = "A user preset with that name already exists.";
         return false;
@@ -168,9 +169,9 @@ bool PresetLibrary::duplicateUserPreset (const juce::String& id, const juce::Str
 
     tree.setProperty ("presetName", legalName, nullptr);
 
+    // The writer leaves the target as it was on failure; whatever is there now is not ours to delete.
     if (! steps.writeTree (target, tree))
     {
-        target.deleteFile();
         error = "Could not write duplicate preset metadata.";
         return false;
     }
@@ -202,9 +203,15 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
 
     // "The same file" is the file system's own answer (case-sensitive here): a preset whose name
     // differs from the old one only in letter case is another preset and must not be overwritten.
+    // Neither may the new name differ from another preset's only in letter case: the two would share
+    // one id. Renaming a preset to its own name in another letter case stays allowed.
     const bool sameFile = target == oldFile;
+    bool taken = target.exists() && ! sameFile;
 
-    if (target.exists() && ! sameFile)
+    for (const auto& other : vortisane::filesNamedLike (target))
+        taken = taken || other != oldFile;
+
+    if (taken)
     {
         error = "A user preset with that name already exists.";
         return false;
@@ -234,12 +241,18 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
         return false;
     }
 
-    favourites.removeString (id);
+    std::vector<FavouriteChange> moved { { id, false } };
 
     if (wasFavourite)
-        favourites.addIfNotAlreadyThere (vortisane::userPresetId (target));
+        moved.push_back ({ vortisane::userPresetId (target), true });
 
-    saveBrowserState();
+    const bool favouritesStored = storeFavourites (moved, true);
     refresh (true);
+
+    // The preset has its new name; only its favourite mark is not on the disk yet (it is written
+    // with the next change). Said, so that it is not found missing at the next start unannounced.
+    if (wasFavourite && ! favouritesStored)
+        error = "The preset was renamed, but its favourite mark could not be saved.";
+
     return true;
 }

@@ -9,16 +9,23 @@ RecentProjectList::RecentProjectList (juce::File storageFile) : file (std::move 
 
 void RecentProjectList::add (const juce::String& path)
 {
+    // Other instances and processes write the same file: what it holds now comes first, so their
+    // additions are kept, then whatever this list knows that the file lost.
+    const auto stored = file == juce::File() ? juce::StringArray() : readRecentProjects (file);
+
     juce::StringArray copy;
     {
         const std::lock_guard<std::mutex> lock (mutex);
+        juce::StringArray merged;
+        merged.add (path);
+
         // One entry per file: paths name the same file here only when they are equal, letter case included.
-        paths.removeString (path, false);
-        paths.insert (0, path);
+        for (const juce::StringArray* list : { &stored, static_cast<const juce::StringArray*> (&paths) })
+            for (const auto& known : *list)
+                if (merged.size() < vortisane::recentprojects::maximumEntries && ! merged.contains (known))
+                    merged.add (known);
 
-        while (paths.size() > vortisane::recentprojects::maximumEntries)
-            paths.remove (paths.size() - 1);
-
+        paths = merged;
         currentPath = path;
         copy = paths;
     }

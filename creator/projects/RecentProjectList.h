@@ -5,8 +5,9 @@
 #include <mutex>
 
 // The recent projects of one processor (newest first, at most ten, one entry per path) and the
-// project the user last saved or opened. Read from its file once at construction; every change is
-// written back at once, after the lock is released, and a failed write is not reported.
+// project the user last saved or opened. Read from its file at construction; every change is merged
+// into what the file holds at that moment (other instances write it too) and written back at once,
+// after the lock is released; a failed write is not reported.
 //
 // Threads: changed on the message thread; the getters may be called from any non-audio thread.
 class RecentProjectList

@@ -243,5 +243,6 @@ void PresetBrowserActions::finishUserPresetAction (int action, const juce::Strin
     const auto ok = UserPresetDialog::apply (processor.getPresetLibrary(), action, id, *c.dialog, error);
     c.dialog.reset();
     refreshPresetSelector (false);
-    feedback.setStatusMessage (ok ? juce::String ("USER PRESET LIBRARY UPDATED") : error, 105);
+    // A change that was made with a part left undone (a favourite not saved) says so.
+    feedback.setStatusMessage (ok && error.isEmpty() ? juce::String ("USER PRESET LIBRARY UPDATED") : error, 105);
 }

@@ -1,6 +1,8 @@
 #include "processor/state/HostStateCodec.h"
 
 #include "core/GuardedXml.h"
+#include "creator/presets/PresetFileReader.h"
+#include "creator/quarn/QuarnSessionTree.h"
 
 #include <cmath>
 
@@ -76,6 +78,18 @@ juce::ValueTree HostStateCodec::read (const void* data, int sizeInBytes, const j
 
     auto tree = juce::ValueTree::fromXml (*xml);
     return tree.isValid() && tree.hasType (expectedType) ? tree : juce::ValueTree {};
+}
+
+juce::ValueTree HostStateCodec::takeSessionTree (juce::ValueTree& tree)
+{
+    auto session = tree.getChildWithName (quarnSessionTreeType);
+    removeUndefinedStateChildren (tree);
+
+    for (auto element : session)
+        for (auto sound : element)
+            removeUndefinedStateChildren (sound);
+
+    return session;
 }
 
 juce::MemoryBlock HostStateCodec::write (const juce::ValueTree& tree)

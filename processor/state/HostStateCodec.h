@@ -25,6 +25,12 @@ public:
     // The tree in a blob when it is JUCE's binary XML with a root of expectedType; an invalid tree otherwise.
     static juce::ValueTree read (const void* data, int sizeInBytes, const juce::Identifier& expectedType);
 
+    // Takes what the blob's format defines besides the "PARAM" children: returns its first session
+    // child (invalid when there is none) and removes every other child from tree, so that no session
+    // child, and nothing else, stays on a tree about to become the live state. The stored sounds of
+    // the returned session keep only their "PARAM" children.
+    static juce::ValueTree takeSessionTree (juce::ValueTree& tree);
+
     // The blob of tree, or an empty block when the tree cannot be written as XML.
     static juce::MemoryBlock write (const juce::ValueTree& tree);
 

@@ -34,6 +34,8 @@ protected:
         ASSERT_TRUE (foo.replaceWithText (presetXml ("Foo", 61.0f, "presetBestSource=\"lead vocal\" presetIntensity=\"40\"")));
         ASSERT_TRUE (bar.replaceWithText (presetXml ("Bar", 23.0f, "presetBestSource=\"Drums\" presetIntensity=\"80\"")));
         ASSERT_TRUE (folder.getChildFile ("Damaged.vortisane").replaceWithText ("<VORTISANE_STATE broken"));
+        // Settled a minute ago, so that the library takes it as damaged rather than still being copied in.
+        ASSERT_TRUE (folder.getChildFile ("Damaged.vortisane").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
 
         processor = makePreparedProcessor (false);
         ASSERT_TRUE (processor->getPresetLibrary().setFavourite (vortisane::userPresetId (foo), true));

@@ -4,7 +4,12 @@
 #include "tests/creator/presets/PresetLibraryFixture.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using vortisane::testing::PresetLibraryFixture;
 
@@ -256,4 +261,80 @@ TEST_F (PresetBrowser, DescriptionsReadAsOneLine)
 
     PresetIndexEntry bare;
     EXPECT_EQ (describePresetEntry (bare), " /  / ");
+}
+
+namespace
+{
+// Runs body in a forked child process; true when it returned true and the child exited normally.
+bool runInChildProcess (const std::function<bool()>& body)
+{
+    const auto child = fork();
+
+    if (child < 0)
+        return false;
+
+    if (child == 0)
+        _exit (body() ? 0 : 1);
+
+    int status = 0;
+    return waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+} // namespace
+
+TEST_F (PresetBrowser, FavouritesOfOtherInstancesAndProcessesSurviveEachWrite)
+{
+    const auto bass = writePreset ("Bass.vortisane", presetText());
+    const auto kick = writePreset ("Kick.vortisane", presetText());
+    const auto bassId = vortisane::userPresetId (bass);
+    const auto kickId = vortisane::userPresetId (kick);
+    const auto deepId = vortisane::userPresetId (presets.getChildFile ("Deep.vortisane"));
+
+    auto& first = open();
+    ASSERT_TRUE (first.setFavourite (bassId, true));
+
+    // Opened while Bass is a favourite; it does not see what the first one does next.
+    PresetLibrary second (presets, browserFile);
+
+    juce::String error;
+    ASSERT_TRUE (first.renameUserPreset (bassId, "Deep", error)) << error;
+    ASSERT_TRUE (second.setFavourite (kickId, true));
+
+    EXPECT_EQ (PresetLibrary (presets, browserFile).getFavourites(), juce::StringArray (deepId, kickId));
+
+    // Another process marks a factory program; this process's next change keeps it.
+    ASSERT_TRUE (runInChildProcess ([this] { return PresetLibrary (presets, browserFile).setFavourite ("factory:5", true); }));
+    ASSERT_TRUE (first.setFavourite (kickId, false));
+
+    const PresetLibrary reopened (presets, browserFile);
+    EXPECT_EQ (reopened.getFavourites(), juce::StringArray (deepId, "factory:5"));
+    EXPECT_TRUE (first.getFavourites().contains ("factory:5"));
+}
+
+TEST_F (PresetBrowser, AFavouriteMovedByARenameThatCouldNotBeSavedIsReportedAndKept)
+{
+    const auto bass = writePreset ("Bass.vortisane", presetText());
+    const auto kick = writePreset ("Kick.vortisane", presetText());
+    const auto bassId = vortisane::userPresetId (bass);
+    const auto deepId = vortisane::userPresetId (presets.getChildFile ("Deep.vortisane"));
+
+    auto browserWrites = std::make_shared<bool> (true);
+    auto steps = PresetLibrary::FileSteps::real();
+    steps.writeTree = [browserWrites, real = steps.writeTree] (const juce::File& target, const juce::ValueTree& tree)
+    { return (vortisane::hasPresetFileExtension (target) || *browserWrites) && real (target, tree); };
+
+    auto& lib = open (steps);
+    ASSERT_TRUE (lib.setFavourite (bassId, true));
+
+    *browserWrites = false;
+    juce::String error;
+    EXPECT_TRUE (lib.renameUserPreset (bassId, "Deep", error));
+    EXPECT_EQ (error, "The preset was renamed, but its favourite mark could not be saved.");
+    EXPECT_TRUE (presets.getChildFile ("Deep.vortisane").existsAsFile());
+    ASSERT_NE (lib.findEntry (deepId), nullptr);
+    EXPECT_TRUE (lib.findEntry (deepId)->favourite);
+
+    // The moved favourite goes to the file with the next change that can be written.
+    *browserWrites = true;
+    ASSERT_TRUE (lib.setFavourite (vortisane::userPresetId (kick), true));
+    EXPECT_EQ (PresetLibrary (presets, browserFile).getFavourites(), juce::StringArray (deepId, vortisane::userPresetId (kick)));
 }

@@ -2,6 +2,10 @@
 
 #include "tests/creator/presets/PresetLibraryFixture.h"
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 using vortisane::testing::PresetLibraryFixture;
 
 namespace
@@ -274,4 +278,122 @@ TEST_F (PresetFileOperations, RenamingToAnotherLetterCaseNeverOverwritesAnotherP
     EXPECT_TRUE (other.existsAsFile());
     EXPECT_FALSE (listed.exists());
     EXPECT_EQ (readTree (other)["presetName"].toString(), other.getFileNameWithoutExtension());
+}
+
+TEST_F (PresetFileOperations, ANameTakenInAnotherLetterCaseIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (PresetLibrary&, const juce::String& kickId, juce::String& error)> operation;
+    };
+
+    const Case cases[] {
+        { "duplicate as bass", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.duplicateUserPreset (id, "bass", e); } },
+        { "duplicate as BASS", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.duplicateUserPreset (id, "BASS", e); } },
+        { "rename to bass", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.renameUserPreset (id, "bass", e); } },
+        { "rename to bASS", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.renameUserPreset (id, "bASS", e); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        scratch.child ("config").deleteRecursively();
+        presets.createDirectory();
+
+        writePreset ("Bass.vortisane", presetText ("presetName=\"Bass\""));
+        const auto kick = writePreset ("Kick.vortisane", presetText ("presetName=\"Kick\""));
+        auto& lib = open();
+        const auto listing = scratch.listing();
+
+        juce::String error;
+        EXPECT_FALSE (c.operation (lib, vortisane::userPresetId (kick), error));
+        EXPECT_EQ (error, "A user preset with that name already exists.");
+        EXPECT_EQ (scratch.listing(), listing);
+        EXPECT_EQ (userEntryCount(), 2);
+    }
+
+    // A preset may still take its own name in another letter case.
+    auto& lib = open();
+    juce::String error;
+    ASSERT_TRUE (lib.renameUserPreset (vortisane::userPresetId (presets.getChildFile ("Kick.vortisane")), "KICK", error)) << error;
+    EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
+               "Presets/, Presets/Bass.vortisane, Presets/KICK.vortisane");
+}
+
+TEST_F (PresetFileOperations, AFailedDuplicateNeverDeletesAFileItDidNotWrite)
+{
+    const auto bass = writePreset ("Bass.vortisane", presetText());
+    const auto copy = presets.getChildFile ("Copy.vortisane");
+
+    // Another program puts a file at the target while the duplicate's own write fails.
+    auto steps = PresetLibrary::FileSteps::real();
+    steps.writeTree = [copy, real = steps.writeTree] (const juce::File& target, const juce::ValueTree& tree)
+    {
+        if (target != copy)
+            return real (target, tree);
+
+        copy.replaceWithText ("someone else's");
+        return false;
+    };
+
+    auto& lib = open (steps);
+    juce::String error;
+    EXPECT_FALSE (lib.duplicateUserPreset (vortisane::userPresetId (bass), "Copy", error));
+    EXPECT_EQ (error, "Could not write duplicate preset metadata.");
+    EXPECT_EQ (copy.loadFileAsString(), "someone else's");
+}
+
+TEST_F (PresetFileOperations, MovesNeverReplaceAFileThatAppearedAtTheTarget)
+{
+    struct Case
+    {
+        const char* what;
+        const char* folder;
+        const char* content;
+        std::function<void (PresetLibrary&, const juce::File&)> move;
+    };
+
+    const Case cases[] {
+        { "trash", "Trash", "<VORTISANE_STATE><PARAM id=\"drive\" value=\"1\"/></VORTISANE_STATE>",
+          [] (PresetLibrary& l, const juce::File& file)
+          {
+              juce::String error;
+              EXPECT_TRUE (l.moveUserPresetToTrash (vortisane::userPresetId (file), error)) << error;
+          } },
+        { "quarantine", "Quarantine", "not xml", [] (PresetLibrary& l, const juce::File&) { l.refresh (false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        presets.createDirectory();
+        const auto bass = writePreset ("Bass.vortisane", presetText());
+
+        // Another process moves its own Bass into the same folder between the choice of the name
+        // and the move.
+        const auto folder = presets.getChildFile (c.folder);
+        folder.createDirectory();
+        auto steps = PresetLibrary::FileSteps::real();
+        auto raced = std::make_shared<bool> (false);
+        steps.moveFile = [raced, real = steps.moveFile] (const juce::File& from, const juce::File& to)
+        {
+            if (! std::exchange (*raced, true))
+                to.replaceWithText ("theirs");
+
+            return real (from, to);
+        };
+
+        auto& racing = open (steps);
+        bass.replaceWithText (c.content);
+        setModifiedMilliseconds (bass, vortisane::fileModifiedMilliseconds (bass) - 60000);
+        c.move (racing, bass);
+
+        EXPECT_TRUE (*raced);
+        EXPECT_FALSE (bass.exists());
+        EXPECT_EQ (folder.getChildFile ("Bass.vortisane").loadFileAsString(), "theirs");
+        EXPECT_EQ (folder.getChildFile ("Bass2.vortisane").loadFileAsString(), juce::String (c.content));
+    }
 }

@@ -40,7 +40,17 @@ protected:
                 + " program=\"0\">\r\n  <PARAM id=\"drive\" value=\"42.0\"/>\r\n</VORTISANE_STATE>\r\n";
     }
 
+    // A file written a minute ago: settled, so that a damaged one is quarantined at the first scan.
+    // The time keeps its milliseconds, so two writes still show as a change.
     juce::File writePreset (const juce::String& relativePath, const juce::String& text)
+    {
+        const auto file = writeFreshPreset (relativePath, text);
+        setModifiedMilliseconds (file, vortisane::fileModifiedMilliseconds (file) - 60000);
+        return file;
+    }
+
+    // A file written just now, as one being copied in looks.
+    juce::File writeFreshPreset (const juce::String& relativePath, const juce::String& text)
     {
         const auto file = presets.getChildFile (relativePath);
         file.getParentDirectory().createDirectory();

@@ -127,6 +127,7 @@ TEST_F (PresetLibraryFuzz, MutatedPresetsAreListedOrQuarantinedNeverLost)
                   {
                       const auto file = presets.getChildFile ("F" + juce::String (round++) + ".vortisane");
                       writeBytes (file, text);
+                      setModifiedMilliseconds (file, vortisane::fileModifiedMilliseconds (file) - 60000);
                       lib.refresh (false);
 
                       const auto quarantined = presets.getChildFile ("Quarantine").getChildFile (file.getFileName());

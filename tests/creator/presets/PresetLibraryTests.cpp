@@ -4,7 +4,9 @@
 #include "creator/presets/PresetFileReader.h"
 
 #include "tests/creator/presets/PresetLibraryFixture.h"
+#include <functional>
 #include <limits>
+#include <memory>
 
 using vortisane::testing::PresetLibraryFixture;
 
@@ -175,6 +177,8 @@ TEST_F (PresetLibraryScan, BadFilesAreQuarantinedNeverDeleted)
         { "deeply nested", nested },
         { "larger than any preset", oversized },
         { "binary", juce::String::fromUTF8 ("<VORTISANE_STATE a=\"\xff\xfe\"/>") },
+        { "no parameters", "<VORTISANE_STATE program=\"0\" presetName=\"Empty\"/>" },
+        { "no parameters, other children", "<VORTISANE_STATE><VORTISANE_QUARN_SESSION/></VORTISANE_STATE>" },
     };
 
     for (const auto& c : cases)
@@ -371,4 +375,71 @@ TEST (PresetLibraryNumbers, IntegerTextsSaturateInsteadOfOverflowing)
 
     EXPECT_EQ (vortisane::readInt32Text ("-2147483648"), std::numeric_limits<int>::min());
     EXPECT_EQ (vortisane::readInt32Text ("99999999999"), std::numeric_limits<int>::max());
+}
+
+TEST_F (PresetLibraryScan, OnlySettledDamagedFilesAreQuarantined)
+{
+    struct Case
+    {
+        const char* what;
+        bool fresh;
+        bool opens;
+        const char* error; // of the entry listed where the file stands
+    };
+
+    const Case cases[] {
+        { "being copied in", true, true, "The preset file is still being written; it is checked again shortly." },
+        { "cannot be opened", false, false, "The preset file cannot be opened." },
+        { "cannot be opened, fresh", true, false, "The preset file cannot be opened." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        presets.createDirectory();
+
+        const auto half = presetText().substring (0, 60);
+        const auto file = c.fresh ? writeFreshPreset ("Half.vortisane", half) : writePreset ("Half.vortisane", half);
+
+        auto opens = std::make_shared<bool> (c.opens);
+        auto steps = PresetLibrary::FileSteps::real();
+        steps.readFile = [opens, real = steps.readFile] (const juce::File& f, juce::int64 limit, juce::MemoryBlock& bytes)
+        { return *opens && real (f, limit, bytes); };
+
+        auto& lib = open (steps);
+
+        // Listed, with the reason, where it stands; the browser never offers it.
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_FALSE (presets.getChildFile ("Quarantine").exists());
+        ASSERT_NE (entryFor (file), nullptr);
+        EXPECT_FALSE (entryFor (file)->valid);
+        EXPECT_EQ (entryFor (file)->error, c.error);
+
+        // Still so at the next refresh; once it opens and has settled, damaged content goes.
+        lib.refresh (false);
+        ASSERT_TRUE (file.existsAsFile());
+
+        *opens = true;
+        setModifiedMilliseconds (file, juce::Time::currentTimeMillis() - 60000);
+        lib.refresh (false);
+        EXPECT_FALSE (file.exists());
+        EXPECT_TRUE (presets.getChildFile ("Quarantine/Half.vortisane").existsAsFile());
+    }
+}
+
+TEST_F (PresetLibraryScan, AFinishedCopyIsListedAsAPreset)
+{
+    const auto file = writeFreshPreset ("Pad.vortisane", presetText().substring (0, 60));
+    auto& lib = open();
+    ASSERT_NE (entryFor (file), nullptr);
+    EXPECT_FALSE (entryFor (file)->valid);
+
+    ASSERT_TRUE (file.replaceWithText (presetText ("presetName=\"Pad\""), false, false, nullptr));
+    lib.refresh (false);
+
+    ASSERT_NE (entryFor (file), nullptr);
+    EXPECT_TRUE (entryFor (file)->valid);
+    EXPECT_EQ (entryFor (file)->name, "Pad");
+    EXPECT_FALSE (presets.getChildFile ("Quarantine").exists());
 }

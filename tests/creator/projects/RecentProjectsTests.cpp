@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using vortisane::testing::ScratchFolder;
 
 TEST (RecentProjects, ReaderKeepsTheFirstTenDistinctNonEmptyPaths)
@@ -82,4 +85,33 @@ TEST (RecentProjects, ListPutsTheNewestFirstKeepsTenAndWritesThrough)
     RecentProjectList reopened (file);
     EXPECT_EQ (reopened.getPaths(), list.getPaths());
     EXPECT_TRUE (reopened.getCurrentProjectPath().isEmpty());
+}
+
+TEST (RecentProjects, AdditionsOfOtherInstancesAndProcessesSurviveEachWrite)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.child ("RecentProjects.xml");
+    RecentProjectList first (file);
+    RecentProjectList second (file);
+
+    first.add ("/p/a");
+    second.add ("/p/b");
+    EXPECT_EQ (readRecentProjects (file), juce::StringArray ("/p/b", "/p/a"));
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        RecentProjectList (file).add ("/p/c");
+        _exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+    first.add ("/p/d");
+    EXPECT_EQ (readRecentProjects (file), juce::StringArray ("/p/d", "/p/c", "/p/b", "/p/a"));
+    EXPECT_EQ (first.getPaths(), readRecentProjects (file));
 }
