@@ -1,5 +1,8 @@
 // The preset library's readers of outside files: the index, the browser file, a scanned preset and
-// the recent-preset JSON. The first byte picks the reader; the rest is the file's content.
+// the recent-preset JSON. The first byte picks the reader (its two low bits); the rest is the file's
+// content. With bit 0x10 of the first byte the presets folder also holds what must never be read:
+// a named pipe and a link to /dev/zero, both named like presets. The library must come up without
+// opening either (one would block, the other never end), list neither and leave both in place.
 
 #include "core/GuardedXml.h"
 #include "creator/presets/PresetLibrary.h"
@@ -7,6 +10,8 @@
 #include "creator/presets/RecentPresets.h"
 
 #include <cstdint>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -29,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const auto mode = data[0] % 4;
+    const bool hostileNeighbours = (data[0] & 0x10) != 0;
     const juce::MemoryBlock content (data + 1, size - 1);
 
     if (mode == 3)
@@ -60,10 +66,33 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (content.isEmpty() ? target.create().failed() : ! target.replaceWithData (content.getData(), content.getSize()))
         return 0;
 
+    const auto pipe = presets.getChildFile ("Pipe.vortisane");
+    const auto zero = presets.getChildFile ("Zero.vortisane");
+
+    if (hostileNeighbours
+        && (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600) != 0 || ::symlink ("/dev/zero", zero.getFullPathName().toRawUTF8()) != 0))
+        return 0;
+
     PresetLibrary library (presets, config.getChildFile ("PresetBrowser.xml"));
 
     if (library.getEntries().size() < 37)
         __builtin_trap();
+
+    if (hostileNeighbours)
+    {
+        struct stat info
+        {
+        };
+
+        if (::lstat (pipe.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISFIFO (info.st_mode)
+            || ::lstat (zero.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            __builtin_trap();
+
+        for (const auto& entry : library.getEntries())
+            if (entry.file == pipe || entry.file == zero || entry.file.getFileName().startsWith ("Pipe")
+                || entry.file.getFileName().startsWith ("Zero"))
+                __builtin_trap();
+    }
 
     // A scanned file is listed (valid, or quarantined); it is never lost.
     if (mode == 2)

@@ -187,6 +187,7 @@ public:
     float getCaptureProgress() const noexcept { return recorders.getCapture().getRecordedFraction(); }
     bool isCapturing() const noexcept { return recorders.getCapture().isCapturing(); }
     bool isCaptureComplete() const noexcept { return recorders.getCapture().isComplete(); }
+    uint64_t getCaptureNumber() const noexcept { return recorders.getCapture().getCaptureNumber(); }
     void cancelCapture() { recorders.getCapture().cancel(); }
 
     // A copy of the finished capture (loop and tail) with the loudness match applied; an empty buffer

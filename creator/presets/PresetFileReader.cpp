@@ -1,6 +1,7 @@
 #include "creator/presets/PresetFileReader.h"
 
 #include "core/GuardedXml.h"
+#include "core/RegularFile.h"
 
 namespace
 {
@@ -75,6 +76,14 @@ bool readPresetFile (const juce::File& file, const juce::Identifier& stateType, 
 {
     // Read at most one byte past the limit, so a file that grows while it is read is still refused
     // without being taken in whole.
+    // A pipe would block the open until a writer came, a device would never end: only a regular file
+    // is opened.
+    if (vortisane::kindOfFile (file) == vortisane::FileKind::other)
+    {
+        message = "The selected preset is not a regular file.";
+        return false;
+    }
+
     juce::MemoryBlock bytes;
     juce::FileInputStream input (file);
 

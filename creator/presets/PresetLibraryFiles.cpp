@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/ContentHash.h"
 #include "core/GuardedXml.h"
+#include "core/RegularFile.h"
 #include "core/UserFolders.h"
 #include "creator/presets/PresetFileReader.h"
 
@@ -33,9 +34,12 @@ juce::String userPresetId (const juce::File& file)
 
 juce::String hashPresetFileContent (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return {};
+
     juce::FileInputStream input (file);
 
-    if (file.getFullPathName().isEmpty() || ! input.openedOk())
+    if (! input.openedOk())
         return {};
 
     uint64_t hash = contentHashOffsetBasis;
@@ -68,7 +72,7 @@ bool writeTextFileAtomically (const juce::File& target, const juce::ValueTree& t
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maximumBytes)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! isRegularFile (file))
         return nullptr;
 
     juce::MemoryBlock bytes;
@@ -220,9 +224,10 @@ juce::Array<juce::File> listPresetFiles (const juce::File& folder)
         return found;
 
     // JUCE's wildcard match is case-sensitive on Linux, so the extension is matched here. Hidden
-    // files are listed too.
+    // files are listed too. Only regular files (after links) are presets: a pipe or a link to a
+    // device such as /dev/zero would block or never end when read, so it is not listed at all.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (hasPresetFileExtension (entry.getFile()))
+        if (hasPresetFileExtension (entry.getFile()) && isRegularFile (entry.getFile()))
             found.add (entry.getFile());
 
     return found;

@@ -24,7 +24,7 @@ juce::File presetBrowserFile();
 // one id on a case-sensitive file system; the library then lists only one of them.
 juce::String userPresetId (const juce::File& file);
 
-// "<16 hex digits>:<size>" of the file's bytes, or "" when the file cannot be opened.
+// "<16 hex digits>:<size>" of the file's bytes, or "" when it is not a regular file or cannot be opened.
 juce::String hashPresetFileContent (const juce::File& file);
 
 // The tree as XML text in JUCE's default form (UTF-8 declaration, line width 60, CR LF) through a
@@ -35,7 +35,7 @@ bool writeTextFileAtomically (const juce::File& target, const juce::ValueTree& t
 juce::String treeToFileText (const juce::ValueTree& tree);
 
 // The guarded parse of a file of at most maximumBytes that is well-formed UTF-8; nullptr for a
-// missing, larger, binary, malformed or too deeply nested file. A larger file is never read whole.
+// missing, larger, binary, malformed or too deeply nested file, and for anything but a regular file. A larger file is never read whole.
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maximumBytes);
 
 // At most maximumBytes + 1 bytes of the file into bytes (one byte past the limit tells a file that
@@ -76,5 +76,6 @@ int readInt32Text (const juce::String& text);
 bool hasPresetFileExtension (const juce::File& file);
 
 // The preset files directly inside folder (hidden ones included, subfolders not), in listing order.
+// Only regular files after links: a pipe or a device named like a preset is skipped.
 juce::Array<juce::File> listPresetFiles (const juce::File& folder);
 } // namespace vortisane

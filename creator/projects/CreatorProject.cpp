@@ -1,10 +1,11 @@
 #include "creator/projects/CreatorProject.h"
 
+#include "core/RegularFile.h"
 #include "creator/projects/SourceFingerprint.h"
 
 bool CreatorProject::sourceMatches (const juce::File& file) const
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || sourceFingerprint.isEmpty())
+    if (! vortisane::isRegularFile (file) || sourceFingerprint.isEmpty())
         return false;
 
     return fingerprintSourceFile (file) == sourceFingerprint;

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/ContentHash.h"
 #include "core/GuardedXml.h"
+#include "core/RegularFile.h"
 #include "creator/projects/SourceRangeRule.h"
 #include "creator/quarn/QuarnSessionTree.h"
 
@@ -132,7 +133,11 @@ bool readCreatorProjectFile (const juce::File& file, CreatorProject& projectOut,
     error.clear();
     const auto sizeText = "The project is missing, empty, or exceeds the 2 MB bounded-state limit.";
 
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    // Only a regular file is opened: a pipe would block here until a writer came, a device never ends.
+    if (vortisane::kindOfFile (file) == vortisane::FileKind::other)
+        return failWith (error, "The project file is not a regular file.");
+
+    if (! vortisane::isRegularFile (file))
         return failWith (error, sizeText);
 
     // One byte past the limit is enough to refuse a file, however large it is or grows while read.

@@ -1,6 +1,7 @@
 #include "creator/projects/SourceFingerprint.h"
 
 #include "core/ContentHash.h"
+#include "core/RegularFile.h"
 
 #include <array>
 
@@ -27,7 +28,8 @@ void absorb (uint64_t& hash, juce::FileInputStream& in, int64_t bytesWanted)
 
 juce::String fingerprintSourceFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    // A pipe or a device named as a source is never opened: one blocks, the other never ends.
+    if (! vortisane::isRegularFile (file))
         return {};
 
     juce::FileInputStream in (file);

@@ -1,21 +1,14 @@
 #include "creator/social/TeaserVideo.h"
 
+#include "core/ChildProcessRunner.h"
 #include "creator/social/Mp4Structure.h"
+
+#include <cmath>
 
 namespace
 {
 constexpr int probeTimeoutMilliseconds = 3000;
 constexpr int pollMilliseconds = 50;
-constexpr int reapTimeoutMilliseconds = 5000;
-
-// Output of the child goes to the null device (no stream flags).
-constexpr int discardOutput = 0;
-
-void endProcess (juce::ChildProcess& process)
-{
-    process.kill();
-    process.waitForProcessToFinish (reapTimeoutMilliseconds); // reaps the child
-}
 
 juce::String waveformChain (int width, int stripHeight)
 {
@@ -28,19 +21,14 @@ namespace vortisane
 {
 bool probeFfmpeg()
 {
-    juce::ChildProcess process;
+    // A probe that hangs is killed and reaped at the limit, not left running behind the package.
+    return ChildProcessRunner::run ({ "ffmpeg", "-version" }, probeTimeoutMilliseconds).succeeded();
+}
 
-    if (! process.start (juce::StringArray { "ffmpeg", "-version" }, discardOutput))
-        return false;
-
-    if (! process.waitForProcessToFinish (probeTimeoutMilliseconds))
-    {
-        // A probe that hangs is not left running behind the package.
-        endProcess (process);
-        return false;
-    }
-
-    return process.getExitCode() == 0;
+int teaserEncodeTimeLimitMilliseconds (double durationSeconds)
+{
+    const auto seconds = std::isfinite (durationSeconds) ? juce::jlimit (0.0, 3600.0, durationSeconds) : 0.0;
+    return 60000 + (int) (20000.0 * seconds);
 }
 
 juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int background)
@@ -67,6 +55,9 @@ juce::StringArray buildTeaserFfmpegArguments (const juce::String& executable, co
                                               const juce::File& wav, const juce::String& filterGraph, const juce::String& duration,
                                               const juce::File& mp4)
 {
+    // The cover is read by the image demuxer as one file by its literal name ("-f image2
+    // -pattern_type none"): otherwise a "%d" anywhere in the path makes ffmpeg read it as a numbered
+    // image sequence, and with no pattern it picks a demuxer that does not know the option.
     return { executable,
              "-y",
              "-loglevel",
@@ -75,6 +66,10 @@ juce::StringArray buildTeaserFfmpegArguments (const juce::String& executable, co
              "1",
              "-framerate",
              frameRate,
+             "-f",
+             "image2",
+             "-pattern_type",
+             "none",
              "-i",
              cover.getFullPathName(),
              "-i",
@@ -103,8 +98,11 @@ juce::StringArray buildTeaserFfmpegArguments (const juce::String& executable, co
 }
 
 TeaserVideoOutcome writeTeaserVideo (const juce::File& folder, const SocialExportProfile& profile, int background,
-                                     std::atomic<float>* progress, const std::atomic<bool>* cancel)
+                                     std::atomic<float>* progress, const std::atomic<bool>* cancel, int timeLimitMilliseconds)
 {
+    if (timeLimitMilliseconds < 0)
+        timeLimitMilliseconds = teaserEncodeTimeLimitMilliseconds (profile.durationSeconds);
+
     const auto mp4 = folder.getChildFile ("vortisane-teaser.mp4");
     const auto arguments = buildTeaserFfmpegArguments (
             "ffmpeg", "30", folder.getChildFile ("vortisane-cover.png"), folder.getChildFile ("vortisane-teaser.wav"),
@@ -113,33 +111,19 @@ TeaserVideoOutcome writeTeaserVideo (const juce::File& folder, const SocialExpor
     if (progress != nullptr)
         progress->store (0.25f);
 
-    bool succeeded = false;
+    // ffmpeg reads /dev/null, not the program's terminal, and writes nothing to it; past the time
+    // limit it is killed and reaped, and the package goes out without a video.
+    const auto run = ChildProcessRunner::run (arguments, timeLimitMilliseconds, 0, cancel, pollMilliseconds);
 
+    if (run.ending == ChildProcessRunner::Ending::cancelled)
     {
-        juce::ChildProcess process;
-
-        if (process.start (arguments, discardOutput))
-        {
-            // Only the wait asks whether the child still runs: JUCE reaps the child on the first
-            // answer "ended", and asking again afterwards would report exit code 0 for any outcome.
-            for (;;)
-            {
-                if (cancel != nullptr && cancel->load())
-                {
-                    endProcess (process);
-                    mp4.deleteFile();
-                    return TeaserVideoOutcome::cancelled;
-                }
-
-                if (process.waitForProcessToFinish (pollMilliseconds))
-                    break;
-            }
-
-            // An ffmpeg killed by a signal also reads as exit code 0 here; its unfinished file does
-            // not pass the structure check.
-            succeeded = process.getExitCode() == 0 && isCompleteMp4 (mp4);
-        }
+        mp4.deleteFile();
+        return TeaserVideoOutcome::cancelled;
     }
+
+    // A killed ffmpeg may still leave a file that looks finished by its boxes; only a clean exit
+    // with a complete MP4 counts.
+    const auto succeeded = run.succeeded() && isCompleteMp4 (mp4);
 
     // A failed encode may leave a truncated file; the package is published without any video then.
     if (! succeeded)

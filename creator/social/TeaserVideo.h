@@ -9,8 +9,10 @@
 namespace vortisane
 {
 // The teaser MP4, made by an outside ffmpeg found through PATH. ffmpeg is always started as an
-// argument vector (never through a shell) with its output sent to the null device: nothing of it is
-// read, and an unread pipe that fills up would stall it for good.
+// argument vector (never through a shell), reading /dev/null and with its output sent to the null
+// device: nothing of it is read, an unread pipe that fills up would stall it for good, and the
+// program's terminal stays the program's. Every run has a time limit; past it ffmpeg is killed and
+// reaped.
 //
 // Threads: everything runs on the export job's thread; cancel and progress are the job's atomics.
 
@@ -21,7 +23,8 @@ bool probeFfmpeg();
 // The filter graph for the profile's picture size and the background style.
 juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int background);
 
-// The complete argument vector (executable first) of one encode.
+// The complete argument vector (executable first) of one encode. The cover is read with "-f image2
+// -pattern_type none", so no character of its path is an image-sequence pattern.
 juce::StringArray buildTeaserFfmpegArguments (const juce::String& executable, const juce::String& frameRate, const juce::File& cover,
                                               const juce::File& wav, const juce::String& filterGraph, const juce::String& duration,
                                               const juce::File& mp4);
@@ -33,8 +36,14 @@ enum class TeaserVideoOutcome
     cancelled // cancel arrived while ffmpeg ran; it was ended and the MP4 removed
 };
 
+// How long one encode of a teaser of durationSeconds may take: a minute plus twenty times the
+// teaser's length, far beyond what a working ffmpeg needs.
+int teaserEncodeTimeLimitMilliseconds (double durationSeconds);
+
 // Encodes "vortisane-teaser.mp4" in folder from the folder's cover and teaser WAV. Sets progress to
-// 0.25 when ffmpeg starts; polls cancel every 50 ms; no overall time limit.
+// 0.25 when ffmpeg starts; polls cancel every 50 ms. An ffmpeg still running after
+// timeLimitMilliseconds (negative: teaserEncodeTimeLimitMilliseconds of the profile's duration) is
+// killed and reaped, and the outcome is failed.
 TeaserVideoOutcome writeTeaserVideo (const juce::File& folder, const SocialExportProfile& profile, int background,
-                                     std::atomic<float>* progress, const std::atomic<bool>* cancel);
+                                     std::atomic<float>* progress, const std::atomic<bool>* cancel, int timeLimitMilliseconds = -1);
 } // namespace vortisane

@@ -40,7 +40,18 @@ void AudioExportActions::chooseAudioExport (bool drag)
 
     if (drag)
     {
-        startAudioExportJob (exportfiles::nextDragExportFile (juce::File::getSpecialLocation (juce::File::tempDirectory)), true);
+        // Drag files wait in a folder of this user's alone until they are dropped: in a shared one
+        // another user could read or replace them, or own the folder and refuse every export.
+        const auto folder = exportfiles::dragCapturesFolder();
+        juce::String error;
+
+        if (! exportfiles::prepareDragCapturesFolder (folder, error))
+        {
+            feedback.setStatusMessage (error, 105);
+            return;
+        }
+
+        startAudioExportJob (exportfiles::nextDragExportFile (folder), true);
         return;
     }
 
@@ -104,6 +115,7 @@ bool AudioExportActions::startAudioExportJob (const juce::File& destination, boo
     slots.exportJob.reset();
     slots.exportJob = makeCreatorExportJob (std::move (request));
     slots.dragExportPending = drag;
+    pendingDragCapture = processor.getCaptureNumber();
 
     if (! slots.exportJob->start())
     {
@@ -148,6 +160,7 @@ void AudioExportActions::pollExportJob()
             if (slots.dragExportPending)
             {
                 lastDragFile = progress.destination;
+                lastDragCapture = pendingDragCapture;
                 // Only a drag that really started may be called ready; otherwise the user learns where
                 // the file is and can drag it from DRAG WAV.
                 message = startExternalDrag != nullptr && startExternalDrag ({ lastDragFile.getFullPathName() }, nullptr)
@@ -185,10 +198,18 @@ void AudioExportActions::mouseDrag (const juce::MouseEvent& e)
     if (gestureDragged || e.eventComponent != &dragButton || e.getDistanceFromDragStart() < 6)
         return;
 
-    if (lastDragFile == juce::File() || ! lastDragFile.existsAsFile() || slots.exportRunning.load())
+    if (slots.exportRunning.load() || ! processor.isCaptureComplete())
         return;
 
     gestureDragged = true;
+
+    // The last drag file holds an older capture (or there is none): the newest capture is exported
+    // first, as a click would, and dragged out when its file is ready.
+    if (lastDragFile == juce::File() || ! lastDragFile.existsAsFile() || lastDragCapture != processor.getCaptureNumber())
+    {
+        chooseAudioExport (true);
+        return;
+    }
 
     if (startExternalDrag != nullptr && startExternalDrag ({ lastDragFile.getFullPathName() }, &dragButton))
         feedback.setStatusMessage ("DRAG WAV READY", 105);

@@ -13,14 +13,15 @@ class EditorSettings;
 class VortisaneAudioProcessor;
 
 // The two ways of exporting the latest processed capture as a 24-bit WAV file: EXPORT WAV asks for a
-// file, DRAG WAV writes the next free file under the temporary "Vortisane Captures" folder and hands
+// file, DRAG WAV writes the next free file in this user's private "Vortisane Captures" folder and hands
 // it to an operating-system drag. Both run one export job, which the editor owns together with the
 // export claim that also keeps a social export from starting beside it.
 //
 // A drag can only start while a mouse button is held: the one attempted when the job completes (from
 // the editor's timer) fails where the window system needs a drag gesture in progress, as X11 does.
 // Its result is checked, and a mouse drag on the DRAG WAV button afterwards drags the last drag file
-// with the button as the drag's source.
+// with the button as the drag's source, as long as it holds the newest capture; after a newer
+// capture the same gesture exports that one first.
 //
 // Threads: everything here runs on the message thread (control actions, the chooser's callback, the
 // editor's timer, mouse events); the WAV is written by the job's thread, from a copy of the capture
@@ -78,6 +79,9 @@ private:
     std::function<void()> refreshActivity;
 
     juce::File lastDragFile;
+    // The capture number (VortisaneAudioProcessor::getCaptureNumber) the last drag file holds, and
+    // the one of the running drag export.
+    uint64_t lastDragCapture = 0, pendingDragCapture = 0;
     // The button's gesture turned into a drag: its release must not start another drag export.
     bool gestureDragged = false;
 

@@ -7,13 +7,24 @@ namespace exportfiles
 {
 // The file the save dialog proposes, in the folder it opens.
 constexpr const char* proposedWavName = "Vortisane-processed.wav";
-// The folder under the system temporary folder that holds the files of drag exports.
+// The folder that holds the files of drag exports.
 constexpr const char* dragCapturesFolderName = "Vortisane Captures";
 
-// The next free drag file: "Vortisane-processed.wav", then "Vortisane-processed2.wav", ... in the
-// captures folder under temporaryFolder. Earlier drag files are never reused or removed: a drop
-// target may still be reading one.
-juce::File nextDragExportFile (const juce::File& temporaryFolder);
+// Where drag files are written: a folder of this user's alone, never the temporary folder that every
+// user of the machine shares. "Vortisane Captures" in $XDG_RUNTIME_DIR when that is an absolute path
+// to a folder owned by this user that no one else may enter; otherwise in ~/.cache/Zemk/Vortisane. An
+// empty File when there is no usable home either.
+juce::File dragCapturesFolder();
+
+// Makes capturesFolder with mode 0700, or accepts the one there when it is a real folder (not a
+// link) owned by this user, taking group and other access away from it. False with a status-line
+// text in error when the folder cannot be had that way.
+bool prepareDragCapturesFolder (const juce::File& capturesFolder, juce::String& error);
+
+// The next free drag file in capturesFolder: "Vortisane-processed.wav", then
+// "Vortisane-processed2.wav", ... Earlier drag files are never reused or removed: a drop target may
+// still be reading one.
+juce::File nextDragExportFile (const juce::File& capturesFolder);
 
 // A typed name without an extension (no dot after the last separator) becomes a ".wav" file; a
 // name with any extension is written as typed.

@@ -102,6 +102,7 @@ bool CaptureRecorder::start (const Request& request, juce::String& message)
     totalLength.store (total);
     writePosition.store (0);
     complete.store (false);
+    startedCaptures.fetch_add (1);
     capturing.store (true);
     return true;
 }

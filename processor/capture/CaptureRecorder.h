@@ -52,6 +52,10 @@ public:
     bool isCapturing() const noexcept { return capturing.load (std::memory_order_acquire); }
     bool isComplete() const noexcept { return complete.load (std::memory_order_acquire); }
 
+    // How many captures have started: what a file made from a capture remembers, so that it can tell
+    // whether a newer capture replaced the one it holds.
+    uint64_t getCaptureNumber() const noexcept { return startedCaptures.load(); }
+
     // A copy of the finished capture (loop and tail) with the loudness match applied; an empty buffer
     // (no channels, no samples) while there is none or a capture is recording.
     juce::AudioBuffer<float> buildMatched();
@@ -105,6 +109,7 @@ private:
     std::atomic<int> loopLength { 0 };
     std::atomic<int> totalLength { 0 };
     std::atomic<bool> recorderBusy { false };
+    std::atomic<uint64_t> startedCaptures { 0 };
     double dryEnergy = 0.0, wetEnergy = 0.0;
     bool matchSourceLevel = true;
     float resultLevelDb = 0.0f;

@@ -1,11 +1,23 @@
 #include "processor/source/FfmpegSourceReader.h"
 
+#include "core/ChildProcessRunner.h"
+#include "core/RegularFile.h"
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
 namespace
 {
+// ffprobe reads a header and a few packets; ten seconds from its start is far beyond that.
+std::atomic<int> probeTimeLimitMilliseconds { 10000 };
+constexpr size_t maximumProbeOutputBytes = 65536;
+
+// A decoder that sends nothing for this long while the file holds more audio has stalled; it is
+// ended and the read fails.
+constexpr int decoderStallLimitMilliseconds = 30000;
+
 std::mutex toolFolderMutex;
 juce::File toolFolder ("/usr/bin");
 
@@ -53,6 +65,17 @@ bool FfmpegSourceReader::handles (const juce::File& file)
     return demuxerFor (file).isNotEmpty();
 }
 
+void FfmpegSourceReader::setProbeTimeLimit (int milliseconds)
+{
+    probeTimeLimitMilliseconds = milliseconds;
+}
+
+bool FfmpegSourceReader::toolsPresent()
+{
+    const auto folder = getToolFolder();
+    return folder.getChildFile ("ffprobe").existsAsFile() && folder.getChildFile ("ffmpeg").existsAsFile();
+}
+
 FfmpegSourceReader::FfmpegSourceReader (juce::InputStream* stream, const juce::File& f, const juce::String& d)
     : juce::AudioFormatReader (stream, "ffmpeg " + d), file (f), demuxer (d)
 {
@@ -65,13 +88,8 @@ FfmpegSourceReader::~FfmpegSourceReader()
 
 void FfmpegSourceReader::stopDecoder()
 {
-    // A cancelled job ends its decoder here; waiting also reaps the process.
-    if (decoder != nullptr)
-    {
-        decoder->kill();
-        decoder->waitForProcessToFinish (2000);
-        decoder.reset();
-    }
+    // A cancelled job ends its decoder here; the runner also reaps the process.
+    decoder.reset();
 }
 
 std::unique_ptr<FfmpegSourceReader> FfmpegSourceReader::open (const juce::File& file, juce::InputStream* stream)
@@ -80,7 +98,7 @@ std::unique_ptr<FfmpegSourceReader> FfmpegSourceReader::open (const juce::File& 
     const auto demuxer = demuxerFor (file);
     const auto ffprobe = getToolFolder().getChildFile ("ffprobe");
 
-    if (demuxer.isEmpty() || ! file.existsAsFile() || ! ffprobe.existsAsFile() || ! getToolFolder().getChildFile ("ffmpeg").existsAsFile())
+    if (demuxer.isEmpty() || ! vortisane::isRegularFile (file) || ! toolsPresent())
         return nullptr;
 
     juce::StringArray arguments { ffprobe.getFullPathName(), "-v", "error", "-hide_banner" };
@@ -88,20 +106,13 @@ std::unique_ptr<FfmpegSourceReader> FfmpegSourceReader::open (const juce::File& 
     arguments.addArray ({ "-select_streams", "a:0", "-show_entries", "stream=sample_rate,channels,duration:format=duration", "-of",
                           "default=noprint_wrappers=1" });
 
-    juce::ChildProcess probe;
-    if (! probe.start (arguments, juce::ChildProcess::wantStdOut))
+    // The limit counts from the start, reading included: a probe that never ends is killed and reaped.
+    const auto probe = vortisane::ChildProcessRunner::run (arguments, probeTimeLimitMilliseconds.load(), maximumProbeOutputBytes);
+
+    if (! probe.succeeded())
         return nullptr;
 
-    const auto output = probe.readAllProcessOutput();
-    if (! probe.waitForProcessToFinish (10000))
-    {
-        probe.kill();
-        return nullptr;
-    }
-    if (probe.getExitCode() != 0)
-        return nullptr;
-
-    const auto lines = juce::StringArray::fromLines (output);
+    const auto lines = juce::StringArray::fromLines (probe.output.toString());
     const auto rate = numberAfter (lines, "sample_rate");
     const auto channels = juce::roundToInt (numberAfter (lines, "channels"));
     auto duration = numberAfter (lines, "duration");
@@ -129,11 +140,11 @@ bool FfmpegSourceReader::startDecoder (juce::int64 startFrame)
     arguments.addArray ({ "-map", "0:a:0", "-vn", "-f", "f32le", "-acodec", "pcm_f32le", "-ac", juce::String ((int) numChannels), "-ar",
                           juce::String (juce::roundToInt (sampleRate)), "pipe:1" });
 
-    decoder = std::make_unique<juce::ChildProcess>();
+    decoder = std::make_unique<vortisane::ChildProcessRunner>();
     decoderEnded = false;
     decoderPosition = startFrame;
 
-    if (! decoder->start (arguments, juce::ChildProcess::wantStdOut))
+    if (! decoder->start (arguments, vortisane::ChildProcessRunner::Output::capture))
     {
         decoder.reset();
         return false;
@@ -164,8 +175,16 @@ bool FfmpegSourceReader::readSamples (int* const* destSamples, int numDestChanne
 
     while (! decoderEnded && gotBytes < wantedBytes)
     {
-        const auto got = decoder->readProcessOutput (bytes + gotBytes, wantedBytes - gotBytes);
-        if (got <= 0)
+        const auto got = decoder->readOutput (bytes + gotBytes, wantedBytes - gotBytes, decoderStallLimitMilliseconds);
+
+        if (got < 0)
+        {
+            // Stalled: ended and reaped, and the read fails rather than pass silence off as audio.
+            decoder.reset();
+            return false;
+        }
+
+        if (got == 0)
             decoderEnded = true;
         else
             gotBytes += got;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ChildProcessRunner.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -11,9 +13,12 @@
 // is passed as a "file:" URL with the demuxer fixed by the extension and only the file protocol
 // allowed, so neither the name nor the content can make ffmpeg reach anything else.
 //
-// Threads: like SourceFileReader, one object belongs to one thread at a time: the message thread
-// probes a header with it, a preparation job decodes with its own. A cancelled job destroys the
-// reader, which ends its ffmpeg process.
+// Both processes read /dev/null as their input and write nothing to the program's terminal; each
+// is ended and reaped when it overruns its time limit, and the decoder when its reader goes.
+//
+// Threads: one object belongs to one thread at a time, a preparation job's: starting ffprobe and
+// waiting for it has no place on the message thread. A cancelled job destroys the reader, which
+// ends its ffmpeg process.
 class FfmpegSourceReader : public juce::AudioFormatReader
 {
 public:
@@ -25,7 +30,14 @@ public:
     // The reader for file, or null when ffmpeg is missing or cannot read it. stream (owned from here
     // on, also on failure) is the reader's input stream; it holds no data: a read from it marks the
     // point where the decoder found less audio than the header promised.
+    // ffprobe runs with a time limit of ten seconds from its start; call it off the message thread.
     static std::unique_ptr<FfmpegSourceReader> open (const juce::File& file, juce::InputStream* stream);
+
+    // How long ffprobe may run, from its start; ten seconds unless a test shortens it.
+    static void setProbeTimeLimit (int milliseconds);
+
+    // True when both ffprobe and ffmpeg are in the tool folder; asks the file system only.
+    static bool toolsPresent();
 
     // Where ffmpeg and ffprobe are looked for; the system's /usr/bin by default. Tests point it at
     // an empty folder to see the program without ffmpeg.
@@ -42,7 +54,7 @@ private:
 
     juce::File file;
     juce::String demuxer;
-    std::unique_ptr<juce::ChildProcess> decoder;
+    std::unique_ptr<vortisane::ChildProcessRunner> decoder;
     juce::int64 decoderPosition = 0; // the next frame the pipe delivers
     bool decoderEnded = false;
     juce::HeapBlock<float> interleaved;

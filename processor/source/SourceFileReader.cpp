@@ -1,5 +1,6 @@
 #include "processor/source/SourceFileReader.h"
 
+#include "core/RegularFile.h"
 #include "processor/source/FfmpegSourceReader.h"
 
 #include <cmath>
@@ -46,10 +47,18 @@ void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
 #endif
 }
 
-void zeroNonFinite (float* x, int n) noexcept
+int zeroNonFinite (float* x, int n) noexcept
 {
+    int replaced = 0;
+
     for (int i = 0; i < n; ++i)
-        x[i] = std::isfinite (x[i]) ? x[i] : 0.0f;
+    {
+        const auto finite = std::isfinite (x[i]);
+        replaced += finite ? 0 : 1;
+        x[i] = finite ? x[i] : 0.0f;
+    }
+
+    return replaced;
 }
 } // namespace
 
@@ -106,6 +115,9 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     direct = false;
     dataStart = 0;
     sourceFile = file;
+
+    if (! vortisane::isRegularFile (file))
+        return OpenResult::noReader;
 
     auto fileStream = std::make_unique<juce::FileInputStream> (file);
 
@@ -222,16 +234,41 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
 SourceFileReader::DecodeResult SourceFileReader::decode (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks)
 {
     preferLargePages (destination);
+    nonFiniteSamples = 0;
 
     if (direct && destination.getNumChannels() <= plainPcm.getChannels())
     {
         const auto result = decodeDirectly (destination, callbacks);
 
         if (direct)
-            return result;
+            return result == DecodeResult::decoded ? judgeFiniteness (destination) : result;
+
+        nonFiniteSamples = 0;
     }
 
-    return decodeWithReader (destination, callbacks);
+    const auto result = decodeWithReader (destination, callbacks);
+    return result == DecodeResult::decoded ? judgeFiniteness (destination) : result;
+}
+
+SourceFileReader::DecodeResult SourceFileReader::judgeFiniteness (const juce::AudioBuffer<float>& decoded) const noexcept
+{
+    // Silence that was NaN or infinity in the file is no source: one with nothing else is refused.
+    const auto samples = (int64_t) decoded.getNumChannels() * decoded.getNumSamples();
+    return samples > 0 && nonFiniteSamples >= samples ? DecodeResult::noUsableAudio : DecodeResult::decoded;
+}
+
+bool SourceFileReader::endedBeforeItsHeaderSaid() const noexcept
+{
+    const auto missing = claimedFrames - framesPresent;
+
+    if (missing <= 0)
+        return false;
+
+    if (pcm)
+        return true;
+
+    const auto rate = reader != nullptr ? reader->sampleRate : 0.0;
+    return (double) missing > juce::jmax ((double) claimedFrames / 100.0, rate * 0.05);
 }
 
 SourceFileReader::DecodeResult SourceFileReader::decodeDirectly (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks)
@@ -281,7 +318,7 @@ SourceFileReader::DecodeResult SourceFileReader::decodeDirectly (juce::AudioBuff
 
             if (plainPcm.isFloatingPoint())
                 for (int c = 0; c < channels; ++c)
-                    zeroNonFinite (into[(size_t) c], n);
+                    nonFiniteSamples += zeroNonFinite (into[(size_t) c], n);
 
             // A layout read wrongly from the header shows at once; the reader then decodes instead.
             if (! checked)
@@ -387,17 +424,21 @@ SourceFileReader::DecodeResult SourceFileReader::decodeWithReader (juce::AudioBu
     if (kept <= 0)
         return DecodeResult::unreadableHeader;
 
-    zeroNonFiniteSamples (destination);
-
     if (kept < destination.getNumSamples())
         destination.setSize (destination.getNumChannels(), (int) kept, true, false, true);
+
+    nonFiniteSamples = zeroNonFiniteSamples (destination);
 
     framesPresent = kept;
     return DecodeResult::decoded;
 }
 
-void SourceFileReader::zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
+int64_t SourceFileReader::zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept
 {
+    int64_t replaced = 0;
+
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        zeroNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
+        replaced += zeroNonFinite (buffer.getWritePointer (c), buffer.getNumSamples());
+
+    return replaced;
 }

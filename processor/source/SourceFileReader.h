@@ -28,6 +28,9 @@ public:
 
     static constexpr const char* unreadableHeaderText = "Vortisane could not read this audio file header.";
     static constexpr const char* undecodableText = "Vortisane could not decode this audio file; the current source was preserved.";
+    static constexpr const char* notRegularFileText = "The selected sample is not a regular file.";
+    static constexpr const char* noUsableAudioText =
+            "Every sample of this audio file is NaN or infinite; the current source was preserved.";
 
     enum class OpenResult
     {
@@ -40,12 +43,14 @@ public:
     {
         decoded,
         cancelled,
-        failed,          // a read failed or made no progress (undecodableText)
-        unreadableHeader // nothing but the header turned out to be there (unreadableHeaderText)
+        failed,           // a read failed or made no progress (undecodableText)
+        unreadableHeader, // nothing but the header turned out to be there (unreadableHeaderText)
+        noUsableAudio     // every decoded sample was NaN or infinite (noUsableAudioText)
     };
 
     // Opens file with the formats of manager. A header that claims frames and stores none counts as
-    // opened (claimedFrames > 0, framesPresent 0): the size check on the claim goes first.
+    // opened (claimedFrames > 0, framesPresent 0): the size check on the claim goes first. Anything but
+    // a regular file (after links) is noReader without being opened.
     OpenResult open (juce::AudioFormatManager& manager, const juce::File& file);
 
     juce::AudioFormatReader* getReader() const noexcept { return reader.get(); }
@@ -71,8 +76,13 @@ public:
     // Non-finite samples become 0.
     DecodeResult decode (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks = {});
 
-    // Replaces every infinity and NaN in buffer by 0.
-    static void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
+    // Replaces every infinity and NaN in buffer by 0; returns how many there were.
+    static int64_t zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // After a decode: the file held fewer frames than its header claims. Exact for PCM; a compressed
+    // file counts as short when more than a hundredth of the claim (and 50 ms) is missing, so that
+    // a decoder's rounding at the end is not taken for a cut.
+    bool endedBeforeItsHeaderSaid() const noexcept;
 
     // Whether decode reads the file's data itself rather than through JUCE's reader.
     bool readsDataDirectly() const noexcept { return direct; }
@@ -92,8 +102,11 @@ private:
 
     MeasuredStream* stream = nullptr; // owned by reader
     std::unique_ptr<juce::AudioFormatReader> reader;
+    DecodeResult judgeFiniteness (const juce::AudioBuffer<float>& decoded) const noexcept;
+
     int64_t claimedFrames = 0;
     int64_t framesPresent = 0;
+    int64_t nonFiniteSamples = 0; // of the last decode
     bool pcm = false;
 
     juce::File sourceFile;

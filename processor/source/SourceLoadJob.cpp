@@ -1,5 +1,6 @@
 #include "processor/source/SourceLoadJob.h"
 
+#include "core/RegularFile.h"
 #include "creator/projects/CreatorProjectFile.h"
 #include "creator/projects/SourceFingerprint.h"
 #include "processor/source/DecodedSourceBudget.h"
@@ -64,9 +65,22 @@ void SourceLoadJob::markFailed (const juce::String& text)
 
 void SourceLoadJob::markDone (const juce::String& text)
 {
+    juce::String note;
+    {
+        const juce::ScopedLock lock (statusLock);
+        note = shortfallNote;
+    }
+
     setProgress (1.0f);
     updateTimings();
-    setStatus ((int) SourcePreparationState::done, text);
+    setStatus ((int) SourcePreparationState::done, note.isEmpty() ? text : text + " " + note);
+}
+
+juce::String SourceLoadJob::shortfallText (int64_t framesLoaded, int64_t framesClaimed, double sampleRate)
+{
+    const auto seconds = [sampleRate] (int64_t frames) { return juce::String ((double) frames / sampleRate, 2); };
+    return "The file is shorter than its header says: " + seconds (framesLoaded) + " s of the " + seconds (framesClaimed)
+            + " s it announces were loaded.";
 }
 
 SourcePreparationStatus SourceLoadJob::getStatus() const
@@ -216,8 +230,14 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
 
     // A path stored on another system (C:\\...) names nothing here.
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (vortisane::kindOfFile (file) == vortisane::FileKind::other)
+    {
+        markFailed (SourceFileReader::notRegularFileText);
+        return {};
+    }
+
     SourceFileReader source;
-    const auto opened = file != juce::File() && file.existsAsFile() ? source.open (formats, file) : SourceFileReader::OpenResult::noReader;
+    const auto opened = vortisane::isRegularFile (file) ? source.open (formats, file) : SourceFileReader::OpenResult::noReader;
     const auto* reader = source.getReader();
 
     if (opened == SourceFileReader::OpenResult::noReader || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
@@ -293,6 +313,14 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
         case SourceFileReader::DecodeResult::cancelled: markCancelled(); return {};
         case SourceFileReader::DecodeResult::failed: markFailed (SourceFileReader::undecodableText); return {};
         case SourceFileReader::DecodeResult::unreadableHeader: markFailed (SourceFileReader::unreadableHeaderText); return {};
+        case SourceFileReader::DecodeResult::noUsableAudio: markFailed (SourceFileReader::noUsableAudioText); return {};
+    }
+
+    // A file cut short plays for as long as it holds audio; the finished status says so.
+    if (source.endedBeforeItsHeaderSaid())
+    {
+        const juce::ScopedLock lock (statusLock);
+        shortfallNote = shortfallText (sample->samples.getNumSamples(), source.getClaimedFrames(), sample->sampleRate);
     }
 
     observe (PreparationPoint::decoded);

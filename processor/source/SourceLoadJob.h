@@ -37,7 +37,12 @@ public:
     void updateTimings();
     void markCancelled();
     void markFailed (const juce::String& text);
+    // Done with text, followed by the shortfall sentence when the source file held less audio than
+    // its header claimed.
     void markDone (const juce::String& text);
+
+    // "The file is shorter than its header says: 0.02 s of the 10.00 s it announces were loaded."
+    static juce::String shortfallText (int64_t framesLoaded, int64_t framesClaimed, double sampleRate);
 
 private:
     void run() override;
@@ -67,4 +72,5 @@ private:
 
     juce::CriticalSection statusLock;
     bool sourceMissing = false; // guarded by statusLock
+    juce::String shortfallNote; // guarded by statusLock; empty unless the file ended early
 };

@@ -1,5 +1,7 @@
 #include "processor/source/SourcePreparation.h"
 
+#include "core/RegularFile.h"
+#include "processor/source/FfmpegSourceReader.h"
 #include "processor/source/SourceFileReader.h"
 #include "processor/source/SourceLoadJob.h"
 
@@ -10,6 +12,12 @@ namespace
 bool isExistingFile (const juce::File& file)
 {
     return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+}
+
+// A pipe, a device or a socket exists but is never opened: one would block the caller or never end.
+bool isNeitherFileNorFolder (const juce::File& file)
+{
+    return vortisane::kindOfFile (file) == vortisane::FileKind::other;
 }
 } // namespace
 
@@ -70,10 +78,32 @@ DecodeEstimate SourcePreparation::probe (const juce::File& file, juce::String& e
 {
     error.clear();
 
+    if (isNeitherFileNorFolder (file))
+    {
+        error = SourceFileReader::notRegularFileText;
+        return {};
+    }
+
     if (! isExistingFile (file))
     {
         error = "The selected sample does not exist.";
         return {};
+    }
+
+    // Formats read through ffmpeg are not probed here: ffprobe is an outside process, and the message
+    // thread does not wait on one. The preparation job reads and budgets the header.
+    if (FfmpegSourceReader::handles (file))
+    {
+        if (! FfmpegSourceReader::toolsPresent())
+        {
+            error = SourceFileReader::unreadableHeaderText;
+            return {};
+        }
+
+        DecodeEstimate deferred;
+        deferred.verdict = DecodeEstimate::accept;
+        deferred.message = deferredHeaderText;
+        return deferred;
     }
 
     SourceFileReader source;
@@ -119,6 +149,12 @@ bool SourcePreparation::startSource (const juce::File& file, juce::String& error
 bool SourcePreparation::startProject (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error)
 {
     error.clear();
+
+    if (isNeitherFileNorFolder (projectFile))
+    {
+        error = notRegularProjectText;
+        return false;
+    }
 
     if (! isExistingFile (projectFile))
     {

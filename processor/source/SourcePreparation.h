@@ -42,11 +42,21 @@ public:
     // The bounded project file size.
     static constexpr int64_t maximumProjectBytes = 2'097'152;
 
+    static constexpr const char* notRegularProjectText = "The project file is not a regular file.";
+
+    // The accepting estimate of a file whose header only the preparation job reads (one decoded
+    // through ffmpeg): every number 0.
+    static constexpr const char* deferredHeaderText =
+            "The header and the decoded-memory estimate are checked by the background preparation.";
+
     explicit SourcePreparation (Publishers publishers);
 
     // Cancels every job and waits a bounded time for each (see BackgroundJob).
     ~SourcePreparation();
 
+    // The header check and budget on the calling thread. A pipe, device or socket is refused before
+    // it is opened (SourceFileReader::notRegularFileText); a format decoded through ffmpeg is accepted
+    // with deferredHeaderText when the tools are there, its header left to the job.
     DecodeEstimate probe (const juce::File& file, juce::String& error);
     bool startSource (const juce::File& file, juce::String& error, bool keepSourceRange);
     bool startProject (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error);

@@ -8,32 +8,37 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vortisane::testing;
 
 namespace
 {
 constexpr auto cancelledSentence = "Export cancelled; partial output removed.";
 
-// Points the system temporary folder at a fresh folder for one test.
-class ScopedTemporaryFolder
+// Points the user's runtime folder ($XDG_RUNTIME_DIR, private to the user) at a fresh folder for one
+// test; drag files go into its "Vortisane Captures".
+class ScopedRuntimeFolder
 {
 public:
-    ScopedTemporaryFolder() : folder (juce::File::createTempFile ("drag-temp"))
+    ScopedRuntimeFolder() : folder (juce::File::createTempFile ("drag-runtime"))
     {
         folder.createDirectory();
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
 
-        if (const char* old = std::getenv ("TMPDIR"))
+        if (const char* old = std::getenv ("XDG_RUNTIME_DIR"))
             previous = old, hadPrevious = true;
 
-        ::setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~ScopedTemporaryFolder()
+    ~ScopedRuntimeFolder()
     {
         if (hadPrevious)
-            ::setenv ("TMPDIR", previous.c_str(), 1);
+            ::setenv ("XDG_RUNTIME_DIR", previous.c_str(), 1);
         else
-            ::unsetenv ("TMPDIR");
+            ::unsetenv ("XDG_RUNTIME_DIR");
 
         folder.deleteRecursively();
     }
@@ -119,7 +124,7 @@ TEST (ExportFileNames, ProgressRoundsHalvesToEvenAndTypedNamesKeepTheirExtension
         EXPECT_EQ (exportfiles::withWavExtensionIfNone (folder.getChildFile (typed)), folder.getChildFile (written)) << typed;
 }
 
-// DRAG WAV in the real window: each press writes the next free file in the temporary captures folder,
+// DRAG WAV in the real window: each press writes the next free file in the user's captures folder,
 // a 24-bit WAV at the capture's rate with the capture's range as its comment. No drag can start
 // from the timer under X11, so the status says where the file was kept, never that it is ready.
 TEST (EditorAudioExport, DragWavTwiceWritesTwoCommentedFilesAndKeepsThemWhenNoDragStarts)
@@ -137,7 +142,7 @@ TEST (EditorAudioExport, DragWavTwiceWritesTwoCommentedFilesAndKeepsThemWhenNoDr
 
     for (const auto& row : rows)
     {
-        ScopedTemporaryFolder temporary;
+        ScopedRuntimeFolder temporary;
         CallbackRig rig (48000.0);
         EditorWindow window (*rig.processor);
         auto access = window.access();
@@ -176,7 +181,7 @@ TEST (EditorAudioExport, DragWavTwiceWritesTwoCommentedFilesAndKeepsThemWhenNoDr
 // release does not export once more.
 TEST (EditorAudioExport, AStartedDragIsReadyAndTheButtonDragsTheLastFile)
 {
-    ScopedTemporaryFolder temporary;
+    ScopedRuntimeFolder temporary;
     CallbackRig rig (48000.0);
     EditorWindow window (*rig.processor);
     auto access = window.access();
@@ -332,7 +337,7 @@ TEST (EditorAudioExport, OverlayCancelClickedInTheWindowEndsTheExportAndRemovesI
 // remains in the captures folder.
 TEST (EditorAudioExport, ClosingTheWindowDuringADragExportLeavesNoPartialFile)
 {
-    ScopedTemporaryFolder temporary;
+    ScopedRuntimeFolder temporary;
     CallbackRig rig (48000.0);
     EditorWindow window (*rig.processor);
     auto access = window.access();
@@ -349,4 +354,184 @@ TEST (EditorAudioExport, ClosingTheWindowDuringADragExportLeavesNoPartialFile)
     const auto captures = temporary.folder.getChildFile ("Vortisane Captures");
     for (const auto& f : captures.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
         EXPECT_EQ (f.getFileName(), "Vortisane-processed.wav") << "a partial file was left: " << f.getFullPathName();
+}
+
+namespace
+{
+// Sets (or, for nullptr, removes) one environment variable for the object's life.
+class ScopedVariable
+{
+public:
+    ScopedVariable (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            previous = old, hadPrevious = true;
+
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~ScopedVariable()
+    {
+        if (hadPrevious)
+            ::setenv (name, previous.c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+mode_t permissionsOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+} // namespace
+
+// Drag files wait in a folder of the user's own, never in the temporary folder every user shares:
+// the runtime folder when it is a private one of this user, else the user's cache folder. Either is
+// made with no access for anyone else.
+TEST (ExportFileNames, DragFilesLiveInAFolderOfTheUsersOwn)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto cache = home.getChildFile (".cache/Zemk/Vortisane/Vortisane Captures");
+    const auto privateRuntime = home.getChildFile ("run-private");
+    const auto openRuntime = home.getChildFile ("run-open");
+    ASSERT_TRUE (privateRuntime.createDirectory() && openRuntime.createDirectory());
+    ASSERT_EQ (::chmod (privateRuntime.getFullPathName().toRawUTF8(), 0700), 0);
+    ASSERT_EQ (::chmod (openRuntime.getFullPathName().toRawUTF8(), 0755), 0);
+    const ScopedVariable temporary ("TMPDIR", home.getChildFile ("shared-tmp").getFullPathName().toRawUTF8());
+
+    struct Row
+    {
+        const char* what;
+        juce::String runtime; // "-" for none
+        juce::File expected;
+    };
+
+    const Row rows[] {
+        { "private runtime folder", privateRuntime.getFullPathName(), privateRuntime.getChildFile ("Vortisane Captures") },
+        { "no runtime folder", "-", cache },
+        { "runtime folder others may enter", openRuntime.getFullPathName(), cache },
+        { "relative runtime folder", "run-private", cache },
+        { "missing runtime folder", home.getChildFile ("gone").getFullPathName(), cache },
+    };
+
+    for (const auto& row : rows)
+    {
+        const ScopedVariable runtime ("XDG_RUNTIME_DIR", row.runtime == "-" ? nullptr : row.runtime.toRawUTF8());
+        const auto folder = exportfiles::dragCapturesFolder();
+        EXPECT_EQ (folder, row.expected) << row.what;
+        EXPECT_FALSE (folder.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory))) << row.what;
+
+        juce::String error;
+        EXPECT_TRUE (exportfiles::prepareDragCapturesFolder (folder, error)) << row.what << ": " << error;
+        EXPECT_TRUE (folder.isDirectory()) << row.what;
+        EXPECT_EQ (permissionsOf (folder), (mode_t) 0700) << row.what;
+        EXPECT_EQ (exportfiles::nextDragExportFile (folder), folder.getChildFile ("Vortisane-processed.wav")) << row.what;
+    }
+}
+
+// A captures folder that is already there is used only when it is a real folder of this user's; one
+// that others could enter is closed to them first.
+TEST (ExportFileNames, AnExistingCapturesFolderMustBeTheUsersOwnRealFolder)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::String error;
+
+    const auto open = home.getChildFile ("open/Vortisane Captures");
+    ASSERT_TRUE (open.createDirectory());
+    ASSERT_EQ (::chmod (open.getFullPathName().toRawUTF8(), 0777), 0);
+    EXPECT_TRUE (exportfiles::prepareDragCapturesFolder (open, error)) << error;
+    EXPECT_EQ (permissionsOf (open), (mode_t) 0700);
+
+    const auto elsewhere = home.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto link = home.getChildFile ("link/Vortisane Captures");
+    ASSERT_TRUE (link.getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    EXPECT_FALSE (exportfiles::prepareDragCapturesFolder (link, error));
+    EXPECT_EQ (error, "DRAG FOLDER NOT PRIVATE / " + link.getFullPathName());
+
+    const auto file = home.getChildFile ("file/Vortisane Captures");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText ("x"));
+    EXPECT_FALSE (exportfiles::prepareDragCapturesFolder (file, error));
+
+    EXPECT_FALSE (exportfiles::prepareDragCapturesFolder ({}, error));
+    EXPECT_EQ (error, "DRAG FOLDER NOT PRIVATE / NO HOME FOLDER");
+
+    // Someone else's folder (only root can make one here).
+    const auto foreign = home.getChildFile ("foreign/Vortisane Captures");
+    ASSERT_TRUE (foreign.createDirectory());
+
+    if (::geteuid() == 0 && ::chown (foreign.getFullPathName().toRawUTF8(), 65534, 65534) == 0)
+    {
+        EXPECT_FALSE (exportfiles::prepareDragCapturesFolder (foreign, error));
+    }
+}
+
+// After a newer capture a drag on DRAG WAV never hands out the older capture's file: it exports the
+// newest capture, and the drags after that carry the new file.
+TEST (EditorAudioExport, ADragAfterANewerCaptureDragsTheNewerCapture)
+{
+    ScopedRuntimeFolder temporary;
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    const auto captures = temporary.folder.getChildFile ("Vortisane Captures");
+    const auto first = captures.getChildFile ("Vortisane-processed.wav");
+    const auto second = captures.getChildFile ("Vortisane-processed2.wav");
+
+    std::vector<juce::StringArray> dragged;
+    access.audioExports().startExternalDrag = [&dragged] (const juce::StringArray& files, juce::Component*)
+    {
+        dragged.push_back (files);
+        return true;
+    };
+
+    const auto dragOnButton = [&]
+    {
+        window.tick();
+        const auto centre = access.dragWavButton().getBounds().getCentre();
+        window.drag (centre, centre + juce::Point<int> (0, -120));
+        window.tick();
+        tickUntilJobReleased (window);
+    };
+
+    captureRange (rig, 0.0, 1.0, true);
+    window.tick();
+    window.click (access.dragWavButton());
+    tickUntilJobReleased (window);
+    ASSERT_TRUE (first.existsAsFile());
+    ASSERT_EQ (dragged.size(), 1u);
+
+    // The same capture: the button drags its file again, nothing is exported.
+    dragOnButton();
+    ASSERT_EQ (dragged.size(), 2u);
+    EXPECT_EQ (dragged.back(), juce::StringArray (first.getFullPathName()));
+    EXPECT_FALSE (second.exists());
+
+    // A newer capture: the gesture exports it, and what is dragged is the new file.
+    captureRange (rig, 0.25, 0.75, false);
+    dragOnButton();
+    ASSERT_TRUE (second.existsAsFile());
+    EXPECT_EQ (infoComment (readRiffChunks (second)),
+               "Vortisane sourceRangeStart=0.250000000; sourceRangeEnd=0.750000000; sourceRangeMode=one-shot");
+    ASSERT_EQ (dragged.size(), 3u);
+    EXPECT_EQ (dragged.back(), juce::StringArray (second.getFullPathName()));
+    EXPECT_EQ (access.statusMessage(), "DRAG WAV READY");
+
+    dragOnButton();
+    ASSERT_EQ (dragged.size(), 4u);
+    EXPECT_EQ (dragged.back(), juce::StringArray (second.getFullPathName()));
+    EXPECT_EQ (captures.getNumberOfChildFiles (juce::File::findFiles), 2);
 }

@@ -1,5 +1,6 @@
 #include "processor/source/FfmpegSourceReader.h"
 #include "processor/source/SourceFileReader.h"
+#include "processor/source/SourcePreparation.h"
 #include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
@@ -87,7 +88,16 @@ TEST (CompressedSources, EachFormatLoadsAndPlays)
         juce::String error;
         const auto estimate = processor->probeSampleFile (file, error);
         EXPECT_EQ (estimate.verdict, DecodeEstimate::accept) << error;
-        EXPECT_NEAR (estimate.durationSeconds, 3.0, 0.1);
+
+        // The header of a file read through ffmpeg is left to the job: ffprobe is an outside process.
+        if (FfmpegSourceReader::handles (file))
+        {
+            EXPECT_EQ (estimate.message, SourcePreparation::deferredHeaderText);
+        }
+        else
+        {
+            EXPECT_NEAR (estimate.durationSeconds, 3.0, 0.1);
+        }
 
         ASSERT_TRUE (processor->startSourcePreparation (file, error, false)) << error;
         const auto status = waitForPreparation (*processor);

@@ -229,6 +229,10 @@ TEST (TeaserVideo, FilterGraphsAndArgumentVector)
                                        "1",
                                        "-framerate",
                                        "30",
+                                       "-f",
+                                       "image2",
+                                       "-pattern_type",
+                                       "none",
                                        "-i",
                                        "/tmp/a b/$(x)/c.png",
                                        "-i",
@@ -254,7 +258,7 @@ TEST (TeaserVideo, FilterGraphsAndArgumentVector)
                                        "-movflags",
                                        "+faststart",
                                        "/tmp/a b/$(x)/t.mp4" };
-    EXPECT_EQ (args.size(), 33);
+    EXPECT_EQ (args.size(), 37);
     EXPECT_EQ (args, expected);
 }
 

@@ -1,0 +1,108 @@
+#include "creator/presets/PresetFileReader.h"
+#include "tests/creator/presets/PresetLibraryFixture.h"
+#include "tests/support/HostileFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vortisane;
+using namespace vortisane::testing;
+
+namespace
+{
+class PresetLibraryOutsideFiles : public PresetLibraryFixture
+{
+};
+
+bool isStill (const juce::File& file, mode_t type)
+{
+    struct stat info
+    {
+    };
+
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+} // namespace
+
+// Named like presets in the presets folder and its quarantine: a named pipe and links to devices
+// that never end. The library comes up (it is built while the plug-in loads), lists none of them and
+// leaves them where they are; the real preset beside them is listed.
+TEST_F (PresetLibraryOutsideFiles, PipesAndDeviceLinksAreSkippedWithoutBeingOpened)
+{
+    const auto real = writePreset ("Real.vortisane", presetText ("presetName=\"Real\""));
+    presets.getChildFile ("Quarantine").createDirectory();
+
+    const juce::File hostile[] {
+        makeNamedPipe (presets.getChildFile ("Pipe.vortisane")),
+        makeLink (presets.getChildFile ("Zero.vortisane"), "/dev/zero"),
+        makeLink (presets.getChildFile ("Random.VORTISANE"), "/dev/urandom"),
+        makeNamedPipe (presets.getChildFile ("Quarantine/Pipe.vortisane")),
+        makeLink (presets.getChildFile ("Quarantine/Zero.vortisane"), "/dev/zero"),
+    };
+
+    for (const auto& file : hostile)
+        ASSERT_NE (file, juce::File());
+
+    const auto outcome = runInChildWithin (20000,
+                                           [&]
+                                           {
+                                               PresetLibrary built (presets, browserFile);
+                                               int users = 0;
+
+                                               for (const auto& entry : built.getEntries())
+                                               {
+                                                   if (entry.source != PresetSource::user)
+                                                       continue;
+
+                                                   ++users;
+
+                                                   if (entry.file != real || ! entry.valid)
+                                                       return false;
+                                               }
+
+                                               return users == 1;
+                                           });
+
+    EXPECT_EQ (outcome, ChildOutcome::passed) << describe (outcome);
+
+    EXPECT_TRUE (isStill (hostile[0], S_IFIFO));
+    EXPECT_TRUE (isStill (hostile[1], S_IFLNK));
+    EXPECT_TRUE (isStill (hostile[2], S_IFLNK));
+    EXPECT_TRUE (isStill (hostile[3], S_IFIFO));
+    EXPECT_TRUE (isStill (hostile[4], S_IFLNK));
+    EXPECT_EQ (presets.getChildFile ("Quarantine").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+
+// The same files chosen as a preset to load: refused with a sentence before they are opened.
+TEST_F (PresetLibraryOutsideFiles, APipeOrDeviceChosenAsAPresetIsRefusedWithASentence)
+{
+    const juce::File hostile[] {
+        makeNamedPipe (scratch.child ("Pipe.vortisane")),
+        makeLink (scratch.child ("Zero.vortisane"), "/dev/zero"),
+        makeLink (scratch.child ("Random.vortisane"), "/dev/urandom"),
+    };
+
+    for (const auto& file : hostile)
+        ASSERT_NE (file, juce::File());
+
+    const auto outcome = runInChildWithin (10000,
+                                           [&]
+                                           {
+                                               for (const auto& file : hostile)
+                                               {
+                                                   juce::ValueTree tree;
+                                                   juce::String message;
+
+                                                   if (readPresetFile (file, "VORTISANE_STATE", tree, message) || tree.isValid()
+                                                       || message != "The selected preset is not a regular file."
+                                                       || hashPresetFileContent (file).isNotEmpty()
+                                                       || parseXmlFile (file, 1 << 20) != nullptr)
+                                                       return false;
+                                               }
+
+                                               return true;
+                                           });
+
+    EXPECT_EQ (outcome, ChildOutcome::passed) << describe (outcome);
+}
