@@ -90,6 +90,10 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     rows.anyDecimateFade = rows.anyDelayFading = false;
 
+    // The oscillator phases run on copies too, which the compiler may keep in registers.
+    double motion = motionPhase, spectralNow = spectralPhase, dimension = dimensionPhase;
+    alignas (16) float ringFrequency[maxRun];
+
     // The block coefficients step through the run on a copy, which the compiler may keep in
     // registers throughout; an update works on the engine's own.
     float coefficient[numCoefficients], step[numCoefficients];
@@ -119,20 +123,19 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
         if (coefficientCountdown <= 0)
         {
             std::copy (coefficient, coefficient + numCoefficients, coefficients);
-            updateBlockCoefficients (c, spectralPhase);
+            updateBlockCoefficients (c, spectralNow);
             std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
             std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
         }
 
         // The oscillators; the chain takes the angles and their sines from these for the whole run.
-        const float ringFrequency = std::clamp (c.ringFreq * coefficient[ringWobble], 8.0f, 9000.0f);
-        ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
-        motionPhase = frac (motionPhase + phaseSteps[motionStep]);
-        spectralPhase = frac (spectralPhase + phaseSteps[spectralStep]);
-        dimensionPhase = frac (dimensionPhase + phaseSteps[dimensionStep]);
-        rows.ringPhase[n] = ringPhase;
-        rows.motionPhase[n] = motionPhase;
-        rows.dimensionPhase[n] = dimensionPhase;
+        // The ring oscillator's steps follow the coefficients and are divided out after the loop.
+        ringFrequency[n] = std::clamp (c.ringFreq * coefficient[ringWobble], 8.0f, 9000.0f);
+        motion = frac (motion + phaseSteps[motionStep]);
+        spectralNow = frac (spectralNow + phaseSteps[spectralStep]);
+        dimension = frac (dimension + phaseSteps[dimensionStep]);
+        rows.motionPhase[n] = motion;
+        rows.dimensionPhase[n] = dimension;
 
         advanceFractureGrid (rows, n, c, params, tempoBpm);
         const bool playing = advanceFractureEnvelope (rows, n);
@@ -161,6 +164,26 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     }
 
     std::copy (coefficient, coefficient + numCoefficients, coefficients);
+    motionPhase = motion;
+    spectralPhase = spectralNow;
+    dimensionPhase = dimension;
+
+    // The ring oscillator's steps, all divided before its phase moves through them: the divisions
+    // no longer hold up the samples' recursions.
+    alignas (16) double ringStep[maxRun];
+
+    for (int n = 0; n < length; ++n)
+        ringStep[n] = static_cast<double> (ringFrequency[n]) / sampleRate;
+
+    double ring = ringPhase;
+
+    for (int n = 0; n < length; ++n)
+    {
+        ring = frac (ring + ringStep[n]);
+        rows.ringPhase[n] = ring;
+    }
+
+    ringPhase = ring;
 
     alignas (16) float wobbleSize[maxRun];
 
