@@ -6,6 +6,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
+using vortisane::engine::InstructionSet;
+
 EngineParameters everyStageEngaged()
 {
     EngineParameters p;
@@ -16,16 +18,57 @@ EngineParameters everyStageEngaged()
     return p;
 }
 
-// EffectEngine::process on 48 kHz stereo in 512-sample blocks. "xRealTime" is seconds of audio
-// processed per second of CPU time.
-template <bool libraryMaths>
-void runEngine (benchmark::State& state, const EngineParameters& params)
+// Every stage engaged, the level steered by Auto Level (strong) instead of the source match.
+EngineParameters everyStageEngagedWithAutoLevel()
+{
+    auto p = everyStageEngaged();
+    p.matchSourceLevel = false;
+    p.autoLevel = 2;
+    return p;
+}
+
+// A few seconds of noise, so the input is not a repeating short pattern.
+juce::AudioBuffer<float> noiseSource()
+{
+    return vortisane::benchmarks::noise (2, 8 * blockSize * 64);
+}
+
+// Half a second of noise, then silence: the engine spends most of the time in the decaying tails of
+// its lines, filters and level detectors, where values sink towards the smallest floats.
+juce::AudioBuffer<float> burstThenSilence()
+{
+    auto source = vortisane::benchmarks::noise (2, 20 * blockSize * 64);
+    const int burst = static_cast<int> (0.5 * sampleRate);
+    source.clear (burst, source.getNumSamples() - burst);
+    return source;
+}
+
+enum class Path
+{
+    vector,
+    library
+};
+
+// EffectEngine::process on 48 kHz stereo in 512-sample blocks, on the engine's own instruction set
+// unless one is given. "xRealTime" is seconds of audio processed per second of CPU time.
+void runEngine (benchmark::State& state, const EngineParameters& params, const juce::AudioBuffer<float>& source,
+                Path path = Path::vector, const InstructionSet* set = nullptr)
 {
     EffectEngine engine;
-    engine.prepare (sampleRate, 2);
 
-    // A few seconds of noise, so the input is not a repeating short pattern.
-    const auto source = vortisane::benchmarks::noise (2, 8 * blockSize * 64);
+    if (set != nullptr)
+    {
+        if (! vortisane::engine::isAvailable (*set))
+        {
+            state.SkipWithError ("the CPU lacks the instruction set");
+            return;
+        }
+
+        engine.chooseInstructionSet (*set);
+    }
+
+    engine.prepare (sampleRate, 2);
+    state.SetLabel (vortisane::engine::nameOf (engine.getInstructionSet()));
 
     juce::AudioBuffer<float> block (2, blockSize);
     int position = 0;
@@ -37,7 +80,7 @@ void runEngine (benchmark::State& state, const EngineParameters& params)
 
         position = (position + blockSize) % source.getNumSamples();
 
-        if constexpr (libraryMaths)
+        if (path == Path::library)
             engine.processWithLibraryMaths (block, params, 120.0);
         else
             engine.process (block, params, 120.0);
@@ -51,21 +94,42 @@ void runEngine (benchmark::State& state, const EngineParameters& params)
 
 void engineDefaultParameters (benchmark::State& state)
 {
-    runEngine<false> (state, EngineParameters {});
+    runEngine (state, EngineParameters {}, noiseSource());
 }
 
 void engineEveryStageEngaged (benchmark::State& state)
 {
-    runEngine<false> (state, everyStageEngaged());
+    runEngine (state, everyStageEngaged(), noiseSource());
+}
+
+// The same chain on each instruction set in turn (the argument is the set's lane count).
+void engineEveryStageEngagedOnSet (benchmark::State& state)
+{
+    const auto lanes = state.range (0);
+    const auto set = lanes >= 16 ? InstructionSet::avx512 : (lanes >= 8 ? InstructionSet::avx2 : vortisane::engine::baselineInstructionSet);
+    runEngine (state, everyStageEngaged(), noiseSource(), Path::vector, &set);
 }
 
 // The same chain with every sine and tanh taken from the C library, for comparison.
 void engineEveryStageEngagedLibraryMaths (benchmark::State& state)
 {
-    runEngine<true> (state, everyStageEngaged());
+    runEngine (state, everyStageEngaged(), noiseSource(), Path::library);
+}
+
+void engineEveryStageEngagedAutoLevel (benchmark::State& state)
+{
+    runEngine (state, everyStageEngagedWithAutoLevel(), noiseSource());
+}
+
+void engineEveryStageEngagedDecayingTail (benchmark::State& state)
+{
+    runEngine (state, everyStageEngaged(), burstThenSilence());
 }
 } // namespace
 
 BENCHMARK (engineDefaultParameters);
 BENCHMARK (engineEveryStageEngaged);
+BENCHMARK (engineEveryStageEngagedOnSet)->Arg (4)->Arg (8)->Arg (16);
 BENCHMARK (engineEveryStageEngagedLibraryMaths);
+BENCHMARK (engineEveryStageEngagedAutoLevel);
+BENCHMARK (engineEveryStageEngagedDecayingTail);

@@ -173,7 +173,7 @@ void EffectEngine::startFractureSlice (float reverseAmount, double tempoBpm, int
     // sample: the last `length` samples recorded before it.
 }
 
-void EffectEngine::updateBlockCoefficients (const Controls& c)
+void EffectEngine::updateBlockCoefficients (const Controls& c, double spectralPhaseNow)
 {
     constexpr float pi = 3.14159265358979323846f;
     constexpr float twoPi = 2.0f * pi;
@@ -197,7 +197,7 @@ void EffectEngine::updateBlockCoefficients (const Controls& c)
     next[crushLevels] = steady.crushLevels;
     next[toneCoefficient] = steady.toneCoefficient;
 
-    const float sweep = std::sin (static_cast<float> (spectralPhase) * twoPi);
+    const float sweep = std::sin (static_cast<float> (spectralPhaseNow) * twoPi);
     float centre = steady.centre * std::exp2 ((2.8f * c.spectralWave + 0.55f + 0.7f * c.chaos) * sweep);
     centre = std::clamp (centre, 45.0f, 0.42f * sampleRateFloat);
 
@@ -209,7 +209,7 @@ void EffectEngine::updateBlockCoefficients (const Controls& c)
 
     // The argument restarts with the spectral phase at every wrap, so the morph jumps once per sweep;
     // the ramp towards the new values softens the jump.
-    next[spectralMorph] = 0.5f + 0.5f * std::sin (static_cast<float> (spectralPhase) * twoPi * 0.37f + 1.7f * c.chaos);
+    next[spectralMorph] = 0.5f + 0.5f * std::sin (static_cast<float> (spectralPhaseNow) * twoPi * 0.37f + 1.7f * c.chaos);
     next[ringWobble] = std::exp2 (1.8f * c.wobble);
     next[resonatorWobble] = std::exp2 (0.8f * c.wobble);
 

@@ -63,10 +63,10 @@ public:
     // faster approximations of the same functions. Kept so that the two can be compared.
     void processWithLibraryMaths (juce::AudioBuffer<float>& buffer, const EngineParameters& params, double bpm);
 
-    // The instruction set process() takes its rows with: by default the widest the CPU has of at
-    // most eight lanes. Another is taken if the CPU has it, otherwise the widest it has below it. The
-    // result is the same to the last bit on every set; tests choose them in turn to compare them.
-    // The block function is chosen here, once, so that process() never asks again.
+    // The instruction set process() takes its rows with: by default preferredInstructionSet().
+    // Another is taken if the CPU has it, otherwise the widest it has below it. The result is the
+    // same to the last bit on every set; tests choose them in turn to compare them. The block
+    // function is chosen here, once, so that process() never asks again.
     void chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept;
     vortisane::engine::InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
@@ -274,12 +274,11 @@ private:
     void advanceSmoothers (Controls& c);
     static void storeControls (ControlRows& rows, int from, int to, const Controls& c) noexcept;
     void advanceWander (Controls& c);
-    void updateBlockCoefficients (const Controls& c);
-    void advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps, float ringWobbleNow);
+    void updateBlockCoefficients (const Controls& c, double spectralPhaseNow);
     void takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept;
     void advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm);
     bool advanceFractureEnvelope (ControlRows& rows, int n);
-    void takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient);
+    void takeSliceOffset (ControlRows& rows, int n, bool playing);
     void takeFadeState (ControlRows& rows, int n);
     void holdFades (ControlRows& rows) const;
     template <typename Maths>
@@ -292,6 +291,7 @@ private:
     void applyInputGain (Run& __restrict r) const;
     template <typename Maths>
     void applyDrive (Run& __restrict r) const;
+    template <typename Maths>
     void applyCrush (Run& __restrict r);
     template <typename Maths>
     void applyRing (Run& __restrict r) const;
@@ -312,6 +312,7 @@ private:
     template <typename Maths>
     void applyOutputAndMix (Run& __restrict r) const;
 
+    template <typename Maths>
     void applyLevelStage (Run& __restrict r, bool matchSource);
     void finishBlock (bool hadSamples);
     void restartStatesIfNotFinite() noexcept;

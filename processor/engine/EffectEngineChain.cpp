@@ -22,10 +22,9 @@ const float highestAutoGain = std::pow (10.0f, 1.2f);
 // the engine's state (EffectEngine.cpp) never calls into the block.
 EffectEngine::EffectEngine() : run (std::make_unique<Run>())
 {
-    // AVX2 at most by default: on several Intel generations sustained AVX-512 arithmetic lowers the
-    // clock of the whole core, which would slow down everything else the host runs on it. The
-    // sixteen-lane block gives identical results and stays available through chooseInstructionSet.
-    chooseInstructionSet (vortisane::engine::widestAvailable (8));
+    // The widest block the CPU runs well (see preferredInstructionSet); every block gives the same
+    // output, so the choice only decides the speed.
+    chooseInstructionSet (vortisane::engine::preferredInstructionSet());
     reset();
 }
 
@@ -174,7 +173,7 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         }
 
         runChain<Maths> (r);
-        applyLevelStage (r, params.matchSourceLevel);
+        applyLevelStage<Maths> (r, params.matchSourceLevel);
         restartStatesIfNotFinite();
 
         for (int c = 0; c < channels; ++c)
@@ -261,22 +260,14 @@ void EffectEngine::takeOscillatorSines (Run& __restrict r)
     const auto& rows = r.ctl;
     const int length = r.length;
 
-    // The largest meter value is the same whatever the order it is looked for in.
-    alignas (16) double sine[maxRun];
-    alignas (16) float level[maxRun];
-
-    Maths::sinCyclesRow (rows.motionPhase, sine, length);
+    // The motion meters: the largest of the sines times the amounts that scale them.
+    alignas (16) float scale[maxRun];
 
     for (int n = 0; n < length; ++n)
-        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (0.5f * rows.chaos[n] + rows.delayMix[n]));
+        scale[n] = 0.5f * rows.chaos[n] + rows.delayMix[n];
 
-    meters.delayMotion = vortisane::engine::largestOf (meters.delayMotion, level, length);
-    Maths::sinCyclesRow (rows.dimensionPhase, sine, length);
-
-    for (int n = 0; n < length; ++n)
-        level[n] = static_cast<float> (std::abs (sine[n]) * static_cast<double> (rows.dimension[n]));
-
-    meters.dimensionMotion = vortisane::engine::largestOf (meters.dimensionMotion, level, length);
+    meters.delayMotion = vortisane::engine::largestSineLevel<Maths> (meters.delayMotion, rows.motionPhase, scale, length);
+    meters.dimensionMotion = vortisane::engine::largestSineLevel<Maths> (meters.dimensionMotion, rows.dimensionPhase, rows.dimension, length);
 
     // A read position is a float sample index whose rounding turns a difference in a sine's last
     // bit into an audible difference in the interpolated tap, so both maths flavours take the LFO
@@ -306,7 +297,7 @@ void EffectEngine::runChain (Run& __restrict r)
 {
     applyInputGain (r);
     applyDrive<Maths> (r);
-    applyCrush (r);
+    applyCrush<Maths> (r);
     applyRing<Maths> (r);
     applyResonator<Maths> (r);
     resonatorLines.clearIfNotFinite (r.tap, r.length);
@@ -351,6 +342,7 @@ void EffectEngine::applyDrive (Run& __restrict r) const
             r.x[c][n] = r.x[c][n] + (r.shaped[c][n] * k.driveMakeup[n] - r.x[c][n]) * k.drive[n];
 }
 
+template <typename Maths>
 void EffectEngine::applyCrush (Run& __restrict r)
 {
     const auto& k = r.ctl;
@@ -361,7 +353,7 @@ void EffectEngine::applyCrush (Run& __restrict r)
         float* x = r.x[c];
 
         // What a decimator holds when it takes this sample.
-        vortisane::engine::quantiseRow (k.crushLevels, x, quantised, r.length);
+        Maths::Rows::quantiseRow (k.crushLevels, x, quantised, r.length);
 
         // Without a decimate fade the rate stays the same throughout the run.
         if (! k.anyDecimateFade)
@@ -470,7 +462,7 @@ void EffectEngine::applyResonator (Run& __restrict r)
             r.position[c][n] = line.positionBehind (n, period[n]);
         }
 
-        shortest = vortisane::engine::smallestOf (shortest, period, r.length);
+        shortest = Maths::Rows::smallestOf (shortest, period, r.length);
     }
 
     if (const int stretch = stretchFor (shortest, r.length); stretch > 0)
@@ -582,7 +574,7 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
             r.shaped[2 + c][n] = high * (5.0f * k.spark[n] + 1.4f);
         }
 
-        vortisane::engine::selectBelowHalf (k.spectralMorph, towardsBand, towardsHigh, r.shaped[c], r.length);
+        Maths::Rows::selectBelowHalf (k.spectralMorph, towardsBand, towardsHigh, r.shaped[c], r.length);
     }
 
     for (int row = 0; row < 4; ++row)
@@ -612,7 +604,7 @@ void EffectEngine::applySpark (Run& __restrict r)
             for (int n = 0; n < r.length; ++n)
                 level[n] = std::abs (r.high[c][n]) * k.spark[n];
 
-            meters.spark = vortisane::engine::largestOf (meters.spark, level, r.length);
+            meters.spark = Maths::Rows::largestOf (meters.spark, level, r.length);
         }
 
         for (int n = 0; n < r.length; ++n)
@@ -644,7 +636,7 @@ void EffectEngine::applyDimension (Run& __restrict r)
             r.position[c][n] = line.positionBehind (n, r.distance[c][n]);
         }
 
-        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
+        shortest = Maths::Rows::smallestOf (shortest, r.distance[c], r.length);
     }
 
     // As in the resonator, stretches of the run go together when no read needs a value written
@@ -704,6 +696,15 @@ void EffectEngine::applyFold (Run& __restrict r)
     for (auto* row : r.shaped)
         Maths::sinRow (row, r.length);
 
+    // The fold's scale depends on the amount alone, so both channels take it from one row.
+    alignas (16) float scale[maxRun];
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        const float gain = 11.0f * k.fold[n] + 1.0f;
+        scale[n] = 0.28f / gain + 0.72f;
+    }
+
     for (int c = 0; c < 2; ++c)
     {
         const float* own = r.shaped[2 * c];
@@ -712,10 +713,8 @@ void EffectEngine::applyFold (Run& __restrict r)
         for (int n = 0; n < r.length; ++n)
         {
             // In HQ the fold of the sample is averaged with the fold of the midpoint to the previous one.
-            const float gain = 11.0f * k.fold[n] + 1.0f;
-            const float scale = 0.28f / gain + 0.72f;
-            const float a = own[n] * scale;
-            const float b = midpoint[n] * scale;
+            const float a = own[n] * scale[n];
+            const float b = midpoint[n] * scale[n];
             const float folded = a + ((a + b) * 0.5f - a) * k.quality[n];
             r.x[c][n] = r.x[c][n] + (folded - r.x[c][n]) * k.fold[n];
         }
@@ -787,7 +786,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
             r.position[c][n] = line.positionBehind (n, r.distance[c][n]);
         }
 
-        shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
+        shortest = Maths::Rows::smallestOf (shortest, r.distance[c], r.length);
 
         // A new echo time crossfades between two taps instead of gliding in pitch.
         if (fading)
@@ -802,7 +801,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
                 r.distance[c][n] = k.delayFading[n] ? nextDistance : std::numeric_limits<float>::max();
             }
 
-            shortest = vortisane::engine::smallestOf (shortest, r.distance[c], r.length);
+            shortest = Maths::Rows::smallestOf (shortest, r.distance[c], r.length);
         }
     }
 
@@ -820,7 +819,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
                 if (fading)
                 {
                     line.readRow<Maths> (r.nextPosition[c] + from, k.written + from, r.nextTap[c] + from, count);
-                    vortisane::engine::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from, k.delayFade + from,
+                    Maths::Rows::crossfadeWhere (k.delayFading + from, r.tap[c] + from, r.nextTap[c] + from, k.delayFade + from,
                                                        count);
                 }
 
@@ -916,6 +915,7 @@ void EffectEngine::applyOutputAndMix (Run& __restrict r) const
 //==================================================================================================
 // Level stage and meters
 
+template <typename Maths>
 void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
 {
     const auto& k = r.ctl;
@@ -947,43 +947,61 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
         output[n] = output[n] / divisor;
     }
 
-    // The recursion runs on copies, which the compiler may keep in registers throughout.
-    float input = levelStage.inputPower, outputLevel = levelStage.outputPower, gain = levelStage.autoGain;
+    // The detectors' recursions first, then the gain each sample aims at (which follows from the
+    // detectors alone), then the gain's own recursion: each loop is short, and the square roots,
+    // divisions and powers stay out of the recursions. The recursions run on copies, which the
+    // compiler may keep in registers throughout.
+    alignas (16) float inputLevel[maxRun], outputLevel[maxRun], target[maxRun];
+    float input = levelStage.inputPower, outputPower = levelStage.outputPower;
 
     for (int n = 0; n < r.length; ++n)
     {
         input += (reference[n] - input) * levelDetectCoefficient;
-        outputLevel += (output[n] - outputLevel) * levelDetectCoefficient;
+        outputPower += (output[n] - outputPower) * levelDetectCoefficient;
+        inputLevel[n] = input;
+        outputLevel[n] = outputPower;
+    }
 
-        float target;
+    levelStage.inputPower = input;
+    levelStage.outputPower = outputPower;
 
-        if (! levelMode.matchSource && levelMode.autoLevel < 1)
+    // Where there is nothing to measure, a source match holds its gain and auto level lets it return
+    // to unity.
+    bool holds[maxRun];
+
+    if (levelMode.matchSource || levelMode.autoLevel >= 1)
+    {
+        bool measured[maxRun];
+
+        for (int n = 0; n < r.length; ++n)
         {
-            target = 1.0f;
-        }
-        else if (input > 1.0e-8f && outputLevel > 1.0e-10f)
-        {
-            float g = std::sqrt ((input + 1.0e-8f) / (outputLevel + 1.0e-8f));
-            g = std::clamp (g, levelMode.lowestGain, levelMode.highestGain);
-
-            if (! levelMode.matchSource)
-                g = std::pow (g, levelMode.exponent);
-
-            target = g;
-        }
-        else
-        {
-            // Through silence a source match holds its gain; auto level lets it return to unity.
-            target = levelMode.matchSource ? gain : 1.0f;
+            measured[n] = inputLevel[n] > 1.0e-8f && outputLevel[n] > 1.0e-10f;
+            const float g = std::sqrt ((inputLevel[n] + 1.0e-8f) / (outputLevel[n] + 1.0e-8f));
+            target[n] = measured[n] ? std::clamp (g, levelMode.lowestGain, levelMode.highestGain) : 1.0f;
+            holds[n] = levelMode.matchSource && ! measured[n];
         }
 
-        gain += (target - gain) * (gain > target ? gainFallCoefficient : gainRiseCoefficient);
+        if (! levelMode.matchSource)
+            for (int n = 0; n < r.length; ++n)
+                if (measured[n])
+                    target[n] = std::pow (target[n], levelMode.exponent);
+    }
+    else
+    {
+        std::fill (target, target + r.length, 1.0f);
+        std::fill (holds, holds + r.length, false);
+    }
+
+    float gain = levelStage.autoGain;
+
+    for (int n = 0; n < r.length; ++n)
+    {
+        const float aim = holds[n] ? gain : target[n];
+        gain += (aim - gain) * (gain > aim ? gainFallCoefficient : gainRiseCoefficient);
         gain = std::clamp (gain, lowestAutoGain, highestAutoGain);
         r.gain[n] = gain * k.resultGain[n];
     }
 
-    levelStage.inputPower = input;
-    levelStage.outputPower = outputLevel;
     levelStage.autoGain = gain;
 
     for (int c = 0; c < channels; ++c)
@@ -996,7 +1014,7 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
             level[n] = std::abs (r.out[c][n]);
         }
 
-        meters.peak = vortisane::engine::largestOf (meters.peak, level, r.length);
+        meters.peak = Maths::Rows::largestOf (meters.peak, level, r.length);
     }
 }
 

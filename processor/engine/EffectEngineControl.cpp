@@ -90,6 +90,10 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     rows.anyDecimateFade = rows.anyDelayFading = false;
 
+    // The oscillator phases run on copies too, which the compiler may keep in registers.
+    double motion = motionPhase, spectralNow = spectralPhase, dimension = dimensionPhase;
+    alignas (16) float ringFrequency[maxRun];
+
     // The block coefficients step through the run on a copy, which the compiler may keep in
     // registers throughout; an update works on the engine's own.
     float coefficient[numCoefficients], step[numCoefficients];
@@ -119,15 +123,32 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
         if (coefficientCountdown <= 0)
         {
             std::copy (coefficient, coefficient + numCoefficients, coefficients);
-            updateBlockCoefficients (c);
+            updateBlockCoefficients (c, spectralNow);
             std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
             std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
         }
 
-        advanceOscillators (rows, n, c, phaseSteps, coefficient[ringWobble]);
+        // The oscillators; the chain takes the angles and their sines from these for the whole run.
+        // The ring oscillator's steps follow the coefficients and are divided out after the loop.
+        ringFrequency[n] = std::clamp (c.ringFreq * coefficient[ringWobble], 8.0f, 9000.0f);
+        motion = frac (motion + phaseSteps[motionStep]);
+        spectralNow = frac (spectralNow + phaseSteps[spectralStep]);
+        dimension = frac (dimension + phaseSteps[dimensionStep]);
+        rows.motionPhase[n] = motion;
+        rows.dimensionPhase[n] = dimension;
+
         advanceFractureGrid (rows, n, c, params, tempoBpm);
         const bool playing = advanceFractureEnvelope (rows, n);
-        takeChainState (rows, n, playing, coefficient);
+        rows.driveMakeup[n] = coefficient[driveMakeup];
+        rows.crushLevels[n] = coefficient[crushLevels];
+        rows.toneCoefficient[n] = coefficient[toneCoefficient];
+        rows.spectralA1[n] = coefficient[spectralA1];
+        rows.spectralA2[n] = coefficient[spectralA2];
+        rows.spectralA3[n] = coefficient[spectralA3];
+        rows.spectralDamping[n] = coefficient[spectralDamping];
+        rows.spectralMorph[n] = coefficient[spectralMorph];
+        rows.resonatorWobble[n] = coefficient[resonatorWobble];
+        takeSliceOffset (rows, n, playing);
 
         if (fading)
             takeFadeState (rows, n);
@@ -136,12 +157,33 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
             meters.reverse = std::max (meters.reverse, fracture.envelope);
 
         finishSample (rows, n, playing, fading);
+        --coefficientCountdown;
 
         for (int i = 0; i < numCoefficients; ++i)
             coefficient[i] += step[i];
     }
 
     std::copy (coefficient, coefficient + numCoefficients, coefficients);
+    motionPhase = motion;
+    spectralPhase = spectralNow;
+    dimensionPhase = dimension;
+
+    // The ring oscillator's steps, all divided before its phase moves through them: the divisions
+    // no longer hold up the samples' recursions.
+    alignas (16) double ringStep[maxRun];
+
+    for (int n = 0; n < length; ++n)
+        ringStep[n] = static_cast<double> (ringFrequency[n]) / sampleRate;
+
+    double ring = ringPhase;
+
+    for (int n = 0; n < length; ++n)
+    {
+        ring = frac (ring + ringStep[n]);
+        rows.ringPhase[n] = ring;
+    }
+
+    ringPhase = ring;
 
     alignas (16) float wobbleSize[maxRun];
 
@@ -257,20 +299,6 @@ void EffectEngine::takePhaseSteps (double* phaseSteps, const Controls& c, double
     phaseSteps[dimensionStep] = static_cast<double> (0.012f * c.spectralRate + 0.08f + 0.18f * c.chaos) / sampleRate;
 }
 
-void EffectEngine::advanceOscillators (ControlRows& rows, int n, const Controls& c, const double* phaseSteps, float ringWobbleNow)
-{
-    const float ringFrequency = std::clamp (c.ringFreq * ringWobbleNow, 8.0f, 9000.0f);
-    ringPhase = frac (ringPhase + static_cast<double> (ringFrequency) / sampleRate);
-    motionPhase = frac (motionPhase + phaseSteps[motionStep]);
-    spectralPhase = frac (spectralPhase + phaseSteps[spectralStep]);
-    dimensionPhase = frac (dimensionPhase + phaseSteps[dimensionStep]);
-
-    // The chain takes the angles and their sines from these for the whole run.
-    rows.ringPhase[n] = ringPhase;
-    rows.motionPhase[n] = motionPhase;
-    rows.dimensionPhase[n] = dimensionPhase;
-}
-
 void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm)
 {
     if (--fracture.gridCountdown > 0)
@@ -303,18 +331,8 @@ bool EffectEngine::advanceFractureEnvelope (ControlRows& rows, int n)
     return playing;
 }
 
-void EffectEngine::takeChainState (ControlRows& rows, int n, bool playing, const float* coefficient)
+void EffectEngine::takeSliceOffset (ControlRows& rows, int n, bool playing)
 {
-    rows.driveMakeup[n] = coefficient[driveMakeup];
-    rows.crushLevels[n] = coefficient[crushLevels];
-    rows.toneCoefficient[n] = coefficient[toneCoefficient];
-    rows.spectralA1[n] = coefficient[spectralA1];
-    rows.spectralA2[n] = coefficient[spectralA2];
-    rows.spectralA3[n] = coefficient[spectralA3];
-    rows.spectralDamping[n] = coefficient[spectralDamping];
-    rows.spectralMorph[n] = coefficient[spectralMorph];
-    rows.resonatorWobble[n] = coefficient[resonatorWobble];
-
     if (playing && fracture.sliceLength > 0)
     {
         // A slice plays once or twice, so the position is below twice the length: the remainder
@@ -374,6 +392,4 @@ void EffectEngine::finishSample (ControlRows& rows, int n, bool playing, bool fa
         if (delayTime.fadeCountdown > 0 && --delayTime.fadeCountdown == 0)
             delayTime.current = delayTime.next;
     }
-
-    --coefficientCountdown;
 }

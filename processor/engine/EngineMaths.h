@@ -17,7 +17,8 @@
 // positions.
 //
 // Rows must extend to the next multiple of sixteen values (the lanes beyond the count are computed
-// and ignored). Pure functions: any thread.
+// and ignored). Rows is the set's build of the other row operations (KernelRows.h), which the chain
+// takes at the block's own width. Pure functions: any thread.
 namespace vortisane::engine
 {
 template <InstructionSet set>
@@ -46,6 +47,7 @@ using FastMaths = VectorMaths<baselineInstructionSet>;
 struct LibraryMaths
 {
     static constexpr InstructionSet instructionSet = baselineInstructionSet;
+    using Rows = KernelRows<baselineInstructionSet>;
 
     static void tanh4 (float* v) noexcept { tanhRow (v, 4); }
     static void sin4 (float* v) noexcept { sinRow (v, 4); }

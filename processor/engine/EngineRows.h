@@ -1,12 +1,16 @@
 #pragma once
 
+#include "processor/engine/EngineLimits.h"
 #include "processor/engine/kernel/KernelRows.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
-// Row operations of the engine outside the maths flavours, on the baseline instruction set (see
-// KernelRows.h for what the rows must hold), and the pair of channel slots the filter recursions run
-// in. Each gives exactly the result of the plain loop over the row.
+// Row operations of the engine outside the maths flavours (see KernelRows.h for what the rows must
+// hold): the control's on the baseline instruction set, the motion meters' on the block's own; and
+// the pair of channel slots the filter recursions run in. Each gives exactly the result of the
+// plain loop over the row.
 namespace vortisane::engine
 {
 using BaselineRows = KernelRows<baselineInstructionSet>;
@@ -16,24 +20,42 @@ inline float largestOf (float largest, const float* v, int n) noexcept
     return BaselineRows::largestOf (largest, v, n);
 }
 
-inline float smallestOf (float smallest, const float* v, int n) noexcept
+// The largest of `largest` and |sin (2 pi phase[n])| * scale[n] (each product rounded to a float),
+// exactly as taking every value of the row would give it, for a row of at most runLength oscillator
+// phases in [0, 1) that move forwards by far less than a quarter turn in all (Maths gives the sines
+// and the rows). Within a quarter turn |sin| only rises or only falls, so where the scale is the same
+// throughout and the row neither wraps nor crosses into another quarter, the largest value is at
+// one of its ends and only those two sines are taken.
+template <typename Maths>
+float largestSineLevel (float largest, const double* phase, const float* scale, int count) noexcept
 {
-    return BaselineRows::smallestOf (smallest, v, n);
-}
+    if (count <= 0)
+        return largest;
 
-inline void quantiseRow (const float* levels, const float* x, float* out, int count) noexcept
-{
-    BaselineRows::quantiseRow (levels, x, out, count);
-}
+    const double first = phase[0], last = phase[count - 1];
+    bool sameScale = true;
 
-inline void crossfadeWhere (const bool* flags, float* value, const float* other, const float* amount, int count) noexcept
-{
-    BaselineRows::crossfadeWhere (flags, value, other, amount, count);
-}
+    // To the last bit, so that a zero of the other sign counts as another scale.
+    for (int n = 1; n < count; ++n)
+        sameScale = sameScale && std::memcmp (scale + n, scale, sizeof (float)) == 0;
 
-inline void selectBelowHalf (const float* choice, const float* ifBelow, const float* otherwise, float* out, int count) noexcept
-{
-    BaselineRows::selectBelowHalf (choice, ifBelow, otherwise, out, count);
+    if (sameScale && last >= first && std::floor (4.0 * first) == std::floor (4.0 * last))
+    {
+        alignas (64) double ends[16] { first, last }, sines[16];
+        Maths::sinCyclesRow (ends, sines, 2);
+        const float level[] { static_cast<float> (std::abs (sines[0]) * static_cast<double> (scale[0])),
+                              static_cast<float> (std::abs (sines[1]) * static_cast<double> (scale[0])) };
+        return Maths::Rows::largestOf (largest, level, 2);
+    }
+
+    alignas (64) double sines[runLength];
+    alignas (64) float level[runLength];
+    Maths::sinCyclesRow (phase, sines, count);
+
+    for (int n = 0; n < count; ++n)
+        level[n] = static_cast<float> (std::abs (sines[n]) * static_cast<double> (scale[n]));
+
+    return Maths::Rows::largestOf (largest, level, count);
 }
 
 //==================================================================================================

@@ -40,6 +40,18 @@ InstructionSet widestAvailable (int maximumLanes) noexcept
     return baselineInstructionSet;
 }
 
+InstructionSet preferredInstructionSet() noexcept
+{
+#if VORTISANE_KERNEL_X86
+    __builtin_cpu_init();
+    const bool lowersClock = __builtin_cpu_is ("intel")
+            && (__builtin_cpu_is ("skylake-avx512") || __builtin_cpu_is ("cascadelake") || __builtin_cpu_is ("cooperlake"));
+    return widestAvailable (lowersClock ? lanesOf (InstructionSet::avx2) : lanesOf (InstructionSet::avx512));
+#else
+    return baselineInstructionSet;
+#endif
+}
+
 const char* nameOf (InstructionSet set) noexcept
 {
     switch (set)

@@ -47,5 +47,10 @@ bool isAvailable (InstructionSet set) noexcept;
 // The widest available set of at most the given number of lanes (the baseline below four).
 InstructionSet widestAvailable (int maximumLanes) noexcept;
 
+// The set the engine takes unless told otherwise: the widest available, but eight lanes at most on
+// the first server generations with sixteen-lane registers, where sustained arithmetic on them
+// lowers the clock of the whole core (and so slows down everything else the host runs on it).
+InstructionSet preferredInstructionSet() noexcept;
+
 const char* nameOf (InstructionSet set) noexcept;
 } // namespace vortisane::engine

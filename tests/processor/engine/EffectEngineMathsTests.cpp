@@ -590,3 +590,72 @@ TEST (EngineMaths, ChannelPairsRunEachChannelsPlainRecursionOnEveryLaneType)
     expectPairRecursionMatchesPlainLoops<vortisane::engine::ChannelPairOf<vortisane::engine::PortableFloats>> ("portable");
     expectPairRecursionMatchesPlainLoops<vortisane::engine::ChannelPair> ("baseline");
 }
+
+// The motion meters take only the two ends of a run's phases where no sine can peak within it. The
+// result must be that of taking every sample, to the last bit: for runs within one quarter turn,
+// runs that start or end on a quarter, cross one or wrap, and scales that change within the run.
+template <typename Maths>
+void expectLargestSineLevelOfEverySample (const char* name)
+{
+    std::mt19937 generator (5);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+    struct Case
+    {
+        double step;
+        bool sameScale;
+    };
+
+    // From the slowest motion at the highest rate to steps far faster than any oscillator takes.
+    const Case cases[] { { 2.6e-8, true }, { 1.7e-6, true }, { 1.6e-4, true }, { 1.6e-4, false }, { 3.0e-3, true }, { 3.0e-3, false } };
+    int endsOnly = 0, acrossAQuarter = 0;
+
+    for (const auto& c : cases)
+    {
+        for (int trial = 0; trial < 600; ++trial)
+        {
+            const int count = 1 + trial % vortisane::engine::runLength;
+
+            // Every other run starts a few steps before a quarter, on it, or just after it.
+            double p = unit (generator);
+
+            if (trial % 2 == 1)
+                p = std::fmod (std::floor (4.0 * p) / 4.0 + 1.0 + c.step * static_cast<double> (trial % 9 - 4) * count / 4.0, 1.0);
+
+            alignas (64) double phase[vortisane::engine::runLength] {};
+            alignas (64) float scale[vortisane::engine::runLength] {};
+
+            for (int n = 0; n < count; ++n)
+            {
+                phase[n] = p;
+                p += c.step;
+                p = p >= 1.0 ? p - 1.0 : p;
+                scale[n] = c.sameScale ? 0.85f : 0.85f - 0.01f * static_cast<float> ((n * 7) % 5);
+            }
+
+            alignas (64) double sines[vortisane::engine::runLength];
+            Maths::sinCyclesRow (phase, sines, count);
+            float expected = 0.05f;
+
+            for (int n = 0; n < count; ++n)
+                expected = std::max (expected, static_cast<float> (std::abs (sines[n]) * static_cast<double> (scale[n])));
+
+            const float got = vortisane::engine::largestSineLevel<Maths> (0.05f, phase, scale, count);
+            ASSERT_TRUE (sameBits (got, expected)) << name << ": step " << c.step << ", " << count << " phases from " << phase[0];
+
+            const bool oneQuarter = std::floor (4.0 * phase[0]) == std::floor (4.0 * phase[count - 1]) && phase[count - 1] >= phase[0];
+            endsOnly += oneQuarter && c.sameScale ? 1 : 0;
+            acrossAQuarter += oneQuarter ? 0 : 1;
+        }
+    }
+
+    // Both ways of finding the largest are taken often.
+    EXPECT_GT (endsOnly, 500) << name;
+    EXPECT_GT (acrossAQuarter, 300) << name;
+}
+
+TEST (EngineMaths, LargestSineLevelOfARunIsThatOfEverySample)
+{
+    expectLargestSineLevelOfEverySample<vortisane::engine::FastMaths> ("fast");
+    expectLargestSineLevelOfEverySample<vortisane::engine::LibraryMaths> ("library");
+}

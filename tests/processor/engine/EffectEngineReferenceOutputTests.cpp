@@ -448,13 +448,34 @@ TEST_P (ReferenceOutput, IsBitForBitUnchanged)
 INSTANTIATE_TEST_SUITE_P (Settings, ReferenceOutput, ::testing::Range<size_t> (0, scenarios().size()),
                           [] (const ::testing::TestParamInfo<size_t>& setting) { return std::string (scenarios()[setting.param].name); });
 
-TEST (EffectEngineInstructionSet, TakesAtMostEightLanesUnlessAskedAndNeverOneTheCpuLacks)
+TEST (EffectEngineInstructionSet, TakesTheWidestSetTheCpuRunsWellUnlessAskedAndNeverOneTheCpuLacks)
 {
     using namespace vortisane::engine;
     const bool avx2 = isAvailable (InstructionSet::avx2), avx512 = isAvailable (InstructionSet::avx512);
 
+    // Sixteen lanes wherever the CPU has them, but on the server generations whose clock drops for
+    // them; the blocks give the same output, so only the speed depends on it.
+    const auto preferred = preferredInstructionSet();
+    EXPECT_TRUE (isAvailable (preferred));
+
+    if (! avx512)
+    {
+        EXPECT_EQ (preferred, widestAvailable (16));
+    }
+
+#if VORTISANE_KERNEL_X86
+    // No AMD CPU lowers its clock for them.
+    __builtin_cpu_init();
+
+    if (avx512 && __builtin_cpu_is ("amd"))
+    {
+        EXPECT_EQ (preferred, InstructionSet::avx512);
+    }
+#endif
+
     EffectEngine engine;
-    EXPECT_EQ (engine.getInstructionSet(), avx2 ? InstructionSet::avx2 : baselineInstructionSet);
+    EXPECT_EQ (engine.getInstructionSet(), preferred);
+    EXPECT_TRUE (preferred == InstructionSet::avx512 || preferred == (avx2 ? InstructionSet::avx2 : baselineInstructionSet));
 
     struct Case
     {
