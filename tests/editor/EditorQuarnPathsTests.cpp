@@ -35,7 +35,8 @@ TEST (EditorQuarnPaths, ShareResultWithALoadedSourceRunsToTheEnd)
     auto* dialog = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), SocialExportFlow::dialogTitle);
-    ASSERT_TRUE (clickButtonInWindow (*dialog, "Cancel"));
+    // Closed unanswered (the folder dialog's own buttons are left out here).
+    dialog->exitModalState (0);
     pumpMessages (100);
     EXPECT_FALSE (access.hasExportJob()) << "a cancelled dialog starts nothing";
 

@@ -312,7 +312,7 @@ bool clickButtonInWindow (juce::Component& window, const juce::String& caption)
 
     for (const auto modifiers : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
     {
-        time = juce::jmax (time + 200, juce::Time::currentTimeMillis());
+        time = juce::jmax (time + 20, juce::Time::currentTimeMillis());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers, juce::MouseInputSource::defaultPressure,
                                 juce::MouseInputSource::defaultOrientation, time);
     }
