@@ -44,16 +44,19 @@ TEST (EditorQuarnPaths, ShareResultWithALoadedSourceRunsToTheEnd)
     const auto parent = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("shares");
     ASSERT_TRUE (parent.createDirectory());
     const auto folder = parent.getChildFile ("Result");
-    const ScopedPath noEncoder (fixtureFolder().getFullPathName());
-    access.startSocialExportJob (folder);
-    EXPECT_EQ (access.statusMessage(), "SOCIAL SELECTED AUDIO / 30.0 s STARTED");
-    EXPECT_TRUE (access.exportRunning());
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
-    while (access.hasExportJob() && std::chrono::steady_clock::now() < deadline)
     {
-        window.tick();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        // No video encoder on the way, for speed; the screenshot below needs the usual PATH again.
+        const ScopedPath noEncoder (fixtureFolder().getFullPathName());
+        access.startSocialExportJob (folder);
+        EXPECT_EQ (access.statusMessage(), "SOCIAL SELECTED AUDIO / 30.0 s STARTED");
+        EXPECT_TRUE (access.exportRunning());
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+        while (access.hasExportJob() && std::chrono::steady_clock::now() < deadline)
+        {
+            window.tick();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
     }
 
     ASSERT_FALSE (access.hasExportJob());
