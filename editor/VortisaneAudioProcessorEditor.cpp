@@ -495,7 +495,7 @@ void VortisaneAudioProcessorEditor::configureProjectAndTransportControls()
     stopButton.setTooltip ("Stop the sample and return to its beginning");
 
     fadeBox.addItemList ({ "5 MS FADE", "12 MS FADE", "20 MS FADE", "30 MS FADE" }, 1);
-    fadeBox.setSelectedId (2, juce::dontSendNotification);
+    fadeBox.setSelectedId (TransportActions::fadeIdForMilliseconds (processorRef.getPlaybackFadeMs()), juce::dontSendNotification);
     fadeBox.setTooltip ("Equal-power loop and transport crossfade duration");
 
     setupRangeSlider (sourceRangeIn, "sourceRangeIn", 0.0, "Source range IN",
@@ -528,7 +528,9 @@ void VortisaneAudioProcessorEditor::configureProjectAndTransportControls()
     sourceRangeZeroSnap.setTooltip ("Find the nearest zero crossing within 2,048 source samples");
 
     captureLengthBox.addItemList ({ "1 BAR", "2 BARS", "4 BARS", "8 BARS", "16 BARS" }, 1);
-    captureLengthBox.setSelectedId (3, juce::sendNotificationAsync);
+    // 4 BARS for a new processor; one that restored a project before the window opened shows its length.
+    shownCaptureBars = processorRef.getCaptureBars();
+    captureLengthBox.setSelectedId (TransportActions::captureLengthIdForBars (shownCaptureBars), juce::sendNotificationAsync);
     captureLengthBox.setTooltip ("Beat-aligned capture length; a four-second effect tail is appended");
 
     styleButton (captureButton, palettePurple, paletteWhite);
@@ -858,7 +860,8 @@ void VortisaneAudioProcessorEditor::timerCallback()
 
     const auto social = getSocialExportSettings();
     socialAspect.setSelectedId (social[0] + 1, juce::dontSendNotification);
-    socialDuration.setSelectedId (social[1] + 1, juce::dontSendNotification);
+    // The duration shows the stored choice, or FULL while the selection is too short for it.
+    refreshSocialDurationChoices();
     socialBackground.setSelectedId (social[2] + 1, juce::dontSendNotification);
 
     const auto [artist, effectedOnly] = getVideoArtist();
@@ -991,20 +994,44 @@ void VortisaneAudioProcessorEditor::applyStandaloneTransport()
 {
     const auto range = processorRef.getSourceRange();
 
+    // A slider keeps following while it merely holds the focus, so that an arrow key nudges the value
+    // the program holds; it is left alone while the user drags it or types into its text box.
     for (auto [slider, value] : std::initializer_list<std::pair<juce::Slider*, double>> {
                  { &sourceRangeIn, range.start }, { &sourceRangeOut, range.end }, { &sourceTimelinePosition, range.playbackPosition } })
-        if (! slider->isMouseButtonDown (true) && ! slider->hasKeyboardFocus (true))
+        if (! TransportActions::isSliderInUserHands (*slider))
             slider->setValue (value * 100.0, juce::dontSendNotification);
 
     sourceRangeLoop.setToggleState (range.loop, juce::dontSendNotification);
     sourceRangeZeroSnap.setToggleState (range.snap, juce::dontSendNotification);
 
+    // The box sets the fade in the processor and projects and recovery restore it: the box shows it.
+    fadeBox.setSelectedId (TransportActions::fadeIdForMilliseconds (processorRef.getPlaybackFadeMs()), juce::dontSendNotification);
+
+    // The capture length is read from the box when a capture starts; a project or recovery that brings
+    // its own length (or a capture that recorded one) shows in the box. The user's choice in between
+    // stays until then.
+    if (const auto bars = processorRef.getCaptureBars(); bars != shownCaptureBars)
+    {
+        shownCaptureBars = bars;
+        captureLengthBox.setSelectedId (TransportActions::captureLengthIdForBars (bars), juce::dontSendNotification);
+    }
+
     saveProject.setButtonText (processorRef.isStateDirty() ? "SAVE PROJECT *" : "SAVE PROJECT");
 
+    // A source that went (CLEAR AUDIO, a restore without one) takes its moments with it.
+    const auto hasSample = processorRef.hasLoadedSample();
+
+    if (hasSample != momentMenuHasSource)
+    {
+        momentMenuHasSource = hasSample;
+        refreshMomentMenu();
+    }
+
     StandaloneTransportInputs in;
-    in.hasSample = processorRef.hasLoadedSample();
+    in.hasSample = hasSample;
     in.playing = processorRef.isSourcePlaying();
-    in.paused = processorRef.isSourcePaused();
+    in.paused = TransportActions::isPausedAwayFromRangeStart (processorRef.isSourcePaused(), range.playbackPosition, range.start,
+                                                              processorRef.loadedSampleInfo().frames);
     in.capturing = processorRef.isCapturing();
     in.captureReady = processorRef.isCaptureComplete();
     in.loading = lastPreparationState >= (int) SourcePreparationState::reading
@@ -1341,7 +1368,10 @@ const PresetIndexEntry* VortisaneAudioProcessorEditor::selectedPresetEntry() con
 }
 void VortisaneAudioProcessorEditor::refreshPresetSelector (bool selectCurrentProgram)
 {
-    presetBrowserActions->refreshPresetSelector (selectCurrentProgram);
+    // Every rebuild selects the entry the sound came from, which is the current program whenever a
+    // program was applied last; both forms rebuild alike.
+    juce::ignoreUnused (selectCurrentProgram);
+    presetBrowserActions->refreshPresetSelector();
 }
 void VortisaneAudioProcessorEditor::applyDiscoveryFilter (vortisane::DiscoveryFilter filter)
 {
@@ -1532,7 +1562,8 @@ void VortisaneAudioProcessorEditor::createActionGroups()
                                               activeVariant = -1;
                                               refreshVariantButtons();
                                           },
-                                          [this] (bool rescan) { refreshPresetSelector (rescan); } });
+                                          [this] (bool rescan) { refreshPresetSelector (rescan); },
+                                          [this] (const juce::File& saved) { presetBrowserActions->presetSaved (saved); } });
     audioExportActions = std::make_unique<AudioExportActions> (
             processorRef, editorSettings, *this, *this, dragWavButton,
             AudioExportActions::Slots { exportRunning, exportJob, dragExportPending, activeFileChooser },
@@ -1569,9 +1600,12 @@ void VortisaneAudioProcessorEditor::attachSourceActions()
     stopButton.onClick = [this] { transportActions->stop(); };
     fadeBox.onChange = [this] { transportActions->fadeChosen (fadeBox.getSelectedId()); };
 
+    // An end the user did not move keeps the exact value the program holds, not the slider's rounding.
     const auto rangeChanged = [this]
     {
-        transportActions->rangeChanged (sourceRangeIn.getValue(), sourceRangeOut.getValue(), sourceRangeLoop.getToggleState(),
+        const auto held = processorRef.getSourceRange();
+        transportActions->rangeChanged (TransportActions::rangeEndFromSlider (sourceRangeIn, held.start),
+                                        TransportActions::rangeEndFromSlider (sourceRangeOut, held.end), sourceRangeLoop.getToggleState(),
                                         sourceRangeZeroSnap.getToggleState());
     };
     sourceRangeIn.onValueChange = rangeChanged;

@@ -6,6 +6,7 @@
 #include "creator/export/CreatorExportJob.h"
 #include "editor/advisor/AdvisorActions.h"
 #include "editor/browser/PresetBrowserActions.h"
+#include "editor/browser/PresetBrowserBox.h"
 #include "editor/controls/ExportActivity.h"
 #include "editor/controls/KnobBank.h"
 #include "editor/controls/MasterEffectFader.h"
@@ -133,8 +134,8 @@ private:
     std::pair<juce::String, bool> getVideoArtist() const;
     // Whether the processor holds a pre-browsing snapshot of a preset audition.
     bool isPresetExperimentActive() const;
-    // Refills the preset list from the library: the current program is selected with
-    // selectCurrentProgram, otherwise the entry the user had selected stays so.
+    // Refills the preset list from the library and selects the entry the sound was last loaded from or
+    // saved to, or nothing when the list does not hold it (selectCurrentProgram changes nothing since).
     void refreshPresetSelector (bool selectCurrentProgram);
     // Rescans the preset library against its cached index.
     void refreshPresetLibrary();
@@ -228,7 +229,9 @@ private:
     // Tooltips need a window of their own; the editor owns it so that they show in hosts too.
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     // 4
-    juce::ComboBox presetBrowser, interfaceMode, presetSourceFilter, presetTagFilter;
+    // The preset list reports a choice of its shown entry too.
+    PresetBrowserBox presetBrowser;
+    juce::ComboBox interfaceMode, presetSourceFilter, presetTagFilter;
     // 5
     juce::TextButton workflowTools { "WORKFLOW" };
     // 7, 8
@@ -329,6 +332,10 @@ private:
     int currentTimerHz = timerRateHz;
     int64_t lastPreparationGeneration = 0;
     int lastPreparationState = 0;
+    // Whether the moments box was last filled with a source loaded.
+    bool momentMenuHasSource = false;
+    // The processor's capture length the capture-length box last showed.
+    int shownCaptureBars = 0;
     AutosaveFailureHold autosaveFailureHold;
     // 61 to 63: the advisor worker, the request and report of the last run, the applied advice and the
     // start-up offer live in advisorActions.

@@ -1,10 +1,17 @@
 #include "editor/browser/PresetBrowserActions.h"
 
+#include "creator/presets/PresetLibraryFiles.h"
 #include "editor/browser/PresetSelectorContents.h"
 #include "editor/browser/RecentPresetsMenu.h"
 #include "editor/browser/UserPresetDialog.h"
 #include "editor/status/EditorFeedback.h"
 #include "processor/VortisaneAudioProcessor.h"
+
+namespace
+{
+// The state property that holds the recent-preset list, newest first.
+const juce::Identifier recentHistoryProperty { "recentPresetHistory" };
+} // namespace
 
 PresetBrowserActions::PresetBrowserActions (VortisaneAudioProcessor& p, EditorFeedback& f, Controls controls, int& variant,
                                             EditorCalls editorCalls)
@@ -36,34 +43,72 @@ void PresetBrowserActions::setUserButtonsEnabled (bool enabled)
         button->setEnabled (enabled);
 }
 
-void PresetBrowserActions::refreshPresetSelector (bool selectCurrentProgram)
+juce::String PresetBrowserActions::soundEntryId() const
 {
-    const auto* selected = selectedPresetEntry();
-    const auto rememberedId = selected != nullptr ? selected->id : juce::String();
+    const auto recent = processor.getRecentPresets();
 
+    if (! recent.empty())
+    {
+        const auto& newest = recent.front();
+        return newest.factoryIndex >= 0 ? "factory:" + juce::String (newest.factoryIndex) : vortisane::userPresetId (newest.file);
+    }
+
+    return "factory:" + juce::String (processor.getCurrentProgram());
+}
+
+void PresetBrowserActions::refreshPresetSelector()
+{
     auto found = processor.findEntries (c.sourceFilter.getText(), c.tagFilter.getText(), c.favouriteFilter.getToggleState(),
                                         c.textSearch.getText());
-    auto contents = buildPresetSelectorContents (std::move (found), filter, selectCurrentProgram, processor.getCurrentProgram(),
-                                                 rememberedId);
+    auto contents = buildPresetSelectorContents (std::move (found), filter, soundEntryId());
     showPresetSelectorContents (c.browser, contents);
     shownPresets = std::move (contents.entries);
     setUserButtonsEnabled (contents.userButtonsEnabled);
+    shownRecentHistory = processor.getParameterState().state.getProperty (recentHistoryProperty);
+    shownProgram = processor.getCurrentProgram();
 
     ++rebuilds;
+}
+
+void PresetBrowserActions::followSoundEntry()
+{
+    shownRecentHistory = processor.getParameterState().state.getProperty (recentHistoryProperty);
+    shownProgram = processor.getCurrentProgram();
+
+    const auto id = soundEntryId();
+    int shownId = 0;
+
+    for (size_t i = 0; i < shownPresets.size() && shownId == 0; ++i)
+        if (shownPresets[i].id == id)
+            shownId = (int) i + 1;
+
+    if (c.browser.getSelectedId() == shownId)
+        return;
+
+    c.browser.setSelectedId (shownId, juce::dontSendNotification);
+    const auto* shown = selectedPresetEntry();
+    setUserButtonsEnabled (shown != nullptr && isEditableUserPreset (*shown));
+    c.browser.setTooltip (shown != nullptr ? describePresetEntry (*shown) : juce::String ("Choose a factory sound or saved program"));
+}
+
+void PresetBrowserActions::presetSaved (const juce::File& file)
+{
+    processor.recordRecentPreset (-1, file.getFullPathName());
+    refreshPresetSelector();
 }
 
 void PresetBrowserActions::applyDiscoveryFilter (vortisane::DiscoveryFilter newFilter)
 {
     filter = std::move (newFilter);
     c.workflowTools.setButtonText (vortisane::workflowButtonCaption (filter));
-    refreshPresetSelector (false);
+    refreshPresetSelector();
 }
 
 void PresetBrowserActions::attachPresetBrowserActions()
 {
-    c.sourceFilter.onChange = [this] { refreshPresetSelector (true); };
-    c.tagFilter.onChange = [this] { refreshPresetSelector (true); };
-    c.favouriteFilter.onClick = [this] { refreshPresetSelector (true); };
+    c.sourceFilter.onChange = [this] { refreshPresetSelector(); };
+    c.tagFilter.onChange = [this] { refreshPresetSelector(); };
+    c.favouriteFilter.onClick = [this] { refreshPresetSelector(); };
     // Typing restarts the count, so a burst of keys costs one rebuild after the last of them.
     c.textSearch.onTextChange = [this] { refreshCountdown = searchDebounceTicks; };
     c.levelLock.onClick = [this] { writePresetLevelLock(); };
@@ -80,13 +125,13 @@ void PresetBrowserActions::attachPresetBrowserActions()
 void PresetBrowserActions::tick (int timerHz)
 {
     if (refreshCountdown > 0 && --refreshCountdown == 0)
-        refreshPresetSelector (false);
+        refreshPresetSelector();
 
     if (++rescanCounter >= timerHz * 10)
     {
         rescanCounter = 0;
         refreshPresetLibrary();
-        refreshPresetSelector (false);
+        refreshPresetSelector();
     }
 }
 
@@ -98,6 +143,11 @@ void PresetBrowserActions::refreshSessionControls()
     c.revertExperiment.setEnabled (experiment);
     c.keepExperiment.setEnabled (experiment);
     c.revertExperiment.setButtonText (experiment ? "REVERT PRESETS *" : "REVERT PRESETS");
+
+    // Cheap when nothing changed: two values compared.
+    if (processor.getParameterState().state.getProperty (recentHistoryProperty) != shownRecentHistory
+        || processor.getCurrentProgram() != shownProgram)
+        followSoundEntry();
 }
 
 void PresetBrowserActions::soundLoaded (int highlightedVariant, bool rebuildList)
@@ -108,7 +158,7 @@ void PresetBrowserActions::soundLoaded (int highlightedVariant, bool rebuildList
     activeVariant = highlightedVariant;
 
     if (rebuildList)
-        refreshPresetSelector (true);
+        refreshPresetSelector();
 
     if (calls.refreshVariantButtons != nullptr)
         calls.refreshVariantButtons();
@@ -242,7 +292,7 @@ void PresetBrowserActions::finishUserPresetAction (int action, const juce::Strin
     juce::String error;
     const auto ok = UserPresetDialog::apply (processor.getPresetLibrary(), action, id, *c.dialog, error);
     c.dialog.reset();
-    refreshPresetSelector (false);
+    refreshPresetSelector();
     // A change that was made with a part left undone (a favourite not saved) says so.
     feedback.setStatusMessage (ok && error.isEmpty() ? juce::String ("USER PRESET LIBRARY UPDATED") : error, 105);
 }

@@ -50,9 +50,17 @@ public:
     // Gives the preset controls their actions.
     void attachPresetBrowserActions();
 
-    // Refills the list from the library: the current program is selected with selectCurrentProgram,
-    // otherwise the entry the user had selected stays so.
-    void refreshPresetSelector (bool selectCurrentProgram);
+    // Refills the list from the library and selects the entry the sound came from (soundEntryId), or
+    // nothing when the list does not hold it.
+    void refreshPresetSelector();
+
+    // The id of the library entry the sound was last loaded from or saved to: the newest entry of the
+    // state's recent-preset list (loads, host program changes, saves), else the factory program the
+    // state names. It travels with the state through undo, host state, projects and restarts.
+    juce::String soundEntryId() const;
+
+    // After a save: the saved file is what the sound now is.
+    void presetSaved (const juce::File& file);
     // Keeps the workflow panel's choice, marks the WORKFLOW button while it narrows the list and
     // rebuilds the list keeping the user's selection.
     void applyDiscoveryFilter (vortisane::DiscoveryFilter filter);
@@ -72,7 +80,9 @@ public:
     // One editor timer tick at the given rate: the search's rebuild once typing paused and the rescan
     // every ten seconds.
     void tick (int timerHz);
-    // A shown tick: the level lock and the audition buttons follow the processor.
+    // A shown tick: the level lock and the audition buttons follow the processor, and the list's
+    // selection follows a sound that changed entry without the box (a host's program change, undo, a
+    // restore).
     void refreshSessionControls();
 
     const std::vector<PresetIndexEntry>& visiblePresets() const noexcept { return shownPresets; }
@@ -98,9 +108,14 @@ private:
     vortisane::DiscoveryFilter filter;
     int64_t rebuilds = 0;
     int refreshCountdown = 0, rescanCounter = 0;
+    // What the selection was last matched against: the state's recent-preset text and program.
+    juce::var shownRecentHistory;
+    int shownProgram = -1;
 
     void setUserButtonsEnabled (bool enabled);
     void soundLoaded (int highlightedVariant, bool rebuildList);
+    // Selects the sound's entry in the list as it is, without rebuilding it.
+    void followSoundEntry();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBrowserActions)
     JUCE_DECLARE_NON_COPYABLE (PresetBrowserActions)

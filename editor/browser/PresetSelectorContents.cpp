@@ -21,7 +21,7 @@ bool isEditableUserPreset (const PresetIndexEntry& entry)
 }
 
 PresetSelectorContents buildPresetSelectorContents (std::vector<PresetIndexEntry> found, const vortisane::DiscoveryFilter& filter,
-                                                    bool selectCurrentProgram, int currentProgram, const juce::String& rememberedId)
+                                                    const juce::String& soundEntryId)
 {
     PresetSelectorContents contents;
     applyDiscoveryFilter (found, filter);
@@ -29,17 +29,10 @@ PresetSelectorContents buildPresetSelectorContents (std::vector<PresetIndexEntry
 
     const auto& entries = contents.entries;
 
-    for (size_t i = 0; i < entries.size() && contents.selectedIndex < 0; ++i)
-    {
-        const auto& e = entries[i];
-        const bool chosen = selectCurrentProgram ? (e.source == PresetSource::factory && e.factoryIndex == currentProgram)
-                                                 : (rememberedId.isNotEmpty() && e.id == rememberedId);
-        if (chosen)
-            contents.selectedIndex = (int) i;
-    }
-
-    if (contents.selectedIndex < 0 && ! entries.empty())
-        contents.selectedIndex = 0;
+    if (soundEntryId.isNotEmpty())
+        for (size_t i = 0; i < entries.size() && contents.selectedIndex < 0; ++i)
+            if (entries[i].id == soundEntryId)
+                contents.selectedIndex = (int) i;
 
     contents.emptyText = entries.empty() ? "NO MATCHES" : "SELECT PRESET";
 
@@ -64,8 +57,7 @@ void showPresetSelectorContents (juce::ComboBox& box, const PresetSelectorConten
         if (const auto text = presetItemText (contents.entries[i]); text.isNotEmpty())
             box.addItem (text, (int) i + 1);
 
-    if (contents.selectedIndex >= 0)
-        box.setSelectedId (contents.selectedIndex + 1, juce::dontSendNotification);
+    box.setSelectedId (contents.selectedIndex >= 0 ? contents.selectedIndex + 1 : 0, juce::dontSendNotification);
 
     if (box.getTextWhenNothingSelected() != contents.emptyText)
     {

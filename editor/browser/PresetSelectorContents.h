@@ -30,10 +30,11 @@ juce::String presetItemText (const PresetIndexEntry& entry);
 // Only a valid user preset may be renamed, copied, re-tagged or moved to the Trash.
 bool isEditableUserPreset (const PresetIndexEntry& entry);
 
-// found is the library's search result in its order. With selectCurrentProgram the factory entry of
-// currentProgram is chosen, otherwise the entry with rememberedId; failing that the first item.
+// found is the library's search result in its order. The entry with soundEntryId (the entry the sound
+// was last loaded from or saved to) is selected; when the list does not hold it nothing is, so the box
+// never names a sound that is not playing and the user preset buttons act on nothing unpicked.
 PresetSelectorContents buildPresetSelectorContents (std::vector<PresetIndexEntry> found, const vortisane::DiscoveryFilter& filter,
-                                                    bool selectCurrentProgram, int currentProgram, const juce::String& rememberedId);
+                                                    const juce::String& soundEntryId);
 
 // Refills the box without notification, so that showing a list never loads a preset. The box is
 // repainted for a new empty text only when that text changed.

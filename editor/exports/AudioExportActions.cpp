@@ -3,6 +3,7 @@
 #include "creator/export/ProcessedWavWriter.h"
 #include "editor/exports/ExportFileNames.h"
 #include "editor/settings/EditorSettings.h"
+#include "editor/status/AnsweredChooser.h"
 #include "editor/status/EditorFeedback.h"
 #include "processor/VortisaneAudioProcessor.h"
 
@@ -63,8 +64,11 @@ void AudioExportActions::chooseAudioExport (bool drag)
     slots.chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                                 [weakThis = juce::WeakReference<AudioExportActions> (this)] (const juce::FileChooser& chooser)
                                 {
-                                    if (weakThis != nullptr)
-                                        weakThis->exportFileChosen (chooser.getResult());
+                                    if (weakThis == nullptr)
+                                        return;
+
+                                    releaseAnsweredChooser (weakThis->slots.chooser, chooser, weakThis->parent);
+                                    weakThis->exportFileChosen (chooser.getResult());
                                 });
 }
 

@@ -3,6 +3,7 @@
 #include "creator/presets/PresetLibraryFiles.h"
 #include "editor/project/ProjectFileNames.h"
 #include "editor/settings/EditorSettings.h"
+#include "editor/status/AnsweredChooser.h"
 #include "editor/status/EditorFeedback.h"
 #include "processor/VortisaneAudioProcessor.h"
 
@@ -32,8 +33,11 @@ void ProjectActions::chooseProjectFile (bool save)
     controls.chooser->launchAsync (save ? saveFlags : openFlags,
                                    [weakThis = juce::WeakReference<ProjectActions> (this), save] (const juce::FileChooser& chooser)
                                    {
-                                       if (weakThis != nullptr)
-                                           weakThis->projectChosen (chooser.getResult(), save);
+                                       if (weakThis == nullptr)
+                                           return;
+
+                                       releaseAnsweredChooser (weakThis->controls.chooser, chooser, weakThis->controls.parent);
+                                       weakThis->projectChosen (chooser.getResult(), save);
                                    });
 }
 
@@ -98,8 +102,11 @@ void ProjectActions::choosePresetFile (bool save)
     controls.chooser->launchAsync (save ? saveFlags : openFlags,
                                    [weakThis = juce::WeakReference<ProjectActions> (this), save] (const juce::FileChooser& chooser)
                                    {
-                                       if (weakThis != nullptr)
-                                           weakThis->presetChosen (chooser.getResult(), save);
+                                       if (weakThis == nullptr)
+                                           return;
+
+                                       releaseAnsweredChooser (weakThis->controls.chooser, chooser, weakThis->controls.parent);
+                                       weakThis->presetChosen (chooser.getResult(), save);
                                    });
 }
 
@@ -113,11 +120,16 @@ void ProjectActions::presetChosen (const juce::File& chosen, bool save)
 
     if (save)
     {
-        if (! processor.savePresetFile (projectfiles::withPresetExtension (chosen), error))
+        const auto target = projectfiles::withPresetExtension (chosen);
+
+        if (! processor.savePresetFile (target, error))
         {
             feedback.showMessageBox (true, "Could not save preset", error);
             return;
         }
+
+        if (hooks.presetSaved != nullptr)
+            hooks.presetSaved (target);
     }
     else
     {
@@ -155,8 +167,12 @@ void ProjectActions::chooseRecoveredProjectSource (const juce::File& projectFile
                                                   [weakThis = juce::WeakReference<ProjectActions> (this),
                                                    projectPath = projectFile.getFullPathName()] (const juce::FileChooser& chooser)
                                                   {
-                                                      if (weakThis != nullptr)
-                                                          weakThis->recoveredSourceChosen (juce::File (projectPath), chooser.getResult());
+                                                      if (weakThis == nullptr)
+                                                          return;
+
+                                                      releaseAnsweredChooser (weakThis->controls.recoveredSourceChooser, chooser,
+                                                                              weakThis->controls.parent);
+                                                      weakThis->recoveredSourceChosen (juce::File (projectPath), chooser.getResult());
                                                   });
 }
 

@@ -28,6 +28,7 @@ public:
     {
         std::function<void()> presetLoaded; // knobs, locks and the variation row follow the sound
         std::function<void (bool rescan)> presetListChanged;
+        std::function<void (const juce::File&)> presetSaved; // the saved file is what the sound now is
     };
 
     ProjectActions (VortisaneAudioProcessor& processor, EditorSettings& settings, EditorFeedback& feedback, Controls controls,

@@ -1,6 +1,7 @@
 #include "editor/quarn/QuarnSurfaceActions.h"
 
 #include "editor/quarn/QuarnSurfaceText.h"
+#include "editor/social/SocialExportFlow.h"
 #include "processor/VortisaneAudioProcessor.h"
 
 namespace
@@ -60,7 +61,10 @@ void QuarnSurfaceActions::attachQuarnSurfaceActions()
 
 void QuarnSurfaceActions::pushSocialChoices()
 {
-    processor.setSocialExportSettings (c.socialAspect.getSelectedItemIndex(), c.socialDuration.getSelectedItemIndex(),
+    const auto stored = processor.getSocialExportSettings()[1];
+    const auto storedAllowed = c.socialDuration.isItemEnabled (juce::jlimit (0, 2, stored) + 1);
+    processor.setSocialExportSettings (c.socialAspect.getSelectedItemIndex(),
+                                       SocialExportFlow::durationToStore (c.socialDuration.getSelectedItemIndex(), stored, storedAllowed),
                                        c.socialBackground.getSelectedItemIndex());
     refreshQuarnVariantButtons();
 }

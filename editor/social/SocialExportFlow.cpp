@@ -3,6 +3,7 @@
 #include "creator/quarn/QuarnPersonality.h"
 #include "creator/social/SocialExportProfile.h"
 #include "creator/social/SocialPackage.h"
+#include "editor/status/AnsweredChooser.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "processor/capture/BeforeAfterAudio.h"
 
@@ -60,15 +61,24 @@ void SocialExportFlow::refreshSocialDurationChoices()
     for (int i = 0; i < 3; ++i)
         controls.duration.setItemEnabled (i + 1, allowed[(size_t) i]);
 
-    const auto selected = controls.duration.getSelectedId();
-    if (selected >= 1 && selected <= 3 && allowed[(size_t) (selected - 1)])
-        return;
+    // The stored choice stays the user's: a selection too short for it (or none yet, while a source is
+    // still being prepared) only shows and exports FULL.
+    controls.duration.setSelectedId (shownDurationId (processor.getSocialExportSettings()[1], allowed), juce::dontSendNotification);
+}
 
-    controls.duration.setSelectedId (3, juce::dontSendNotification);
-    // The duration goes in first without a change report, so the setter below reports only a change
-    // of aspect or background as unsaved.
-    processor.fallBackToFullSocialDuration();
-    processor.setSocialExportSettings (clampedIndex (controls.aspect), 2, clampedIndex (controls.background));
+int SocialExportFlow::shownDurationId (int storedDuration, const std::array<bool, 3>& allowed) noexcept
+{
+    const auto stored = juce::jlimit (0, 2, storedDuration);
+    return allowed[(size_t) stored] ? stored + 1 : 3;
+}
+
+int SocialExportFlow::durationToStore (int shownIndex, int storedDuration, bool storedAllowed) noexcept
+{
+    // FULL standing in for a choice the selection cannot serve is no choice of the user's.
+    if (shownIndex == 2 && ! storedAllowed)
+        return juce::jlimit (0, 2, storedDuration);
+
+    return juce::jlimit (0, 2, shownIndex);
 }
 
 void SocialExportFlow::chooseSocialExport()
@@ -89,10 +99,13 @@ void SocialExportFlow::chooseSocialExport()
             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
             [this, editor = juce::Component::SafePointer<juce::Component> (&dialogParent)] (const juce::FileChooser& chooser)
             {
-                if (editor == nullptr || chooser.getResult() == juce::File())
+                if (editor == nullptr)
                     return;
 
-                parentFolderChosen (chooser.getResult());
+                releaseAnsweredChooser (slots.activeFileChooser, chooser, *editor);
+
+                if (chooser.getResult() != juce::File())
+                    parentFolderChosen (chooser.getResult());
             });
 }
 

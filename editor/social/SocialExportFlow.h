@@ -49,9 +49,16 @@ public:
     SocialExportFlow (VortisaneAudioProcessor& processor, Controls controls, ExportSlots slots, EditorFeedback& feedback,
                       EditorSettings& settings, juce::Component& dialogParent, std::function<vortisane::ScopeVisualInputs()> visuals);
 
-    // Enables the duration items the selected length allows; a choice that is no longer possible falls
-    // back to FULL silently, and that fallback is stored in the processor.
+    // Enables the duration items the selected length allows and shows the stored duration, or FULL
+    // while the selection is too short for it. The stored choice is never changed here: the export
+    // takes FULL only while it has to, and the user's 15 / 30 SEC survives restarts and short sources.
     void refreshSocialDurationChoices();
+
+    // The duration item id shown for a stored duration (0..2) under the allowed items.
+    static int shownDurationId (int storedDuration, const std::array<bool, 3>& allowed) noexcept;
+    // The duration to store when one of the social boxes changes: the shown item, except FULL shown
+    // only in place of a stored choice that is not allowed now.
+    static int durationToStore (int shownIndex, int storedDuration, bool storedAllowed) noexcept;
 
     // The SHARE RESULT button: asks for a parent folder and starts the export into a new dated folder.
     void chooseSocialExport();

@@ -2,6 +2,7 @@
 
 #include "editor/quarn/QuarnSurfaceText.h"
 #include "editor/settings/EditorSettings.h"
+#include "editor/status/AnsweredChooser.h"
 #include "editor/status/EditorFeedback.h"
 #include "processor/VortisaneAudioProcessor.h"
 
@@ -57,8 +58,11 @@ void SourceActions::chooseSample()
     controls.chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                    [weakThis = juce::WeakReference<SourceActions> (this)] (const juce::FileChooser& chooser)
                                    {
-                                       if (weakThis != nullptr)
-                                           weakThis->sampleChosen (chooser.getResult());
+                                       if (weakThis == nullptr)
+                                           return;
+
+                                       releaseAnsweredChooser (weakThis->controls.chooser, chooser, weakThis->controls.parent);
+                                       weakThis->sampleChosen (chooser.getResult());
                                    });
 }
 

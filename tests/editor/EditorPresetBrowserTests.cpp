@@ -1,4 +1,5 @@
 #include "creator/presets/PresetLibraryFiles.h"
+#include "editor/browser/PresetBrowserActions.h"
 #include "editor/browser/UserPresetDialog.h"
 #include "editor/look/DialogLookAndFeel.h"
 #include "processor/VortisaneAudioProcessor.h"
@@ -6,6 +7,9 @@
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vortisane::testing;
 
@@ -473,4 +477,124 @@ TEST_F (PresetBrowserWindow, ScreenshotOfTheFilteredStudioListWithADialog)
     ASSERT_TRUE (import.start (juce::StringArray { "import", "-window", "root", shot.getFullPathName() }));
     import.waitForProcessToFinish (20000);
     EXPECT_TRUE (shot.existsAsFile());
+}
+
+namespace
+{
+// Opens the preset box's menu with a click at the peer and answers it with Return, which takes the
+// item the menu opens on: the one the box shows.
+void chooseShownEntryFromTheMenu (EditorWindow& window, juce::ComboBox& box)
+{
+    window.click (box);
+    pumpMessages (100);
+    auto* menu = openMenuWindow (window.editor());
+    ASSERT_NE (menu, nullptr);
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (100);
+    ASSERT_EQ (openMenuWindow (window.editor()), nullptr);
+}
+} // namespace
+
+// The box names the entry the sound was last loaded from or saved to: after SAVE, after a restart,
+// and across rebuilds, which select nothing when the list does not hold that entry.
+TEST_F (PresetBrowserWindow, TheBoxNamesTheSoundThatPlays)
+{
+    auto& browser = box ("presetBrowser");
+    EXPECT_EQ (browser.getText(), processor->getProgramName (0));
+
+    // SAVE, as the save dialog answers it.
+    setPlainValue (*processor, "drive", 44.0f);
+    access().projectActions().presetChosen (folder.getChildFile ("Keeper"), true);
+    EXPECT_EQ (status(), "PRESET SAVED");
+    EXPECT_EQ (browser.getText(), "Keeper");
+    EXPECT_TRUE (button ("renameUserPreset").isEnabled());
+    window->tick();
+    EXPECT_EQ (browser.getText(), "Keeper");
+
+    // A restart: the state goes into a fresh processor and a new window.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    window.reset();
+    processor = makePreparedProcessor (false);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    window = std::make_unique<EditorWindow> (*processor);
+    window->tick();
+    EXPECT_EQ (box ("presetBrowser").getText(), "Keeper");
+    EXPECT_FLOAT_EQ (plainValue (*processor, "drive"), 44.0f);
+
+    // A search that leaves the sound's entry out selects nothing, so RENAME and DELETE have nothing
+    // the user did not pick to act on; clearing the search shows the entry again.
+    auto& search = dynamic_cast<juce::TextEditor&> (*window->find ("presetTextSearch"));
+    search.setText ("Foo", true);
+    pumpMessages (30);
+    window->tick (PresetBrowserActions::searchDebounceTicks);
+    EXPECT_EQ (itemTexts(), juce::StringArray ({ "* Foo" }));
+    EXPECT_EQ (box ("presetBrowser").getSelectedId(), 0);
+    EXPECT_EQ (box ("presetBrowser").getText(), "");
+    EXPECT_FALSE (button ("renameUserPreset").isEnabled());
+    EXPECT_FALSE (button ("deleteUserPreset").isEnabled());
+    window->editor().setStatusMessage ({}, 0);
+    access().userPresetAction (UserPresetDialog::moveToTrash);
+    EXPECT_EQ (status(), "SELECT A USER PRESET FIRST");
+    EXPECT_TRUE (foo.existsAsFile());
+
+    search.setText ({}, true);
+    pumpMessages (30);
+    window->tick (PresetBrowserActions::searchDebounceTicks);
+    EXPECT_EQ (box ("presetBrowser").getText(), "Keeper");
+
+    window->editor().setStatusMessage ({}, 0);
+    window->tick();
+    window->screenshot ("preset-box-names-saved-preset-after-restart");
+}
+
+// Choosing the entry the box already shows loads it again, as any other choice does.
+TEST_F (PresetBrowserWindow, ChoosingTheShownEntryLoadsIt)
+{
+    showUserPresets();
+    pick ("Foo");
+    const auto fooDrive = plainValue (*processor, "drive");
+    auto& browser = box ("presetBrowser");
+    ASSERT_EQ (browser.getText(), "* Foo");
+
+    setPlainValue (*processor, "drive", fooDrive > 50.0f ? 10.0f : 90.0f);
+    window->editor().setStatusMessage ({}, 0);
+    chooseShownEntryFromTheMenu (*window, browser);
+
+    EXPECT_FLOAT_EQ (plainValue (*processor, "drive"), fooDrive);
+    EXPECT_EQ (status(), describePresetEntry (access().visiblePresets()[(size_t) indexOf ("Foo")]));
+    EXPECT_EQ (browser.getText(), "* Foo");
+}
+
+// A program the host applies (its preset menu, from its own thread) shows in the box as a choice in
+// the box does; so does an undo back to an earlier preset.
+TEST_F (PresetBrowserWindow, HostProgramChangesShowInTheBox)
+{
+    ASSERT_GT (processor->getNumPrograms(), 3);
+    window->tick();
+
+    for (const auto program : { 3, 1 })
+    {
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            processor->setCurrentProgram (program);
+            done = true;
+        });
+
+        for (int i = 0; i < 2000 && ! done; ++i)
+            pumpMessages (5);
+
+        host.join();
+        ASSERT_EQ (processor->getCurrentProgram(), program);
+        window->tick();
+        EXPECT_EQ (box ("presetBrowser").getText(), processor->getProgramName (program)) << program;
+    }
+
+    ASSERT_TRUE (processor->undo());
+    window->tick();
+    EXPECT_EQ (box ("presetBrowser").getText(), processor->getProgramName (3));
+
+    window->editor().setStatusMessage ({}, 0);
+    window->tick();
+    window->screenshot ("preset-box-follows-host-program");
 }

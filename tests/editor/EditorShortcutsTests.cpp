@@ -231,3 +231,77 @@ TEST (EditorShortcuts, AltFTogglesTheSelectedPresetsFavourite)
     // One refresh per toggle; without a selection there is nothing to refresh.
     EXPECT_EQ (refreshes, 4);
 }
+
+namespace
+{
+// The title of the modal window open now (a file dialog or a message box), or empty.
+juce::String modalTitle()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr ? modal->getName() : juce::String();
+}
+
+void closeModals()
+{
+    for (int guard = 0; guard < 10 && juce::Component::getNumCurrentlyModalComponents() > 0; ++guard)
+    {
+        if (auto* modal = juce::Component::getCurrentlyModalComponent (0))
+            if (! clickButtonInWindow (*modal, "Cancel") && ! clickButtonInWindow (*modal, "OK"))
+                modal->exitModalState (0);
+
+        pumpMessages (60);
+    }
+}
+} // namespace
+
+// Every Ctrl shortcut through the window's peer, in the standalone program and in the plug-in: the
+// dialog it opens (the program's own file dialog here) or the button it clicks, whose action answers
+// on the status line.
+TEST (EditorShortcuts, CtrlShortcutsOpenTheirDialogsOrClickTheirButtons)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        char letter;
+        int modifiers;
+        const char* dialog; // the modal window's title; empty: none opens
+        bool statusPosted;  // the clicked button's action posted a status
+    };
+
+    const Case cases[] = {
+        { "Ctrl+K", true, 'K', ctrl, "", true },
+        { "Ctrl+Shift+K in the plug-in", false, 'K', ctrl | shift, "", true },
+        { "Ctrl+Shift+C", true, 'C', ctrl | shift, "", true },
+        { "Ctrl+Shift+V in the plug-in", false, 'V', ctrl | shift, "", true },
+        { "Ctrl+S", true, 'S', ctrl, "Save Vortisane preset", false },
+        { "Ctrl+S in the plug-in", false, 'S', ctrl, "Save Vortisane preset", false },
+        { "Ctrl+O", true, 'O', ctrl, "Load an audio sample", false },
+        { "Ctrl+O in the plug-in", false, 'O', ctrl, "Load Vortisane preset", false },
+        { "Ctrl+E", true, 'E', ctrl, "No processed capture", false },
+        { "Ctrl+E in the plug-in", false, 'E', ctrl, "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makePreparedProcessor (c.standalone);
+        EditorWindow window (*processor);
+        auto access = window.access();
+        window.editor().setInterfaceMode (true);
+        // A Quarn session, so that COPY DNA has something to copy.
+        window.click (*window.find ("quarnGenerate"));
+        window.tick();
+        juce::SystemClipboard::copyTextToClipboard ("not a sound");
+        window.editor().setStatusMessage ("UNTOUCHED", 105);
+        window.editor().grabKeyboardFocus();
+
+        EXPECT_TRUE (press (window, c.letter, c.modifiers));
+        pumpMessages (200);
+
+        EXPECT_EQ (modalTitle(), c.dialog);
+        EXPECT_EQ (access.statusMessage() != "UNTOUCHED", c.statusPosted) << access.statusMessage();
+        closeModals();
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    }
+}

@@ -224,3 +224,54 @@ TEST (EditorSocialChoices, QuarnSurfaceScreenshot)
     }
     EXPECT_TRUE (window.screenshot ("quarn-social-choices").existsAsFile());
 }
+
+// The user's 15 / 30 SEC choice survives a start without a source (the plug-in, or the standalone
+// program while the restored source is still being prepared): the box shows FULL while it must, the
+// stored choice stays, and it shows again once the source allows it.
+TEST (EditorSocialChoices, TheStoredDurationSurvivesAStartWithoutASource)
+{
+    // The plug-in never has a source of its own.
+    {
+        auto processor = makePreparedProcessor (false);
+        processor->setSocialExportSettings (1, 1, 2);
+        ProcessorTestAccess (*processor).unsavedChanges().startClean();
+        EditorWindow window (*processor);
+        window.editor().setInterfaceMode (true);
+        window.tick (3);
+        EXPECT_EQ (combo (window, "socialDuration").getText(), "FULL");
+        EXPECT_EQ (processor->getSocialExportSettings(), (std::array<int, 3> { 1, 1, 2 }));
+        EXPECT_FALSE (processor->isStateDirty());
+
+        // Another choice made meanwhile keeps the stored duration too.
+        ASSERT_TRUE (chooseWithKeys (window, combo (window, "socialAspect"), "16:9"));
+        EXPECT_EQ (processor->getSocialExportSettings(), (std::array<int, 3> { 2, 1, 2 }));
+    }
+
+    // The standalone program restarted with a source that still has to be prepared.
+    juce::MemoryBlock saved;
+    {
+        auto processor = makePreparedProcessor (true);
+        loadThirtySecondSource (*processor);
+        EditorWindow window (*processor);
+        window.tick();
+        ASSERT_TRUE (chooseWithKeys (window, combo (window, "socialDuration"), "30 SEC"));
+        saved = hostState (*processor);
+    }
+
+    auto reopened = makePreparedProcessor (true);
+    restore (*reopened, saved);
+    EditorWindow window (*reopened);
+    window.editor().setInterfaceMode (true);
+    window.tick (3);
+    EXPECT_EQ (reopened->getSocialExportSettings()[1], 1);
+
+    waitForPreparation (*reopened);
+    ASSERT_TRUE (reopened->hasLoadedSample());
+    window.tick (2);
+    EXPECT_EQ (combo (window, "socialDuration").getText(), "30 SEC");
+    EXPECT_EQ (reopened->getSocialExportSettings()[1], 1);
+
+    window.editor().setStatusMessage ({}, 0);
+    window.tick();
+    window.screenshot ("social-duration-kept-after-restart");
+}

@@ -197,3 +197,28 @@ TEST_F (EditorTransportActions, TimelineSeeksOnlyInTheStandaloneProgram)
         }
     }
 }
+
+// Paused means stopped away from the range start, within the rounding of where the player puts a
+// rewind (start x (frames - 1)) and the end of a one-shot (the range's first frame).
+TEST_F (EditorTransportActions, PausedMeansStoppedAwayFromTheRangeStart)
+{
+    struct Row
+    {
+        bool pausedByPosition;
+        double position, start;
+        int frames;
+        bool paused;
+    };
+    const Row rows[] = {
+        { false, 0.5, 0.25, 48000, false },                 // playing, or stopped at frame 0
+        { true, 0.25 * 47999.0 / 48000.0, 0.25, 48000, false }, // rewound by STOP
+        { true, 12000.0 / 48000.0, 0.25, 48000, false },      // a one-shot that ended
+        { true, 0.5, 0.25, 48000, true },                     // PAUSE in the middle
+        { true, 12002.0 / 48000.0, 0.25, 48000, true },       // two frames on
+        { true, 0.5, 0.0, 0, true },                          // no source length known: the flag as it is
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (TransportActions::isPausedAwayFromRangeStart (row.pausedByPosition, row.position, row.start, row.frames), row.paused)
+                << row.position << " " << row.start;
+}

@@ -122,55 +122,65 @@ TEST (SocialExportFlow, DurationItemsFollowTheSelectedLength)
     }
 }
 
-TEST (SocialExportFlow, ChoiceTheSelectionNoLongerAllowsFallsBackToFullAndIsStored)
+TEST (SocialExportFlow, AChoiceTheSelectionDoesNotAllowShowsFullAndStaysStored)
 {
     FlowFixture f (true);
     f.loadSource (20.0);
-    f.aspect.setSelectedId (2, juce::dontSendNotification);
-    f.background.setSelectedId (3, juce::dontSendNotification);
 
     struct Case
     {
-        int selectedId, expectedId, storedDuration;
+        int storedDuration, expectedId;
     };
 
-    // The stored duration starts from the processor's default and changes only on a fallback.
-    const auto initial = f.processor->getSocialExportSettings()[1];
-    const Case cases[] = { { 1, 1, initial }, { 3, 3, initial }, { 2, 3, 2 } };
+    // 30 SEC does not fit 20 s: the box shows FULL, the choice stays the user's.
+    const Case cases[] = { { 0, 1 }, { 2, 3 }, { 1, 3 } };
 
     for (const auto& c : cases)
     {
-        f.duration.setSelectedId (c.selectedId, juce::dontSendNotification);
+        f.processor->setSocialExportSettings (1, c.storedDuration, 2);
+        f.duration.setSelectedId (c.storedDuration + 1, juce::dontSendNotification);
         f.flow->refreshSocialDurationChoices();
         EXPECT_TRUE (f.duration.isItemEnabled (1));
         EXPECT_FALSE (f.duration.isItemEnabled (2));
         EXPECT_TRUE (f.duration.isItemEnabled (3));
-        EXPECT_EQ (f.duration.getSelectedId(), c.expectedId) << c.selectedId;
-        EXPECT_EQ (f.processor->getSocialExportSettings()[1], c.storedDuration) << c.selectedId;
+        EXPECT_EQ (f.duration.getSelectedId(), c.expectedId) << c.storedDuration;
+        EXPECT_EQ (f.processor->getSocialExportSettings(), (std::array<int, 3> { 1, c.storedDuration, 2 })) << c.storedDuration;
     }
 
-    EXPECT_EQ (f.processor->getSocialExportSettings(), (std::array<int, 3> { 1, 2, 2 }));
+    // A selection long enough shows the stored 30 SEC again.
+    f.loadSource (31.0);
+    f.flow->refreshSocialDurationChoices();
+    EXPECT_TRUE (f.duration.isItemEnabled (2));
+    EXPECT_EQ (f.duration.getSelectedId(), 2);
 }
 
 TEST (SocialExportFlow, FallbackTheSourceForcesLeavesNothingUnsaved)
 {
-    // Without a source only the whole length is possible: a fresh start with the default choice
-    // falls back at once, and that must not count as the user's change.
+    // Without a source only the whole length is possible: the box shows FULL at once, and neither the
+    // stored choice nor the unsaved-changes flag moves.
     FlowFixture f (true);
     f.duration.setSelectedId (1, juce::dontSendNotification);
     ASSERT_FALSE (f.processor->isStateDirty());
+    const auto stored = f.processor->getSocialExportSettings();
 
     f.flow->refreshSocialDurationChoices();
     EXPECT_EQ (f.duration.getSelectedId(), 3);
-    EXPECT_EQ (f.processor->getSocialExportSettings()[1], 2);
+    EXPECT_EQ (f.processor->getSocialExportSettings(), stored);
     EXPECT_FALSE (f.processor->isStateDirty());
 
-    // The aspect and background stored with the fallback are the user's and still count.
-    f.duration.setSelectedId (1, juce::dontSendNotification);
-    f.aspect.setSelectedId (3, juce::dontSendNotification);
-    f.flow->refreshSocialDurationChoices();
-    EXPECT_EQ (f.processor->getSocialExportSettings(), (std::array<int, 3> { 2, 2, 0 }));
-    EXPECT_TRUE (f.processor->isStateDirty());
+    // What a change of a social box stores for the duration: the shown item, except FULL standing in
+    // for a stored choice the selection does not allow.
+    struct Store
+    {
+        int shown, stored;
+        bool storedAllowed;
+        int result;
+    };
+    const Store stores[] = { { 2, 0, false, 0 }, { 2, 1, false, 1 }, { 2, 0, true, 2 }, { 0, 2, true, 0 }, { 1, 0, true, 1 } };
+
+    for (const auto& s : stores)
+        EXPECT_EQ (SocialExportFlow::durationToStore (s.shown, s.stored, s.storedAllowed), s.result)
+                << s.shown << " " << s.stored << " " << s.storedAllowed;
 }
 
 TEST (SocialExportFlow, ResultFolderIsNamedFromTheLocalTimeAndNeverReused)

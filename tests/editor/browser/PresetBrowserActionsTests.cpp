@@ -67,7 +67,7 @@ TEST (PresetBrowserActions, PeriodicRescanListsAPresetSavedOutsideTheWindowAfter
                                                                        c.keepExperiment, c.rename, c.duplicate, c.editMetadata,
                                                                        c.moveToTrash, c.workflowTools, c.dialog },
                                       activeVariant, {});
-        actions.refreshPresetSelector (true);
+        actions.refreshPresetSelector();
 
         const auto name = "Outside" + juce::String (timerHz);
         ASSERT_TRUE (writeUserPreset (name));

@@ -62,9 +62,7 @@ TEST (PresetSelectorContents, SelectionTable)
     struct Case
     {
         const char* label;
-        bool selectCurrentProgram;
-        int currentProgram;
-        juce::String rememberedId;
+        juce::String soundEntryId; // the entry the sound was last loaded from or saved to
         juce::String filterSource; // narrows the list first when set
         int selected;
         bool userButtons;
@@ -72,33 +70,28 @@ TEST (PresetSelectorContents, SelectionTable)
     const auto fooId = userEntry ("Foo").id;
     const auto brokenId = userEntry ("Broken").id;
     const Case cases[] = {
-        { "current program listed", true, 5, fooId, "All", 2, false },
-        { "current program not listed", true, 9, fooId, "All", 0, false },
-        { "true ignores the remembered entry", true, 0, fooId, "All", 0, false },
-        { "false keeps the remembered entry", false, 5, fooId, "All", 3, true },
-        { "false with an invalid remembered entry", false, 5, brokenId, "All", 1, false },
-        { "remembered entry gone", false, 5, "user:/gone.vortisane", "All", 0, false },
-        { "nothing remembered", false, 5, "", "All", 0, false },
-        { "an empty list selects nothing", true, 0, fooId, "Drums", -1, false },
+        { "factory entry listed", "factory:5", "All", 2, false },
+        { "user entry listed", fooId, "All", 3, true },
+        { "invalid entry listed", brokenId, "All", 1, false },
+        // A rebuild never falls back to the first item: it would name a sound that is not playing.
+        { "factory entry not listed", "factory:9", "All", -1, false },
+        { "user entry gone", "user:/gone.vortisane", "All", -1, false },
+        { "no entry", "", "All", -1, false },
+        { "an empty list selects nothing", fooId, "Drums", -1, false },
     };
     for (const auto& c : cases)
     {
         vortisane::DiscoveryFilter filter;
         filter.source = c.filterSource;
-        const auto contents = buildPresetSelectorContents (fixtureList(), filter, c.selectCurrentProgram, c.currentProgram, c.rememberedId);
+        const auto contents = buildPresetSelectorContents (fixtureList(), filter, c.soundEntryId);
         EXPECT_EQ (contents.selectedIndex, c.selected) << c.label;
         EXPECT_EQ (contents.userButtonsEnabled, c.userButtons) << c.label;
+        EXPECT_EQ (contents.emptyText, contents.entries.empty() ? "NO MATCHES" : "SELECT PRESET") << c.label;
 
         if (c.selected < 0)
-        {
-            EXPECT_EQ (contents.emptyText, "NO MATCHES") << c.label;
             EXPECT_EQ (contents.tooltip, "Choose a factory sound or saved program") << c.label;
-        }
         else
-        {
-            EXPECT_EQ (contents.emptyText, "SELECT PRESET") << c.label;
             EXPECT_EQ (contents.tooltip, describePresetEntry (contents.entries[(size_t) c.selected])) << c.label;
-        }
     }
 }
 
@@ -111,7 +104,7 @@ TEST (PresetSelectorContents, DiscoveryFilterNarrowsInOrder)
     vortisane::DiscoveryFilter filter;
     filter.source = "Vocal";
 
-    const auto contents = buildPresetSelectorContents (list, filter, false, 0, {});
+    const auto contents = buildPresetSelectorContents (list, filter, {});
     ASSERT_EQ (contents.entries.size(), 3u);
     EXPECT_EQ (contents.entries[0].name, "Alpha");
     EXPECT_EQ (contents.entries[1].name, "Foo");
@@ -126,7 +119,7 @@ TEST (PresetSelectorContents, ShowingNeverNotifies)
 
     auto list = fixtureList();
     list.push_back (userEntry ("")); // no text: no item, and the ids of the others stay positions + 1
-    const auto contents = buildPresetSelectorContents (list, {}, true, 5, {});
+    const auto contents = buildPresetSelectorContents (list, {}, "factory:5");
     showPresetSelectorContents (box, contents);
 
     EXPECT_EQ (changes, 0);
@@ -137,7 +130,7 @@ TEST (PresetSelectorContents, ShowingNeverNotifies)
     EXPECT_EQ (box.getText(), "Crush");
     EXPECT_EQ (box.getTooltip(), contents.tooltip);
 
-    showPresetSelectorContents (box, buildPresetSelectorContents ({}, {}, true, 5, {}));
+    showPresetSelectorContents (box, buildPresetSelectorContents ({}, {}, "factory:5"));
     EXPECT_EQ (changes, 0);
     EXPECT_EQ (box.getNumItems(), 0);
     EXPECT_EQ (box.getSelectedId(), 0);

@@ -33,6 +33,9 @@ public:
     juce::TextButton& pauseButton() { return editor.pauseButton; }
     juce::TextButton& stopButton() { return editor.stopButton; }
     juce::TextButton& clearAudioButton() { return editor.clearAudioButton; }
+    juce::TextButton& loadAudioButton() { return editor.loadAudioButton; }
+    juce::TextButton& savePresetButton() { return editor.savePresetButton; }
+    juce::ComboBox& presetBrowser() { return editor.presetBrowser; }
     juce::TextButton& captureButton() { return editor.captureButton; }
     juce::TextButton& mutationVariantButton (int index) { return editor.variantBButtons[(size_t) index]; }
     juce::TextEditor& seedEditor() { return editor.seedEditor; }

@@ -281,6 +281,46 @@ juce::File EditorWindow::screenshot (const juce::String& name)
     return file;
 }
 
+namespace
+{
+juce::Button* findButton (juce::Component& parent, const juce::String& caption)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == caption)
+            return button;
+
+        if (auto* inner = findButton (*child, caption))
+            return inner;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+bool clickButtonInWindow (juce::Component& window, const juce::String& caption)
+{
+    auto* peer = window.getPeer();
+    auto* button = findButton (window, caption);
+
+    if (peer == nullptr || button == nullptr)
+        return false;
+
+    // A dialog given a parent component lives inside that component's window.
+    const auto position = peer->getComponent().getLocalPoint (button, button->getLocalBounds().getCentre()).toFloat();
+    static juce::int64 time = juce::Time::currentTimeMillis();
+
+    for (const auto modifiers : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+    {
+        time = juce::jmax (time + 20, juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    pumpMessages (50);
+    return true;
+}
+
 juce::String textOf (const juce::Component& component)
 {
     if (auto* label = dynamic_cast<const juce::Label*> (&component))

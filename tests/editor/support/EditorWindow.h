@@ -61,6 +61,10 @@ private:
 // server without a window manager; EditorWindow does this by itself.
 void ignoreMissingWindowManagerErrors();
 
+// Clicks the button with this caption inside a dialog (a file dialog, an alert), with mouse events
+// entered at the peer of the window that shows it; false when there is no such button or peer.
+bool clickButtonInWindow (juce::Component& window, const juce::String& caption);
+
 // The text of a label, button, combo box or text editor.
 juce::String textOf (const juce::Component& component);
 } // namespace vortisane::testing
