@@ -143,7 +143,9 @@ enum Scenario
     standaloneIdle,      // the standalone program on its Quarn surface, nothing loaded
     standaloneWithSource,// a source loaded, stopped
     standalonePlaying,   // the source looping
-    fullScreenPlaying    // the source looping, the editor at 1920 x 1080
+    fullScreenPlaying,   // the source looping, the editor at 1920 x 1080
+    pluginHiddenByHost,  // the plug-in's view embedded in a host window that the host then hides
+    pluginWithoutEditor  // the plug-in with no editor ever made, for comparison with the one above
 };
 
 // Arguments: visual quality item id (1 AUTO, 2 HIGH, 4 LOW) and the scenario above. The counter is
@@ -159,15 +161,53 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
 
     ignoreXErrors();
     const auto scenario = static_cast<Scenario> (state.range (1));
-    const auto standalone = scenario != pluginIdle;
+    const auto standalone = scenario != pluginIdle && scenario != pluginHiddenByHost && scenario != pluginWithoutEditor;
     auto processor = vortisane::benchmarks::makeProcessor (standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                                       : juce::AudioProcessor::wrapperType_VST3);
     processor->prepareToPlay (48000.0, 512);
 
-    if (scenario >= standaloneWithSource && ! loadTone (*processor))
+    const auto withSource = scenario == standaloneWithSource || scenario == standalonePlaying || scenario == fullScreenPlaying;
+    const auto playing = scenario == standalonePlaying || scenario == fullScreenPlaying;
+
+    if (withSource && ! loadTone (*processor))
     {
         state.SkipWithError ("the tone did not load");
         return;
+    }
+
+    if (scenario == pluginWithoutEditor)
+    {
+        // Something has to wake the loop to end the measurement: a timer that does nothing, ten times
+        // a second.
+        struct Waker : juce::Timer
+        {
+            void timerCallback() override {}
+        } waker;
+        waker.startTimerHz (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+        for (auto _ : state)
+        {
+            const auto cpuBefore = processCpuSeconds();
+            const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+            while (juce::Time::getMillisecondCounterHiRes() - wallBefore < 10000.0)
+                juce::dispatchNextMessageOnSystemQueue (false);
+            const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+            state.SetIterationTime (wallSeconds);
+            state.counters["cpuPercentOfOneCore"] = 100.0 * (processCpuSeconds() - cpuBefore) / wallSeconds;
+        }
+
+        return;
+    }
+
+    // The host's window: the view lives in a native child window of it, as a VST3 host embeds it.
+    juce::Component hostWindow;
+    hostWindow.setBounds (40, 30, 1180, 720);
+
+    if (scenario == pluginHiddenByHost)
+    {
+        hostWindow.addToDesktop (0);
+        hostWindow.setVisible (true);
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
@@ -179,7 +219,16 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
         editor->setSize (1920, 1080);
     }
 
-    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    if (scenario == pluginHiddenByHost)
+    {
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0, hostWindow.getPeer()->getNativeHandle());
+    }
+    else
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    }
+
     editor->setVisible (true);
 
     if (auto* visual = dynamic_cast<juce::ComboBox*> (findById (*editor, "visualQualityMode")))
@@ -187,7 +236,7 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
 
     std::unique_ptr<RealTimeBlocks> audio;
 
-    if (scenario >= standalonePlaying)
+    if (playing)
     {
         processor->play();
         audio = std::make_unique<RealTimeBlocks> (*processor);
@@ -195,6 +244,12 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
 
     // Let the window map, paint fully and settle at the chosen rate before measuring.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+    if (scenario == pluginHiddenByHost)
+    {
+        hostWindow.setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    }
 
     for (auto _ : state)
     {
@@ -226,6 +281,8 @@ BENCHMARK (BM_EditorIdleOnDisplay)
         ->Args ({ 2, standaloneWithSource })
         ->Args ({ 2, standalonePlaying })
         ->Args ({ 2, fullScreenPlaying })
+        ->Args ({ 2, pluginHiddenByHost })
+        ->Args ({ 2, pluginWithoutEditor })
         ->Iterations (1)
         ->UseManualTime()
         ->Unit (benchmark::kSecond);
