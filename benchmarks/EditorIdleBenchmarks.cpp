@@ -1,7 +1,10 @@
 #include "benchmarks/BenchmarkSupport.h"
 #include "editor/VortisaneAudioProcessorEditor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -46,8 +49,108 @@ juce::Component* findById (juce::Component& parent, const juce::String& id)
     return nullptr;
 }
 
-// Arguments: visual quality item id (2 HIGH, 4 LOW) and 1 for the standalone program on its Quarn
-// surface, 0 for the plug-in on its Studio surface.
+// Ten seconds of a looping tone on disk, written once per process.
+juce::File toneFile()
+{
+    static const juce::File file = []
+    {
+        const auto f = juce::File::createTempFile ("vortisane-editor-bench.wav");
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (f.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 16, {}, 0));
+
+        if (writer == nullptr)
+            return juce::File();
+
+        stream.release();
+        juce::AudioBuffer<float> block (2, 4800);
+
+        for (int b = 0; b < 100; ++b)
+        {
+            for (int n = 0; n < block.getNumSamples(); ++n)
+            {
+                const auto t = static_cast<double> (b * block.getNumSamples() + n) / 48000.0;
+                const auto v = static_cast<float> (0.4 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                                                   * (0.6 + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 0.5 * t)));
+                block.setSample (0, n, v);
+                block.setSample (1, n, v);
+            }
+
+            writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples());
+        }
+
+        return f;
+    }();
+
+    return file;
+}
+
+bool loadTone (VortisaneAudioProcessor& processor)
+{
+    juce::String error;
+
+    if (toneFile() == juce::File() || ! processor.startSourcePreparation (toneFile(), error, false))
+        return false;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const auto status = processor.getSourcePreparationStatus();
+
+        if (status.state == (int) SourcePreparationState::done)
+            return processor.setSourceRange (0.0, 1.0, true, false, error);
+
+        if (status.state > (int) SourcePreparationState::done)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return false;
+}
+
+// Calls the processor as an audio device would: one 512-frame block every 512 / 48000 s.
+class RealTimeBlocks : private juce::Thread
+{
+public:
+    explicit RealTimeBlocks (juce::AudioProcessor& p) : juce::Thread ("bench audio"), processor (p) { startThread(); }
+    ~RealTimeBlocks() override { stopThread (2000); }
+
+private:
+    void run() override
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+
+        while (! threadShouldExit())
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            next += 512.0 * 1000.0 / 48000.0;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+
+            if (wait > 0.0)
+                juce::Thread::sleep (static_cast<int> (wait));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+};
+
+enum Scenario
+{
+    pluginIdle,          // the plug-in on its Studio surface, no audio running
+    standaloneIdle,      // the standalone program on its Quarn surface, nothing loaded
+    standaloneWithSource,// a source loaded, stopped
+    standalonePlaying,   // the source looping
+    fullScreenPlaying,   // the source looping, the editor at 1920 x 1080
+    pluginHiddenByHost,  // the plug-in's view embedded in a host window that the host then hides
+    pluginWithoutEditor  // the plug-in with no editor ever made, for comparison with the one above
+};
+
+// Arguments: visual quality item id (1 AUTO, 2 HIGH, 4 LOW) and the scenario above. The counter is
+// the process's CPU time (all threads: message thread, JUCE's timer thread, the block thread) over
+// ten seconds of wall time.
 void BM_EditorIdleOnDisplay (benchmark::State& state)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
@@ -57,19 +160,96 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
     }
 
     ignoreXErrors();
-    const auto standalone = state.range (1) == 1;
+    const auto scenario = static_cast<Scenario> (state.range (1));
+    const auto standalone = scenario != pluginIdle && scenario != pluginHiddenByHost && scenario != pluginWithoutEditor;
     auto processor = vortisane::benchmarks::makeProcessor (standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                                       : juce::AudioProcessor::wrapperType_VST3);
+    processor->prepareToPlay (48000.0, 512);
+
+    const auto withSource = scenario == standaloneWithSource || scenario == standalonePlaying || scenario == fullScreenPlaying;
+    const auto playing = scenario == standalonePlaying || scenario == fullScreenPlaying;
+
+    if (withSource && ! loadTone (*processor))
+    {
+        state.SkipWithError ("the tone did not load");
+        return;
+    }
+
+    if (scenario == pluginWithoutEditor)
+    {
+        // Something has to wake the loop to end the measurement: a timer that does nothing, ten times
+        // a second.
+        struct Waker : juce::Timer
+        {
+            void timerCallback() override {}
+        } waker;
+        waker.startTimerHz (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+        for (auto _ : state)
+        {
+            const auto cpuBefore = processCpuSeconds();
+            const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+            while (juce::Time::getMillisecondCounterHiRes() - wallBefore < 10000.0)
+                juce::dispatchNextMessageOnSystemQueue (false);
+            const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+            state.SetIterationTime (wallSeconds);
+            state.counters["cpuPercentOfOneCore"] = 100.0 * (processCpuSeconds() - cpuBefore) / wallSeconds;
+        }
+
+        return;
+    }
+
+    // The host's window: the view lives in a native child window of it, as a VST3 host embeds it.
+    juce::Component hostWindow;
+    hostWindow.setBounds (40, 30, 1180, 720);
+
+    if (scenario == pluginHiddenByHost)
+    {
+        hostWindow.addToDesktop (0);
+        hostWindow.setVisible (true);
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    editor->setTopLeftPosition (40, 30);
-    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setTopLeftPosition (scenario == fullScreenPlaying ? 0 : 40, scenario == fullScreenPlaying ? 0 : 30);
+
+    if (scenario == fullScreenPlaying)
+    {
+        editor->setResizeLimits (400, 300, 4000, 3000);
+        editor->setSize (1920, 1080);
+    }
+
+    if (scenario == pluginHiddenByHost)
+    {
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0, hostWindow.getPeer()->getNativeHandle());
+    }
+    else
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    }
+
     editor->setVisible (true);
 
     if (auto* visual = dynamic_cast<juce::ComboBox*> (findById (*editor, "visualQualityMode")))
         visual->setSelectedId (static_cast<int> (state.range (0)), juce::sendNotificationSync);
 
+    std::unique_ptr<RealTimeBlocks> audio;
+
+    if (playing)
+    {
+        processor->play();
+        audio = std::make_unique<RealTimeBlocks> (*processor);
+    }
+
     // Let the window map, paint fully and settle at the chosen rate before measuring.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+    if (scenario == pluginHiddenByHost)
+    {
+        hostWindow.setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    }
 
     for (auto _ : state)
     {
@@ -85,6 +265,8 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
         state.counters["cpuPercentOfOneCore"] = 100.0 * cpuSeconds / wallSeconds;
     }
 
+    audio.reset();
+    processor->stop();
     editor->removeFromDesktop();
     processor->editorBeingDeleted (editor.get());
     editor.reset();
@@ -92,10 +274,15 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_EditorIdleOnDisplay)
-        ->Args ({ 2, 0 })
-        ->Args ({ 4, 0 })
-        ->Args ({ 2, 1 })
-        ->Args ({ 4, 1 })
+        ->Args ({ 2, pluginIdle })
+        ->Args ({ 4, pluginIdle })
+        ->Args ({ 2, standaloneIdle })
+        ->Args ({ 4, standaloneIdle })
+        ->Args ({ 2, standaloneWithSource })
+        ->Args ({ 2, standalonePlaying })
+        ->Args ({ 2, fullScreenPlaying })
+        ->Args ({ 2, pluginHiddenByHost })
+        ->Args ({ 2, pluginWithoutEditor })
         ->Iterations (1)
         ->UseManualTime()
         ->Unit (benchmark::kSecond);

@@ -7,6 +7,7 @@
 #include "editor/look/ButtonStyle.h"
 #include "editor/look/Palette.h"
 #include "editor/look/ThemeColours.h"
+#include "editor/pacing/ShownOnScreen.h"
 #include "editor/paint/EditorPainter.h"
 #include "editor/status/PreparationMessages.h"
 #include "editor/workflow/WorkflowPanel.h"
@@ -439,7 +440,11 @@ void VortisaneAudioProcessorEditor::configureVariationControls()
     // Small enough that the longest seed, ten digits, keeps the text fields' inner padding on both
     // sides of the narrow field instead of scrolling into its edges.
     seedEditor.setFont (juce::Font (11.0f));
-    seedEditor.setText (juce::String (juce::Time::currentTimeMillis() & 0x7FFFFFFF), juce::sendNotification);
+    // A new editor on a processor that already made or restored a sound from a seed shows that seed, so
+    // that a host rebuilding the view does not replace it; otherwise it offers a fresh one.
+    const auto heldSeed = processorRef.getMutationSeed();
+    seedEditor.setText (heldSeed != 0 ? juce::String (heldSeed) : juce::String (juce::Time::currentTimeMillis() & 0x7FFFFFFF),
+                        juce::sendNotification);
     seedEditor.setTextToShowWhenEmpty ("SEED", paletteWhite.withAlpha (0.4f));
     setThemedColour (seedEditor, juce::TextEditor::backgroundColourId, paletteInk);
     setThemedColour (seedEditor, juce::TextEditor::textColourId, paletteTeal);
@@ -884,7 +889,9 @@ void VortisaneAudioProcessorEditor::timerCallback()
 
     presetBrowserActions->tick (currentTimerHz);
 
-    if (! isShowing())
+    // Hidden, minimised, without a window or inside a window its host has hidden: nothing is drawn and
+    // the visual quality measures nothing until the editor is seen again.
+    if (! isShownOnScreen (*this))
         return;
 
     updateVisualQuality();

@@ -133,6 +133,9 @@ public:
     bool restoreBaseline();
     bool selectVariant (int index);
     int getVariantCount() const noexcept { return variation.getVariantCount(); }
+    // The seed of the last mutation, variant set or Quarn generation (or the one a preset, program or
+    // project restored); 0 while none was made.
+    uint32_t getMutationSeed() const noexcept { return variation.getSeed(); }
 
     //==============================================================================
     // Quarn: four variants of one personality, auditioned, kept or left for the Before.

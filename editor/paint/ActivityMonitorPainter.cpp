@@ -154,15 +154,130 @@ void paintStillLayers (juce::Graphics& g, juce::Rectangle<int> square, int theme
     g.fillEllipse (s);
 }
 
+namespace
+{
+// What the picture's still part is drawn from, besides the square and theme.
+struct PictureInputs
+{
+    juce::Colour halo, body;
+    float gradientAlpha = 0.0f, inset = 0.0f, ringAlpha = 0.0f;
+};
+
+PictureInputs pictureInputs (const ActivityMonitorState& state, const Derived& x, float r, int theme)
+{
+    const auto themed = [theme] (juce::Colour c) { return themedColour (theme, c); };
+    const auto teal = themed (paletteTeal), magenta = themed (paletteMagenta), pink = themed (palettePink);
+    const auto& m = state.meterEase;
+    const auto& d = x.d;
+
+    PictureInputs p;
+    p.halo = teal.interpolatedWith (magenta, clamp01 (m.roughness * 0.7f + 0.18f)).withAlpha (m.roughness * 0.018f + 0.035f);
+    const auto warm = pink.interpolatedWith (magenta, clamp01 (x (tone) * 0.25f + x (drive) * 0.35f + 0.2f + x (spectralWave) * 0.2f));
+    p.body = teal.darker (0.62f).interpolatedWith (warm, clamp01 (d.energy * 1.35f));
+    p.gradientAlpha = d.heat * 0.24f + 0.025f;
+    p.inset = ((1.0f - d.damage) * 0.05f + 0.06f) * r;
+    p.ringAlpha = state.scopeInputs[mix] * 0.16f + 0.1f;
+    return p;
+}
+
+// The face clip of a small monitor: everything of the picture stays within 0.93 r plus half the widest
+// stroke (3.75 px), so on a face of radius 54 or more the round clip cuts nothing; it is skipped there
+// because clipping every stroke to a path costs more than the rest of the picture.
+void clipToSmallFace (juce::Graphics& g, juce::Rectangle<float> s)
+{
+    if (s.getWidth() / 2.0f < 54.0f)
+    {
+        juce::Path face;
+        face.addEllipse (s);
+        g.reduceClipRegion (face);
+    }
+}
+
+// The halo rings n = from down to to: they lie between the shadow and the face, which hides the two
+// inner ones.
+void paintHalo (juce::Graphics& g, juce::Rectangle<float> s, juce::Colour halo, int from, int to)
+{
+    g.setColour (halo);
+
+    for (int n = from; n >= to; --n)
+    {
+        const auto pad = static_cast<float> (3 * n + 3);
+        g.drawEllipse (s.getX() - pad, s.getY() - pad, s.getWidth() + 2.0f * pad, s.getWidth() + 2.0f * pad,
+                       2.2f - 0.25f * static_cast<float> (n));
+    }
+}
+
+// The picture's layers that follow the inputs but not the phase: the face's glow, its rings and spokes.
+void paintPictureStill (juce::Graphics& g, juce::Rectangle<float> s, const PictureInputs& p, int step)
+{
+    const auto r = s.getWidth() / 2.0f;
+    const auto cx = s.getCentreX(), cy = s.getCentreY();
+    juce::Graphics::ScopedSaveState saved (g);
+    clipToSmallFace (g, s);
+
+    g.setGradientFill (juce::ColourGradient (p.body.withAlpha (p.gradientAlpha), cx, cy, p.body.withAlpha (0.0f), cx + r, cy, true));
+    g.fillEllipse (insetSquare (s, p.inset));
+
+    g.setColour (p.body.withAlpha (p.ringAlpha));
+
+    for (int j = 1; j <= 5; ++j)
+        g.drawEllipse (insetSquare (s, static_cast<float> (j) * r / 6.0f), j == 3 ? 1.1f : 0.75f);
+
+    for (int i = 0; i < 24; i += step)
+    {
+        const auto theta = static_cast<float> (i) * twoPi / 24.0f;
+        const auto even = i % 2 == 0;
+        const auto ri = (even ? 0.08f : 0.16f) * r, ro = (even ? 0.94f : 0.88f) * r;
+        g.setColour (p.body.withAlpha (even ? 0.1f : 0.045f));
+        g.drawLine (cx + ri * std::sin (theta), cy + ri * std::cos (theta), cx + ro * std::sin (theta), cy + ro * std::cos (theta),
+                    even ? 0.75f : 0.45f);
+    }
+}
+} // namespace
+
+bool PictureBaseKey::operator== (const PictureBaseKey& o) const noexcept
+{
+    return square == o.square && theme == o.theme && step == o.step && halo == o.halo && body == o.body
+        && gradientAlpha == o.gradientAlpha && inset == o.inset && ringAlpha == o.ringAlpha;
+}
+
+PictureBaseKey pictureBaseKey (juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                               int theme)
+{
+    const auto p = pictureInputs (state, derive (state), static_cast<float> (square.getWidth()) / 2.0f, theme);
+    PictureBaseKey k;
+    k.square = square;
+    k.theme = theme;
+    k.step = juce::jmax (1, quality.frameStep);
+    k.halo = p.halo.getARGB();
+    k.body = p.body.getARGB();
+    k.gradientAlpha = p.gradientAlpha;
+    k.inset = p.inset;
+    k.ringAlpha = p.ringAlpha;
+    return k;
+}
+
+void paintPictureBase (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                       int theme)
+{
+    if (square.isEmpty())
+        return;
+
+    const auto s = square.toFloat();
+    const auto p = pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme);
+    paintHalo (g, s, p.halo, 3, 2);
+    paintPictureStill (g, s, p, juce::jmax (1, quality.frameStep));
+}
+
 void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMonitorState& state, const VisualQualityState& quality,
-            int theme, bool stillLayersDrawn)
+            int theme, Layers layers)
 {
     if (squareInt.isEmpty())
         return;
 
     const auto themed = [theme] (juce::Colour c) { return themedColour (theme, c); };
     const auto ink = themed (paletteInk), teal = themed (paletteTeal), purple = themed (palettePurple), white = themed (paletteWhite),
-               pink = themed (palettePink), magenta = themed (paletteMagenta);
+               magenta = themed (paletteMagenta);
 
     const auto step = juce::jmax (1, quality.frameStep);
     const auto s = squareInt.toFloat();
@@ -172,30 +287,18 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
     const auto& m = state.meterEase;
     const auto x = derive (state);
     const auto& d = x.d;
+    const auto p = pictureInputs (state, x, r, theme);
 
-    // Frame: the halo rings lie between the shadow and the face; the face hides the two inner ones, so
-    // over still layers drawn before only the two outer ones need drawing.
-    const auto halo = teal.interpolatedWith (magenta, clamp01 (m.roughness * 0.7f + 0.18f)).withAlpha (m.roughness * 0.018f + 0.035f);
-    const auto drawHalo = [&] (int from, int to)
+    // Frame: over still layers drawn before only the two outer halo rings need drawing.
+    if (layers == Layers::overStillLayers)
     {
-        g.setColour (halo);
-
-        for (int n = from; n >= to; --n)
-        {
-            const auto pad = static_cast<float> (3 * n + 3);
-            g.drawEllipse (x0 - pad, y0 - pad, w + 2.0f * pad, w + 2.0f * pad, 2.2f - 0.25f * static_cast<float> (n));
-        }
-    };
-
-    if (stillLayersDrawn)
-    {
-        drawHalo (3, 2);
+        paintHalo (g, s, p.halo, 3, 2);
     }
-    else
+    else if (layers == Layers::everything)
     {
         g.setColour (ink.withAlpha (0.48f));
         g.fillEllipse (x0 - 7.0f, y0 - 5.0f, w + 18.0f, w + 18.0f);
-        drawHalo (3, 0);
+        paintHalo (g, s, p.halo, 3, 0);
         g.setGradientFill (juce::ColourGradient (purple.brighter (0.2f), cx - r, cy - r, ink, cx + r, cy + r, false));
         g.fillEllipse (x0 - 7.0f, y0 - 7.0f, w + 14.0f, w + 14.0f);
         g.setColour (teal.withAlpha (0.48f));
@@ -206,42 +309,16 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
         g.fillEllipse (s);
     }
 
-    const auto warm = pink.interpolatedWith (magenta, clamp01 (x (tone) * 0.25f + x (drive) * 0.35f + 0.2f + x (spectralWave) * 0.2f));
-    const auto body = teal.darker (0.62f).interpolatedWith (warm, clamp01 (d.energy * 1.35f));
+    if (layers != Layers::overPictureBase)
+        paintPictureStill (g, s, p, step);
+
+    const auto body = p.body;
     const auto glow = x.glow;
 
-    // Picture, inside the face only.
+    // The moving part of the picture, inside the face only.
     {
         juce::Graphics::ScopedSaveState saved (g);
-
-        // Everything below stays within 0.93 r plus half the widest stroke (3.75 px), so on a face of
-        // radius 54 or more the round clip cuts nothing; it is skipped there because clipping every
-        // stroke to a path costs more than the rest of the picture.
-        if (r < 54.0f)
-        {
-            juce::Path face;
-            face.addEllipse (s);
-            g.reduceClipRegion (face);
-        }
-
-        g.setGradientFill (
-                juce::ColourGradient (body.withAlpha (d.heat * 0.24f + 0.025f), cx, cy, body.withAlpha (0.0f), cx + r, cy, true));
-        g.fillEllipse (insetSquare (s, ((1.0f - d.damage) * 0.05f + 0.06f) * r));
-
-        g.setColour (body.withAlpha (state.scopeInputs[mix] * 0.16f + 0.1f));
-
-        for (int j = 1; j <= 5; ++j)
-            g.drawEllipse (insetSquare (s, static_cast<float> (j) * r / 6.0f), j == 3 ? 1.1f : 0.75f);
-
-        for (int i = 0; i < 24; i += step)
-        {
-            const auto theta = static_cast<float> (i) * twoPi / 24.0f;
-            const auto even = i % 2 == 0;
-            const auto ri = (even ? 0.08f : 0.16f) * r, ro = (even ? 0.94f : 0.88f) * r;
-            g.setColour (body.withAlpha (even ? 0.1f : 0.045f));
-            g.drawLine (cx + ri * std::sin (theta), cy + ri * std::cos (theta), cx + ro * std::sin (theta), cy + ro * std::cos (theta),
-                        even ? 0.75f : 0.45f);
-        }
+        clipToSmallFace (g, s);
 
         const auto q = (d.motion * 0.35f + 0.16f) * m.phase;
         const juce::PathStrokeType arcStroke (d.heat * 0.8f + 1.1f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);

@@ -23,8 +23,38 @@ std::vector<juce::Point<float>> shapePoints (const ActivityMonitorState& state, 
 // dark disc the picture is drawn on.
 void paintStillLayers (juce::Graphics& g, juce::Rectangle<int> square, int theme);
 
-// Frame, picture, caption and orbit for the monitor square, in the given theme. With stillLayersDrawn
-// the still layers are taken as already painted (from a cached backdrop).
+// What a paint of the monitor starts from.
+enum class Layers
+{
+    everything,      // nothing of the monitor is painted yet
+    overStillLayers, // the still layers are (from a cached backdrop)
+    overPictureBase  // the still layers and the picture base are (from a cached image)
+};
+
+// The picture base: the layers of the monitor drawn over the still layers that change with its inputs
+// but not with its phase (the two outer halo rings, the face's glow, rings and spokes). While the
+// inputs rest (an idle editor) a cached image of it stands for all of them; its key changes whenever
+// one of the values they are drawn from does.
+struct PictureBaseKey
+{
+    juce::Rectangle<int> square;
+    int theme = -1, step = 0;
+    juce::uint32 halo = 0, body = 0;
+    float gradientAlpha = 0.0f, inset = 0.0f, ringAlpha = 0.0f;
+
+    bool operator== (const PictureBaseKey& other) const noexcept;
+    bool operator!= (const PictureBaseKey& other) const noexcept { return ! operator== (other); }
+};
+
+PictureBaseKey pictureBaseKey (juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                               int theme);
+
+// Draws the picture base over the still layers, exactly as paint with overStillLayers draws it.
+void paintPictureBase (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                       int theme);
+
+// Frame, picture, caption and orbit for the monitor square, in the given theme, over what layers says
+// is already there.
 void paint (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality, int theme,
-            bool stillLayersDrawn = false);
+            Layers layers = Layers::everything);
 } // namespace activity_monitor

@@ -152,6 +152,23 @@ void paintBottomStrip (juce::Graphics& g, int w, int h, Themed themed)
         g.fillRect (334, row5.getY() + 3, 1, row5.getHeight() - 6);
     }
 }
+
+// Every pixel the monitor may draw on: its shadow and halo reach 13 pixels past the square.
+juce::Rectangle<int> monitorPaintedArea (const PanelGeometry& geometry)
+{
+    return geometry.monitorSquare.expanded (16);
+}
+
+bool monitorClearOfStripAndCorners (const PanelGeometry& geometry, int w, int h)
+{
+    const auto area = monitorPaintedArea (geometry);
+    const auto sh = juce::jmin (h, 168);
+    const juce::Rectangle<int> strip (0, h - sh, w, sh);
+    const auto corner = [] (int x, int y) { return juce::Rectangle<int> (x - 8, y - 8, 16, 16); };
+
+    return ! area.intersects (strip) && ! area.intersects (corner (12, 12)) && ! area.intersects (corner (w - 12, 12))
+        && ! area.intersects (corner (12, h - 12)) && ! area.intersects (corner (w - 12, h - 12));
+}
 } // namespace
 
 EditorPaintKind kindFor (juce::Rectangle<int> clip, juce::Rectangle<int> monitorBounds) noexcept
@@ -184,18 +201,49 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
         target.fillAll();
     };
 
-    if (! full && in.backdrop != nullptr && in.monitor != nullptr)
+    const auto paintBackground = [&] (juce::Graphics& target)
     {
-        // The per-tick paint: the still layers come from the backdrop, drawn exactly as below once.
+        paintGround (target);
+        paintLightRaysGlowAndScanLines (target, fw, fh, themed);
+        paintHeader (target, w, h, themed);
+        drawSectionPanel (target, geometry.leftPanel, titles[0], in.theme);
+        drawSectionPanel (target, geometry.rightPanel, titles[2], in.theme);
+        drawSectionPanel (target, geometry.middlePanel, titles[1], in.theme);
+    };
+    const auto paintStripAndCorners = [&] (juce::Graphics& target)
+    {
+        paintBottomStrip (target, w, h, themed);
+
+        for (const auto& corner : { juce::Point<float> (12.0f, 12.0f), juce::Point<float> (fw - 12.0f, 12.0f),
+                                    juce::Point<float> (12.0f, fh - 12.0f), juce::Point<float> (fw - 12.0f, fh - 12.0f) })
+            drawCornerMark (target, corner, in.theme);
+    };
+
+    // The caches hold pixels of the editor's own size: under a scaled context they would be stretched.
+    const auto cacheable = in.backdrop != nullptr && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+
+    if (cacheable)
+    {
         auto& b = *in.backdrop;
 
-        if (b.image.isNull() || b.width != w || b.height != h || b.theme != in.theme || b.quarnSurface != in.quarnSurface)
+        if (b.width != w || b.height != h || b.theme != in.theme || b.quarnSurface != in.quarnSurface)
         {
+            b = MonitorBackdrop();
             b.bounds = geometry.monitorBounds;
             b.width = w;
             b.height = h;
             b.theme = in.theme;
             b.quarnSurface = in.quarnSurface;
+        }
+    }
+
+    if (! full && cacheable && in.monitor != nullptr)
+    {
+        // The per-tick paint: the still layers come from the backdrop, drawn exactly as below once.
+        auto& b = *in.backdrop;
+
+        if (b.image.isNull())
+        {
             // Opaque (the ground covers it all), so each tick copies it instead of blending it.
             b.image = juce::Image (juce::Image::RGB, juce::jmax (1, b.bounds.getWidth()), juce::jmax (1, b.bounds.getHeight()), true);
             juce::Graphics bg (b.image);
@@ -205,34 +253,79 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
             activity_monitor::paintStillLayers (bg, geometry.monitorSquare, in.theme);
         }
 
-        g.drawImageAt (b.image, b.bounds.getX(), b.bounds.getY());
-        activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, true);
+        // While the monitor's inputs rest (an idle editor), the picture base is copied too: it is
+        // drawn into a copy of the backdrop once they have held still for two paints.
+        const auto key = activity_monitor::pictureBaseKey (geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
+
+        if (b.pictureBase.isNull() || b.pictureBaseKey != key)
+        {
+            b.pictureBase = {};
+
+            if (key == b.lastSeenKey)
+            {
+                b.pictureBase = juce::Image (juce::Image::ARGB, b.image.getWidth(), b.image.getHeight(), false);
+                juce::Graphics pg (b.pictureBase);
+                pg.drawImageAt (b.image, 0, 0);
+                pg.setOrigin (-b.bounds.getPosition());
+                activity_monitor::paintPictureBase (pg, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
+                b.pictureBaseKey = key;
+            }
+
+            b.lastSeenKey = key;
+        }
+
+        if (! b.pictureBase.isNull())
+        {
+            g.drawImageAt (b.pictureBase, b.bounds.getX(), b.bounds.getY());
+            activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, activity_monitor::Layers::overPictureBase);
+        }
+        else
+        {
+            g.drawImageAt (b.image, b.bounds.getX(), b.bounds.getY());
+            activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, activity_monitor::Layers::overStillLayers);
+        }
+
         return kind;
     }
 
-    paintGround (g);
+    if (full && cacheable && monitorClearOfStripAndCorners (geometry, w, h))
+    {
+        // A full paint (a child repainting, an expose) copies all that stands still; only the monitor
+        // is drawn, and only where the clip reaches it. The strip and the corner marks, drawn after
+        // the monitor otherwise, never touch it, so drawing them first changes no pixel.
+        auto& b = *in.backdrop;
+
+        if (b.background.isNull())
+        {
+            b.background = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+            juce::Graphics bg (b.background);
+            paintBackground (bg);
+            paintStripAndCorners (bg);
+        }
+
+        g.drawImageAt (b.background, 0, 0);
+
+        if (in.monitor != nullptr && g.clipRegionIntersects (monitorPaintedArea (geometry)))
+            activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
+
+        return kind;
+    }
 
     if (full)
     {
-        paintLightRaysGlowAndScanLines (g, fw, fh, themed);
-        paintHeader (g, w, h, themed);
-        drawSectionPanel (g, geometry.leftPanel, titles[0], in.theme);
-        drawSectionPanel (g, geometry.rightPanel, titles[2], in.theme);
+        paintBackground (g);
     }
-
-    drawSectionPanel (g, geometry.middlePanel, titles[1], in.theme);
+    else
+    {
+        paintGround (g);
+        drawSectionPanel (g, geometry.middlePanel, titles[1], in.theme);
+    }
 
     if (in.monitor != nullptr)
         activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
 
     if (full)
-    {
-        paintBottomStrip (g, w, h, themed);
-
-        for (const auto& corner : { juce::Point<float> (12.0f, 12.0f), juce::Point<float> (fw - 12.0f, 12.0f),
-                                    juce::Point<float> (12.0f, fh - 12.0f), juce::Point<float> (fw - 12.0f, fh - 12.0f) })
-            drawCornerMark (g, corner, in.theme);
-    }
+        paintStripAndCorners (g);
 
     return kind;
 }

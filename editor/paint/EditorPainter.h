@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/pacing/VisualQuality.h"
+#include "editor/paint/ActivityMonitorPainter.h"
 #include "editor/paint/ActivityMonitorState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,14 +9,25 @@
 // Everything of the editor that is not a child component: the ground, the brand header, the three
 // section panels, the bottom strip behind the transport rows, the corner marks and the activity
 // monitor. Called from the editor's paint on the message thread.
-// The still layers under the monitor (ground, middle panel, the face's shadow) rendered once per size,
-// surface and theme, so that the per-tick repaint only copies them.
+// What the paint keeps between paints, each rendered once per size, surface and theme (and the
+// picture base once per set of its inputs), so that a paint copies it instead of drawing it again.
+// Only used where one pixel of the editor is one pixel of the image drawn into.
 struct MonitorBackdrop
 {
+    // The still layers under the monitor (ground, middle panel, the face's shadow) within the
+    // monitor's repaint bounds.
     juce::Image image;
     juce::Rectangle<int> bounds;
     int width = 0, height = 0, theme = -1;
     bool quarnSurface = false;
+
+    // The backdrop with the monitor's picture base drawn over it, for the key it was drawn for; the
+    // key a paint last saw, so that the image is only made once the inputs held still for two paints.
+    juce::Image pictureBase;
+    activity_monitor::PictureBaseKey pictureBaseKey, lastSeenKey;
+
+    // Everything a full paint draws except the monitor, over the whole editor.
+    juce::Image background;
 };
 
 struct EditorPaintInput

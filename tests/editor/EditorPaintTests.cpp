@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vortisane::testing;
 using Rect = juce::Rectangle<int>;
 
@@ -289,4 +291,222 @@ TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
         monitorPaint (&backdrop);
         EXPECT_EQ (backdrop.theme, input.theme);
     }
+}
+
+// A host that keeps the plug-in's view but hides the window it embedded the view into (as some hosts
+// do when the user closes the plug-in window): JUCE still calls the editor showing. However the editor
+// stops being seen, its ticks draw nothing, advance nothing and measure nothing, and all of it
+// resumes once it is seen again.
+TEST (EditorPaint, NothingIsDrawnOrMeasuredWhileTheEditorIsNotSeen)
+{
+    ignoreMissingWindowManagerErrors();
+    auto processor = makePluginProcessor();
+
+    juce::Component host;
+    host.setBounds (40, 30, 1180, 720);
+    host.addToDesktop (0);
+    host.setVisible (true);
+
+    for (int i = 0; i < 50 && ! host.isShowing(); ++i)
+        pumpMessages (10);
+
+    std::unique_ptr<VortisaneAudioProcessorEditor> editor (dynamic_cast<VortisaneAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    EditorTestAccess access (*editor);
+    access.stopTimer();
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0, host.getPeer()->getNativeHandle());
+    editor->setVisible (true);
+    pumpMessages (100);
+
+    struct Snapshot
+    {
+        int64_t frames, lateFrames, monitorPaints;
+        float phase;
+    };
+    const auto snapshot = [&]
+    {
+        return Snapshot { access.visualQuality().frames, access.visualQuality().lateFrames, access.monitorPaints(),
+                          access.activityMonitor().meterEase.phase };
+    };
+    const auto tickAndPump = [&] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            access.tick();
+            pumpMessages (20);
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const Case cases[] = {
+        { "the host hides its window", [&] { host.setVisible (false); }, [&] { host.setVisible (true); } },
+        { "the editor is hidden", [&] { editor->setVisible (false); }, [&] { editor->setVisible (true); } },
+        { "the editor's window is gone", [&] { editor->removeFromDesktop(); },
+          [&] { editor->addToDesktop (0, host.getPeer()->getNativeHandle()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        tickAndPump (4);
+        const auto shown = snapshot();
+        ASSERT_GT (shown.frames, 0) << c.name;
+        ASSERT_GT (shown.monitorPaints, 0) << c.name;
+
+        c.hide();
+        pumpMessages (100);
+        const auto hidden = snapshot();
+        tickAndPump (12);
+        const auto after = snapshot();
+        EXPECT_EQ (after.frames, hidden.frames) << c.name;
+        EXPECT_EQ (after.lateFrames, hidden.lateFrames) << c.name;
+        EXPECT_EQ (after.monitorPaints, hidden.monitorPaints) << c.name;
+        EXPECT_EQ (after.phase, hidden.phase) << c.name;
+
+        c.show();
+        pumpMessages (100);
+        tickAndPump (4);
+        const auto again = snapshot();
+        EXPECT_GT (again.frames, after.frames) << c.name;
+        EXPECT_NE (again.phase, after.phase) << c.name;
+
+        // Painted again once seen (a window that came back may be painted in full first).
+        for (int i = 0; i < 50 && access.monitorPaints() == after.monitorPaints; ++i)
+            tickAndPump (1);
+        EXPECT_GT (access.monitorPaints(), after.monitorPaints) << c.name;
+    }
+
+    editor->removeFromDesktop();
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+namespace
+{
+// The largest difference of one colour channel between two images over area.
+int worstChannelDifference (const juce::Image& a, const juce::Image& b, Rect area)
+{
+    int worst = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            worst = juce::jmax (worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()));
+        }
+
+    return worst;
+}
+
+// One paint of input into a fresh image of the given format, clipped to clip, with scale applied first.
+juce::Image paintedImage (const EditorPaintInput& input, Rect clip, juce::Image::PixelFormat format, float scale = 1.0f)
+{
+    juce::Image image (format, juce::roundToInt ((float) input.width * scale), juce::roundToInt ((float) input.height * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.reduceClipRegion (clip);
+    editor_paint::paint (g, input);
+    return image;
+}
+} // namespace
+
+// The paint keeps what stands still between paints (the editor's background, the monitor's backdrop
+// and, while the monitor's inputs rest, its picture base) and copies it: the pixels must be those of
+// drawing everything anew, phase by phase, also right after the inputs moved.
+TEST (EditorPaint, CopiedLayersGiveThePixelsOfDrawingAnew)
+{
+    struct Case
+    {
+        int w, h;
+        bool quarn;
+        int theme, frameStep;
+        juce::Image::PixelFormat format;
+    };
+    const Case cases[] = {
+        { 1180, 720, false, 0, 1, juce::Image::ARGB }, { 1180, 720, false, 0, 1, juce::Image::RGB }, { 1100, 700, true, 2, 2, juce::Image::ARGB },
+        { 1680, 1020, false, 1, 4, juce::Image::ARGB }, { 1920, 1080, true, 0, 1, juce::Image::RGB },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto name = juce::String (c.w) + "x" + juce::String (c.h) + (c.quarn ? " quarn" : " studio") + " theme " + juce::String (c.theme)
+                        + (c.format == juce::Image::RGB ? " RGB" : " ARGB");
+        auto monitor = busyMonitor (0.9f);
+        EditorPaintInput input;
+        input.width = c.w;
+        input.height = c.h;
+        input.quarnSurface = c.quarn;
+        input.theme = c.theme;
+        input.visualQuality.frameStep = c.frameStep;
+        input.monitor = &monitor;
+        const auto geometry = computePanelGeometry (c.w, c.h, c.quarn);
+        const auto bounds = geometry.monitorBounds;
+        MonitorBackdrop backdrop;
+
+        // A tick is compared with a tick that copies only the still layers, as before the picture base
+        // was kept; a full paint with drawing the whole editor anew (a clip's edge may round a pixel
+        // of a gradient differently, so the clipped direct paint is no reference). Where layers are
+        // drawn into a cached image instead of the window's, a gradient may round one channel by one;
+        // where the monitor is drawn under a clip, its clip's edge may round by up to three.
+        const auto compare = [&] (Rect clip, const juce::String& what, int tolerance)
+        {
+            MonitorBackdrop stillLayersOnly;
+            input.backdrop = clip == bounds ? &stillLayersOnly : nullptr;
+            const auto drawn = paintedImage (input, clip == bounds ? clip : Rect (0, 0, c.w, c.h), c.format);
+            input.backdrop = &backdrop;
+            const auto copied = paintedImage (input, clip, c.format);
+            EXPECT_LE (worstChannelDifference (drawn, copied, clip), tolerance) << name << ": " << what;
+        };
+
+        // Ticks at resting inputs: the first ones draw the picture base, later ones copy it.
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            compare (bounds, "tick " + juce::String (tick), tick < 1 ? 0 : 1);
+            monitor.meterEase.phase += 0.37f;
+        }
+        EXPECT_FALSE (backdrop.pictureBase.isNull()) << name;
+
+        // The inputs move: what was copied for the old ones must not show.
+        monitor.scopeInputs[vortisane::ScopeVisualInputs::mixIndex] = 0.3f;
+        monitor.meterEase.roughness = 0.2f;
+        compare (bounds, "moved inputs", 0);
+        compare (bounds, "moved inputs, second tick", 1);
+        compare (bounds, "moved inputs, third tick", 1);
+
+        // Full paints: the whole editor, a child's area beside the monitor and one across its edge.
+        compare ({ 0, 0, c.w, c.h }, "full", 0);
+        compare ({ 20, c.h - 60, 300, 30 }, "a child in the strip", 0);
+        compare (bounds.withWidth (bounds.getWidth() / 2).translated (-bounds.getWidth() / 4, 0), "across the monitor's edge", 3);
+        EXPECT_FALSE (backdrop.background.isNull()) << name;
+    }
+}
+
+// Under a scaled context one editor pixel is not one image pixel: nothing is copied then.
+TEST (EditorPaint, AScaledPaintDrawsEverythingAnew)
+{
+    auto monitor = busyMonitor (0.9f);
+    EditorPaintInput input;
+    input.width = 1180;
+    input.height = 720;
+    input.monitor = &monitor;
+    const auto bounds = computePanelGeometry (1180, 720, false).monitorBounds;
+    MonitorBackdrop backdrop;
+
+    for (const auto& clip : { bounds, bounds, bounds, Rect (0, 0, 1180, 720) })
+    {
+        input.backdrop = nullptr;
+        const auto drawn = paintedImage (input, clip, juce::Image::ARGB, 0.75f);
+        input.backdrop = &backdrop;
+        const auto painted = paintedImage (input, clip, juce::Image::ARGB, 0.75f);
+        EXPECT_EQ (worstChannelDifference (drawn, painted, { 0, 0, drawn.getWidth(), drawn.getHeight() }), 0);
+    }
+
+    EXPECT_TRUE (backdrop.image.isNull());
+    EXPECT_TRUE (backdrop.background.isNull());
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vortisane::testing;
 
 namespace
@@ -258,4 +260,55 @@ TEST (EditorVariation, TheLongestSeedKeepsTheFieldsInnerPaddingOnBothSides)
         EXPECT_EQ (shown.getX(), seed.getBorder().getLeft() + seed.getLeftIndent()) << text;
         EXPECT_LE (shown.getRight(), seed.getWidth() - seed.getBorder().getRight() - seed.getLeftIndent()) << text;
     }
+}
+
+TEST (EditorVariation, ARebuiltEditorShowsTheSeedTheProcessorHolds)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorWindow&)> act;
+        const char* seedText;
+    };
+    const Case cases[] = {
+        { "generate then B1",
+          [] (EditorWindow& w)
+          {
+              w.access().seedEditor().setText ("2012785366", juce::dontSendNotification);
+              w.click (w.access().generateVariantsButton());
+              w.click (w.access().mutationVariantButton (0));
+              EXPECT_EQ (w.access().statusMessage(), "B1 ACTIVE / UNDO TO RETURN");
+          },
+          "2012785366" },
+        { "mutate",
+          [] (EditorWindow& w)
+          {
+              w.access().seedEditor().setText ("77", juce::dontSendNotification);
+              w.click (w.access().mutateButton());
+          },
+          "78" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePreparedProcessor (false);
+        auto first = std::make_unique<EditorWindow> (*processor);
+        c.act (*first);
+        ASSERT_EQ (first->access().seedEditor().getText(), c.seedText) << c.name;
+        first->close();
+        first.reset();
+
+        EditorWindow rebuilt (*processor);
+        EXPECT_EQ (rebuilt.access().seedEditor().getText(), c.seedText) << c.name;
+
+        // The rebuilt editor goes on from the seed it shows.
+        rebuilt.click (rebuilt.access().generateVariantsButton());
+        EXPECT_EQ (processor->getMutationSeed(), (uint32_t) juce::String (c.seedText).getLargeIntValue()) << c.name;
+    }
+
+    // A processor that never made a sound from a seed gets a fresh seed from the clock.
+    auto processor = makePreparedProcessor (false);
+    EditorWindow fresh (*processor);
+    const auto shown = fresh.access().seedEditor().getText();
+    EXPECT_TRUE (shown.containsOnly ("0123456789") && shown.getLargeIntValue() > 0) << shown;
 }

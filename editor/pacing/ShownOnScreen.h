@@ -1,0 +1,13 @@
+#pragma once
+
+namespace juce
+{
+class Component;
+}
+
+// Whether the user can see a component at all: it and its parents are visible, it has a window that
+// is not minimised, and the window system maps that window. The last check catches what JUCE's
+// isShowing does not: a host that hides the window it embedded the editor's window into (instead of
+// closing the view) leaves every JUCE flag as it was, but the embedded window is no longer viewable.
+// Message thread only; one round trip to the X server when the JUCE checks pass.
+bool isShownOnScreen (const juce::Component& component);
