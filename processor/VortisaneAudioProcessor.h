@@ -21,6 +21,7 @@
 #include "processor/source/SourceMoments.h"
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRangeState.h"
+#include "processor/state/SettledSound.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
 #include "processor/variation/VariationSession.h"
@@ -95,6 +96,9 @@ public:
     juce::ValueTree captureStateSnapshot();
     void applyStateSnapshot (const juce::ValueTree& snapshot);
     void pushStateHistory (const juce::ValueTree& snapshot);
+
+    // Knob turns and lock clicks push no step; an undo taken while they stand records them first as
+    // one step, so that redo brings back exactly what the user had.
     bool undo();
     bool redo();
     bool canUndo() const;
@@ -353,6 +357,9 @@ public:
     //==============================================================================
 
 private:
+    // True when parameter values or the lock word changed since the current undo entry became current.
+    bool hasUnrecordedEdits() const;
+
     // A restored tree installed as the live state, with the program index and lock word it carries.
     void restoreHostState (juce::ValueTree tree);
 
@@ -389,6 +396,7 @@ private:
     std::atomic<uint64_t> macroLockMask { 0 };
 
     StateHistory history;
+    SettledSound settledSound;
     VariationSession variation { parameters };
     UnsavedChanges unsavedChanges;
 
