@@ -392,6 +392,8 @@ private:
     SourceDeck sources;
 
     std::atomic<double> currentSampleRate { 44100.0 };
+    // Set by the first prepareToPlay; until then the engine, player and recorders have no storage.
+    std::atomic<bool> preparedToPlay { false };
     int currentProgram = 0;
     std::atomic<uint64_t> macroLockMask { 0 };
 

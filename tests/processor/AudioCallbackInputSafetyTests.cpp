@@ -158,3 +158,56 @@ TEST (AudioCallbackInput, HugeFiniteInputGivesFiniteOutput)
         }
     }
 }
+
+// Some hosts send blocks before they prepare the processor.
+TEST (AudioCallbackInput, BlocksBeforePreparationPassTheInputThrough)
+{
+    for (const bool standalone : { false, true })
+    {
+        auto processor = standalone ? makeStandaloneProcessor() : makePluginProcessor();
+        setPlainValue (*processor, "drive", 70.0f);
+        setPlainValue (*processor, "delay", 70.0f);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        for (const int block : { 1, 512, 8192 })
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+            buffer.setSample (1, block - 1, std::numeric_limits<float>::quiet_NaN());
+            juce::AudioBuffer<float> input (buffer);
+            input.setSample (1, block - 1, 0.0f);
+
+            processor->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << (standalone ? "standalone" : "plug-in") << ", block " << block << ", channel " << c << ", sample " << i;
+        }
+
+        // Once prepared, the effect is heard.
+        processor->prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        float difference = 0.0f;
+
+        for (int round = 0; round < 20; ++round)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.05f * static_cast<float> (i + round * blockSize)));
+
+            const juce::AudioBuffer<float> input (buffer);
+            processor->processBlock (buffer, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+                difference = std::max (difference, std::abs (buffer.getSample (0, i) - input.getSample (0, i)));
+        }
+
+        EXPECT_GT (difference, 0.01f) << (standalone ? "standalone" : "plug-in");
+    }
+}
+
