@@ -952,6 +952,8 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
 
     for (int n = 0; n < r.length; ++n)
     {
+        levelStage.inputGuard.takeBackLoneSample (reference[n], input, levelDetectCoefficient);
+        levelStage.outputGuard.takeBackLoneSample (output[n], outputLevel, levelDetectCoefficient);
         input += (reference[n] - input) * levelDetectCoefficient;
         outputLevel += (output[n] - outputLevel) * levelDetectCoefficient;
 
