@@ -1010,6 +1010,7 @@ void VortisaneAudioProcessorEditor::applyStandaloneTransport()
     in.rangeStart = range.start;
     in.rangeEnd = range.end;
     in.loop = range.loop;
+    in.audioDeviceRunning = processorRef.isAudioDeviceRunning();
 
     applyTransportDisplay (describeStandaloneTransport (in), true);
 }

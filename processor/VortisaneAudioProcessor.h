@@ -265,8 +265,14 @@ public:
     bool selectRankedMoment (int index, juce::String& error);
 
     //==============================================================================
-    // Standalone source playback, transport and range (a plug-in instance plays nothing)
+    // Standalone source playback, transport and range (a plug-in instance plays nothing). play()
+    // does nothing while no audio device runs: nothing would be heard, and nothing may say it plays.
     void play();
+
+    // Whether the standalone program's audio device runs and calls the processor; the program's
+    // window says so. A plug-in, and a processor nobody told, counts as running. Any thread.
+    void setAudioDeviceRunning (bool running) noexcept { audioDeviceRunning.store (running); }
+    bool isAudioDeviceRunning() const noexcept { return audioDeviceRunning.load(); }
     void pause() { sources.getPlayer().pause(); }
     void stop() { sources.getPlayer().stop(); }
     void seekSource (double position);
@@ -394,6 +400,7 @@ private:
     std::atomic<double> currentSampleRate { 44100.0 };
     // Set by the first prepareToPlay; until then the engine, player and recorders have no storage.
     std::atomic<bool> preparedToPlay { false };
+    std::atomic<bool> audioDeviceRunning { true };
     int currentProgram = 0;
     std::atomic<uint64_t> macroLockMask { 0 };
 
