@@ -104,6 +104,10 @@ public:
 
     void shutdown() override
     {
+        // The message loop has stopped: a later start handed over now would be heard by nobody.
+        if (instanceGuard != nullptr)
+            instanceGuard->refuseHandOvers();
+
         stopTimer();
 
         // First, while the processor and editor it drives still exist: it cancels its job, the
@@ -137,7 +141,14 @@ public:
         }
     }
 
-    void systemRequestedQuit() override { quit(); }
+    void systemRequestedQuit() override
+    {
+        // From here on nothing a later start sends would be dispatched any more.
+        if (instanceGuard != nullptr)
+            instanceGuard->refuseHandOvers();
+
+        quit();
+    }
 
 private:
     static bool isSet (const juce::File& file) { return file.getFullPathName().isNotEmpty(); }
@@ -182,6 +193,10 @@ private:
     void quitWith (int exitCode)
     {
         setApplicationReturnValue (exitCode);
+
+        if (instanceGuard != nullptr)
+            instanceGuard->refuseHandOvers();
+
         quit();
     }
 

@@ -1049,6 +1049,7 @@ void VortisaneAudioProcessorEditor::applyStandaloneTransport()
     in.rangeStart = range.start;
     in.rangeEnd = range.end;
     in.loop = range.loop;
+    in.audioDeviceRunning = processorRef.isAudioDeviceRunning();
 
     applyTransportDisplay (describeStandaloneTransport (in), true);
 }

@@ -22,6 +22,18 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
+    // Some hosts send blocks before the first prepareToPlay: nothing has storage yet, so the input
+    // passes unchanged (samples that are not finite as silence) and nothing is recorded or metered.
+    if (! preparedToPlay.load (std::memory_order_acquire))
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            if (! buffer.hasBeenCleared())
+                vortisane::engine::sanitiseSamples (buffer.getReadPointer (channel), buffer.getWritePointer (channel), numSamples);
+
+        meters.zero();
+        return;
+    }
+
     if (isStandalone() && sources.getPlayer().hasSomethingToRender())
     {
         if (recorders.getCapture().loopHasEnded())

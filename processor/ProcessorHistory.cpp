@@ -44,16 +44,31 @@ void VortisaneAudioProcessor::applyStateSnapshot (const juce::ValueTree& snapsho
 void VortisaneAudioProcessor::pushStateHistory (const juce::ValueTree& snapshot)
 {
     history.push (snapshot);
+
+    // What is live now is what this step stands for; the edits after it are still to come.
+    if (snapshot.isValid())
+        settledSound.remember (rawParameterValues, macroLockMask.load());
+}
+
+bool VortisaneAudioProcessor::hasUnrecordedEdits() const
+{
+    return history.size() > 0 && settledSound.differs (rawParameterValues, macroLockMask.load());
 }
 
 bool VortisaneAudioProcessor::undo()
 {
+    // Knob turns and lock clicks push no step; an undo that left them behind would lose them for good.
+    // Recorded first, they become the step that redo brings back.
+    if (hasUnrecordedEdits())
+        pushStateHistory (captureStateSnapshot());
+
     juce::ValueTree snapshot;
 
     if (! history.stepBack (snapshot))
         return false;
 
     applyStateSnapshot (snapshot);
+    settledSound.remember (rawParameterValues, macroLockMask.load());
     return true;
 }
 
@@ -65,12 +80,13 @@ bool VortisaneAudioProcessor::redo()
         return false;
 
     applyStateSnapshot (snapshot);
+    settledSound.remember (rawParameterValues, macroLockMask.load());
     return true;
 }
 
 bool VortisaneAudioProcessor::canUndo() const
 {
-    return history.canUndo();
+    return history.canUndo() || hasUnrecordedEdits();
 }
 
 bool VortisaneAudioProcessor::canRedo() const

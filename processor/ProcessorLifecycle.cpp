@@ -107,6 +107,7 @@ void VortisaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock
 
     engine.prepare (currentSampleRate.load(), getTotalNumOutputChannels());
     transport.clear();
+    preparedToPlay.store (true, std::memory_order_release);
 }
 
 void VortisaneAudioProcessor::releaseResources()

@@ -7,7 +7,10 @@
 void VortisaneAudioProcessor::play()
 {
     if (isStandalone())
-        sources.getPlayer().play();
+    {
+        if (audioDeviceRunning.load())
+            sources.getPlayer().play();
+    }
     else
         sources.getPlayer().pause();
 }

@@ -22,6 +22,7 @@
 #include "processor/source/SourcePreparationStatus.h"
 #include "processor/source/SourceRangeState.h"
 #include "processor/state/RestoredSampleReference.h"
+#include "processor/state/SettledSound.h"
 #include "processor/state/StateHistory.h"
 #include "processor/state/UnsavedChanges.h"
 #include "processor/variation/VariationSession.h"
@@ -96,6 +97,9 @@ public:
     juce::ValueTree captureStateSnapshot();
     void applyStateSnapshot (const juce::ValueTree& snapshot);
     void pushStateHistory (const juce::ValueTree& snapshot);
+
+    // Knob turns and lock clicks push no step; an undo taken while they stand records them first as
+    // one step, so that redo brings back exactly what the user had.
     bool undo();
     bool redo();
     bool canUndo() const;
@@ -266,8 +270,14 @@ public:
     bool selectRankedMoment (int index, juce::String& error);
 
     //==============================================================================
-    // Standalone source playback, transport and range (a plug-in instance plays nothing)
+    // Standalone source playback, transport and range (a plug-in instance plays nothing). play()
+    // does nothing while no audio device runs: nothing would be heard, and nothing may say it plays.
     void play();
+
+    // Whether the standalone program's audio device runs and calls the processor; the program's
+    // window says so. A plug-in, and a processor nobody told, counts as running. Any thread.
+    void setAudioDeviceRunning (bool running) noexcept { audioDeviceRunning.store (running); }
+    bool isAudioDeviceRunning() const noexcept { return audioDeviceRunning.load(); }
     void pause() { sources.getPlayer().pause(); }
     void stop() { sources.getPlayer().stop(); }
     void seekSource (double position);
@@ -358,6 +368,9 @@ public:
     //==============================================================================
 
 private:
+    // True when parameter values or the lock word changed since the current undo entry became current.
+    bool hasUnrecordedEdits() const;
+
     // A restored tree installed as the live state, with the program index and lock word it carries.
     void restoreHostState (juce::ValueTree tree);
 
@@ -390,10 +403,14 @@ private:
     SourceDeck sources;
 
     std::atomic<double> currentSampleRate { 44100.0 };
+    // Set by the first prepareToPlay; until then the engine, player and recorders have no storage.
+    std::atomic<bool> preparedToPlay { false };
+    std::atomic<bool> audioDeviceRunning { true };
     int currentProgram = 0;
     std::atomic<uint64_t> macroLockMask { 0 };
 
     StateHistory history;
+    SettledSound settledSound;
     VariationSession variation { parameters };
     UnsavedChanges unsavedChanges;
 

@@ -117,6 +117,12 @@ SingleInstanceGuard::Role SingleInstanceGuard::claim (const juce::StringArray& c
     }
 }
 
+void SingleInstanceGuard::refuseHandOvers()
+{
+    // Closing the pipe ends the connection's thread; a start that writes afterwards finds no reader.
+    listener.reset();
+}
+
 bool SingleInstanceGuard::startListening()
 {
     const juce::File pipeFile (pipePath);

@@ -39,6 +39,11 @@ public:
 
     Role claim (const juce::StringArray& commandLine, int timeoutMilliseconds);
 
+    // Stops listening while keeping the lock. An owner that is shutting down no longer dispatches
+    // what arrives, so a hand-over it accepted would be lost; refused, the later start keeps trying
+    // until the lock is free and becomes the instance itself.
+    void refuseHandOvers();
+
     // Called on the message thread with the command line of each later start.
     std::function<void (const juce::StringArray&)> onAnotherInstance;
 

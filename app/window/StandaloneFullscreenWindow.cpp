@@ -1,5 +1,7 @@
 #include "app/window/StandaloneFullscreenWindow.h"
 
+#include "processor/VortisaneAudioProcessor.h"
+
 namespace radoviri
 {
 namespace
@@ -21,6 +23,7 @@ StandaloneFullscreenWindow::StandaloneFullscreenWindow (const juce::String& titl
     juce::Component::addAndMakeVisible (fullscreenButton);
 
     addKeyListener (this);
+    reportAudioDevice();
     startTimer (watchdogIntervalMilliseconds);
     resized();
 }
@@ -158,8 +161,20 @@ void StandaloneFullscreenWindow::updateFullscreenButton()
         fullscreenButton.setBounds (fullscreenButtonBoundsCallback (inKioskMode));
 }
 
+void StandaloneFullscreenWindow::reportAudioDevice()
+{
+    // No sound card or server, a device that failed to open or one the user closed: the processor
+    // is never called, so nothing it plays or records moves.
+    auto* device = getDeviceManager().getCurrentAudioDevice();
+
+    if (auto* processor = dynamic_cast<VortisaneAudioProcessor*> (getAudioProcessor()))
+        processor->setAudioDeviceRunning (device != nullptr && device->isPlaying());
+}
+
 void StandaloneFullscreenWindow::timerCallback()
 {
+    reportAudioDevice();
+
     if (fullscreenRequested && isShowing() && ! isFullscreen())
     {
         juce::Desktop::getInstance().setKioskModeComponent (this, false);

@@ -18,7 +18,8 @@ namespace radoviri
 // full-screen mode. "FULLSCREEN" in the title bar and F11 put the window into the desktop's kiosk
 // mode; "EXIT FULLSCREEN", F11 again or Escape bring back the bounds it had before. While full screen
 // the window's and the editor's size limits are lifted so the editor can fill the display, and a
-// watchdog re-enters kiosk mode when the system took the window out of it.
+// watchdog re-enters kiosk mode when the system took the window out of it. The same timer tells the
+// processor whether an audio device runs.
 //
 // JUCE 7.0.5's window builds its own holder, so the constructor takes what the holder is built from
 // rather than a finished holder.
@@ -51,6 +52,10 @@ public:
 
 private:
     void timerCallback() override;
+
+    // Tells the processor whether an audio device runs; at construction and on every watchdog tick,
+    // so a device chosen or lost in the options dialog is seen within one interval.
+    void reportAudioDevice();
     juce::AudioProcessorEditor* findEditor() const;
 
     juce::TextButton fullscreenButton { "FULLSCREEN" };

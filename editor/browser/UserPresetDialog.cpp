@@ -7,6 +7,20 @@ namespace UserPresetDialog
 namespace
 {
 constexpr const char* editMessage = "Changes are written atomically and the preset index is rebuilt.";
+
+// The library makes a file name of the typed name, and a file name longer than this would be cut
+// short without a word: the preset would not carry the name the user gave it.
+constexpr int longestPresetName = 128;
+constexpr const char* nameTooLong = "A preset name can have at most 128 characters.";
+
+bool nameFits (const juce::String& typed, juce::String& error)
+{
+    if (typed.trim().length() <= longestPresetName)
+        return true;
+
+    error = nameTooLong;
+    return false;
+}
 } // namespace
 
 juce::String refusal (const PresetIndexEntry* selected)
@@ -73,10 +87,16 @@ juce::StringArray splitTags (const juce::String& text)
 
 bool apply (PresetLibrary& library, int action, const juce::String& id, juce::AlertWindow& dialog, juce::String& error)
 {
+    error.clear();
+
     switch (action)
     {
-        case rename: return library.renameUserPreset (id, dialog.getTextEditorContents ("name"), error);
-        case duplicate: return library.duplicateUserPreset (id, dialog.getTextEditorContents ("name"), error);
+        case rename:
+            return nameFits (dialog.getTextEditorContents ("name"), error)
+                   && library.renameUserPreset (id, dialog.getTextEditorContents ("name"), error);
+        case duplicate:
+            return nameFits (dialog.getTextEditorContents ("name"), error)
+                   && library.duplicateUserPreset (id, dialog.getTextEditorContents ("name"), error);
         case editMetadata:
             return library.editUserPresetMetadata (id, dialog.getTextEditorContents ("category"),
                                                    splitTags (dialog.getTextEditorContents ("tags")), error);

@@ -134,6 +134,13 @@ void SourceActions::toggleCapture()
         return;
     }
 
+    // A capture records what the device plays; without one it would stand at 0 % for ever.
+    if (! processor.isAudioDeviceRunning())
+    {
+        feedback.setStatusMessage ("CAPTURE NEEDS A RUNNING AUDIO DEVICE", 105);
+        return;
+    }
+
     juce::String error;
     if (processor.startCapture (QuarnSurfaceText::captureBars (controls.captureLengthBox.getSelectedItemIndex()), true, error))
         feedback.setStatusMessage ("CAPTURE STARTED / EFFECT TAIL INCLUDED", 105);

@@ -17,7 +17,9 @@ TransportDisplay describeStandaloneTransport (const StandaloneTransportInputs& i
     const auto free = ! in.capturing && ! in.exporting;
 
     d.rangeControlsEnabled = in.hasSample && free;
-    d.play = { in.hasSample && idleCapture, in.playing ? "PLAYING" : "PLAY" };
+    // Without a running device the playhead and a capture stand still: neither is reported as
+    // running, and the status line says what is missing.
+    d.play = { in.hasSample && idleCapture, in.playing && in.audioDeviceRunning ? "PLAYING" : "PLAY" };
     d.pause = { in.hasSample && in.playing && idleCapture, "PAUSE" };
     d.stop = { in.hasSample && (in.playing || in.paused) && idleCapture, "STOP" };
     d.clear = { (in.hasSample || in.loading) && free, in.loading ? "CANCEL LOAD" : "CLEAR AUDIO" };
@@ -34,7 +36,9 @@ TransportDisplay describeStandaloneTransport (const StandaloneTransportInputs& i
 
     const auto name = in.sampleName.toUpperCase();
 
-    if (in.capturing)
+    if (! in.audioDeviceRunning)
+        d.baseText = noAudioDeviceText;
+    else if (in.capturing)
         d.baseText = "CAPTURING  " + juce::String (juce::roundToInt (juce::jlimit (0.0f, 1.0f, in.captureProgress) * 100.0f)) + "%  /  "
                 + name;
     else if (! in.hasSample)

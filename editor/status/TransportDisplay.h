@@ -18,7 +18,11 @@ struct StandaloneTransportInputs
     juce::String sampleName;
     double rangeStart = 0.0, rangeEnd = 1.0; // fractions of the source
     bool loop = true;
+    bool audioDeviceRunning = true; // false: nothing plays or records, whatever the player says
 };
+
+// The status line while the standalone program has no running audio device.
+inline constexpr const char* noAudioDeviceText = "NO AUDIO DEVICE IS RUNNING / CHOOSE ONE WITH OPTIONS";
 
 struct ButtonDisplay
 {

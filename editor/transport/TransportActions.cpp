@@ -27,6 +27,13 @@ void TransportActions::clearOrCancelLoad()
 
 void TransportActions::play()
 {
+    // The status line already says that no device runs and where to choose one.
+    if (! processor.isAudioDeviceRunning())
+    {
+        feedback.setStatusMessage ("PLAY NEEDS A RUNNING AUDIO DEVICE", 105);
+        return;
+    }
+
     processor.play();
 }
 

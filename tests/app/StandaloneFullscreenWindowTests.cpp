@@ -1,11 +1,14 @@
 #include "app/window/StandaloneFullscreenWindow.h"
 #include "editor/VortisaneAudioProcessorEditor.h"
+#include "editor/status/TransportDisplay.h"
+#include "tests/editor/support/EditorWindow.h"
 #include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <functional>
 
 using radoviri::StandaloneFullscreenWindow;
 
@@ -70,7 +73,23 @@ protected:
         return peer != nullptr && peer->handleKeyPress (key);
     }
 
+    // A left click on a component inside the window, entered at the window's peer.
+    void clickThroughPeer (juce::Component& target)
+    {
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto position = window->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        eventTime = juce::jmax (eventTime + 1000, juce::Time::currentTimeMillis());
+
+        for (const auto modifiers : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, eventTime += 20);
+
+        vortisane::testing::pumpMessages (20);
+    }
+
     std::unique_ptr<StandaloneFullscreenWindow> window;
+    juce::int64 eventTime = 0;
 };
 } // namespace
 
@@ -264,4 +283,84 @@ TEST_F (FullscreenWindow, EscapeCancelsACaptureFirstAndLeavesFullScreenAfter)
     EXPECT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::escapeKey)));
     vortisane::testing::pumpMessages (50);
     EXPECT_FALSE (window->isFullscreen());
+}
+
+TEST_F (FullscreenWindow, WithoutAnAudioDevicePlayAndCaptureSayWhereToChooseOne)
+{
+    auto* editor = dynamic_cast<VortisaneAudioProcessorEditor*> (findEditor (*window));
+    auto* processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (processor, nullptr);
+    ASSERT_NE (findOptionsButton (*window), nullptr);
+
+    // Whatever the machine offers, this run has no device: the watchdog tells the processor so.
+    window->getDeviceManager().closeAudioDevice();
+
+    for (int i = 0; i < 100 && processor->isAudioDeviceRunning(); ++i)
+        vortisane::testing::pumpMessages (20);
+
+    ASSERT_FALSE (processor->isAudioDeviceRunning());
+
+    processor->prepareToPlay (48000.0, 512);
+    juce::String message;
+    ASSERT_TRUE (processor->startSourcePreparation (vortisane::testing::writeWav ("no-device.wav", 2, 48000.0, 48000 * 2), message, false))
+            << message;
+    ASSERT_EQ (vortisane::testing::waitForPreparation (*processor).state, (int) SourcePreparationState::done);
+
+    EditorTestAccess access (*editor);
+    const std::function<juce::Component*(juce::Component&)> findStatus = [&] (juce::Component& parent) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == "transportStatus")
+                return child;
+
+            if (auto* found = findStatus (*child))
+                return found;
+        }
+
+        return nullptr;
+    };
+    auto* statusLabel = findStatus (*editor);
+    ASSERT_NE (statusLabel, nullptr);
+    const auto status = [&] { return vortisane::testing::textOf (*statusLabel); };
+
+    // The editor's timer posts the finished load first; the clicks come after it.
+    for (int i = 0; i < 200 && ! status().contains ("SOURCE READY"); ++i)
+        vortisane::testing::pumpMessages (20);
+
+    clickThroughPeer (access.playButton());
+    vortisane::testing::pumpMessages (100);
+    EXPECT_FALSE (processor->isSourcePlaying());
+    EXPECT_EQ (access.playButton().getButtonText(), "PLAY");
+    EXPECT_TRUE (status().startsWith (noAudioDeviceText)) << status();
+    EXPECT_TRUE (status().contains ("PLAY NEEDS A RUNNING AUDIO DEVICE")) << status();
+
+    clickThroughPeer (access.captureButton());
+    vortisane::testing::pumpMessages (100);
+    EXPECT_FALSE (processor->isCapturing());
+    EXPECT_EQ (access.captureButton().getButtonText(), "CAPTURE");
+    EXPECT_TRUE (status().startsWith (noAudioDeviceText)) << status();
+    EXPECT_TRUE (status().contains ("CAPTURE NEEDS A RUNNING AUDIO DEVICE")) << status();
+    EXPECT_FALSE (status().contains ("PLAYING")) << status();
+    EXPECT_FALSE (status().contains ("CAPTURING")) << status();
+
+    // For a look at the whole window as the user meets it.
+    {
+        const juce::File folder (VORTISANE_SCREENSHOT_FOLDER);
+        folder.createDirectory();
+        const auto windowId = juce::String::toHexString (
+                static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_uint> (window->getPeer()->getNativeHandle())));
+        juce::ChildProcess import;
+
+        if (import.start (juce::StringArray { "import", "-window", "0x" + windowId, folder.getChildFile ("standalone-no-audio-device.png").getFullPathName() }))
+            import.waitForProcessToFinish (20000);
+    }
+
+    // Space plays nothing either.
+    window->toFront (true);
+    editor->grabKeyboardFocus();
+    pressThroughPeer (juce::KeyPress (juce::KeyPress::spaceKey));
+    vortisane::testing::pumpMessages (100);
+    EXPECT_FALSE (processor->isSourcePlaying());
 }

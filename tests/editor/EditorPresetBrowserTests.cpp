@@ -289,10 +289,28 @@ TEST_F (PresetBrowserWindow, RenameKeepsTheFavourite)
     EXPECT_TRUE (itemTexts().contains ("* Fizz"));
 }
 
+TEST_F (PresetBrowserWindow, ANameOfTheLongestLengthIsKeptWhole)
+{
+    showUserPresets();
+    pick ("Foo");
+    window->click (button ("renameUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+    const auto longest = juce::String::repeatedString ("Long", 32);
+    ASSERT_EQ (longest.length(), 128);
+    access().presetDialog()->getTextEditor ("name")->setText (longest);
+    pressInDialog (juce::KeyPress::returnKey);
+
+    EXPECT_EQ (status(), "USER PRESET LIBRARY UPDATED");
+    EXPECT_TRUE (folder.getChildFile (longest + ".vortisane").existsAsFile());
+    EXPECT_TRUE (itemTexts().contains ("* " + longest));
+}
+
 TEST_F (PresetBrowserWindow, RefusedEditsChangeNoFileAndCloseTheDialog)
 {
     showUserPresets();
     const auto fooText = foo.loadFileAsString();
+    const auto longNameText = juce::String::repeatedString ("Long", 32) + "X";
+    const auto* longName = longNameText.toRawUTF8();
 
     struct Case
     {
@@ -306,6 +324,9 @@ TEST_F (PresetBrowserWindow, RefusedEditsChangeNoFileAndCloseTheDialog)
         { UserPresetDialog::rename, "name", "Bar", juce::KeyPress::returnKey, "A user preset with that name already exists." },
         { UserPresetDialog::rename, "name", "", juce::KeyPress::returnKey, "Enter a non-empty preset name." },
         { UserPresetDialog::duplicate, "name", "Bar", juce::KeyPress::returnKey, "A user preset with that name already exists." },
+        // A name the file system would cut short is refused rather than cut.
+        { UserPresetDialog::rename, "name", longName, juce::KeyPress::returnKey, "A preset name can have at most 128 characters." },
+        { UserPresetDialog::duplicate, "name", longName, juce::KeyPress::returnKey, "A preset name can have at most 128 characters." },
         { UserPresetDialog::editMetadata, "category", "", juce::KeyPress::returnKey, "Preset category and at least one tag are required." },
         { UserPresetDialog::editMetadata, "tags", "", juce::KeyPress::returnKey, "Preset category and at least one tag are required." },
         { UserPresetDialog::rename, "name", "Other", juce::KeyPress::escapeKey, nullptr },

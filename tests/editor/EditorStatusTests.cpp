@@ -58,6 +58,12 @@ TEST (EditorStatus, TransportRulesPerProcessorState)
     exporting.exporting = true;
     auto captured = ready;
     captured.captureReady = true;
+    auto playingWithoutDevice = playing;
+    playingWithoutDevice.audioDeviceRunning = false;
+    auto capturingWithoutDevice = capturing;
+    capturingWithoutDevice.audioDeviceRunning = false;
+    auto noSampleWithoutDevice = none;
+    noSampleWithoutDevice.audioDeviceRunning = false;
 
     const Case cases[] = {
         { "no sample", none, false, false, false, false, false, false, "PLAY", "CLEAR AUDIO", "CAPTURE", "EXPORT WAV", "DRAG WAV",
@@ -76,6 +82,13 @@ TEST (EditorStatus, TransportRulesPerProcessorState)
           "READY  /  NAME.WAV  /  RANGE 0.0-100.0%  /  LOOP" },
         { "captured", captured, true, false, false, true, true, true, "PLAY", "CLEAR AUDIO", "CAPTURE", "EXPORT WAV", "DRAG WAV",
           "READY  /  NAME.WAV  /  RANGE 0.0-100.0%  /  LOOP" },
+        // Without a running audio device nothing is reported as playing or capturing.
+        { "playing without a device", playingWithoutDevice, true, true, true, true, true, false, "PLAY", "CLEAR AUDIO", "CAPTURE",
+          "EXPORT WAV", "DRAG WAV", "NO AUDIO DEVICE IS RUNNING / CHOOSE ONE WITH OPTIONS" },
+        { "capturing without a device", capturingWithoutDevice, false, false, false, false, true, false, "PLAY", "CLEAR AUDIO", "CANCEL",
+          "EXPORT WAV", "DRAG WAV", "NO AUDIO DEVICE IS RUNNING / CHOOSE ONE WITH OPTIONS" },
+        { "no sample without a device", noSampleWithoutDevice, false, false, false, false, false, false, "PLAY", "CLEAR AUDIO", "CAPTURE",
+          "EXPORT WAV", "DRAG WAV", "NO AUDIO DEVICE IS RUNNING / CHOOSE ONE WITH OPTIONS" },
     };
 
     for (const auto& c : cases)

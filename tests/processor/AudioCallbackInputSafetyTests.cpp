@@ -158,3 +158,107 @@ TEST (AudioCallbackInput, HugeFiniteInputGivesFiniteOutput)
         }
     }
 }
+
+// Some hosts send blocks before they prepare the processor.
+TEST (AudioCallbackInput, BlocksBeforePreparationPassTheInputThrough)
+{
+    for (const bool standalone : { false, true })
+    {
+        auto processor = standalone ? makeStandaloneProcessor() : makePluginProcessor();
+        setPlainValue (*processor, "drive", 70.0f);
+        setPlainValue (*processor, "delay", 70.0f);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        for (const int block : { 1, 512, 8192 })
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+            buffer.setSample (1, block - 1, std::numeric_limits<float>::quiet_NaN());
+            juce::AudioBuffer<float> input (buffer);
+            input.setSample (1, block - 1, 0.0f);
+
+            processor->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << (standalone ? "standalone" : "plug-in") << ", block " << block << ", channel " << c << ", sample " << i;
+        }
+
+        // Once prepared, the effect is heard.
+        processor->prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        float difference = 0.0f;
+
+        for (int round = 0; round < 20; ++round)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, 0.3f * std::sin (0.05f * static_cast<float> (i + round * blockSize)));
+
+            const juce::AudioBuffer<float> input (buffer);
+            processor->processBlock (buffer, midi);
+
+            for (int i = 0; i < blockSize; ++i)
+                difference = std::max (difference, std::abs (buffer.getSample (0, i) - input.getSample (0, i)));
+        }
+
+        EXPECT_GT (difference, 0.01f) << (standalone ? "standalone" : "plug-in");
+    }
+}
+
+// One loud sample is heard once; the level stage must not carry it into seconds of gain, up or down.
+TEST (AudioCallbackInput, OneLoudSampleMovesTheLevelOnlyForAMoment)
+{
+    constexpr double secondsAfter = 6.0;
+    const int at = static_cast<int> (1.0 * rate) + 17;
+    const int length = at + static_cast<int> (secondsAfter * rate);
+    const int window = static_cast<int> (0.05 * rate);
+
+    for (const auto& setting : levelSettings)
+    {
+        const auto clean = renderWith (setting, false, 0.0f, at, 0, length);
+
+        for (const float spike : { 100.0f, -1.0e4f, 1.0e6f })
+        {
+            const auto spiked = renderWith (setting, false, spike, at, 1, length);
+            ASSERT_EQ (spiked.size(), clean.size());
+
+            // Block by block the renders hold both channels; each window takes the samples of both.
+            double worst = 0.0;
+            int worstAt = 0;
+
+            for (int start = at + window / 2; start + window <= length; start += window)
+            {
+                double spikedEnergy = 0.0, cleanEnergy = 0.0;
+
+                for (int n = start; n < start + window; ++n)
+                {
+                    const auto block = static_cast<size_t> (n / blockSize) * 2 * blockSize;
+                    const auto offset = static_cast<size_t> (n % blockSize);
+
+                    for (const size_t channel : { size_t { 0 }, size_t { 1 } })
+                    {
+                        const auto i = block + channel * blockSize + offset;
+                        spikedEnergy += double (spiked[i]) * spiked[i];
+                        cleanEnergy += double (clean[i]) * clean[i];
+                    }
+                }
+
+                const auto difference = std::abs (10.0 * std::log10 ((spikedEnergy + 1.0e-12) / (cleanEnergy + 1.0e-12)));
+
+                if (difference > worst)
+                {
+                    worst = difference;
+                    worstAt = start - at;
+                }
+            }
+
+            EXPECT_LT (worst, 1.0) << setting.name << ", spike " << spike << ": " << worst << " dB at " << worstAt / rate << " s after it";
+        }
+    }
+}

@@ -208,7 +208,11 @@ TEST (StateHistory, StoredSnapshotsShareNothing)
     applied.setProperty ("tag", "changed", nullptr);
     EXPECT_EQ (processor->getParameterState().state.getProperty ("tag").toString(), "B");
 
-    ASSERT_TRUE (processor->undo()); // back to the initial entry
+    // The applied B was never pushed: the first undo records it and goes back to A, the second
+    // reaches the initial entry.
+    ASSERT_TRUE (processor->undo());
+    EXPECT_EQ (paramValue (processor->captureStateSnapshot(), "drive"), 10.0);
+    ASSERT_TRUE (processor->undo());
     setPlainValue (*processor, "drive", 55.0f);
     processor->captureStateSnapshot(); // flushes the live value into the live tree
     EXPECT_EQ (paramValue (access.history().entry (0), "drive"), 8.0);

@@ -1,0 +1,103 @@
+#include "app/instance/SingleInstanceGuard.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+// The guard across two processes: this binary starts itself again to run the later start, since a
+// process never meets its own lock.
+using vortisane::SingleInstanceGuard;
+
+namespace
+{
+constexpr const char* childProfileVariable = "VORTISANE_GUARD_CHILD_PROFILE";
+
+juce::File profileFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("profile");
+    folder.createDirectory();
+    return folder;
+}
+
+// Starts the later start in a child process; it prints the role its claim returned.
+bool startLaterStart (juce::ChildProcess& child, const juce::File& profile)
+{
+    ::setenv (childProfileVariable, profile.getFullPathName().toRawUTF8(), 1);
+    const auto started = child.start (juce::StringArray {
+            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+            "--gtest_filter=SingleInstanceGuardLaterStart.ClaimsAndPrintsItsRole" });
+    ::unsetenv (childProfileVariable);
+    return started;
+}
+
+juce::String roleOf (juce::ChildProcess& child)
+{
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    return output.fromFirstOccurrenceOf ("ROLE=", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+}
+} // namespace
+
+// The child's side; skipped unless a test below started it.
+TEST (SingleInstanceGuardLaterStart, ClaimsAndPrintsItsRole)
+{
+    const char* profile = std::getenv (childProfileVariable);
+
+    if (profile == nullptr)
+        GTEST_SKIP() << "the later start of the tests below, run in a child process";
+
+    SingleInstanceGuard guard (juce::File (juce::String (juce::CharPointer_UTF8 (profile))), "unused");
+    const auto role = guard.claim ({ "--later" }, 30000);
+    std::printf ("\nROLE=%s\n", role == SingleInstanceGuard::Role::owner        ? "owner"
+                                : role == SingleInstanceGuard::Role::handedOver ? "handedOver"
+                                                                                : "unreachable");
+    std::fflush (stdout);
+}
+
+TEST (SingleInstanceGuard, ALaterStartHandsOverToARunningOwner)
+{
+    const auto profile = profileFolder();
+    SingleInstanceGuard owner (profile, "unused");
+    ASSERT_EQ (owner.claim ({}, 1000), SingleInstanceGuard::Role::owner);
+
+    juce::StringArray heard;
+    owner.onAnotherInstance = [&] (const juce::StringArray& commandLine) { heard = commandLine; };
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (startLaterStart (child, profile));
+
+    // The owner's message loop runs, so the hand-over is heard.
+    for (int i = 0; i < 3000 && heard.isEmpty(); ++i)
+        vortisane::testing::pumpMessages (10);
+
+    EXPECT_EQ (roleOf (child), "handedOver");
+    EXPECT_EQ (heard, juce::StringArray ({ "--later" }));
+}
+
+TEST (SingleInstanceGuard, AnOwnerShuttingDownRefusesTheHandOverAndTheLaterStartBecomesTheInstance)
+{
+    const auto profile = profileFolder();
+    auto owner = std::make_unique<SingleInstanceGuard> (profile, "unused");
+    ASSERT_EQ (owner->claim ({}, 1000), SingleInstanceGuard::Role::owner);
+
+    bool heard = false;
+    owner->onAnotherInstance = [&] (const juce::StringArray&) { heard = true; };
+
+    // Shutting down: the message loop has stopped (nothing here pumps it) and the lock is still held
+    // while the last files are written.
+    owner->refuseHandOvers();
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (startLaterStart (child, profile));
+
+    // However long the shutdown takes within the later start's time, that start must not end as
+    // handed over to an owner that will never dispatch its command line.
+    juce::Thread::sleep (500);
+    owner.reset();
+
+    EXPECT_EQ (roleOf (child), "owner");
+    vortisane::testing::pumpMessages (50);
+    EXPECT_FALSE (heard);
+}

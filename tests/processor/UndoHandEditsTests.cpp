@@ -1,0 +1,214 @@
+#include "creator/quarn/QuarnPersonality.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vortisane::testing;
+
+// Knob turns and lock clicks push no undo step. An undo taken while they stand first records them, so
+// that redo returns to exactly what the user had.
+
+namespace
+{
+struct Sound
+{
+    juce::ValueTree tree;
+    uint64_t locks = 0;
+};
+
+Sound soundOf (VortisaneAudioProcessor& processor)
+{
+    return { processor.captureStateSnapshot(), processor.getMacroLocks() };
+}
+
+// Empty when both sounds have every parameter and the lock word alike; otherwise what differs.
+juce::String differences (const Sound& expected, const Sound& actual)
+{
+    auto text = changedIds (expected.tree, actual.tree).joinIntoString (", ");
+
+    if (expected.locks != actual.locks)
+        text << (text.isEmpty() ? "" : ", ") << "lock word";
+
+    return text;
+}
+
+enum class Edit
+{
+    none,
+    knob,
+    lockClick,
+    knobAndLockClick
+};
+
+struct UndoCase
+{
+    const char* name;
+    std::function<void (VortisaneAudioProcessor&)> step; // one user step that pushes history
+    Edit edit;
+};
+
+void PrintTo (const UndoCase& c, std::ostream* os)
+{
+    *os << c.name << " / edit " << static_cast<int> (c.edit);
+}
+
+void pickVariant (VortisaneAudioProcessor& processor, int index)
+{
+    processor.generateVariants (41u, 0.7f, { "tone" });
+    ASSERT_TRUE (processor.selectVariant (index));
+}
+
+void loadSavedPreset (VortisaneAudioProcessor& processor)
+{
+    // The preset holds a sound of its own: written from a second processor.
+    auto writer = makePluginProcessor();
+    setPlainValue (*writer, "drive", 61.0f);
+    setPlainValue (*writer, "feedback", 70.0f);
+
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Hand edit.vortisane");
+    juce::String message;
+    ASSERT_TRUE (writer->savePresetFile (file, message)) << message;
+    ASSERT_TRUE (processor.loadPresetFile (file, message)) << message;
+}
+
+std::vector<UndoCase> undoCases()
+{
+    const std::pair<const char*, std::function<void (VortisaneAudioProcessor&)>> steps[] {
+        { "B1", [] (VortisaneAudioProcessor& p) { pickVariant (p, 0); } },
+        { "B2", [] (VortisaneAudioProcessor& p) { pickVariant (p, 1); } },
+        { "B3", [] (VortisaneAudioProcessor& p) { pickVariant (p, 2); } },
+        { "B4", [] (VortisaneAudioProcessor& p) { pickVariant (p, 3); } },
+        { "mutate", [] (VortisaneAudioProcessor& p) { p.mutate (52u, 0.8f, { "tone" }); } },
+        { "factory program", [] (VortisaneAudioProcessor& p) { p.setCurrentProgram (15); } },
+        { "preset file", [] (VortisaneAudioProcessor& p) { loadSavedPreset (p); } },
+        { "quarn", [] (VortisaneAudioProcessor& p) { p.generateQuarn (63u, vortisane::QuarnPersonality::Void, 45.0f, { "tone" }, false, false); } },
+    };
+
+    std::vector<UndoCase> cases;
+
+    for (const auto& [name, step] : steps)
+        for (const auto edit : { Edit::none, Edit::knob, Edit::lockClick, Edit::knobAndLockClick })
+            cases.push_back ({ name, step, edit });
+
+    return cases;
+}
+
+class UndoAfterStep : public ::testing::TestWithParam<UndoCase>
+{
+};
+} // namespace
+
+//==============================================================================
+TEST_P (UndoAfterStep, HandEditsBecomeTheStepThatRedoBringsBack)
+{
+    const auto& c = GetParam();
+    auto processor = makePluginProcessor();
+
+    // A sound away from the defaults with one lock held, so that every step has something to change.
+    setPlainValue (*processor, "drive", 20.0f);
+    setPlainValue (*processor, "delay", 30.0f);
+    processor->setMacroLocks ({ "tone" });
+    processor->pushStateHistory (processor->captureStateSnapshot());
+    const auto beforeStep = soundOf (*processor);
+
+    c.step (*processor);
+    const auto afterStep = soundOf (*processor);
+    ASSERT_FALSE (differences (beforeStep, afterStep).isEmpty()) << "the step changed nothing";
+
+    if (c.edit == Edit::knob || c.edit == Edit::knobAndLockClick)
+        setPlainValue (*processor, "drive", 45.8f);
+
+    if (c.edit == Edit::lockClick || c.edit == Edit::knobAndLockClick)
+        processor->setMacroLocks ({ "tone", "crush" });
+
+    const auto edited = soundOf (*processor);
+    const bool handEdited = c.edit != Edit::none;
+
+    ASSERT_TRUE (processor->canUndo());
+    ASSERT_TRUE (processor->undo());
+
+    // With edits the undo takes back the edits; without, the step.
+    EXPECT_EQ (differences (handEdited ? afterStep : beforeStep, soundOf (*processor)), "");
+
+    if (handEdited)
+    {
+        ASSERT_TRUE (processor->undo());
+        EXPECT_EQ (differences (beforeStep, soundOf (*processor)), "");
+        ASSERT_TRUE (processor->redo());
+        EXPECT_EQ (differences (afterStep, soundOf (*processor)), "");
+    }
+
+    ASSERT_TRUE (processor->redo());
+    EXPECT_EQ (differences (edited, soundOf (*processor)), "");
+    EXPECT_FALSE (processor->canRedo());
+}
+
+INSTANTIATE_TEST_SUITE_P (StepsAndEdits, UndoAfterStep, ::testing::ValuesIn (undoCases()));
+
+TEST (UndoHandEdits, TheIssuedExampleKeepsTheTurnedDrive)
+{
+    auto processor = makePluginProcessor();
+    processor->generateVariants (41u, 0.7f, {});
+    const auto baseline = soundOf (*processor);
+
+    ASSERT_TRUE (processor->selectVariant (2));
+    const auto b3 = soundOf (*processor);
+    setPlainValue (*processor, "drive", 45.8f);
+
+    ASSERT_TRUE (processor->undo());
+    EXPECT_EQ (differences (b3, soundOf (*processor)), "");
+    ASSERT_TRUE (processor->undo());
+    EXPECT_EQ (differences (baseline, soundOf (*processor)), "");
+    ASSERT_TRUE (processor->redo());
+    ASSERT_TRUE (processor->redo());
+    EXPECT_NEAR (plainValue (*processor, "drive"), 45.8f, 1.0e-4f);
+}
+
+TEST (UndoHandEdits, AnEditOfTheFirstSoundCanBeUndoneAndRedone)
+{
+    auto processor = makePluginProcessor();
+    ProcessorTestAccess access (*processor);
+    const auto initial = soundOf (*processor);
+
+    ASSERT_FALSE (processor->canUndo());
+    setPlainValue (*processor, "crush", 70.0f);
+    const auto edited = soundOf (*processor);
+
+    ASSERT_TRUE (processor->canUndo());
+    ASSERT_TRUE (processor->undo());
+    EXPECT_EQ (differences (initial, soundOf (*processor)), "");
+    EXPECT_FALSE (processor->canUndo());
+    EXPECT_EQ (access.history().size(), 2u);
+
+    ASSERT_TRUE (processor->redo());
+    EXPECT_EQ (differences (edited, soundOf (*processor)), "");
+}
+
+TEST (UndoHandEdits, UndoWithoutEditsRecordsNothing)
+{
+    auto processor = makePluginProcessor();
+    ProcessorTestAccess access (*processor);
+
+    processor->mutate (3u, 0.9f, {});
+    processor->mutate (4u, 0.9f, {});
+    ASSERT_EQ (access.history().size(), 3u);
+
+    // Walking back and forth over recorded steps neither adds nor cuts an entry.
+    ASSERT_TRUE (processor->undo());
+    ASSERT_TRUE (processor->undo());
+    ASSERT_TRUE (processor->redo());
+    ASSERT_TRUE (processor->undo());
+    EXPECT_EQ (access.history().size(), 3u);
+    EXPECT_EQ (access.history().currentIndex(), 0u);
+    EXPECT_TRUE (processor->canRedo());
+
+    // An edit made after undoing replaces the redo steps, as any new step does.
+    setPlainValue (*processor, "spark", 33.0f);
+    ASSERT_TRUE (processor->undo());
+    EXPECT_EQ (access.history().size(), 2u);
+    ASSERT_TRUE (processor->redo());
+    EXPECT_NEAR (plainValue (*processor, "spark"), 33.0f, 1.0e-4f);
+    EXPECT_FALSE (processor->canRedo());
+}
