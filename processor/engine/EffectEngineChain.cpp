@@ -957,7 +957,7 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
     for (int n = 0; n < r.length; ++n)
     {
         levelStage.inputGuard.takeBackLoneSample (reference[n], input, levelDetectCoefficient);
-        levelStage.outputGuard.takeBackLoneSample (output[n], outputLevel, levelDetectCoefficient);
+        levelStage.outputGuard.takeBackLoneSample (output[n], outputPower, levelDetectCoefficient);
         input += (reference[n] - input) * levelDetectCoefficient;
         outputPower += (output[n] - outputPower) * levelDetectCoefficient;
         inputLevel[n] = input;
