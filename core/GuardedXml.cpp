@@ -266,7 +266,7 @@ int walkXml (const juce::String& text, juce::int64& referenceCost)
 
             for (auto end = p + close; p != end; ++p, ++offset)
                 if (*p == '&')
-                    referenceCost += 2 * offset;
+                    referenceCost = juce::jmin (referenceCost + 2 * offset, maximumXmlAttributeReferenceCost + 1); // no overflow
 
             ++p;
         }
