@@ -28,10 +28,11 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept;
 int measureXmlNestingDepth (const juce::String& text);
 
 // JUCE's parser reads a reference inside an attribute value by copying the whole value read so far,
-// so an attribute of many references costs time that grows with their square: a few hundred
-// kilobytes of "&lt;" take a minute. Documents whose attribute references would cost more than this
-// many characters copied (about a tenth of a second) are refused; the largest any of the formats
-// writes (the recent-preset list, ten names and paths, every quote a reference) stays far below.
+// so an attribute of many references costs time that grows with their square: 800 KB of them take
+// a second on a fast machine, far longer on a slow one or under a sanitizer, and nothing can cancel
+// the parse. Documents whose attribute references would cost more than this many characters copied
+// (about 10 ms of parsing) are refused; the largest any of the formats writes (the recent-preset
+// list, ten names and paths, every quote a reference) costs a few million.
 constexpr juce::int64 maximumXmlAttributeReferenceCost = juce::int64 (1) << 28;
 
 // What the references inside the text's attribute values cost JUCE's parser, in characters copied

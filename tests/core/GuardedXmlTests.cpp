@@ -135,8 +135,8 @@ TEST (GuardedXml, AcceptsOnlyWellFormedUtf8)
 
 TEST (GuardedXml, RefusesAttributesWhoseReferencesCostQuadraticTime)
 {
-    // JUCE copies an attribute's value so far for each reference in it: 40,000 of them take the
-    // parser around a second, a few hundred thousand a minute, while the same in text is linear.
+    // JUCE copies an attribute's value so far for each reference in it, so the time grows with the
+    // square of their number, while the same references in text cost linear time.
     const auto references = [] (const char* reference, int count) { return juce::String::repeatedString (reference, count); };
     const auto history = "[{&quot;program&quot;: -1, &quot;path&quot;: &quot;/home/u/Presets/" + references ("&lt;&amp;&gt;", 60)
             + ".vortisane&quot;, &quot;name&quot;: &quot;" + references ("&apos;", 100) + "&quot;}, ";
