@@ -10,6 +10,7 @@
 #include "app/reports/SelfCheckReports.h"
 #include "app/window/StandaloneFullscreenWindow.h"
 #include "app/workflow/StandaloneReleaseWorkflow.h"
+#include "core/SettingsFileGuard.h"
 #include "core/UserFolders.h"
 #include "processor/VortisaneAudioProcessor.h"
 
@@ -187,7 +188,18 @@ private:
         if (! vortisane::UserFolders::isUsable (vortisane::UserFolders::applicationData()))
             return nullptr;
 
-        return applicationSettings.getUserSettings();
+        // JUCE's reader is not guarded: a damaged file is moved aside before JUCE opens it.
+        if (! settingsFileChecked)
+        {
+            settingsFileChecked = true;
+            const auto check = vortisane::checkSettingsFile (applicationSettings.getStorageParameters().getDefaultFile());
+            settingsFileUsable = check.usable;
+
+            if (check.message.isNotEmpty())
+                std::fprintf (stderr, "Vortisane: %s\n", check.message.toRawUTF8());
+        }
+
+        return settingsFileUsable ? applicationSettings.getUserSettings() : nullptr;
     }
 
     void quitWith (int exitCode)
@@ -277,6 +289,8 @@ private:
     std::unique_ptr<vortisane::SingleInstanceGuard> instanceGuard;
 
     juce::ApplicationProperties applicationSettings;
+    bool settingsFileChecked = false;
+    bool settingsFileUsable = true;
     std::unique_ptr<radoviri::StandaloneFullscreenWindow> mainWindow;
     juce::File smokeReportFile;
     juce::File instanceOwnerReportFile;

@@ -106,8 +106,16 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept
     return true;
 }
 
-int measureXmlNestingDepth (const juce::String& text)
+namespace
 {
+// The walk behind measureXmlNestingDepth. It also adds up, in referenceCost, what the references
+// inside attribute values cost JUCE's parser: it appends each reference, and each run of text after
+// one, to the value read so far, and every append copies the whole value (a juce::String grows by
+// exactly what is appended), so a value of n references costs about n * n / 2 characters copied.
+int walkXml (const juce::String& text, juce::int64& referenceCost)
+{
+    referenceCost = 0;
+
     // Nothing else may touch text that JUCE's string code could overrun.
     if (! isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return -1;
@@ -253,7 +261,14 @@ int measureXmlNestingDepth (const juce::String& text)
             if (close < 0)
                 return deepest; // an unmatched quote: JUCE runs out of text
 
-            p += close + 1;
+            // Each reference, and the run after it, is appended to what the value holds so far.
+            juce::int64 offset = 0;
+
+            for (auto end = p + close; p != end; ++p, ++offset)
+                if (*p == '&')
+                    referenceCost = juce::jmin (referenceCost + 2 * offset, maximumXmlAttributeReferenceCost + 1); // no overflow
+
+            ++p;
         }
 
         if (opens)
@@ -263,11 +278,26 @@ int measureXmlNestingDepth (const juce::String& text)
     return deepest;
 }
 
+} // namespace
+
+int measureXmlNestingDepth (const juce::String& text)
+{
+    juce::int64 referenceCost = 0;
+    return walkXml (text, referenceCost);
+}
+
+juce::int64 measureXmlAttributeReferenceCost (const juce::String& text)
+{
+    juce::int64 referenceCost = 0;
+    return walkXml (text, referenceCost) < 0 ? -1 : referenceCost;
+}
+
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)
 {
-    const auto depth = measureXmlNestingDepth (text);
+    juce::int64 referenceCost = 0;
+    const auto depth = walkXml (text, referenceCost);
 
-    if (depth < 0 || depth > maximumXmlNestingDepth)
+    if (depth < 0 || depth > maximumXmlNestingDepth || referenceCost > maximumXmlAttributeReferenceCost)
         return {};
 
     return juce::parseXML (text);

@@ -27,7 +27,20 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept;
 // holds a processing instruction inside an element (on which JUCE's parser can loop forever).
 int measureXmlNestingDepth (const juce::String& text);
 
-// JUCE's parse of the text, or nullptr when it is not well-formed XML or nests too deeply.
+// JUCE's parser reads a reference inside an attribute value by copying the whole value read so far,
+// so an attribute of many references costs time that grows with their square: 800 KB of them take
+// a second on a fast machine, far longer on a slow one or under a sanitizer, and nothing can cancel
+// the parse. Documents whose attribute references would cost more than this many characters copied
+// (about 10 ms of parsing) are refused; the largest any of the formats writes (the recent-preset
+// list, ten names and paths, every quote a reference) costs a few million.
+constexpr juce::int64 maximumXmlAttributeReferenceCost = juce::int64 (1) << 28;
+
+// What the references inside the text's attribute values cost JUCE's parser, in characters copied
+// (see above), or -1 when measureXmlNestingDepth refuses the text.
+juce::int64 measureXmlAttributeReferenceCost (const juce::String& text);
+
+// JUCE's parse of the text, or nullptr when it is not well-formed XML, nests too deeply or holds
+// attribute values too costly to read.
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text);
 
 // The same for JUCE's binary XML ("VC2!", a 32-bit length, then the UTF-8 text), as hosts hand back

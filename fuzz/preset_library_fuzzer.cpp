@@ -1,9 +1,11 @@
 // The preset library's readers of outside files: the index, the browser file, a scanned preset and
-// the recent-preset JSON. The first byte picks the reader (its two low bits); the rest is the file's
-// content. With bit 0x10 of the first byte the presets folder also holds what must never be read:
-// a named pipe and a link to /dev/zero, both named like presets. The library must come up without
-// opening either (one would block, the other never end), list neither and leave both in place.
+// the recent-preset JSON (and the guarded JSON reader and writer under it). The first byte picks the
+// reader (its two low bits); the rest is the file's content. With bit 0x10 of the first byte the
+// presets folder also holds what must never be read: a named pipe and a link to /dev/zero, both named
+// like presets. The library must come up without opening either (one would block, the other never
+// end), list neither and leave both in place.
 
+#include "core/GuardedJson.h"
 #include "core/GuardedXml.h"
 #include "creator/presets/PresetLibrary.h"
 #include "creator/presets/PresetLibraryFiles.h"
@@ -48,6 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         if (vortisane::parseRecentPresetHistory (text).size() > (size_t) vortisane::maximumRecentPresets)
             __builtin_trap();
+
+        // Whatever the guarded reader takes, the strict writer writes back as text it reads the same.
+        juce::var parsed;
+
+        if (vortisane::parseGuardedJson (text, parsed) && ! parsed.isVoid())
+        {
+            const auto written = vortisane::toStrictJson (parsed, true);
+            juce::var reread;
+
+            if (! vortisane::parseGuardedJson (written, reread) || vortisane::toStrictJson (reread, true) != written)
+                __builtin_trap();
+        }
 
         return 0;
     }

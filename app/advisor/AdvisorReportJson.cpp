@@ -1,6 +1,7 @@
 #include "app/advisor/AdvisorReportJson.h"
 
 #include "core/AtomicFile.h"
+#include "core/GuardedJson.h"
 
 namespace vortisane
 {
@@ -72,7 +73,7 @@ juce::String buildAdvisorReportJson (const SetupAdvisorRequest& request, const S
     set ("recommendations", report.recommendations.joinIntoString ("\n"));
     set ("privacy", "No audio, project/DNA content, preset names, paths, or telemetry are included.");
 
-    return juce::JSON::toString (juce::var (object.release()), true);
+    return toStrictJson (juce::var (object.release()), true);
 }
 
 bool exportRedactedSupportBundle (const juce::File& destination, const SetupAdvisorRequest& request, const SetupAdvisorReport& report,

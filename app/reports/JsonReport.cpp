@@ -1,12 +1,14 @@
 #include "app/reports/JsonReport.h"
 
+#include "core/GuardedJson.h"
+
 namespace vortisane
 {
 juce::String toJsonLine (const juce::DynamicObject& report)
 {
     // DynamicObject is reference counted, so the var needs an owned copy rather than the caller's object.
     juce::DynamicObject::Ptr copy (new juce::DynamicObject (report));
-    return juce::JSON::toString (juce::var (copy.get()), true);
+    return toStrictJson (juce::var (copy.get()), true);
 }
 
 bool writeJsonReport (const juce::DynamicObject& report, const juce::File& target)

@@ -1,5 +1,6 @@
 #include "creator/presets/RecentPresets.h"
 
+#include "core/GuardedJson.h"
 #include "creator/presets/FactoryBank.h"
 
 #include <cmath>
@@ -10,42 +11,22 @@ namespace
 {
 const juce::Identifier historyProperty { "recentPresetHistory" };
 
-// True when JUCE's parser can read the text safely: arrays and objects nested at most maxDepth deep
-// (it recurses once per level) and no run of more than 18 digits outside strings (it gathers a
-// number's digits in a signed 64-bit integer before it looks for a fraction, and 19 or more can
-// overflow it). Counted without recursion.
-bool isWithinParserLimits (const juce::String& text, int maxDepth)
+// An array of flat objects is all the list ever is; one that nests deeper is not a list.
+bool isFlatList (const juce::Array<juce::var>& items)
 {
-    int depth = 0, digits = 0;
-    bool inString = false, escaped = false;
+    const auto isContainer = [] (const juce::var& v) { return v.isArray() || v.isObject(); };
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (const auto& item : items)
     {
-        const auto c = *p;
+        if (const auto* inner = item.getArray())
+            for (const auto& value : *inner)
+                if (isContainer (value))
+                    return false;
 
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-
-            continue;
-        }
-
-        digits = juce::CharacterFunctions::isDigit (c) ? digits + 1 : 0;
-
-        if (digits > 18)
-            return false;
-
-        if (c == '"')
-            inString = true;
-        else if ((c == '[' || c == '{') && ++depth > maxDepth)
-            return false;
-        else if (c == ']' || c == '}')
-            --depth;
+        if (auto* object = item.getDynamicObject())
+            for (const auto& property : object->getProperties())
+                if (isContainer (property.value))
+                    return false;
     }
 
     return true;
@@ -89,14 +70,13 @@ std::vector<PresetIndexEntry> parseRecentPresetHistory (const juce::String& json
 {
     std::vector<PresetIndexEntry> result;
 
-    // An array of flat objects is all the list ever is; anything deeper is not a list.
-    if (json.isEmpty() || ! isWithinParserLimits (json, 2))
+    if (json.isEmpty())
         return result;
 
-    const auto parsed = juce::JSON::parse (json);
+    const auto parsed = parseGuardedJson (json);
     const auto* array = parsed.getArray();
 
-    if (array == nullptr)
+    if (array == nullptr || ! isFlatList (*array))
         return result;
 
     for (const auto& element : *array)
@@ -159,6 +139,6 @@ void recordRecentPreset (juce::ValueTree& stateRoot, int program, const juce::St
             appendItem (items, e.factoryIndex, oldPath, e.name);
     }
 
-    stateRoot.setProperty (historyProperty, juce::JSON::toString (juce::var (items), true), nullptr);
+    stateRoot.setProperty (historyProperty, toStrictJson (juce::var (items), true), nullptr);
 }
 } // namespace vortisane

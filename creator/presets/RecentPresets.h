@@ -23,7 +23,8 @@ void recordRecentPreset (juce::ValueTree& stateRoot, int program, const juce::St
 // The state's list as entries (no ids: they are not library entries), at most ten, newest first.
 std::vector<PresetIndexEntry> readRecentPresets (const juce::ValueTree& stateRoot);
 
-// The same for the JSON text itself. Anything but an array of flat objects reads as an empty list:
-// JUCE's parser recurses once per nesting level, so deeper text is refused before it is parsed.
+// The same for the JSON text itself, read through the guarded JSON parse. Anything but an array, or
+// an array whose elements hold arrays or objects, reads as an empty list; an element that is not an
+// object reads as an invalid entry.
 std::vector<PresetIndexEntry> parseRecentPresetHistory (const juce::String& json);
 } // namespace vortisane

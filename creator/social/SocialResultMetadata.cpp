@@ -1,5 +1,7 @@
 #include "creator/social/SocialResultMetadata.h"
 
+#include "core/GuardedJson.h"
+
 namespace vortisane
 {
 juce::String buildTeaserWavComment (const SocialExportOptions& options)
@@ -35,6 +37,6 @@ juce::String buildSocialResultJson (const SocialExportProfile& profile, const So
     object->setProperty ("sourceRangeEnd", options.sourceRangeEnd);
     object->setProperty ("sourceRangeLoopEnabled", options.sourceRangeLoopEnabled);
 
-    return juce::JSON::toString (result, true, 15);
+    return toStrictJson (result, true, 15);
 }
 } // namespace vortisane

@@ -1,5 +1,6 @@
 #include "editor/look/AppearanceSelector.h"
 
+#include "core/SettingsFileGuard.h"
 #include "core/UserFolders.h"
 #include "editor/look/ThemeColours.h"
 
@@ -18,6 +19,15 @@ std::unique_ptr<juce::PropertiesFile> openAppearanceFile (const juce::String& ap
 {
     const auto file = AppearanceSelector::appearanceSettingsFile (applicationName);
     if (file == juce::File())
+        return {};
+
+    // JUCE's reader is not guarded: a damaged file is moved aside before it gets to see it.
+    const auto check = vortisane::checkSettingsFile (file);
+
+    if (check.message.isNotEmpty())
+        juce::Logger::writeToLog ("Vortisane: " + check.message);
+
+    if (! check.usable)
         return {};
 
     return std::make_unique<juce::PropertiesFile> (file, AppearanceSelector::appearanceSettingsOptions (applicationName));

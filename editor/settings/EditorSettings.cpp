@@ -1,5 +1,6 @@
 #include "editor/settings/EditorSettings.h"
 
+#include "core/SettingsFileGuard.h"
 #include "core/UserFolders.h"
 
 namespace
@@ -51,8 +52,23 @@ EditorSettings::EditorSettings (const juce::String& applicationName, const juce:
 EditorSettings::EditorSettings (const juce::File& file, const juce::String& applicationName, const juce::File& fallback)
     : fallbackFolder (fallback)
 {
-    if (file != juce::File())
+    if (file == juce::File())
+        return;
+
+    // JUCE's reader is not guarded: a damaged file is moved aside before it gets to see it.
+    const auto check = vortisane::checkSettingsFile (file);
+    loadMessage = check.message;
+
+    if (loadMessage.isNotEmpty())
+        juce::Logger::writeToLog ("Vortisane: " + loadMessage);
+
+    if (check.usable)
         settingsFile = std::make_unique<juce::PropertiesFile> (file, editorSettingsOptions (applicationName));
+}
+
+juce::String EditorSettings::getLoadMessage() const
+{
+    return loadMessage;
 }
 
 juce::File EditorSettings::getFile() const

@@ -27,12 +27,17 @@ public:
     // Where the values are kept; an empty File when there is no file.
     juce::File getFile() const;
 
+    // The sentence said when the file was damaged and set aside (or could not be, in which case there
+    // is no file and nothing is saved); empty when it opened normally.
+    juce::String getLoadMessage() const;
+
     static juce::PropertiesFile::Options editorSettingsOptions (const juce::String& applicationName);
     // applicationData/Zemk/<name>.settings, or an empty File when the user folders are unknown.
     static juce::File defaultSettingsFile (const juce::String& applicationName);
 
 private:
     juce::File fallbackFolder;
+    juce::String loadMessage;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
 
     JUCE_DECLARE_NON_COPYABLE (EditorSettings)

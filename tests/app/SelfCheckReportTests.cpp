@@ -1,5 +1,7 @@
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
+#include "core/GuardedJson.h"
+#include "tests/support/StrictJson.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +117,27 @@ TEST_F (ReportFolder, AFailedReplaceLeavesThePreviousReportWhole)
     EXPECT_FALSE (writeJsonReport (*makeSmokeReport ({ false, false }, 9), target));
     folder.setReadOnly (false);
     EXPECT_EQ (bytesOf (target), toJsonLine (*first));
+}
+
+TEST_F (ReportFolder, EveryControlCharacterIsWrittenAsAStrictJsonEscape)
+{
+    juce::String text;
+
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        text += juce::String::charToString (c);
+
+    text += juce::String::charToString (0x7F);
+
+    juce::DynamicObject report;
+    report.setProperty ("failure", text);
+    const auto line = toJsonLine (report);
+
+    EXPECT_EQ (vortisane::testing::firstStrictJsonStringFault (line), "") << line;
+    EXPECT_TRUE (line.contains ("\\u0007")) << line;
+    EXPECT_FALSE (line.containsAnyOf ("\r\n"));
+    EXPECT_EQ (parseGuardedJson (line)["failure"].toString(), text);
+
+    const auto target = folder.getChildFile ("report.json");
+    ASSERT_TRUE (writeJsonReport (report, target));
+    EXPECT_EQ (bytesOf (target), line);
 }

@@ -143,3 +143,27 @@ TEST (EditorSettings, DefaultFileLivesInTheApplicationDataFolder)
     EXPECT_EQ (file.getParentDirectory().getFileName(), "Zemk");
     EXPECT_EQ (file.getParentDirectory().getParentDirectory(), vortisane::UserFolders::applicationData());
 }
+
+TEST (EditorSettings, ADamagedFileIsSetAsideAndDefaultsAreUsed)
+{
+    SettingsFolders folders;
+    ASSERT_TRUE (folders.file.getParentDirectory().createDirectory().wasOk());
+
+    // Deep enough to overflow the stack inside JUCE's own XML reader.
+    const auto damaged = "<PROPERTIES>" + juce::String::repeatedString ("<VALUE name=\"x\">", 200000) + "</PROPERTIES>";
+    ASSERT_TRUE (folders.file.replaceWithText (damaged));
+
+    EditorSettings settings (folders.file, "Vortisane", folders.music);
+    EXPECT_EQ (settings.getLoadMessage(), "The settings file \"Vortisane.settings\" was damaged; it was set aside as "
+                                          "\"Vortisane.settings.damaged\" and default settings are used.");
+    EXPECT_EQ (folders.file.getSiblingFile ("Vortisane.settings.damaged").loadFileAsString(), damaged);
+    EXPECT_EQ (settings.rememberedFolder ("audioDirectory"), folders.music);
+
+    settings.rememberFolder ("audioDirectory", folders.chosen);
+    EXPECT_EQ (folders.storedOnDisk ("audioDirectory"), folders.chosen.getFullPathName());
+
+    // The file it wrote opens normally next time.
+    EditorSettings next (folders.file, "Vortisane", folders.music);
+    EXPECT_EQ (next.getLoadMessage(), "");
+    EXPECT_EQ (next.rememberedFolder ("audioDirectory"), folders.chosen);
+}

@@ -1,5 +1,7 @@
 #include "app/advisor/AdvisorReportJson.h"
 #include "app/advisor/SetupAdvisor.h"
+#include "core/GuardedJson.h"
+#include "tests/support/StrictJson.h"
 
 #include <gtest/gtest.h>
 
@@ -163,5 +165,22 @@ TEST (AdvisorReportJson, ExportWritesOnlyACompletedRunIntoNewFoldersAndReplacesW
     EXPECT_TRUE (occupied.getChildFile ("inside").isDirectory());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
 
+    folder.deleteRecursively();
+}
+
+TEST (AdvisorReportJson, ControlCharactersAreStrictJsonEscapes)
+{
+    const auto folder = scratchFolder();
+    auto request = pluginRequest (folder);
+    request.version = "2.13.3\a\x01";
+    auto report = runSetupAdvisor (request, nullptr);
+    report.observations = juce::StringArray { "first\a", "second\x1f" };
+
+    const auto json = buildAdvisorReportJson (request, report);
+    EXPECT_EQ (vortisane::testing::firstStrictJsonStringFault (json), "") << json;
+    EXPECT_TRUE (json.contains ("\"version\": \"2.13.3\\u0007\\u0001\"")) << json;
+    // The list separator stays JSON's own short escape.
+    EXPECT_TRUE (json.contains ("\"observations\": \"first\\u0007\\nsecond\\u001f\"")) << json;
+    EXPECT_EQ (parseGuardedJson (json)["version"].toString(), request.version);
     folder.deleteRecursively();
 }

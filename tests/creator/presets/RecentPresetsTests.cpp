@@ -124,6 +124,7 @@ TEST (RecentPresets, OddOrHostileHistoryReadsSafely)
     };
 
     const auto deep = juce::String::repeatedString ("[", 50000);
+    const auto deeper = juce::String::repeatedString ("[", 200000); // past any thread's stack in JUCE's parser
 
     const HistoryCase cases[] {
         { "missing", juce::var(), "" },
@@ -132,6 +133,12 @@ TEST (RecentPresets, OddOrHostileHistoryReadsSafely)
         { "an object", "{\"program\": 3}", "" },
         { "a number", "42", "" },
         { "nested far too deep", deep, "" },
+        // JUCE's parser takes single-quoted strings: the brackets after them are not inside a string.
+        { "deep after a single-quoted double quote", "['\"'," + deeper, "" },
+        { "deep after an escaped single quote", "['\\''," + deeper, "" },
+        { "deep after an escaped backslash", "[\"\\\\\"," + deeper, "" },
+        { "deep after a single-quoted member", "[{\"name\": '\"'}, " + deeper, "" },
+        { "single-quoted values", "[{\"program\": 2, \"name\": 'It\\'s \"on\"'}]", "2:It's \"on\"" },
         { "nested one level too deep", "[{\"program\": 3, \"path\": {}}]", "" },
         { "an array inside an object", "[{\"program\": 3, \"path\": [1]}]", "" },
         { "not an object", "[5, \"x\"]", "-1:!|-1:!" },
@@ -162,4 +169,43 @@ TEST (RecentPresets, OddOrHostileHistoryReadsSafely)
         EXPECT_EQ (after.front().factoryIndex, 1);
         EXPECT_LE (after.size(), 10u);
     }
+}
+
+TEST (RecentPresets, NamesOfAnyUnicodeTextComeBackUnchanged)
+{
+    ScratchFolder scratch;
+
+    const char* names[] = {
+        "\xF0\x9F\x8E\xB5 Bass",                                        // an emoji
+        "Cafe\xCC\x81 Noir",                                              // a combining accent
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", // right-to-left scripts
+        "\xF0\x9D\x84\x9E \xE6\xBC\xA2\xE5\xAD\x97 \xF0\xA0\x80\x80",     // a musical symbol, CJK and a plane-2 ideograph
+        "Bell\x07 and \"quotes\" 'too'",                                 // a control character and JSON's quotes
+    };
+
+    auto state = stateWithHistory ({});
+
+    for (const auto* name : names)
+        ASSERT_TRUE (scratch.child (juce::String::fromUTF8 (name) + ".vortisane").replaceWithText ("x"));
+
+    // Each applied twice: the second time finds the first and moves it to the front.
+    for (int round = 0; round < 2; ++round)
+        for (const auto* name : names)
+            vortisane::recordRecentPreset (state, -1, scratch.child (juce::String::fromUTF8 (name) + ".vortisane").getFullPathName());
+
+    const auto list = vortisane::readRecentPresets (state);
+    ASSERT_EQ (list.size(), std::size (names));
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto expected = juce::String::fromUTF8 (names[std::size (names) - 1 - i]);
+        SCOPED_TRACE (expected);
+        EXPECT_EQ (list[i].name, expected);
+        EXPECT_EQ (list[i].file, scratch.child (expected + ".vortisane"));
+        EXPECT_TRUE (list[i].valid);
+    }
+
+    // The list also survives the trip through XML that the host state and projects make.
+    const auto reread = juce::ValueTree::fromXml (state.toXmlString());
+    EXPECT_EQ (describe (vortisane::readRecentPresets (reread)), describe (list));
 }

@@ -1,6 +1,8 @@
 #include "creator/social/SocialExportProfile.h"
 #include "creator/social/SocialPackage.h"
+#include "core/GuardedJson.h"
 #include "creator/social/SocialResultMetadata.h"
+#include "tests/support/StrictJson.h"
 #include "tests/creator/social/SocialTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -216,3 +218,22 @@ TEST (SocialResultMetadata, JsonIsOneLineWithKeysInOrderAndTrimmedCreator)
     EXPECT_TRUE ((bool) parsed["effectedOnly"]);
 }
 } // namespace
+
+TEST (SocialResultMetadata, ControlCharactersInTextsAreStrictJsonEscapes)
+{
+    auto options = optionsFor (0, 0, 1, true);
+    options.creator = "Night\aShift\x01";
+    options.personality = "Glass\x1b";
+    options.dna = "VTX1:abc";
+
+    const juce::AudioBuffer<float> audio (2, 4800);
+    const auto profile = makeSocialExportProfile (audio, 48000.0, options);
+    const auto json = buildSocialResultJson (profile, options, 4800, 4800, 48000.0);
+
+    EXPECT_EQ (vortisane::testing::firstStrictJsonStringFault (json), "") << json;
+    EXPECT_TRUE (json.contains ("\"creator\": \"Night\\u0007Shift\\u0001\"")) << json;
+
+    const auto parsed = vortisane::parseGuardedJson (json);
+    EXPECT_EQ (parsed["creator"].toString(), options.creator);
+    EXPECT_EQ (parsed["personality"].toString(), options.personality);
+}

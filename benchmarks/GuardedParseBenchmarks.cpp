@@ -1,0 +1,83 @@
+#include "BenchmarkSupport.h"
+
+#include "core/GuardedJson.h"
+#include "core/GuardedXml.h"
+
+// The guarded XML and JSON parses on outside text. The attribute-reference budget is measured at its
+// edge: the most costly attribute the guard still hands to JUCE, and the walk that refuses a much
+// larger one. The recent-preset list is read at its largest (ten entries).
+
+namespace
+{
+// A document of one attribute holding count "&lt;" references.
+juce::String attributeOfReferences (int count)
+{
+    return "<a x=\"" + juce::String::repeatedString ("&lt;", count) + "\"/>";
+}
+
+// The largest count whose cost the guard still accepts.
+int largestAcceptedReferenceCount()
+{
+    int low = 1, high = 100000;
+
+    while (low < high)
+    {
+        const auto middle = (low + high + 1) / 2;
+
+        if (vortisane::measureXmlAttributeReferenceCost (attributeOfReferences (middle)) <= vortisane::maximumXmlAttributeReferenceCost)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+
+    return low;
+}
+} // namespace
+
+static void guardedXmlAtTheReferenceBudget (benchmark::State& state)
+{
+    const auto text = attributeOfReferences (largestAcceptedReferenceCount());
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vortisane::parseGuardedXml (text));
+}
+BENCHMARK (guardedXmlAtTheReferenceBudget)->Unit (benchmark::kMillisecond);
+
+static void guardedXmlRefusesFortyThousandReferences (benchmark::State& state)
+{
+    const auto text = attributeOfReferences (40000);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vortisane::parseGuardedXml (text));
+}
+BENCHMARK (guardedXmlRefusesFortyThousandReferences)->Unit (benchmark::kMillisecond);
+
+static void juceXmlOfFortyThousandReferences (benchmark::State& state)
+{
+    const auto text = attributeOfReferences (40000);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::parseXML (text));
+}
+BENCHMARK (juceXmlOfFortyThousandReferences)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+static void guardedJsonOfTenRecentPresets (benchmark::State& state)
+{
+    juce::Array<juce::var> items;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("program", -1);
+        object->setProperty ("path", juce::String::fromUTF8 ("/home/user/Documents/Zemk/Vortisane/Presets/\xF0\x9F\x8E\xB5 Preset number ") + juce::String (i) + ".vortisane");
+        object->setProperty ("name", juce::String::fromUTF8 ("\xF0\x9F\x8E\xB5 Preset number ") + juce::String (i));
+        items.add (juce::var (object));
+    }
+
+    const auto text = vortisane::toStrictJson (juce::var (items), true);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vortisane::parseGuardedJson (text));
+}
+BENCHMARK (guardedJsonOfTenRecentPresets)->Unit (benchmark::kMicrosecond);
+

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// JUCE's PropertiesFile reads its file with JUCE's own XML reader, out of reach of the guarded parse,
+// and parses every value that looks like XML again when it saves or when a caller asks for it as
+// XML. A settings file damaged deeply enough would overflow the stack at every start. Each settings
+// file is therefore checked through the guarded parse before a PropertiesFile opens it; a damaged one
+// is moved aside, never deleted, so JUCE starts from defaults and the user can still look at it.
+//
+// Message thread (or whichever thread opens the settings file); touches nothing but the file.
+namespace vortisane
+{
+struct SettingsFileCheck
+{
+    // False when the file is damaged and could not be moved aside: it must not be opened.
+    bool usable = true;
+
+    // The sentence for the user when the file was damaged; empty when it was absent or sound.
+    juce::String message;
+
+    // Where the damaged file now is; an empty File when nothing was moved.
+    juce::File setAside;
+};
+
+// Settings files are a few kilobytes; anything past this is not one of them.
+constexpr juce::int64 maximumSettingsFileBytes = 4 * 1024 * 1024;
+
+// True when JUCE's PropertiesFile can read the text (its XML form) safely: a "PROPERTIES" document
+// the guarded parse accepts, no value of which JUCE would later parse as unsafe XML.
+bool isSoundSettingsText (const juce::String& text);
+
+// Checks file; a file that is not a regular file, is larger than maximumSettingsFileBytes, is not
+// well-formed UTF-8 or fails isSoundSettingsText is renamed to "<name>.damaged" (or "<name>.damaged-2"
+// and so on: an existing file is never replaced) in the same folder.
+SettingsFileCheck checkSettingsFile (const juce::File& file);
+} // namespace vortisane
