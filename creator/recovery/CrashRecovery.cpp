@@ -207,21 +207,40 @@ bool CrashRecovery::discardGenerations (juce::String& error)
 
 bool CrashRecovery::discardSupersededGenerations (juce::String& error)
 {
-    bool standing = false, heldInPlace = false;
+    bool checked = false, standing = false, heldInPlace = false;
 
     {
         const std::lock_guard<std::mutex> lock (recoveryMutex);
+        checked = recoveryChecked;
         standing = recoveryAvailable;
         heldInPlace = offerHeldInPlace;
     }
 
-    if (! standing)
+    // Only the run that made the offer and saw it answered removes the offered generation: the
+    // plug-in shares the folder but never offers, and an offer that stands waits for the user.
+    if (checked && ! standing)
         return discardGenerations (error);
 
-    // The offer waits for the user's answer; where it stands in a rotating generation, that one stays too.
     error.clear();
     cancelAutosave();
-    return heldInPlace || removeGenerations (false, error);
+
+    // Where the offer stands in a rotating generation, that one stays too.
+    if (standing && heldInPlace)
+        return true;
+
+    if (! removeGenerations (false, error))
+        return false;
+
+    if (! standing)
+    {
+        const std::lock_guard<std::mutex> lock (recoveryMutex);
+        recoveryAutosaveFile = juce::File();
+        recoveryOriginProjectPath.clear();
+        recoveryAutosaveTimestamp = 0;
+        recoveryMessage = "Recovery generations were discarded.";
+    }
+
+    return true;
 }
 
 void CrashRecovery::markCleanShutdown()

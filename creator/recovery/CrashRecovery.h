@@ -49,9 +49,10 @@ public:
     RecoveryOffer getOffer() const;
     bool discardGenerations (juce::String& error);
 
-    // After an explicit save: removes the rotating generations, and the offered one only when no
-    // offer stands (an unanswered offer waits for the user). False with the discard's sentence when a
-    // file cannot be removed.
+    // After an explicit save: removes the rotating generations, and the offered one only when this
+    // run made the offer and it no longer stands (an unanswered offer waits for the user; the plug-in,
+    // which shares the folder, never removes it). False with the discard's sentence when a file
+    // cannot be removed.
     bool discardSupersededGenerations (juce::String& error);
     void markCleanShutdown();
     bool autosaveIfNeeded (juce::String& message);

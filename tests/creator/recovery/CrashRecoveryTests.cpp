@@ -501,6 +501,11 @@ TEST (CrashRecovery, AnUnansweredOfferSurvivesAutosavesAndIsMadeAgain)
         EXPECT_DOUBLE_EQ (driveIn (run.offered), 55.0);
         EXPECT_TRUE (run.recovery->getOffer().available);
 
+        // A plug-in instance saving a project shares the folder but never made the offer.
+        CrashRecovery plugin (run.folder, CrashRecovery::Links { [] { return CreatorProject(); }, [] { return false; }, {} });
+        EXPECT_TRUE (plugin.discardSupersededGenerations (error)) << error;
+        EXPECT_DOUBLE_EQ (driveIn (run.offered), 55.0);
+
         run.restart (cleanExit);
 
         const auto offer = run.recovery->getOffer();
