@@ -9,6 +9,7 @@
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
 #include "app/window/StandaloneFullscreenWindow.h"
+#include "app/workflow/SelfCheckProfile.h"
 #include "app/workflow/StandaloneReleaseWorkflow.h"
 #include "core/SettingsFileGuard.h"
 #include "core/UserFolders.h"
@@ -52,7 +53,12 @@ juce::PropertiesFile::Options makeSettingsOptions()
 class VortisaneStandaloneApp final : public juce::JUCEApplication, private juce::Timer
 {
 public:
-    VortisaneStandaloneApp() { applicationSettings.setStorageParameters (makeSettingsOptions()); }
+    // The release self-check moves to a private profile before anything looks up a folder, so the
+    // settings below, the instance lock and everything the processor and editor keep are its own.
+    VortisaneStandaloneApp() : selfCheckProfile (enterSelfCheckProfile())
+    {
+        applicationSettings.setStorageParameters (makeSettingsOptions());
+    }
 
     ~VortisaneStandaloneApp() override = default;
 
@@ -66,11 +72,19 @@ public:
     void initialise (const juce::String&) override
     {
         const auto arguments = getCommandLineParameterArray();
+        const auto options = vortisane::CommandLineOptions::parse (arguments, juce::File::getCurrentWorkingDirectory());
+
+        // Without a profile of its own the self-check would change the user's.
+        if (isSet (options.workflowReportFile) && selfCheckProfile == nullptr)
+        {
+            std::fprintf (stderr, "Vortisane: the release self-check could not make its private profile folder.\n");
+            quitWith (1);
+            return;
+        }
 
         if (! claimSingleInstance (arguments))
             return;
 
-        const auto options = vortisane::CommandLineOptions::parse (arguments, juce::File::getCurrentWorkingDirectory());
         smokeReportFile = options.smokeReportFile;
         instanceOwnerReportFile = options.instanceOwnerReportFile;
         workflowReportFile = options.workflowReportFile;
@@ -153,6 +167,23 @@ public:
 
 private:
     static bool isSet (const juce::File& file) { return file.getFullPathName().isNotEmpty(); }
+
+    static std::unique_ptr<vortisane::SelfCheckProfile> enterSelfCheckProfile()
+    {
+        const auto options = vortisane::CommandLineOptions::parse (getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory());
+
+        if (! isSet (options.workflowReportFile))
+            return nullptr;
+
+        const auto userSettingsFile = makeSettingsOptions().getDefaultFile();
+        auto profile = vortisane::SelfCheckProfile::enter();
+
+        // The run reaches the audio device the user chose; a failed copy leaves the default device.
+        if (profile != nullptr)
+            profile->seedAudioSetup (userSettingsFile, makeSettingsOptions().getDefaultFile());
+
+        return profile;
+    }
 
     // Returns false when this process handed its command line to the running instance and must end.
     bool claimSingleInstance (const juce::StringArray& arguments)
@@ -284,6 +315,9 @@ private:
         const bool written = writeSmokeReport();
         quitWith (facts.windowVisible && facts.processorReady && written ? 0 : 1);
     }
+
+    // Declared first: it is entered before every other member is built and removed after all of them.
+    std::unique_ptr<vortisane::SelfCheckProfile> selfCheckProfile;
 
     // Released last (see shutdown), so the lock outlives everything the instance writes.
     std::unique_ptr<vortisane::SingleInstanceGuard> instanceGuard;

@@ -7,16 +7,32 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vortisane
 {
 namespace
 {
-// Commits a file's or a folder's data and metadata to the disk. A write error that the kernel held
-// back (a full disk, a failing device) surfaces here rather than after the rename.
+std::atomic<DiskSyncObserver> diskSyncObserver { nullptr };
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+} // namespace
+
+void setDiskSyncObserver (DiskSyncObserver observer) noexcept
+{
+    diskSyncObserver.store (observer);
+}
+
 bool syncToDisk (const juce::File& file, bool isFolder)
 {
+    if (const auto observer = diskSyncObserver.load(); observer != nullptr && ! observer (file, isFolder))
+        return false;
+
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
 
     if (fd < 0)
@@ -31,6 +47,45 @@ bool syncToDisk (const juce::File& file, bool isFolder)
     return (::close (fd) == 0) && result == 0;
 }
 
+bool syncFolderTreeToDisk (const juce::File& folder)
+{
+    if (! folder.isDirectory() || folder.isSymbolicLink())
+        return false;
+
+    // Children first, so the folder's own entry list is committed last and names only durable content.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& child = entry.getFile();
+
+        // Links and special files hold no data of this folder; opening a pipe would block.
+        if (child.isSymbolicLink())
+            continue;
+
+        if (entry.isDirectory() ? ! syncFolderTreeToDisk (child) : (isRegularFile (child) && ! syncToDisk (child, false)))
+            return false;
+    }
+
+    return syncToDisk (folder, true);
+}
+
+bool writeTextFileDirectly (const juce::File& file, const juce::String& text)
+{
+    juce::FileOutputStream stream (file);
+
+    if (! stream.openedOk())
+        return false;
+
+    // An existing file is written from its start, not appended to.
+    if (! stream.setPosition (0) || stream.truncate().failed())
+        return false;
+
+    const bool written = stream.writeText (text, false, false, "\r\n");
+    stream.flush();
+    return written && stream.getStatus().wasOk();
+}
+
+namespace
+{
 juce::File temporarySiblingOf (const juce::File& target)
 {
     // The marker goes after the whole name, so the temporary file never carries the target's
@@ -115,6 +170,6 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (co
 bool writeTextFileContentAtomically (const juce::File& target, const juce::String& text)
 {
     return writeFileAtomically (target,
-                                [&text] (const juce::File& temporary) { return temporary.replaceWithText (text, false, false, "\r\n"); });
+                                [&text] (const juce::File& temporary) { return writeTextFileDirectly (temporary, text); });
 }
 } // namespace vortisane

@@ -13,6 +13,25 @@ inline constexpr int maximumFileNameBytes = 255;
 // name to fit maximumFileNameBytes. The suffix is kept whole; it must itself fit.
 juce::String fitFileName (const juce::String& stem, const juce::String& suffix);
 
+// Commits a file's or a folder's data and metadata to the disk (fsync). A write error that the kernel
+// held back (a full disk, a failing device) surfaces here rather than after a rename. Any thread.
+bool syncToDisk (const juce::File& fileOrFolder, bool isFolder);
+
+// Commits every regular file and folder below folder, then folder itself, so that a rename of the
+// folder publishes only content that is already on the disk. Links and special files are passed
+// over. False when anything could not be committed or folder is not a real folder.
+bool syncFolderTreeToDisk (const juce::File& folder);
+
+// Writes text to file under that one name (no temporary sibling of its own) as UTF-8 without a
+// byte-order mark and with CR LF line ends; an existing file is overwritten from its start. False when
+// the file cannot be opened or a write fails. Not atomic: meant for temporary and ".partial" files.
+bool writeTextFileDirectly (const juce::File& file, const juce::String& text);
+
+// Sees every syncToDisk call before it runs; returning false makes that call fail. For tests that check
+// what reaches the disk; nullptr (the default) removes it. Set it while no other thread syncs.
+using DiskSyncObserver = bool (*) (const juce::File& fileOrFolder, bool isFolder);
+void setDiskSyncObserver (DiskSyncObserver observer) noexcept;
+
 // A file that is written under a unique name beside its target and then renamed over the target in
 // one step, so that readers of the target see either the old content or the complete new one, never
 // a half-written file. Because the temporary file lies in the target's folder, the final rename never

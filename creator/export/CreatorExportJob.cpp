@@ -193,12 +193,17 @@ void CreatorExportJob::runFolderExport()
         return;
     }
 
-    if (! partial.moveFileTo (destination))
+    // As for a single file: the content must be on the disk before the rename that makes the folder
+    // look complete, or a power cut could leave a published folder of empty or short files.
+    if (! syncFolderTreeToDisk (partial) || ! partial.moveFileTo (destination))
     {
         partial.deleteRecursively();
         setStatus (stateFailed, "Could not atomically publish the completed export folder.");
         return;
     }
+
+    // The new name is durable only once the parent folder is; the folder is already published.
+    syncToDisk (destination.getParentDirectory(), true);
 
     setProgress (1.0f);
     setStatus (stateCompleted, orDefault (message, completedSentence));

@@ -27,27 +27,39 @@ bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& a
     if (cancel.load())
         return false;
 
+    // The new generation is complete before anything is rotated, so a failed save (a full disk, a
+    // read-only folder) leaves the newest and the previous generation as they were.
+    if (! saveCreatorProjectFile (destination, project, message))
+        return false;
+
+    progress.store (0.5f);
+
     if (autosaveFile.existsAsFile())
     {
         const auto previous = autosaveFile.getSiblingFile (previousName);
 
-        if (previous.existsAsFile() && ! previous.deleteFile())
+        if (previous.exists() && ! previous.existsAsFile())
         {
             message = "the previous bounded generation could not be replaced.";
             return false;
         }
 
-        if (! autosaveFile.copyFileTo (previous))
+        // The copy is written beside the previous generation and renamed over it, so the previous
+        // generation is never removed before its successor is complete.
+        const vortisane::AtomicFileReplacement replacement (previous);
+
+        if (! autosaveFile.copyFileTo (replacement.getTemporaryFile()))
         {
             message = "the last valid generation could not be retained.";
             return false;
         }
+
+        if (! replacement.publish())
+        {
+            message = "the previous bounded generation could not be replaced.";
+            return false;
+        }
     }
-
-    progress.store (0.5f);
-
-    if (! saveCreatorProjectFile (destination, project, message))
-        return false;
 
     progress.store (1.0f);
     return true;

@@ -7,18 +7,23 @@
 // The files of the Recovery folder and the writing of one autosave generation.
 //
 // Threads: writeAutosaveGeneration runs on the autosave job's thread and touches only its own
-// project copy and the two generation files; the rest is stateless.
+// project copy, its temporary files and the two rotating generation files; the rest is stateless.
 namespace vortisane::recovery
 {
 inline const juce::String newestName { "Autosave.vortisaneproject" };
 inline const juce::String previousName { "Autosave.previous.vortisaneproject" };
 inline const juce::String markerName { "Session.xml" };
 
+// The generation that is offered after an unclean shutdown, set aside from the two above so that no
+// autosave rotates it out or overwrites it until the user restores or discards it.
+inline const juce::String offeredName { "Autosave.offered.vortisaneproject" };
+
 // ~/.config/Zemk/Vortisane/Recovery, or an empty File without a usable home folder.
 juce::File defaultFolder();
 
-// Keeps the newest generation as the previous one (when there is a newest), then saves project to
-// destination, the job's temporary file that later replaces autosaveFile.
+// Saves project to destination, the job's temporary file that later replaces autosaveFile, and then,
+// when there is a newest generation, replaces the previous one with a copy of it (atomically). A
+// failure leaves both generations as they were: nothing is removed before its successor is complete.
 bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& autosaveFile, const juce::File& destination,
                               std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message);
 

@@ -1,9 +1,12 @@
 #include "creator/recovery/CrashRecovery.h"
 
+#include "core/AtomicFile.h"
 #include "core/FileTimes.h"
 #include "creator/export/CreatorExportJob.h"
 #include "creator/projects/CreatorProjectFile.h"
 #include "creator/recovery/AutosaveGeneration.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -20,6 +23,13 @@ bool readGeneration (const juce::File& file, CreatorProject& project)
 
     project = std::move (read);
     return true;
+}
+
+// Whether the project the autosave was taken from was saved again at or after the autosave.
+bool isSuperseded (const CreatorProject& project)
+{
+    const auto origin = fileFromStoredPath (project.originProjectPath);
+    return origin.existsAsFile() && vortisane::fileModifiedMilliseconds (origin) >= project.autosaveTimestampMilliseconds;
 }
 } // namespace
 
@@ -54,6 +64,34 @@ juce::File CrashRecovery::getMarkerFile() const
     return folder == juce::File() ? juce::File() : folder.getChildFile (vortisane::recovery::markerName);
 }
 
+juce::File CrashRecovery::getOfferedFile() const
+{
+    return folder == juce::File() ? juce::File() : folder.getChildFile (vortisane::recovery::offeredName);
+}
+
+void CrashRecovery::setAsideOffered (juce::File& chosen)
+{
+    const auto offered = getOfferedFile();
+
+    if (chosen == offered)
+    {
+        offerHeldInPlace = false;
+        return;
+    }
+
+    // One rename in the same folder: the offered generation is never copied or rewritten.
+    if (::rename (chosen.getFullPathName().toRawUTF8(), offered.getFullPathName().toRawUTF8()) == 0)
+    {
+        vortisane::syncToDisk (folder, true);
+        chosen = offered;
+        offerHeldInPlace = false;
+    }
+    else
+    {
+        offerHeldInPlace = true;
+    }
+}
+
 void CrashRecovery::checkAtStartup()
 {
     const std::lock_guard<std::mutex> lock (recoveryMutex);
@@ -77,11 +115,27 @@ void CrashRecovery::checkAtStartup()
         chosen = getPreviousFile();
     }
 
-    const auto origin = fileFromStoredPath (project.originProjectPath);
-    const auto superseded = read && origin.existsAsFile()
-            && vortisane::fileModifiedMilliseconds (origin) >= project.autosaveTimestampMilliseconds;
+    auto superseded = read && isSuperseded (project);
+    auto available = ! clean && read && ! superseded;
 
-    recoveryAvailable = ! clean && read && ! superseded;
+    // An offer that an earlier run left unanswered is made again, whether or not that run ended
+    // cleanly, unless a newer unclean shutdown offers newer work.
+    CreatorProject offered;
+
+    if (! available && readGeneration (getOfferedFile(), offered) && (! read || ! isSuperseded (offered)))
+    {
+        project = std::move (offered);
+        read = true;
+        fallback = false;
+        chosen = getOfferedFile();
+        superseded = isSuperseded (project);
+        available = ! superseded;
+    }
+
+    if (available)
+        setAsideOffered (chosen);
+
+    recoveryAvailable = available;
     recoveryAutosaveFile = chosen;
     recoveryOriginProjectPath = read ? project.originProjectPath : juce::String();
     recoveryAutosaveTimestamp = read ? project.autosaveTimestampMilliseconds : 0;
@@ -117,27 +171,75 @@ RecoveryOffer CrashRecovery::getOffer() const
     return offer;
 }
 
-bool CrashRecovery::discardGenerations (juce::String& error)
+bool CrashRecovery::removeGenerations (bool includingOffered, juce::String& error)
 {
-    error.clear();
-    cancelAutosave();
-
     const auto removed = [] (const juce::File& file) { return file == juce::File() || ! file.existsAsFile() || file.deleteFile(); };
     const auto newestGone = removed (getNewestFile());
     const auto previousGone = removed (getPreviousFile());
+    const auto offeredGone = ! includingOffered || removed (getOfferedFile());
 
-    if (! newestGone || ! previousGone)
+    if (! newestGone || ! previousGone || ! offeredGone)
     {
         error = "The autosave could not be removed from the Recovery folder.";
         return false;
     }
 
+    return true;
+}
+
+bool CrashRecovery::discardGenerations (juce::String& error)
+{
+    error.clear();
+    cancelAutosave();
+
+    if (! removeGenerations (true, error))
+        return false;
+
     const std::lock_guard<std::mutex> lock (recoveryMutex);
     recoveryAvailable = false;
+    offerHeldInPlace = false;
     recoveryAutosaveFile = juce::File();
     recoveryOriginProjectPath.clear();
     recoveryAutosaveTimestamp = 0;
     recoveryMessage = "Recovery generations were discarded.";
+    return true;
+}
+
+bool CrashRecovery::discardSupersededGenerations (juce::String& error)
+{
+    bool checked = false, standing = false, heldInPlace = false;
+
+    {
+        const std::lock_guard<std::mutex> lock (recoveryMutex);
+        checked = recoveryChecked;
+        standing = recoveryAvailable;
+        heldInPlace = offerHeldInPlace;
+    }
+
+    // Only the run that made the offer and saw it answered removes the offered generation: the
+    // plug-in shares the folder but never offers, and an offer that stands waits for the user.
+    if (checked && ! standing)
+        return discardGenerations (error);
+
+    error.clear();
+    cancelAutosave();
+
+    // Where the offer stands in a rotating generation, that one stays too.
+    if (standing && heldInPlace)
+        return true;
+
+    if (! removeGenerations (false, error))
+        return false;
+
+    if (! standing)
+    {
+        const std::lock_guard<std::mutex> lock (recoveryMutex);
+        recoveryAutosaveFile = juce::File();
+        recoveryOriginProjectPath.clear();
+        recoveryAutosaveTimestamp = 0;
+        recoveryMessage = "Recovery generations were discarded.";
+    }
+
     return true;
 }
 
@@ -162,7 +264,23 @@ void CrashRecovery::withdrawOffer()
 bool CrashRecovery::autosaveIfNeeded (juce::String& message)
 {
     message.clear();
+    bool standing = false, heldInPlace = false;
+
+    {
+        const std::lock_guard<std::mutex> lock (recoveryMutex);
+        standing = recoveryAvailable;
+        heldInPlace = offerHeldInPlace;
+    }
+
     const std::lock_guard<std::mutex> lock (autosaveJobMutex);
+
+    const auto noteFailure = [this]
+    {
+        // 2 s, 4 s, 8 s ... up to the longest wait, counted from this poll.
+        const auto doublings = juce::jmin (consecutiveFailures, 20);
+        ++consecutiveFailures;
+        nextAttemptMilliseconds = currentTime() + juce::jmin (longestRetryMilliseconds, firstRetryMilliseconds << doublings);
+    };
 
     if (autosaveJob != nullptr)
     {
@@ -175,16 +293,28 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
         {
             message = "Autosave failed: " + progress.message;
             autosaveJob.reset();
+            noteFailure();
             return false;
         }
 
         lastAutosaveMilliseconds = currentTime();
+        consecutiveFailures = 0;
         autosaveJob.reset();
+
+        // Once an autosave holds the current work, a set-aside generation whose offer was answered by
+        // restoring it (or that was superseded) has nothing left to keep.
+        if (const auto offered = getOfferedFile(); ! standing && offered.existsAsFile())
+            offered.deleteFile();
     }
 
     const auto autosaveFile = getNewestFile();
 
-    if (autosaveFile == juce::File() || ! links.isDirty() || currentTime() - lastAutosaveMilliseconds <= autosaveIntervalMilliseconds)
+    if (autosaveFile == juce::File() || ! links.isDirty() || (standing && heldInPlace))
+        return true;
+
+    const auto now = currentTime();
+
+    if (consecutiveFailures > 0 ? now < nextAttemptMilliseconds : now - lastAutosaveMilliseconds <= autosaveIntervalMilliseconds)
         return true;
 
     CreatorExportRequest request;
@@ -201,6 +331,7 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
     {
         message = "Autosave failed: " + autosaveJob->getProgress().message;
         autosaveJob.reset();
+        noteFailure();
         return false;
     }
 

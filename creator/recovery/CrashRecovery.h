@@ -12,6 +12,16 @@
 // exit, the offer of the newest valid autosave generation after a crash, the periodic autosave
 // through an export job, and discarding the generations.
 //
+// An offered generation is set aside (renamed to the offered file) so that the autosaves of the new
+// run, which keep rotating the newest and previous generations, never touch it. It stays until the
+// user answers: Discard removes it, and a restored one goes once an autosave holds the restored work.
+// An offer left unanswered is made again at the next start, whether or not that run ended cleanly.
+// Where it cannot be set aside, no autosave starts while the offer stands.
+//
+// After a failed autosave the next attempt waits, from firstRetryMilliseconds doubling up to
+// longestRetryMilliseconds, so that a persistent fault (a read-only folder, a full disk) does not
+// start a snapshot and a thread at every poll.
+//
 // Threads: every call runs on the message thread; the autosave work runs on its export job's thread
 // with its own copy of the project. recoveryMutex guards the offer, autosaveJobMutex the job and the
 // time of the last completed autosave; no call holds both.
@@ -32,10 +42,18 @@ public:
     ~CrashRecovery();
 
     static constexpr int64_t autosaveIntervalMilliseconds = 29'999;
+    static constexpr int64_t firstRetryMilliseconds = 2'000;
+    static constexpr int64_t longestRetryMilliseconds = 256'000;
 
     void checkAtStartup();
     RecoveryOffer getOffer() const;
     bool discardGenerations (juce::String& error);
+
+    // After an explicit save: removes the rotating generations, and the offered one only when this
+    // run made the offer and it no longer stands (an unanswered offer waits for the user; the plug-in,
+    // which shares the folder, never removes it). False with the discard's sentence when a file
+    // cannot be removed.
+    bool discardSupersededGenerations (juce::String& error);
     void markCleanShutdown();
     bool autosaveIfNeeded (juce::String& message);
     void cancelAutosave();
@@ -48,10 +66,13 @@ public:
     juce::File getNewestFile() const;
     juce::File getPreviousFile() const;
     juce::File getMarkerFile() const;
+    juce::File getOfferedFile() const;
     const juce::File& getFolder() const noexcept { return folder; }
 
 private:
     int64_t currentTime() const;
+    bool removeGenerations (bool includingOffered, juce::String& error);
+    void setAsideOffered (juce::File& chosen);
 
     const juce::File folder;
     const Links links;
@@ -63,10 +84,13 @@ private:
     juce::String recoveryOriginProjectPath;
     int64_t recoveryAutosaveTimestamp = 0;
     juce::String recoveryMessage;
+    bool offerHeldInPlace = false; // the offer stands in a rotating generation that could not be set aside
 
     std::mutex autosaveJobMutex;
     vortisane::JobPtr<vortisane::CreatorExportJob> autosaveJob;
     int64_t lastAutosaveMilliseconds = 0;
+    int consecutiveFailures = 0;
+    int64_t nextAttemptMilliseconds = 0;
 
     JUCE_DECLARE_NON_COPYABLE (CrashRecovery)
 };

@@ -1,5 +1,6 @@
 #include "creator/social/SocialPackage.h"
 
+#include "core/AtomicFile.h"
 #include "creator/export/ProcessedWavWriter.h"
 #include "creator/social/SocialCover.h"
 #include "creator/social/SocialExportProfile.h"
@@ -36,7 +37,8 @@ void report (std::atomic<float>* progress, float value)
 
 bool writeText (const juce::File& file, const juce::String& text)
 {
-    return file.replaceWithText (text, false, false, "\r\n");
+    // Inside the export's own ".partial" folder: one name, synced with the folder before it is published.
+    return vortisane::writeTextFileDirectly (file, text);
 }
 
 bool writePng (const juce::File& file, const juce::Image& image)

@@ -60,8 +60,9 @@ bool CreatorWorkspace::saveProject (const juce::File& destination, CreatorProjec
 
     recentProjects.add (destination.getFullPathName());
 
+    // An offer the user has not answered yet keeps its generation.
     juce::String ignored;
-    crashRecovery.discardGenerations (ignored);
+    crashRecovery.discardSupersededGenerations (ignored);
     error.clear();
     return true;
 }

@@ -22,6 +22,55 @@ else
     export JACK_NO_START_SERVER=1
 fi
 
+# The profile of the user who runs the self-check is a populated one: recovery generations left by
+# a crash, recent projects, a saved state beside the audio setup, editor and company settings, a
+# user preset. Every run, passed, failed or quit, must leave each byte of it as it was.
+profile_files="$home/profile-files"
+config="$home/.config"
+mkdir -p "$config/Zemk/Vortisane/Recovery" "$home/Documents/Zemk/Vortisane/Presets"
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<VORTISANE_SESSION clean="0" startedMilliseconds="1700000000000"/>\r\n' \
+    >"$config/Zemk/Vortisane/Recovery/Session.xml"
+echo "the user's newest autosave" >"$config/Zemk/Vortisane/Recovery/Autosave.vortisaneproject"
+echo "the user's previous autosave" >"$config/Zemk/Vortisane/Recovery/Autosave.previous.vortisaneproject"
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<RECENT_PROJECTS>\r\n  <PROJECT path="%s"/>\r\n</RECENT_PROJECTS>\r\n' \
+    "$home/Documents/Song.vortisaneproject" >"$config/Zemk/Vortisane/RecentProjects.xml"
+echo "the user's song" >"$home/Documents/Song.vortisaneproject"
+echo "the user's preset" >"$home/Documents/Zemk/Vortisane/Presets/Mine.vortisane"
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name="projectDirectory" val="%s"/>\r\n</PROPERTIES>\r\n' \
+    "$home/Documents" >"$config/Zemk/Vortisane.settings"
+"$python" - "$config/Vortisane/Vortisane.settings" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path).read().replace("</PROPERTIES>", '  <VALUE name="filterState" val="the user\'s saved state"/>\n  <VALUE name="windowX" val="17"/>\n</PROPERTIES>')
+open(path, "w").write(text)
+PY
+
+# Every file and folder of the home folder with its bytes, leaving out this script's own files.
+profile_listing() {
+    "$python" - "$home" <<'PY'
+import hashlib, os, sys
+home = sys.argv[1]
+own = {"release checks", "working folder", "working-folder-ffmpeg-ran", "profile-files"}
+for root, dirs, files in os.walk(home):
+    rel = os.path.relpath(root, home)
+    if rel == ".":
+        dirs[:] = [d for d in dirs if d not in own]
+        files = [f for f in files if f not in own and not f.endswith(".log")]
+    dirs.sort()
+    print("dir", rel)
+    for name in sorted(files):
+        path = os.path.join(root, name)
+        digest = hashlib.sha256(open(path, "rb").read()).hexdigest() if os.path.isfile(path) else "not a file"
+        print(digest, os.path.join(rel, name))
+PY
+}
+profile_listing >"$profile_files"
+
+# assert_profile_unchanged <what>
+assert_profile_unchanged() {
+    diff "$profile_files" <(profile_listing) >&2 || fail "$1 changed the user's profile"
+}
+
 reports="$home/release checks"
 report="$reports/report.json"
 artifacts="$reports/standalone-workflow-artifacts"
@@ -47,6 +96,7 @@ echo "The run took $(($(date +%s) - started)) s and exited with $exit_code."
 assert_no_line_end "$report"
 [ ! -e "$home/working-folder-ffmpeg-ran" ] || fail "the ffmpeg in the working folder was started"
 cat "$report"; echo
+assert_profile_unchanged "the $mode run"
 
 if [ "$mode" = no-audio ]; then
     [ "$exit_code" -eq 1 ] || fail "a run without audio exited with $exit_code"
@@ -74,7 +124,8 @@ PY
     kill -INT "$pid"
     wait_exit "$pid" 30
     [ ! -e "$report" ] || fail "quitting mid-run wrote a report: $(cat "$report")"
-    echo "Quitting mid-run wrote no report."
+    assert_profile_unchanged "quitting mid-run"
+    echo "Quitting mid-run wrote no report and left the user's profile as it was."
     exit 0
 fi
 
@@ -159,4 +210,4 @@ PY
 
 mkdir -p "$screenshots"
 cp "$artifacts/installed-standalone-1180x720-100pct.png" "$screenshots/release-workflow-installed-standalone-1180x720-100pct.png"
-echo "The release self-check passed."
+echo "The release self-check passed and left the user's profile as it was."

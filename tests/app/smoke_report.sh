@@ -35,9 +35,8 @@ if grep -q '"pass": true' "$home/w/w.json"; then expected_exit=0; else expected_
 [ "$exit_code" -eq "$expected_exit" ] || fail "the release self-check exited with $exit_code, its report: $(cat "$home/w/w.json")"
 [ ! -e "$home/not-written.json" ] || fail "the smoke report was written beside the release self-check"
 # A release self-check run acknowledges the setup advisor before anything else, so that the advisor's
-# first-run offer cannot interrupt it, even when the run then fails.
-acknowledgement="$home/.config/Zemk/Vortisane/SetupAdvisorAcknowledged.xml"
-grep -q 'productVersion="2.13.3"' "$acknowledgement" || fail "no advisor acknowledgement after a release self-check start"
-grep -q 'profileFingerprint="a5fb0980bfb7328e"' "$acknowledgement" || fail "unexpected acknowledgement: $(cat "$acknowledgement")"
+# first-run offer cannot interrupt it (its report above was written), but it does so in its own
+# private profile: the user's profile holds no acknowledgement afterwards.
+[ ! -e "$home/.config/Zemk/Vortisane/SetupAdvisorAcknowledged.xml" ] || fail "the release self-check acknowledged the advisor in the user's profile"
 
 echo "Smoke reports written as expected."

@@ -139,6 +139,12 @@ TEST (AtomicFile, ReplacesTargetsWithNamesUpToTheLongestLegalOne)
         EXPECT_LE (seen.getFileName().getNumBytesAsUTF8(), (size_t) vortisane::maximumFileNameBytes);
         EXPECT_EQ (seen.getParentDirectory(), target.getParentDirectory());
         EXPECT_EQ (scratch.listing(), c.name);
+
+        // The text writer of presets, projects and settings files writes its temporary file under that
+        // one name too, without a second, longer temporary name of its own.
+        EXPECT_TRUE (vortisane::writeTextFileContentAtomically (target, "text\nline"));
+        EXPECT_EQ (target.loadFileAsString(), "text\r\nline");
+        EXPECT_EQ (scratch.listing(), c.name);
     }
 }
 

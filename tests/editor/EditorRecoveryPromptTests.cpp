@@ -42,6 +42,12 @@ juce::File previousAutosave()
     return vortisane::recovery::defaultFolder().getChildFile (vortisane::recovery::previousName);
 }
 
+// Where the offered generation is kept out of the autosaves' way until it is answered.
+juce::File offeredAutosave()
+{
+    return vortisane::recovery::defaultFolder().getChildFile (vortisane::recovery::offeredName);
+}
+
 // Kills a standalone session once its autosave exists, so that the next start finds an unclean
 // shutdown. The processor is made before the fork; only the child runs its start-up check.
 void leaveAKilledSession()
@@ -128,7 +134,7 @@ TEST_F (EditorRecoveryPrompt, AKilledSessionIsOfferedAndEachAnswerDoesItsOwnThin
         auto* box = recoveryBox();
         ASSERT_NE (box, nullptr) << row.answer;
         EXPECT_NE (dynamic_cast<DialogLookAndFeel*> (&box->getLookAndFeel()), nullptr);
-        EXPECT_TRUE (access.recoveryPrompt().getShownText().endsWith ("\n\nAutosave: " + newestAutosave().getFullPathName()))
+        EXPECT_TRUE (access.recoveryPrompt().getShownText().endsWith ("\n\nAutosave: " + offeredAutosave().getFullPathName()))
                 << access.recoveryPrompt().getShownText();
         EXPECT_TRUE (access.recoveryPrompt().getShownText().startsWith (processor->getRecoveryOffer().message));
 
@@ -155,7 +161,8 @@ TEST_F (EditorRecoveryPrompt, AKilledSessionIsOfferedAndEachAnswerDoesItsOwnThin
         EXPECT_EQ (recoveryBox(), nullptr) << row.answer;
         EXPECT_EQ (access.statusMessage(), juce::String (row.status).isEmpty() ? juce::String ("BEFORE") : juce::String (row.status))
                 << row.answer;
-        EXPECT_EQ (newestAutosave().existsAsFile(), row.filesRemain) << row.answer;
+        // A restored generation may already have given way to an autosave of the restored work.
+        EXPECT_EQ (offeredAutosave().existsAsFile() || (row.filesRemain && newestAutosave().existsAsFile()), row.filesRemain) << row.answer;
         EXPECT_EQ (previousAutosave().existsAsFile(), row.filesRemain) << row.answer;
         EXPECT_EQ (revealed, row.revealed ? juce::Array<juce::File> { folder } : juce::Array<juce::File>()) << row.answer;
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 using vortisane::CreatorExportJob;
 using vortisane::CreatorExportKind;
@@ -424,6 +426,121 @@ TEST (CreatorExportJob, FolderPublicationNeverReplacesAFolderThatAppearedDuringT
     EXPECT_EQ (done.state, CreatorExportJob::stateFailed);
     EXPECT_EQ (done.message, "Could not atomically publish the completed export folder.");
     EXPECT_EQ (scratch.listing(), "package/, package/user.txt");
+}
+
+namespace
+{
+// Records every commit to the disk while it is installed, with whether the export's destination
+// existed at that moment; a path ending in failName makes that commit fail.
+struct SyncRecorder
+{
+    struct Sync
+    {
+        juce::String path;
+        bool isFolder;
+        bool destinationExisted;
+    };
+
+    static inline std::mutex mutex;
+    static inline std::vector<Sync> syncs;
+    static inline juce::File destination;
+    static inline juce::String failName;
+
+    SyncRecorder (const juce::File& destinationToWatch, const juce::String& nameThatFails)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        syncs.clear();
+        destination = destinationToWatch;
+        failName = nameThatFails;
+        vortisane::setDiskSyncObserver (&observe);
+    }
+
+    ~SyncRecorder() { vortisane::setDiskSyncObserver (nullptr); }
+
+    static bool observe (const juce::File& file, bool isFolder)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        syncs.push_back ({ file.getFullPathName(), isFolder, destination.exists() });
+        return failName.isEmpty() || file.getFileName() != failName;
+    }
+
+    // The index of the first commit of path, or -1.
+    static int indexOf (const juce::File& file)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        for (size_t i = 0; i < syncs.size(); ++i)
+            if (syncs[i].path == file.getFullPathName())
+                return (int) i;
+
+        return -1;
+    }
+
+    static bool destinationExistedAt (int index)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return syncs.at ((size_t) index).destinationExisted;
+    }
+};
+} // namespace
+
+// A folder export reaches the disk (every file, every folder, then the folder itself) before the
+// rename publishes it, and the new name is committed after; a commit that fails publishes nothing.
+TEST (CreatorExportJob, FolderContentIsOnTheDiskBeforeThePublishingRename)
+{
+    const char* const files[] { "teaser.wav", "cover.png", ".hidden", "pages/preview.html" };
+
+    for (const juce::String failing : { "", "cover.png", "pages", "package.partial" })
+    {
+        SCOPED_TRACE (failing.toStdString());
+        ScratchFolder scratch;
+        const auto destination = scratch.child ("package");
+        const SyncRecorder recorder (destination, failing);
+
+        auto job = makeCreatorExportJob (
+                makeRequest (destination, true,
+                             [&files] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                             {
+                                 bool written = true;
+
+                                 for (const auto* name : files)
+                                     written = target.getChildFile (name).create().wasOk() && target.getChildFile (name).replaceWithText (name)
+                                               && written;
+
+                                 return written;
+                             }));
+
+        ASSERT_TRUE (job->start());
+        const auto done = finish (*job);
+
+        if (failing.isNotEmpty())
+        {
+            EXPECT_EQ (done.state, CreatorExportJob::stateFailed);
+            EXPECT_EQ (done.message, "Could not atomically publish the completed export folder.");
+            EXPECT_EQ (scratch.listing(), "");
+            continue;
+        }
+
+        ASSERT_EQ (done.state, CreatorExportJob::stateCompleted) << done.message;
+        const auto partial = scratch.child ("package.partial");
+        const auto folderSync = SyncRecorder::indexOf (partial);
+        ASSERT_GE (folderSync, 0) << "the folder's entries were never committed";
+
+        for (const auto* name : files)
+        {
+            const auto at = SyncRecorder::indexOf (partial.getChildFile (name));
+            ASSERT_GE (at, 0) << name << " was published without reaching the disk";
+            EXPECT_LT (at, folderSync) << name;
+            EXPECT_FALSE (SyncRecorder::destinationExistedAt (at)) << name;
+        }
+
+        EXPECT_GE (SyncRecorder::indexOf (partial.getChildFile ("pages")), 0);
+        EXPECT_FALSE (SyncRecorder::destinationExistedAt (folderSync));
+        const auto parentSync = SyncRecorder::indexOf (scratch.root());
+        ASSERT_GE (parentSync, 0) << "the rename itself was never committed";
+        EXPECT_TRUE (SyncRecorder::destinationExistedAt (parentSync));
+        EXPECT_EQ (destination.getChildFile ("pages/preview.html").loadFileAsString(), "pages/preview.html");
+    }
 }
 
 TEST (CreatorExportJob, ProgressIsClampedToTheUnitRange)

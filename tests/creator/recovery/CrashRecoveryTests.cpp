@@ -4,14 +4,18 @@
 #include "creator/recovery/AutosaveGeneration.h"
 #include "tests/creator/ScratchFolder.h"
 #include "tests/creator/projects/ProjectTestSupport.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using vortisane::testing::makeProjectState;
 using vortisane::testing::ScratchFolder;
+using vortisane::testing::SmallDisk;
 
 namespace
 {
@@ -157,12 +161,22 @@ TEST (CrashRecovery, StartupCheckDecidesTheOfferFromMarkerAndGenerations)
         EXPECT_TRUE (offer.checked) << c.name;
         EXPECT_EQ (offer.available, c.available) << c.name;
         EXPECT_EQ (offer.message, juce::String (c.message)) << c.name;
-        EXPECT_EQ (offer.autosaveFile, c.usesPrevious ? previous : newest) << c.name;
+        const auto offered = f.folder.getChildFile ("Autosave.offered.vortisaneproject");
 
         if (c.available)
         {
             EXPECT_EQ (offer.originProjectPath, origin.getFullPathName()) << c.name;
             EXPECT_EQ (offer.autosaveTimestampMilliseconds, timestamp) << c.name;
+
+            // The offered generation is set aside, out of the autosaves' rotation.
+            EXPECT_EQ (offer.autosaveFile, offered) << c.name;
+            EXPECT_DOUBLE_EQ (driveIn (offered), c.usesPrevious ? 2.0 : 1.0) << c.name;
+            EXPECT_FALSE ((c.usesPrevious ? previous : newest).exists()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (offer.autosaveFile, newest) << c.name;
+            EXPECT_FALSE (offered.exists()) << c.name;
         }
 
         // The check leaves a marker that says the run is open.
@@ -242,7 +256,7 @@ TEST (CrashRecovery, RotationFailuresAreReportedAndTheNewestGenerationSurvives)
     const auto newest = f.folder.getChildFile ("Autosave.vortisaneproject");
     const auto before = newest.loadFileAsString();
 
-    // A folder that is not empty, where the previous generation goes, cannot take the copy.
+    // A folder that is not empty, where the previous generation goes, cannot be replaced.
     f.folder.getChildFile ("Autosave.previous.vortisaneproject/inside").create();
     f.now += 30'000;
     bool ok = true;
@@ -251,16 +265,11 @@ TEST (CrashRecovery, RotationFailuresAreReportedAndTheNewestGenerationSurvives)
         ok = f.recovery->autosaveIfNeeded (message);
 
     EXPECT_FALSE (ok);
-    EXPECT_EQ (message, "Autosave failed: the last valid generation could not be retained.");
+    EXPECT_EQ (message, "Autosave failed: the previous bounded generation could not be replaced.");
     EXPECT_EQ (newest.loadFileAsString(), before);
-
-    // A failure is retried at the next poll, without waiting for the interval.
-    const auto snapshotsBefore = f.snapshots;
-    f.recovery->autosaveIfNeeded (message);
-    EXPECT_EQ (f.snapshots, snapshotsBefore + 1);
     f.recovery->cancelAutosave();
 
-    // A previous generation that cannot be deleted (root deletes in read-only folders, so only others see it).
+    // A copy of the newest generation that cannot be written (root writes in read-only folders, so only others see it).
     if (::geteuid() != 0)
     {
         f.folder.getChildFile ("Autosave.previous.vortisaneproject").deleteRecursively();
@@ -271,9 +280,122 @@ TEST (CrashRecovery, RotationFailuresAreReportedAndTheNewestGenerationSurvives)
         std::atomic<bool> cancel { false };
         EXPECT_FALSE (vortisane::recovery::writeAutosaveGeneration (project, newest, f.scratch.child ("t.vortisaneproject"), progress,
                                                                     cancel, message));
-        EXPECT_EQ (message, "the previous bounded generation could not be replaced.");
+        EXPECT_EQ (message, "the last valid generation could not be retained.");
+        EXPECT_EQ (f.folder.getChildFile ("Autosave.previous.vortisaneproject").loadFileAsString(), "old");
         ::chmod (f.folder.getFullPathName().toRawUTF8(), 0755);
     }
+}
+
+// A fault that persists (here a folder where the newest generation is published) is retried after
+// 2 s, 4 s, 8 s ... rather than at every poll; a success ends the waiting.
+TEST (CrashRecovery, FailedAutosavesAreRetriedAfterDoublingWaits)
+{
+    Fixture f;
+    f.dirty = true;
+    const auto blocker = f.folder.getChildFile ("Autosave.vortisaneproject/inside");
+    ASSERT_TRUE (blocker.create());
+
+    const auto start = f.now;
+    std::vector<int64_t> attempts;
+    juce::String message;
+
+    // Polls at the editor's 60 Hz for 61 s of the clock; each poll waits for a job it started.
+    for (; f.now - start <= 61'000; f.now += 16)
+    {
+        const auto before = f.snapshots;
+        f.recovery->autosaveIfNeeded (message);
+
+        if (f.snapshots != before)
+        {
+            attempts.push_back (f.now - start);
+
+            // The job refuses a folder at its destination as it starts, or fails when it publishes.
+            if (message.isEmpty())
+            {
+                ASSERT_FALSE (f.pollUntilIdle (message));
+            }
+
+            EXPECT_TRUE (message.startsWith ("Autosave failed: ")) << message;
+        }
+    }
+
+    const std::vector<int64_t> expected { 0, 2000, 6000, 14000, 30000 };
+    ASSERT_EQ (attempts.size(), expected.size());
+
+    // Each attempt starts at the first poll at or after its time (the polls fall every 16 ms).
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_GE (attempts[i], expected[i]) << i;
+        EXPECT_LT (attempts[i], expected[i] + 16 * (int64_t) (i + 1)) << i;
+    }
+
+    // Once the fault is gone, the next attempt succeeds and the ordinary interval applies again.
+    blocker.getParentDirectory().deleteRecursively();
+    f.now = start + 200'000;
+    ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    const auto saved = f.snapshots;
+    EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.vortisaneproject")), saved);
+
+    f.now += 29'999;
+    EXPECT_TRUE (f.recovery->autosaveIfNeeded (message));
+    EXPECT_EQ (f.snapshots, saved);
+    f.now += 1;
+    ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    EXPECT_EQ (f.snapshots, saved + 1);
+}
+
+// On a full disk an autosave fails before it touches either generation.
+TEST (CrashRecovery, AFullDiskKeepsBothGenerations)
+{
+    SmallDisk disk (48);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto folder = disk.root().getChildFile ("Recovery");
+    folder.createDirectory();
+    const auto newest = folder.getChildFile ("Autosave.vortisaneproject");
+    const auto previous = folder.getChildFile ("Autosave.previous.vortisaneproject");
+    saveProject (newest, autosaveProject (2.0, 2));
+    saveProject (previous, autosaveProject (1.0, 1));
+
+    // Fill the disk to the last byte.
+    {
+        juce::FileOutputStream filler (disk.root().getChildFile ("filler"));
+        ASSERT_TRUE (filler.openedOk());
+        const juce::HeapBlock<char> block (4096, true);
+
+        while (disk.freeBytes() > 0 && filler.write (block, 4096))
+            if (filler.flush(); ! filler.getStatus().wasOk())
+                break;
+    }
+
+    int64_t now = 1'000'000;
+    int snapshots = 0;
+    CrashRecovery recovery (folder, { [&]
+                                      {
+                                          ++snapshots;
+                                          return autosaveProject (3.0, now);
+                                      },
+                                      [] { return true; }, [&] { return now; } });
+
+    juce::String message;
+
+    for (int attempt = 0; attempt < 3; ++attempt, now += 300'000)
+    {
+        bool ok = true;
+
+        for (int i = 0; i < 1000 && ok && (message.isEmpty() || recovery.hasAutosaveJob()); ++i, juce::Thread::sleep (5))
+            ok = recovery.autosaveIfNeeded (message);
+
+        EXPECT_FALSE (ok) << attempt;
+        EXPECT_TRUE (message.startsWith ("Autosave failed: ")) << message;
+        message.clear();
+    }
+
+    EXPECT_EQ (snapshots, 3);
+    EXPECT_DOUBLE_EQ (driveIn (newest), 2.0);
+    EXPECT_DOUBLE_EQ (driveIn (previous), 1.0) << "a failed autosave removed the last good previous generation";
 }
 
 TEST (CrashRecovery, DiscardCancelsTheJobAndRemovesBothGenerations)
@@ -307,3 +429,163 @@ TEST (CrashRecovery, DiscardCancelsTheJobAndRemovesBothGenerations)
     f.recovery->withdrawOffer();
     EXPECT_TRUE (f.recovery->discardGenerations (error)) << "a folder is not a generation file";
 }
+
+namespace
+{
+// A run that crashed after autosaving work with drive 55, then a new start of the program.
+struct CrashedRun : Fixture
+{
+    juce::File offered = folder.getChildFile ("Autosave.offered.vortisaneproject");
+    juce::File newest = folder.getChildFile ("Autosave.vortisaneproject");
+
+    CrashedRun()
+    {
+        folder.createDirectory();
+        saveProject (newest, autosaveProject (55.0, 5));
+        saveProject (folder.getChildFile ("Autosave.previous.vortisaneproject"), autosaveProject (54.0, 4));
+        writeMarker ("<VORTISANE_SESSION clean=\"0\"/>");
+        recovery->checkAtStartup();
+    }
+
+    // The editor's 60 Hz polls over a span of the clock, with the work dirty all along.
+    void pollFor (int64_t milliseconds)
+    {
+        dirty = true;
+        juce::String message;
+
+        for (const auto end = now + milliseconds; now <= end; now += 16)
+        {
+            recovery->autosaveIfNeeded (message);
+            EXPECT_TRUE (message.isEmpty()) << message;
+
+            if (recovery->hasAutosaveJob())
+            {
+                EXPECT_TRUE (pollUntilIdle (message)) << message;
+            }
+        }
+    }
+
+    // The program ends (cleanly, or killed: the marker still says the run is open) and starts again.
+    void restart (bool clean)
+    {
+        recovery.reset();
+
+        if (! clean)
+            writeMarker ("<VORTISANE_SESSION clean=\"0\"/>");
+
+        recovery = make();
+        recovery->checkAtStartup();
+    }
+};
+} // namespace
+
+// Until the user restores or discards it, the offered work survives the autosaves of the new run, an
+// explicit save of other work, and the end of the run: it is offered again at the next start.
+TEST (CrashRecovery, AnUnansweredOfferSurvivesAutosavesAndIsMadeAgain)
+{
+    for (const bool cleanExit : { true, false })
+    {
+        SCOPED_TRACE (cleanExit ? "clean exit" : "second crash without autosave");
+        CrashedRun run;
+        ASSERT_TRUE (run.recovery->getOffer().available);
+        ASSERT_EQ (run.recovery->getOffer().autosaveFile, run.offered);
+
+        run.pollFor (65'000);
+        EXPECT_GE (run.snapshots, 3) << "the new run's work is autosaved meanwhile";
+        EXPECT_DOUBLE_EQ (driveIn (run.newest), run.snapshots);
+        EXPECT_DOUBLE_EQ (driveIn (run.offered), 55.0);
+
+        juce::String error;
+        EXPECT_TRUE (run.recovery->discardSupersededGenerations (error)) << error;
+        EXPECT_FALSE (run.newest.exists()) << "an explicit save still removes the run's own autosaves";
+        EXPECT_DOUBLE_EQ (driveIn (run.offered), 55.0);
+        EXPECT_TRUE (run.recovery->getOffer().available);
+
+        // A plug-in instance saving a project shares the folder but never made the offer.
+        CrashRecovery plugin (run.folder, CrashRecovery::Links { [] { return CreatorProject(); }, [] { return false; }, {} });
+        EXPECT_TRUE (plugin.discardSupersededGenerations (error)) << error;
+        EXPECT_DOUBLE_EQ (driveIn (run.offered), 55.0);
+
+        run.restart (cleanExit);
+
+        const auto offer = run.recovery->getOffer();
+        EXPECT_TRUE (offer.available);
+        EXPECT_EQ (offer.message, found);
+        EXPECT_EQ (offer.autosaveFile, run.offered);
+        EXPECT_EQ (offer.autosaveTimestampMilliseconds, 5);
+        EXPECT_DOUBLE_EQ (driveIn (offer.autosaveFile), 55.0);
+    }
+}
+
+// The answers end the offer: Discard removes the offered work at once; a restore keeps it until an
+// autosave holds the restored work, then nothing is offered again.
+TEST (CrashRecovery, AnsweredOffersAreNotMadeAgain)
+{
+    {
+        CrashedRun run;
+        juce::String error;
+        ASSERT_TRUE (run.recovery->discardGenerations (error)) << error;
+        EXPECT_FALSE (run.offered.exists());
+        run.restart (false);
+        EXPECT_FALSE (run.recovery->getOffer().available);
+    }
+
+    {
+        CrashedRun run;
+        run.recovery->withdrawOffer(); // the restored project was published
+        run.restart (false);
+        EXPECT_TRUE (run.recovery->getOffer().available) << "a crash before any autosave of the restored work offers it again";
+
+        run.recovery->withdrawOffer();
+        run.pollFor (100);
+        EXPECT_FALSE (run.offered.exists());
+        EXPECT_DOUBLE_EQ (driveIn (run.newest), run.snapshots);
+        run.restart (true);
+        EXPECT_FALSE (run.recovery->getOffer().available);
+        EXPECT_EQ (run.recovery->getOffer().message, nothing);
+    }
+}
+
+// A newer crash offers its own work in place of an older unanswered offer.
+TEST (CrashRecovery, ANewerCrashReplacesAnOlderUnansweredOffer)
+{
+    CrashedRun run;
+    run.pollFor (100);
+    const auto newerDrive = (double) run.snapshots;
+    run.restart (false);
+
+    const auto offer = run.recovery->getOffer();
+    EXPECT_TRUE (offer.available);
+    EXPECT_EQ (offer.autosaveFile, run.offered);
+    EXPECT_DOUBLE_EQ (driveIn (run.offered), newerDrive);
+}
+
+// Where the offered generation cannot be set aside, no autosave starts while the offer stands.
+TEST (CrashRecovery, AnOfferThatCannotBeSetAsideHoldsTheAutosaves)
+{
+    Fixture f;
+    f.folder.getChildFile ("Autosave.offered.vortisaneproject/inside").create();
+    const auto newest = f.folder.getChildFile ("Autosave.vortisaneproject");
+    saveProject (newest, autosaveProject (55.0, 5));
+    f.writeMarker ("<VORTISANE_SESSION clean=\"0\"/>");
+    f.recovery->checkAtStartup();
+
+    ASSERT_TRUE (f.recovery->getOffer().available);
+    EXPECT_EQ (f.recovery->getOffer().autosaveFile, newest);
+
+    f.dirty = true;
+    juce::String message;
+
+    for (int i = 0; i < 100; ++i, f.now += 1'000)
+        EXPECT_TRUE (f.recovery->autosaveIfNeeded (message));
+
+    EXPECT_EQ (f.snapshots, 0);
+    juce::String error;
+    EXPECT_TRUE (f.recovery->discardSupersededGenerations (error));
+    EXPECT_DOUBLE_EQ (driveIn (newest), 55.0);
+
+    f.recovery->withdrawOffer();
+    ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    EXPECT_EQ (f.snapshots, 1);
+}
+
