@@ -5,6 +5,7 @@
 #include "creator/presets/FactoryBank.h"
 #include "creator/presets/PresetFileReader.h"
 #include "creator/presets/PresetLibraryFiles.h"
+#include "creator/presets/SharedPresetScan.h"
 
 #include <algorithm>
 
@@ -94,10 +95,10 @@ PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
     return s;
 }
 
-PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps)
+PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps, ScanSharing scanSharing)
     : presetsFolder (presets), browserFile (browser),
       indexFile (browser.getFullPathName().isNotEmpty() ? browser.getSiblingFile ("PresetIndex.xml") : juce::File()),
-      steps (std::move (fileSteps))
+      steps (std::move (fileSteps)), sharing (scanSharing)
 {
     loadBrowserState();
 
@@ -106,11 +107,34 @@ PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& brows
     for (size_t row = 0; row < numFactoryPrograms; ++row)
         entries.push_back (makeFactoryEntry (row, favourites));
 
-    refresh (false);
+    if (! adoptSharedScan())
+        refresh (false);
+}
+
+bool PresetLibrary::adoptSharedScan()
+{
+    if (sharing != ScanSharing::processWide)
+        return false;
+
+    const auto shared = SharedPresetScan::find (presetsFolder, indexFile);
+
+    if (shared == nullptr)
+        return false;
+
+    entries.reserve (entries.size() + shared->size());
+
+    for (const auto& entry : *shared)
+    {
+        addUserEntry (entry);
+        entries.back().favourite = entry.valid && favourites.contains (entry.id);
+    }
+
+    return true;
 }
 
 void PresetLibrary::refresh (bool ignoreCache)
 {
+    const auto stampBefore = sharing == ScanSharing::processWide ? SharedPresetScan::stamp (presetsFolder, indexFile) : SharedPresetScan::Stamp {};
     const auto cache = ignoreCache ? IndexCache {} : readIndex (indexFile);
 
     entries.erase (
@@ -128,6 +152,18 @@ void PresetLibrary::refresh (bool ignoreCache)
             indexPresetFile (cache, file, true);
 
     writeIndex();
+
+    if (sharing == ScanSharing::processWide)
+    {
+        SharedPresetScan::Entries users;
+        users.reserve (entries.size());
+
+        for (const auto& entry : entries)
+            if (entry.source == PresetSource::user)
+                users.push_back (entry);
+
+        SharedPresetScan::publish (presetsFolder, indexFile, stampBefore, users);
+    }
 }
 
 PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
