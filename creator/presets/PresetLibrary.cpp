@@ -144,14 +144,22 @@ void PresetLibrary::refresh (bool ignoreCache)
 
     // The quarantine listing is taken after the first pass, so a file moved there just now is
     // listed from its new place in the same refresh.
+    size_t unchanged = 0;
+
     for (const auto& file : vortisane::listPresetFiles (presetsFolder))
-        indexPresetFile (cache, file, false);
+        if (indexPresetFile (cache, file, false))
+            ++unchanged;
 
     if (presetsFolder.getFullPathName().isNotEmpty())
         for (const auto& file : vortisane::listPresetFiles (presetsFolder.getChildFile ("Quarantine")))
-            indexPresetFile (cache, file, true);
+            if (indexPresetFile (cache, file, true))
+                ++unchanged;
 
-    writeIndex();
+    // When every entry of the index was taken as it stands and nothing else was found, the index
+    // already says what a new one would; building its text only to compare would cost a large
+    // library as much as the rest of the rescan.
+    if (cache.empty() || unchanged != cache.size() || userIds.size() != cache.size() || ! indexFile.existsAsFile())
+        writeIndex();
 
     if (sharing == ScanSharing::processWide)
     {
@@ -175,7 +183,7 @@ PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
     return nullptr;
 }
 
-void PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine)
+bool PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine)
 {
     const auto size = file.getSize();
     const auto modified = vortisane::fileModifiedMilliseconds (file);
@@ -185,18 +193,22 @@ void PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& 
         && cached->second.lastModifiedMilliseconds == modified && cached->second.valid == ! fromQuarantine)
     {
         auto entry = cached->second;
+        const bool asIndexed = entry.file.getFullPathName() == file.getFullPathName() && entry.id == vortisane::userPresetId (file)
+                               && userIds.count (entry.id) == 0;
         entry.file = file;
         entry.id = vortisane::userPresetId (file);
         entry.favourite = favourites.contains (entry.id);
         removeEntriesWithId (entry.id);
         addUserEntry (std::move (entry));
-        return;
+        return asIndexed;
     }
 
     if (fromQuarantine)
         addInvalidPresetEntry (file, "Quarantined malformed or incompatible preset");
     else
         readUserPreset (file);
+
+    return false;
 }
 
 void PresetLibrary::readUserPreset (const juce::File& file)

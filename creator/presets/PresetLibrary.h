@@ -99,7 +99,8 @@ public:
 
 private:
     bool adoptSharedScan();
-    void indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine);
+    // True when the entry was taken from the index exactly as the index holds it.
+    bool indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine);
     void readUserPreset (const juce::File& file);
     void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
     void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);
