@@ -2,6 +2,7 @@
 
 #include "creator/presets/PresetLibrary.h"
 #include "creator/presets/PresetLibraryFiles.h"
+#include "creator/presets/SharedPresetScan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +10,10 @@
 
 // The preset library with 10,000 user presets: a cold scan (no index: every file parsed and hashed),
 // a warm rescan (nothing opened, the index not rewritten), the search over all 10,037 entries and a
-// processor's construction, which scans the user's folder. readEveryPresetFile reads the same bytes
-// with no parsing at all, the floor any scan that opens every file stands on.
+// processor's construction: the first of its process scans the user's folder, a further one takes
+// that scan over, and one with an empty library is the mark both are held against.
+// readEveryPresetFile reads the same bytes with no parsing at all, the floor any scan that opens
+// every file stands on.
 namespace
 {
 constexpr int numUserPresets = 10000;
@@ -104,18 +107,56 @@ static void presetLibrarySearch (benchmark::State& state)
 }
 BENCHMARK (presetLibrarySearch)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-static void processorConstructionWith10000Presets (benchmark::State& state)
+namespace
 {
-    auto& home = presetHome();
+// Constructs processors with HOME pointing at home. firstInProcess forgets the scans other
+// instances shared before every construction, so each one is the first of its process (an index
+// that matches the folder is on the disk); otherwise every construction after the first is a
+// further instance. An instance of the same process stays open throughout, as in a host.
+void constructProcessors (benchmark::State& state, const juce::File& home, bool firstInProcess)
+{
     const juce::String previousHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
-    ::setenv ("HOME", home.home.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    auto open = vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3));
+    {
+        if (firstInProcess)
+        {
+            state.PauseTiming();
+            SharedPresetScan::clear();
+            state.ResumeTiming();
+        }
 
+        benchmark::DoNotOptimize (vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3));
+    }
+
+    open.reset();
     ::setenv ("HOME", previousHome.toRawUTF8(), 1);
 }
-BENCHMARK (processorConstructionWith10000Presets)->Unit (benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+// A further instance in the same process as one already open.
+static void processorConstructionWith10000Presets (benchmark::State& state)
+{
+    constructProcessors (state, presetHome().home, false);
+}
+BENCHMARK (processorConstructionWith10000Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
+
+static void processorConstructionFirstInProcessWith10000Presets (benchmark::State& state)
+{
+    constructProcessors (state, presetHome().home, true);
+}
+BENCHMARK (processorConstructionFirstInProcessWith10000Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+static void processorConstructionWithEmptyLibrary (benchmark::State& state)
+{
+    const auto home = juce::File::createTempFile ("vortisane-empty-benchmark");
+    home.createDirectory();
+    constructProcessors (state, home, false);
+    home.deleteRecursively();
+}
+BENCHMARK (processorConstructionWithEmptyLibrary)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (10);
 
 static void readEveryPresetFile (benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 #include "creator/presets/FactoryBank.h"
 #include "creator/presets/PresetFileReader.h"
 #include "creator/presets/PresetLibraryFiles.h"
+#include "creator/presets/SharedPresetScan.h"
 
 #include <algorithm>
 
@@ -94,10 +95,10 @@ PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
     return s;
 }
 
-PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps)
+PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps, ScanSharing scanSharing)
     : presetsFolder (presets), browserFile (browser),
       indexFile (browser.getFullPathName().isNotEmpty() ? browser.getSiblingFile ("PresetIndex.xml") : juce::File()),
-      steps (std::move (fileSteps))
+      steps (std::move (fileSteps)), sharing (scanSharing)
 {
     loadBrowserState();
 
@@ -106,11 +107,34 @@ PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& brows
     for (size_t row = 0; row < numFactoryPrograms; ++row)
         entries.push_back (makeFactoryEntry (row, favourites));
 
-    refresh (false);
+    if (! adoptSharedScan())
+        refresh (false);
+}
+
+bool PresetLibrary::adoptSharedScan()
+{
+    if (sharing != ScanSharing::processWide)
+        return false;
+
+    const auto shared = SharedPresetScan::find (presetsFolder, indexFile);
+
+    if (shared == nullptr)
+        return false;
+
+    entries.reserve (entries.size() + shared->size());
+
+    for (const auto& entry : *shared)
+    {
+        addUserEntry (entry);
+        entries.back().favourite = entry.valid && favourites.contains (entry.id);
+    }
+
+    return true;
 }
 
 void PresetLibrary::refresh (bool ignoreCache)
 {
+    const auto stampBefore = sharing == ScanSharing::processWide ? SharedPresetScan::stamp (presetsFolder, indexFile) : SharedPresetScan::Stamp {};
     const auto cache = ignoreCache ? IndexCache {} : readIndex (indexFile);
 
     entries.erase (
@@ -120,14 +144,34 @@ void PresetLibrary::refresh (bool ignoreCache)
 
     // The quarantine listing is taken after the first pass, so a file moved there just now is
     // listed from its new place in the same refresh.
+    size_t unchanged = 0;
+
     for (const auto& file : vortisane::listPresetFiles (presetsFolder))
-        indexPresetFile (cache, file, false);
+        if (indexPresetFile (cache, file, false))
+            ++unchanged;
 
     if (presetsFolder.getFullPathName().isNotEmpty())
         for (const auto& file : vortisane::listPresetFiles (presetsFolder.getChildFile ("Quarantine")))
-            indexPresetFile (cache, file, true);
+            if (indexPresetFile (cache, file, true))
+                ++unchanged;
 
-    writeIndex();
+    // When every entry of the index was taken as it stands and nothing else was found, the index
+    // already says what a new one would; building its text only to compare would cost a large
+    // library as much as the rest of the rescan.
+    if (cache.empty() || unchanged != cache.size() || userIds.size() != cache.size() || ! indexFile.existsAsFile())
+        writeIndex();
+
+    if (sharing == ScanSharing::processWide)
+    {
+        SharedPresetScan::Entries users;
+        users.reserve (entries.size());
+
+        for (const auto& entry : entries)
+            if (entry.source == PresetSource::user)
+                users.push_back (entry);
+
+        SharedPresetScan::publish (presetsFolder, indexFile, stampBefore, users);
+    }
 }
 
 PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
@@ -139,7 +183,7 @@ PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
     return nullptr;
 }
 
-void PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine)
+bool PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine)
 {
     const auto size = file.getSize();
     const auto modified = vortisane::fileModifiedMilliseconds (file);
@@ -149,18 +193,22 @@ void PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& 
         && cached->second.lastModifiedMilliseconds == modified && cached->second.valid == ! fromQuarantine)
     {
         auto entry = cached->second;
+        const bool asIndexed = entry.file.getFullPathName() == file.getFullPathName() && entry.id == vortisane::userPresetId (file)
+                               && userIds.count (entry.id) == 0;
         entry.file = file;
         entry.id = vortisane::userPresetId (file);
         entry.favourite = favourites.contains (entry.id);
         removeEntriesWithId (entry.id);
         addUserEntry (std::move (entry));
-        return;
+        return asIndexed;
     }
 
     if (fromQuarantine)
         addInvalidPresetEntry (file, "Quarantined malformed or incompatible preset");
     else
         readUserPreset (file);
+
+    return false;
 }
 
 void PresetLibrary::readUserPreset (const juce::File& file)

@@ -42,7 +42,17 @@ public:
 
     using IndexCache = std::unordered_map<juce::String, PresetIndexEntry, PathHash>;
 
-    PresetLibrary (const juce::File& presetsFolder, const juce::File& browserFile, FileSteps steps = FileSteps::real());
+    // Whether a library takes over the scan another library of the process made of the same folder
+    // (see SharedPresetScan) and offers its own scans to the others. A library with its own file
+    // steps scans for itself.
+    enum class ScanSharing
+    {
+        own,
+        processWide
+    };
+
+    PresetLibrary (const juce::File& presetsFolder, const juce::File& browserFile, FileSteps steps = FileSteps::real(),
+                   ScanSharing sharing = ScanSharing::own);
 
     //==============================================================================
     // The library and its index
@@ -88,7 +98,9 @@ public:
     bool renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
 
 private:
-    void indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine);
+    bool adoptSharedScan();
+    // True when the entry was taken from the index exactly as the index holds it.
+    bool indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine);
     void readUserPreset (const juce::File& file);
     void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
     void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);
@@ -112,6 +124,7 @@ private:
     juce::StringArray favourites;
     std::vector<FavouriteChange> unsavedFavouriteChanges; // made here but not yet in PresetBrowser.xml
     FileSteps steps;
+    ScanSharing sharing;
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
 };

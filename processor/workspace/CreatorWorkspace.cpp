@@ -15,7 +15,8 @@ CreatorWorkspace::Folders CreatorWorkspace::Folders::standard()
 CreatorWorkspace::CreatorWorkspace (Links links, const Folders& folders)
     : socialVideo (links.markDirty), recentProjects (folders.recentProjectsFile),
       crashRecovery (folders.recoveryFolder, { [snapshot = links.project] { return snapshot (true); }, links.isDirty, {} }),
-      presetLibrary (folders.presetsFolder, folders.presetBrowserFile)
+      presetLibrary (folders.presetsFolder, folders.presetBrowserFile, PresetLibrary::FileSteps::real(),
+                     PresetLibrary::ScanSharing::processWide)
 {
 }
 

@@ -147,6 +147,50 @@ TEST_F (PresetLibraryScan, AnUnchangedFolderLeavesTheIndexFileAlone)
     EXPECT_EQ (indexFile.loadFileAsString(), text);
 }
 
+// A rescan that finds the folder as the index describes it leaves the file alone; any difference,
+// including an entry the index holds for a file that is gone, is written.
+TEST_F (PresetLibraryScan, AnIndexThatNoLongerMatchesTheFolderIsRewritten)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* present;
+        const char* absent;
+    };
+
+    const std::vector<Case> cases {
+        { "a preset removed", [this] { EXPECT_TRUE (presets.getChildFile ("Two.vortisane").deleteFile()); }, "One.vortisane", "Two.vortisane" },
+        { "a preset added", [this] { writePreset ("Three.vortisane", presetText()); }, "Three.vortisane", "" },
+        { "a preset changed", [this] { writePreset ("Two.vortisane", presetText ("presetName=\"Renamed17\"")); }, "Renamed17", "" },
+        { "the index gone", [this] { EXPECT_TRUE (indexFile.deleteFile()); }, "Two.vortisane", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        library.reset();
+        presets.deleteRecursively();
+        presets.createDirectory();
+        indexFile.deleteFile();
+        writePreset ("One.vortisane", presetText());
+        writePreset ("Two.vortisane", presetText());
+        open();
+        ASSERT_TRUE (indexFile.existsAsFile());
+
+        c.change();
+        library->refresh (false);
+
+        const auto text = indexFile.loadFileAsString();
+        EXPECT_TRUE (text.contains (c.present));
+
+        if (juce::String (c.absent).isNotEmpty())
+        {
+            EXPECT_FALSE (text.contains (c.absent));
+        }
+    }
+}
+
 TEST_F (PresetLibraryScan, AnEmptyFolderStillWritesAnEmptyIndexAndNothingElse)
 {
     open();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "creator/presets/PresetIndexEntry.h"
+
+#include <memory>
+#include <vector>
+
+// The last scan of a presets folder, kept once per process so that a further library opening the
+// same folder takes the user entries over instead of scanning 10,000 files again. A scan is handed
+// out only while the folder, its "Quarantine" subfolder and the index file look exactly as they did
+// when it was made: a file added, removed or renamed by anyone, or an index rewritten by another
+// instance or process, makes the next library scan for itself. Changes inside an existing file are
+// seen at the next rescan, as they are by a library that is already open.
+//
+// Any thread except the audio thread; every call takes a lock of its own.
+class SharedPresetScan
+{
+public:
+    using Entries = std::vector<PresetIndexEntry>;
+
+    // What a scan is checked against; taken with a few file-system queries, no folder listing.
+    struct Stamp
+    {
+        juce::int64 folderTime = 0, quarantineTime = 0, indexTime = 0, indexSize = 0;
+
+        bool operator== (const Stamp& other) const noexcept
+        {
+            return folderTime == other.folderTime && quarantineTime == other.quarantineTime && indexTime == other.indexTime
+                   && indexSize == other.indexSize;
+        }
+    };
+
+    // folders is taken before a scan, the index after the scan has written it.
+    static Stamp stamp (const juce::File& presetsFolder, const juce::File& indexFile);
+
+    // The user entries of the last scan published for the folder and index file, or nullptr when
+    // there is none or the stamp does not match any more.
+    static std::shared_ptr<const Entries> find (const juce::File& presetsFolder, const juce::File& indexFile);
+
+    // Offers a finished scan. folderStampBeforeScan holds the folder times read before the scan
+    // started; a change during the scan then leaves the published scan unused. A scan holding an
+    // entry that is read again at the next refresh (a file still being written or that could not be
+    // opened) is not published: a further library reads the file itself.
+    static void publish (const juce::File& presetsFolder, const juce::File& indexFile, const Stamp& folderStampBeforeScan,
+                         const Entries& userEntries);
+
+    // Forgets every published scan (for tests).
+    static void clear();
+};

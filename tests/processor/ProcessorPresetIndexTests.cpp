@@ -1,0 +1,105 @@
+#include "creator/presets/PresetLibraryFiles.h"
+#include "creator/presets/SharedPresetScan.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+namespace vortisane::testing
+{
+namespace
+{
+// Every file below the folder with its size and modification time, so that a test can prove that
+// nothing was written there.
+juce::String snapshotOf (const juce::File& folder)
+{
+    juce::StringArray lines;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+        lines.add (f.getRelativePathFrom (folder) + " " + juce::String (f.isDirectory() ? -1 : f.getSize()) + " "
+                   + juce::String (f.isDirectory() ? 0 : f.getLastModificationTime().toMilliseconds()));
+
+    lines.sort (false);
+    return lines.joinIntoString ("\n");
+}
+
+void writePresetFile (const juce::String& name)
+{
+    const auto file = vortisane::presetsFolder().getChildFile (name + ".vortisane");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VORTISANE_STATE presetName=\"" + name
+                                               + "\" program=\"0\">\r\n  <PARAM id=\"drive\" value=\"42.0\"/>\r\n</VORTISANE_STATE>\r\n",
+                                       false, false, nullptr));
+}
+
+juce::StringArray listedIds (VortisaneAudioProcessor& processor)
+{
+    juce::StringArray ids;
+
+    for (const auto& entry : processor.findEntries ("", "", false, ""))
+        ids.add (entry.id + " " + entry.name);
+
+    return ids;
+}
+
+// With an index on the disk that matches the folder, a new instance writes nothing, whether it takes
+// over the scan of an instance already open or scans for itself; a folder that changed is indexed anew.
+TEST (ProcessorPresetIndex, ConstructingWritesTheIndexOnlyWhenItIsOutOfDate)
+{
+    for (const bool alone : { false, true })
+    {
+        SCOPED_TRACE (alone ? "first instance of the process" : "further instance");
+        SharedPresetScan::clear();
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        home.deleteRecursively();
+        home.createDirectory();
+        writePresetFile ("Alpha17");
+        writePresetFile ("Beta17");
+
+        auto first = makePluginProcessor();
+        const auto index = vortisane::presetBrowserFile().getSiblingFile ("PresetIndex.xml");
+        ASSERT_TRUE (index.existsAsFile());
+        ASSERT_TRUE (index.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0)));
+        const auto indexText = index.loadFileAsString();
+        const auto before = snapshotOf (vortisane::presetsFolder());
+
+        if (alone)
+        {
+            first.reset();
+            SharedPresetScan::clear();
+        }
+
+        auto second = makePluginProcessor();
+        EXPECT_EQ (snapshotOf (vortisane::presetsFolder()), before);
+        EXPECT_EQ (index.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
+        EXPECT_EQ (index.loadFileAsString(), indexText);
+        EXPECT_FALSE (vortisane::presetBrowserFile().exists());
+        EXPECT_EQ (listedIds (*second).size(), 37 + 2);
+
+        writePresetFile ("Gamma17");
+        auto third = makePluginProcessor();
+        EXPECT_NE (index.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
+        EXPECT_TRUE (index.loadFileAsString().contains ("Gamma17"));
+        EXPECT_TRUE (listedIds (*third).joinIntoString ("\n").contains ("Gamma17"));
+    }
+
+    SharedPresetScan::clear();
+}
+
+TEST (ProcessorPresetIndex, AFurtherInstanceListsTheSameEntriesAndSeesPresetsAddedLaterAfterARescan)
+{
+    SharedPresetScan::clear();
+    writePresetFile ("Alpha17");
+    writePresetFile ("Beta17");
+
+    auto first = makePluginProcessor();
+    auto second = makePluginProcessor();
+    EXPECT_EQ (listedIds (*second), listedIds (*first));
+    EXPECT_EQ (listedIds (*second).size(), 37 + 2);
+
+    writePresetFile ("Gamma17"); // as another process would
+    second->refreshPresets();
+    EXPECT_TRUE (listedIds (*second).joinIntoString ("\n").contains ("Gamma17"));
+    SharedPresetScan::clear();
+}
+} // namespace
+} // namespace vortisane::testing
