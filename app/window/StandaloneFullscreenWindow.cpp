@@ -86,10 +86,13 @@ void StandaloneFullscreenWindow::fitToDisplay()
     else
         editorOwnLimits = { editorSize, editorSize };
 
-    // The position the framework saved when the window last closed, with the framework's own "none".
+    // The position the framework saved when the window last closed, with the framework's own "none";
+    // a window already fitted once keeps its place.
     std::optional<juce::Point<int>> savedTopLeft;
 
-    if (auto* holder = getPluginHolder())
+    if (fitted)
+        savedTopLeft = systemFrame().addedTo (getBounds()).getPosition();
+    else if (auto* holder = getPluginHolder())
         if (auto* props = holder->settings.get())
         {
             constexpr int none = -100;
@@ -118,6 +121,7 @@ void StandaloneFullscreenWindow::fitToDisplay()
     setBounds (systemFrame().subtractedFrom (placeWindowInUserArea (display->userArea, outerSize, savedTopLeft)));
 
     fitted = true;
+    fittedEditor = editor;
     setConstrainer (&windowConstrainer);
     editor->setConstrainer (&editorConstrainer);
     updateSizeLimits();
@@ -281,6 +285,10 @@ void StandaloneFullscreenWindow::reportAudioDevice()
 void StandaloneFullscreenWindow::timerCallback()
 {
     reportAudioDevice();
+
+    // "Reset to default state" in the options menu builds a new editor at its own size and scale.
+    if (fitted && ! fullscreenRequested && ! isFullscreen() && findEditor() != fittedEditor.getComponent())
+        fitToDisplay();
 
     if (fullscreenRequested && isShowing() && ! isFullscreen())
     {

@@ -72,7 +72,7 @@ private:
     juce::AudioProcessorEditor* findEditor() const;
 
     // Scales the editor to its display, puts the window inside the user area and takes over the
-    // window's and the editor's constrainers.
+    // window's and the editor's constrainers. Again for a new editor, keeping the window's place.
     void fitToDisplay();
     // The size limits of both constrainers for the window's current place; not while full screen.
     void updateSizeLimits();
@@ -94,6 +94,7 @@ private:
     EditorSizeLimits editorOwnLimits;
     float editorScale = 1.0f;
     bool fitted = false;
+    juce::Component::SafePointer<juce::AudioProcessorEditor> fittedEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFullscreenWindow)
 };

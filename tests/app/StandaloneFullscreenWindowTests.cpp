@@ -382,6 +382,16 @@ TEST_F (FullscreenWindow, OpensInsideTheUserAreaWithTheWholeEditorScaledToFit)
         EXPECT_FALSE (window->isFullscreen());
         EXPECT_EQ (window->getBounds(), windowed);
 
+        // The options menu's reset builds a new editor, which is fitted in turn.
+        window->resetToDefaultState();
+        vortisane::testing::pumpMessages (3 * StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+        editor = findEditor (*window);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_FLOAT_EQ (editor->getTransform().mat00, c.scale);
+        EXPECT_FLOAT_EQ (editor->getTransform().mat11, c.scale);
+        EXPECT_PRED2 (isInside, c.userArea, window->getBounds());
+        EXPECT_PRED2 (isInside, c.userArea, editor->getScreenBounds());
+
         window = nullptr;
         vortisane::testing::pumpMessages (20);
     }
