@@ -2,6 +2,8 @@
 
 #include "processor/VortisaneAudioProcessor.h"
 
+#include <limits>
+
 namespace radoviri
 {
 namespace
@@ -23,6 +25,7 @@ StandaloneFullscreenWindow::StandaloneFullscreenWindow (const juce::String& titl
     juce::Component::addAndMakeVisible (fullscreenButton);
 
     addKeyListener (this);
+    fitToDisplay();
     reportAudioDevice();
     startTimer (watchdogIntervalMilliseconds);
     resized();
@@ -47,6 +50,102 @@ void StandaloneFullscreenWindow::resized()
     const auto h = getTitleBarHeight();
     fullscreenButton.setBounds (74, 6, 94, juce::jmax (h - 8, 18));
     updateFullscreenButton();
+}
+
+void StandaloneFullscreenWindow::moved()
+{
+    juce::StandaloneFilterWindow::moved();
+    updateSizeLimits();
+}
+
+juce::BorderSize<int> StandaloneFullscreenWindow::systemFrame() const
+{
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+
+    return {};
+}
+
+juce::BorderSize<int> StandaloneFullscreenWindow::editorFrame()
+{
+    return systemFrame().addedTo (getContentComponentBorder());
+}
+
+void StandaloneFullscreenWindow::fitToDisplay()
+{
+    auto* editor = findEditor();
+
+    if (editor == nullptr)
+        return;
+
+    const juce::Point<int> editorSize { editor->getWidth(), editor->getHeight() };
+
+    if (auto* own = editor->getConstrainer())
+        editorOwnLimits = { { own->getMinimumWidth(), own->getMinimumHeight() }, { own->getMaximumWidth(), own->getMaximumHeight() } };
+    else
+        editorOwnLimits = { editorSize, editorSize };
+
+    // The position the framework saved when the window last closed, with the framework's own "none";
+    // a window already fitted once keeps its place.
+    std::optional<juce::Point<int>> savedTopLeft;
+
+    if (fitted)
+        savedTopLeft = systemFrame().addedTo (getBounds()).getPosition();
+    else if (auto* holder = getPluginHolder())
+        if (auto* props = holder->settings.get())
+        {
+            constexpr int none = -100;
+            const auto x = props->getIntValue ("windowX", none);
+            const auto y = props->getIntValue ("windowY", none);
+
+            if (x != none && y != none)
+                savedTopLeft = juce::Point<int> { x, y };
+        }
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = savedTopLeft.has_value() ? displays.getDisplayForRect (systemFrame().addedTo (getBounds()).withPosition (*savedTopLeft))
+                                                   : displays.getPrimaryDisplay();
+
+    if (display == nullptr)
+        return;
+
+    editorScale = fitEditorScale (display->userArea, editorFrame(), editorSize);
+
+    // The framework's content follows the editor's transformed size, and the window its content.
+    if (editorScale < 1.0f)
+        editor->setScaleFactor (editorScale);
+
+    const auto outer = systemFrame().addedTo (getBounds());
+    const juce::Point<int> outerSize { outer.getWidth(), outer.getHeight() };
+    setBounds (systemFrame().subtractedFrom (placeWindowInUserArea (display->userArea, outerSize, savedTopLeft)));
+
+    fitted = true;
+    fittedEditor = editor;
+    setConstrainer (&windowConstrainer);
+    editor->setConstrainer (&editorConstrainer);
+    updateSizeLimits();
+}
+
+void StandaloneFullscreenWindow::updateSizeLimits()
+{
+    if (! fitted || fullscreenRequested || isFullscreen())
+        return;
+
+    const auto outer = systemFrame().addedTo (getBounds());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (outer);
+
+    if (display == nullptr)
+        return;
+
+    const auto frame = editorFrame();
+    const auto editorLimits = fitEditorSizeLimits (editorOwnLimits, editorScale, display->userArea, frame, outer.getPosition());
+    editorConstrainer.setSizeLimits (editorLimits.minimum.x, editorLimits.minimum.y, editorLimits.maximum.x, editorLimits.maximum.y);
+
+    const auto smallest = scaledEditorSize (editorOwnLimits.minimum, editorScale);
+    const auto largest = scaledEditorSize (editorOwnLimits.maximum, editorScale);
+    windowConstrainer.setSizeLimits (smallest.x + frame.getLeftAndRight(), smallest.y + frame.getTopAndBottom(),
+                                     largest.x + frame.getLeftAndRight(), largest.y + frame.getTopAndBottom());
 }
 
 void StandaloneFullscreenWindow::closeButtonPressed()
@@ -123,6 +222,17 @@ void StandaloneFullscreenWindow::toggleFullscreen()
         }
 
         editor->setConstrainer (nullptr);
+
+        // A scaled editor's on-screen size is rounded up to whole pixels, so one sized from the display
+        // could end a pixel past it; it keeps a largest size that fits and no smallest one.
+        if (editorScale < 1.0f)
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+            {
+                const EditorSizeLimits unlimited { { 0, 0 }, { std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2 } };
+                const auto limits = fitEditorSizeLimits (unlimited, editorScale, display->totalArea, {}, display->totalArea.getPosition());
+                fullscreenEditorConstrainer.setSizeLimits (0, 0, limits.maximum.x, limits.maximum.y);
+                editor->setConstrainer (&fullscreenEditorConstrainer);
+            }
     }
 
     juce::Desktop::getInstance().setKioskModeComponent (this, false);
@@ -149,6 +259,7 @@ void StandaloneFullscreenWindow::exitFullscreen()
     if (savedBounds.getWidth() > 0 && savedBounds.getHeight() > 0)
         setBounds (savedBounds);
 
+    updateSizeLimits();
     updateFullscreenButton();
 }
 
@@ -174,6 +285,10 @@ void StandaloneFullscreenWindow::reportAudioDevice()
 void StandaloneFullscreenWindow::timerCallback()
 {
     reportAudioDevice();
+
+    // "Reset to default state" in the options menu builds a new editor at its own size and scale.
+    if (fitted && ! fullscreenRequested && ! isFullscreen() && findEditor() != fittedEditor.getComponent())
+        fitToDisplay();
 
     if (fullscreenRequested && isShowing() && ! isFullscreen())
     {

@@ -8,6 +8,9 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/window/UserAreaWindowConstrainer.h"
+#include "app/window/WindowFit.h"
+
 #include <functional>
 #include <memory>
 
@@ -17,9 +20,15 @@ namespace radoviri
 // button, the editor as content, the holder that owns audio, processor and settings) with a
 // full-screen mode. "FULLSCREEN" in the title bar and F11 put the window into the desktop's kiosk
 // mode; "EXIT FULLSCREEN", F11 again or Escape bring back the bounds it had before. While full screen
-// the window's and the editor's size limits are lifted so the editor can fill the display, and a
+// the window's and the editor's size limits are lifted so the editor can fill the display (a scaled
+// editor keeps only a largest size, the one that fits the display), and a
 // watchdog re-enters kiosk mode when the system took the window out of it. The same timer tells the
 // processor whether an audio device runs.
+//
+// The window opens inside the user area of its display (the one its saved position lies on, else the
+// main one). Where the editor at its size would not fit, the whole editor is drawn smaller (its scale
+// factor), keeping its layout; the editor's size limits stay in its own coordinates. Dragging an edge
+// or the editor's corner stops at the user area's edges.
 //
 // JUCE 7.0.5's window builds its own holder, so the constructor takes what the holder is built from
 // rather than a finished holder.
@@ -33,6 +42,7 @@ public:
     ~StandaloneFullscreenWindow() override;
 
     void resized() override;
+    void moved() override;
     void closeButtonPressed() override;
 
     using juce::StandaloneFilterWindow::keyPressed;
@@ -44,6 +54,9 @@ public:
     void updateFullscreenButton();
 
     juce::TextButton& getFullscreenButton() noexcept { return fullscreenButton; }
+
+    // The scale the editor is drawn at: 1, or less where the display is too small for it.
+    float getEditorScale() const noexcept { return editorScale; }
 
     std::function<void()> closeRequestedCallback;
     std::function<juce::Rectangle<int> (bool fullscreen)> fullscreenButtonBoundsCallback;
@@ -58,12 +71,30 @@ private:
     void reportAudioDevice();
     juce::AudioProcessorEditor* findEditor() const;
 
+    // Scales the editor to its display, puts the window inside the user area and takes over the
+    // window's and the editor's constrainers. Again for a new editor, keeping the window's place.
+    void fitToDisplay();
+    // The size limits of both constrainers for the window's current place; not while full screen.
+    void updateSizeLimits();
+    // The system's frame around the window's bounds (none while unknown).
+    juce::BorderSize<int> systemFrame() const;
+    // Everything around the editor: the system's frame, the title bar and the resize border.
+    juce::BorderSize<int> editorFrame();
+
     juce::TextButton fullscreenButton { "FULLSCREEN" };
     juce::Rectangle<int> savedBounds;
     bool fullscreenRequested = false;
     juce::ComponentBoundsConstrainer* savedWindowConstrainer = nullptr;
     juce::Component::SafePointer<juce::AudioProcessorEditor> constrainedEditor;
     juce::ComponentBoundsConstrainer* savedEditorConstrainer = nullptr;
+
+    UserAreaWindowConstrainer windowConstrainer;
+    juce::ComponentBoundsConstrainer editorConstrainer;
+    juce::ComponentBoundsConstrainer fullscreenEditorConstrainer;
+    EditorSizeLimits editorOwnLimits;
+    float editorScale = 1.0f;
+    bool fitted = false;
+    juce::Component::SafePointer<juce::AudioProcessorEditor> fittedEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFullscreenWindow)
 };

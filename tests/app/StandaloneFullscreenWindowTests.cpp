@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 #include <functional>
+#include <optional>
 
 using radoviri::StandaloneFullscreenWindow;
 
@@ -44,6 +45,53 @@ void tolerateXErrors()
     if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
         if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
             set ([] (void*, void*) { return 0; });
+}
+
+// The desktop reports one display with these areas for as long as this lives, as a smaller monitor
+// would; the X server's own screen stays as it is.
+class ScopedDisplay
+{
+public:
+    ScopedDisplay (juce::Rectangle<int> totalArea, juce::Rectangle<int> userArea)
+    {
+        auto display = *displays().getPrimaryDisplay();
+        display.isMain = true;
+        display.totalArea = totalArea;
+        display.userArea = userArea;
+        displays().displays.clearQuick();
+        displays().displays.add (display);
+    }
+
+    ~ScopedDisplay() { displays().refresh(); }
+
+private:
+    static juce::Displays& displays() { return const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()); }
+};
+
+juce::Component* findById (juce::Component& parent, const juce::String& id)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (child->getComponentID() == id)
+            return child;
+
+        if (auto* found = findById (*child, id))
+            return found;
+    }
+
+    return nullptr;
+}
+
+void saveScreenshot (juce::Component& window, const juce::String& fileName)
+{
+    const juce::File folder (VORTISANE_SCREENSHOT_FOLDER);
+    folder.createDirectory();
+    const auto windowId = juce::String::toHexString (
+            static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_uint> (window.getPeer()->getNativeHandle())));
+    juce::ChildProcess import;
+
+    if (import.start (juce::StringArray { "import", "-window", "0x" + windowId, folder.getChildFile (fileName).getFullPathName() }))
+        import.waitForProcessToFinish (20000);
 }
 
 class FullscreenWindow : public ::testing::Test
@@ -85,6 +133,29 @@ protected:
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers, juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, eventTime += 20);
 
+        vortisane::testing::pumpMessages (20);
+    }
+
+    // A left-button drag inside the window, from and to points in the window's coordinates, at the peer.
+    void dragThroughPeer (juce::Point<int> from, juce::Point<int> to)
+    {
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto send = [&] (juce::Point<int> position, juce::ModifierKeys modifiers)
+        {
+            eventTime = juce::jmax (eventTime + 20, juce::Time::currentTimeMillis());
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), modifiers,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, eventTime);
+        };
+        const juce::ModifierKeys down (juce::ModifierKeys::leftButtonModifier);
+
+        send (from, {});
+        send (from, down);
+
+        for (int step = 1; step <= 8; ++step)
+            send (from + (to - from) * step / 8, down);
+
+        send (to, {});
         vortisane::testing::pumpMessages (20);
     }
 
@@ -141,6 +212,7 @@ TEST_F (FullscreenWindow, F11CoversTheDisplayAndF11OrEscapeRestoresBoundsAndLimi
     auto* windowConstrainer = window->getConstrainer();
     auto* editorConstrainer = editor->getConstrainer();
     ASSERT_NE (editorConstrainer, nullptr);
+    const auto editorMaximumHeight = editorConstrainer->getMaximumHeight();
 
     const auto display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds())->totalArea;
 
@@ -179,7 +251,149 @@ TEST_F (FullscreenWindow, F11CoversTheDisplayAndF11OrEscapeRestoresBoundsAndLimi
         EXPECT_EQ (window->getFullscreenButton().getButtonText(), "FULLSCREEN");
         EXPECT_EQ (window->getConstrainer(), windowConstrainer);
         EXPECT_EQ (editor->getConstrainer(), editorConstrainer);
-        EXPECT_EQ (editor->getConstrainer()->getMaximumWidth(), VortisaneAudioProcessorEditor::maximumWidth);
+        EXPECT_EQ (editor->getConstrainer()->getMinimumWidth(), VortisaneAudioProcessorEditor::minimumWidth);
+        EXPECT_EQ (editor->getConstrainer()->getMaximumHeight(), editorMaximumHeight);
+    }
+}
+
+TEST_F (FullscreenWindow, OpensInsideTheUserAreaWithTheWholeEditorScaledToFit)
+{
+    const auto isInside = [] (juce::Rectangle<int> area, juce::Rectangle<int> r) { return area.contains (r); };
+
+    // The display this run was given (a bare X server has no system frame around the window).
+    {
+        const auto userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        auto* editor = findEditor (*window);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_PRED2 (isInside, userArea, window->getBounds());
+        EXPECT_PRED2 (isInside, userArea, editor->getScreenBounds());
+
+        if (userArea.getWidth() >= 1188 && userArea.getHeight() >= 754)
+        {
+            EXPECT_EQ (window->getEditorScale(), 1.0f);
+            EXPECT_TRUE (editor->getTransform().isIdentity());
+        }
+    }
+
+    window = nullptr;
+    vortisane::testing::pumpMessages (20);
+
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> totalArea, userArea;
+        std::optional<juce::Point<int>> savedTopLeft;
+        float scale;
+    };
+
+    const Case cases[] = {
+        { "1280x720", { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, std::nullopt, 0.952f },
+        { "1280x720-top-panel", { 0, 0, 1280, 720 }, { 0, 30, 1280, 690 }, std::nullopt, 0.911f },
+        // Closed last on a bigger display, far right and down.
+        { "1280x720-saved-on-bigger", { 0, 0, 1280, 720 }, { 0, 0, 1280, 720 }, juce::Point<int> { 1700, 900 }, 0.952f },
+        { "1024x600", { 0, 0, 1024, 600 }, { 0, 0, 1024, 600 }, std::nullopt, 0.786f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedDisplay display (c.totalArea, c.userArea);
+        juce::PropertySet settings;
+
+        if (c.savedTopLeft.has_value())
+        {
+            settings.setValue ("windowX", c.savedTopLeft->x);
+            settings.setValue ("windowY", c.savedTopLeft->y);
+        }
+
+        window = radoviri::createMainWindow (&settings);
+        window->setVisible (true);
+        vortisane::testing::pumpMessages (50);
+
+        auto* editor = findEditor (*window);
+        ASSERT_NE (editor, nullptr);
+        auto* status = findById (*editor, "transportStatus");
+        ASSERT_NE (status, nullptr);
+
+        // The whole editor, down to its transport row and status line, is on the display at its own
+        // size and layout, drawn smaller.
+        EXPECT_FLOAT_EQ (window->getEditorScale(), c.scale);
+        EXPECT_EQ (editor->getBounds().getWidth(), VortisaneAudioProcessorEditor::defaultWidth);
+        EXPECT_EQ (editor->getBounds().getHeight(), VortisaneAudioProcessorEditor::defaultHeight);
+        EXPECT_PRED2 (isInside, c.userArea, window->getBounds());
+        EXPECT_PRED2 (isInside, window->getScreenBounds(), editor->getScreenBounds());
+        EXPECT_PRED2 (isInside, c.userArea, status->getScreenBounds());
+        EXPECT_NEAR (editor->getScreenBounds().getHeight(), VortisaneAudioProcessorEditor::defaultHeight * c.scale, 1.0);
+
+        if (c.savedTopLeft.has_value())
+        {
+            EXPECT_EQ (window->getBounds().getBottomRight(), c.userArea.getBottomRight());
+        }
+
+        if (c.scale == 0.952f)
+            saveScreenshot (*window, juce::String ("standalone-fits-") + c.name + ".png");
+
+        // The editor's corner dragged far past the display's edge, through the peer: the window
+        // stops at the user area.
+        juce::ResizableCornerComponent* corner = nullptr;
+
+        for (auto* child : editor->getChildren())
+            if (auto* found = dynamic_cast<juce::ResizableCornerComponent*> (child))
+                corner = found;
+
+        ASSERT_NE (corner, nullptr);
+        ASSERT_TRUE (corner->isVisible());
+        const auto cornerGrip = [&] { return window->getLocalPoint (corner, juce::Point<int> (corner->getWidth() * 3 / 4, corner->getHeight() * 3 / 4)); };
+
+        dragThroughPeer (cornerGrip(), cornerGrip() + juce::Point<int> { 900, 700 });
+        EXPECT_PRED2 (isInside, c.userArea, window->getBounds());
+        EXPECT_PRED2 (isInside, c.userArea, editor->getScreenBounds());
+
+        // Shrunk as far as it goes: the editor's own smallest size, drawn at the same scale.
+        dragThroughPeer (cornerGrip(), cornerGrip() - juce::Point<int> { 900, 700 });
+        EXPECT_EQ (editor->getWidth(), VortisaneAudioProcessorEditor::minimumWidth);
+        EXPECT_EQ (editor->getHeight(), VortisaneAudioProcessorEditor::minimumHeight);
+        EXPECT_LT (window->getWidth(), VortisaneAudioProcessorEditor::minimumWidth + 8);
+        EXPECT_LT (window->getHeight(), VortisaneAudioProcessorEditor::minimumHeight + 34);
+        EXPECT_PRED2 (isInside, c.userArea, window->getBounds());
+        const auto smallest = window->getBounds();
+
+        // The window's own bottom-right border dragged past the display.
+        const auto borderGrip = juce::Point<int> (window->getWidth() - 2, window->getHeight() - 2);
+        dragThroughPeer (borderGrip, borderGrip + juce::Point<int> { 900, 700 });
+        EXPECT_GT (window->getWidth(), smallest.getWidth());
+        EXPECT_GT (window->getHeight(), smallest.getHeight());
+        EXPECT_PRED2 (isInside, c.userArea, window->getBounds());
+        EXPECT_PRED2 (isInside, c.userArea, status->getScreenBounds());
+        EXPECT_GE (editor->getWidth(), VortisaneAudioProcessorEditor::minimumWidth);
+        EXPECT_GE (editor->getHeight(), VortisaneAudioProcessorEditor::minimumHeight);
+
+        // Full screen covers the whole display and gives the bounds back.
+        const auto windowed = window->getBounds();
+        window->toFront (true);
+        editor->grabKeyboardFocus();
+        ASSERT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::F11Key)));
+        vortisane::testing::pumpMessages (50);
+        EXPECT_TRUE (window->isFullscreen());
+        EXPECT_EQ (window->getBounds(), c.totalArea);
+        EXPECT_EQ (editor->getScreenBounds(), c.totalArea);
+        ASSERT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::escapeKey)));
+        vortisane::testing::pumpMessages (50);
+        EXPECT_FALSE (window->isFullscreen());
+        EXPECT_EQ (window->getBounds(), windowed);
+
+        // The options menu's reset builds a new editor, which is fitted in turn.
+        window->resetToDefaultState();
+        vortisane::testing::pumpMessages (3 * StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+        editor = findEditor (*window);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_FLOAT_EQ (editor->getTransform().mat00, c.scale);
+        EXPECT_FLOAT_EQ (editor->getTransform().mat11, c.scale);
+        EXPECT_PRED2 (isInside, c.userArea, window->getBounds());
+        EXPECT_PRED2 (isInside, c.userArea, editor->getScreenBounds());
+
+        window = nullptr;
+        vortisane::testing::pumpMessages (20);
     }
 }
 
