@@ -6,11 +6,10 @@
 
 void VortisaneAudioProcessor::play()
 {
+    // The window refuses PLAY and CAPTURE while no audio device runs (and says so); callers without a
+    // window, such as the release self-check, still drive the transport.
     if (isStandalone())
-    {
-        if (audioDeviceRunning.load())
-            sources.getPlayer().play();
-    }
+        sources.getPlayer().play();
     else
         sources.getPlayer().pause();
 }

@@ -44,8 +44,10 @@ bool EditorShortcuts::handle (const juce::KeyPress& key)
     {
         if (processor.isPlaying())
             processor.pause();
-        else
+        else if (processor.isAudioDeviceRunning())
             processor.play();
+        else
+            feedback.setStatusMessage ("PLAY NEEDS A RUNNING AUDIO DEVICE", 105);
         return true;
     }
 
