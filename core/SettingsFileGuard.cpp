@@ -61,7 +61,7 @@ bool readSettingsText (const juce::File& file, juce::String& text)
             ? 3
             : 0;
 
-    if (! isWellFormedUtf8 (data + bom, size - bom) || std::memchr (data, 0, size) != nullptr)
+    if (! isWellFormedUtf8 (data + bom, size - bom) || (size > 0 && std::memchr (data, 0, size) != nullptr))
         return false;
 
     // JUCE's conversion reads on to a zero byte.
