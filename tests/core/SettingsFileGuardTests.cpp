@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -23,11 +24,12 @@ juce::PropertiesFile::Options xmlOptions()
     return options;
 }
 
-juce::MemoryBlock bytesOf (const juce::File& file)
+// As a string: JUCE's comparison of two empty memory blocks hands a null pointer to memcmp.
+std::string bytesOf (const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
-    return block;
+    return block.getSize() == 0 ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
 juce::String properties (const juce::String& inside)
@@ -89,7 +91,7 @@ TEST (SettingsFileGuard, DamagedFilesAreSetAsideAndSoundOnesLeftAlone)
         const auto file = scratch.child ("Vortisane.settings");
         ASSERT_TRUE (row.write (file));
         const bool regular = juce::String (row.what) != "a named pipe";
-        const auto original = regular ? bytesOf (file) : juce::MemoryBlock();
+        const auto original = regular ? bytesOf (file) : std::string();
 
         const auto check = checkSettingsFile (file);
         EXPECT_TRUE (check.usable);
