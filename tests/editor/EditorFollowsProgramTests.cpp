@@ -448,7 +448,16 @@ TEST (EditorFollowsProgram, RestoresLeaveNoControlBehind)
         recoveryFolder().deleteRecursively();
 
         if (juce::String (row.path) == "recovery restore")
+        {
+#if defined(__SANITIZE_THREAD__)
+            // The killed session is a forked child of this process, whose windows have started threads
+            // by now; ThreadSanitizer cannot follow a child that starts threads after such a fork. The
+            // Release and AddressSanitizer runs cover this row.
+            continue;
+#else
             leaveAKilledSession();
+#endif
+        }
 
         auto processor = makePreparedProcessor (true);
         EditorWindow window (*processor);
