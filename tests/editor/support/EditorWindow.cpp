@@ -214,7 +214,15 @@ bool EditorWindow::pressKey (const juce::KeyPress& key)
     // user's keys go to the window they look at, so it gets the focus back (JUCE then restores the
     // component that had it).
     if (! editorComponent->hasKeyboardFocus (true))
+    {
         peer().handleFocusGain();
+
+        // A text field that gets the focus back this way selects its whole text, and the next key
+        // would replace it; a user coming back to type on clicks at the end of what they typed.
+        if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+            field != nullptr && field->getHighlightedRegion().getLength() == field->getTotalNumChars())
+            field->setCaretPosition (field->getTotalNumChars());
+    }
 
     const auto consumed = peer().handleKeyPress (key);
     pumpMessages (10);
