@@ -27,13 +27,23 @@ geometry_value() {
     echo "$1" | sed -n "s/^ *$2: *\(-\?[0-9]*\).*/\1/p"
 }
 
+window_is_editor_sized() {
+    local id info
+    id=$(window_of "$1") || return 1
+    info=$(xwininfo -id "$id" 2>/dev/null) || return 1
+    [ "$(geometry_value "$info" "Width")" -ge 1000 ] 2>/dev/null && [ "$(geometry_value "$info" "Height")" -ge 700 ] 2>/dev/null
+}
+
 check_case() {
     local name=$1 pid id info x y w h
     "$program" >"$home/$name.log" 2>&1 &
     pid=$!
     wait_for 60 has_window "$pid" || fail "$name: no window appeared"
-    # The window is placed once its editor exists; give the first frames time to settle.
-    sleep 2
+    # The window is mapped small and placed once its editor exists, which takes a while on a slow
+    # machine: wait until it is drawn at an editor's size (or give up and judge what is there), then
+    # give the placement a moment to settle.
+    wait_for 60 window_is_editor_sized "$pid"
+    sleep 1
     kill -0 "$pid" 2>/dev/null || fail "$name: the program ended"
     id=$(window_of "$pid") || fail "$name: the window went away"
     info=$(xwininfo -id "$id")
