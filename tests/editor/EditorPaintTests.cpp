@@ -245,6 +245,40 @@ TEST (EditorPaint, EachTickRepaintsOnlyTheMonitorInARealWindow)
     EXPECT_GT (access.fullPaints(), fullBefore);
 }
 
+// A control that changes in a tick (the playback position moves while a source plays) is painted on
+// its own: painted together with the monitor, the window's one pass over the bounds of both would
+// draw the whole monitor anew instead of the per-tick monitor paint.
+TEST (EditorPaint, AControlChangedInATickIsPaintedApartFromTheMonitor)
+{
+    auto processor = makePluginProcessor();
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto* status = window.editor().findChildWithID ("transportStatus");
+    ASSERT_NE (status, nullptr);
+
+    for (int settled = 0, rounds = 0; settled < 3 && rounds < 60; ++rounds)
+    {
+        const auto before = access.fullPaints();
+        window.tick();
+        pumpMessages (100);
+        settled = access.fullPaints() == before ? settled + 1 : 0;
+    }
+
+    const auto monitorBefore = access.monitorPaints();
+    constexpr int ticks = 8;
+
+    for (int i = 0; i < ticks; ++i)
+    {
+        status->repaint();
+        window.tick();
+        pumpMessages (40);
+    }
+
+    // The window holds a paint back while the X server has not confirmed the last image; a loaded
+    // machine may do that now and then, and the two are painted together then.
+    EXPECT_GE (access.monitorPaints() - monitorBefore, ticks / 2);
+}
+
 TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
 {
     for (const auto& [w, h, quarn, theme] : { std::tuple { 1180, 720, false, 0 }, { 1100, 700, true, 2 }, { 1680, 1020, false, 1 } })
