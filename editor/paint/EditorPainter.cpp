@@ -244,13 +244,15 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
 
         if (b.image.isNull())
         {
-            // Opaque (the ground covers it all), so each tick copies it instead of blending it.
+            // Opaque (the ground covers it all), so each tick copies it instead of blending it. It is
+            // drawn with the origin a per-tick paint has in the window (whose repaint area starts at
+            // the monitor bounds), so that every layer is rasterised exactly as drawing it anew would.
             b.image = juce::Image (juce::Image::RGB, juce::jmax (1, b.bounds.getWidth()), juce::jmax (1, b.bounds.getHeight()), true);
             juce::Graphics bg (b.image);
             bg.setOrigin (-b.bounds.getPosition());
             paintGround (bg);
             drawSectionPanel (bg, geometry.middlePanel, titles[1], in.theme);
-            activity_monitor::paintStillLayers (bg, geometry.monitorSquare, in.theme);
+            activity_monitor::paintShadow (bg, geometry.monitorSquare, in.theme);
         }
 
         // While the monitor's inputs rest (an idle editor), the picture base is copied too: it is
@@ -263,9 +265,8 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
 
             if (key == b.lastSeenKey)
             {
-                b.pictureBase = juce::Image (juce::Image::ARGB, b.image.getWidth(), b.image.getHeight(), false);
+                b.pictureBase = b.image.createCopy();
                 juce::Graphics pg (b.pictureBase);
-                pg.drawImageAt (b.image, 0, 0);
                 pg.setOrigin (-b.bounds.getPosition());
                 activity_monitor::paintPictureBase (pg, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
                 b.pictureBaseKey = key;
@@ -274,17 +275,10 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
             b.lastSeenKey = key;
         }
 
-        if (! b.pictureBase.isNull())
-        {
-            g.drawImageAt (b.pictureBase, b.bounds.getX(), b.bounds.getY());
-            activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, activity_monitor::Layers::overPictureBase);
-        }
-        else
-        {
-            g.drawImageAt (b.image, b.bounds.getX(), b.bounds.getY());
-            activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, activity_monitor::Layers::overStillLayers);
-        }
-
+        const auto base = ! b.pictureBase.isNull();
+        g.drawImageAt (base ? b.pictureBase : b.image, b.bounds.getX(), b.bounds.getY());
+        activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme,
+                                 base ? activity_monitor::Layers::overPictureBase : activity_monitor::Layers::overShadow);
         return kind;
     }
 
