@@ -261,25 +261,24 @@ PictureBaseKey pictureBaseKey (juce::Rectangle<int> square, const ActivityMonito
     return k;
 }
 
-namespace
-{
-// Everything of the picture base, in the order a paint of everything draws it after the shadow.
-void paintPictureBase (juce::Graphics& g, juce::Rectangle<float> s, const PictureInputs& p, int step, int theme)
-{
-    paintHalo (g, s, p.halo);
-    paintFace (g, s, theme);
-    paintPictureStill (g, s, p, step);
-}
-} // namespace
-
-void paintPictureBase (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
-                       int theme)
+void paintFrame (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, int theme)
 {
     if (square.isEmpty())
         return;
 
     const auto s = square.toFloat();
-    paintPictureBase (g, s, pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme), juce::jmax (1, quality.frameStep), theme);
+    paintHalo (g, s, pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme).halo);
+    paintFace (g, s, theme);
+}
+
+void paintPictureStill (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                        int theme)
+{
+    if (square.isEmpty())
+        return;
+
+    const auto s = square.toFloat();
+    paintPictureStill (g, s, pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme), juce::jmax (1, quality.frameStep));
 }
 
 void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMonitorState& state, const VisualQualityState& quality,
@@ -304,8 +303,14 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
     if (layers == Layers::everything)
         paintShadow (g, squareInt, theme);
 
+    if (layers == Layers::everything || layers == Layers::overShadow)
+    {
+        paintHalo (g, s, p.halo);
+        paintFace (g, s, theme);
+    }
+
     if (layers != Layers::overPictureBase)
-        paintPictureBase (g, s, p, step, theme);
+        paintPictureStill (g, s, p, step);
 
     const auto body = p.body;
     const auto glow = x.glow;

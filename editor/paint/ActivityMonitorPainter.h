@@ -27,13 +27,22 @@ enum class Layers
 {
     everything,     // nothing of the monitor is painted yet
     overShadow,     // the shadow is (from a cached backdrop)
-    overPictureBase // the shadow and the picture base are (from a cached image)
+    overFrame,      // the shadow and the frame are (from a cached image)
+    overPictureBase // the shadow, the frame and the picture's still part are (from a cached image)
 };
 
-// The picture base: the layers of the monitor drawn after the shadow that change with its inputs but
-// not with its phase (the four halo rings, the face with its two outlines and its dark disc, the
-// face's glow, rings and spokes). While the inputs rest (an idle editor) a cached image of it stands
-// for all of them; its key changes whenever one of the values they are drawn from does.
+// The frame: the four halo rings over the shadow, then the face with its two outlines and the dark
+// disc the picture is drawn on. Of the monitor's inputs it follows only the halo's colour.
+void paintFrame (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, int theme);
+
+// The picture's still part over the frame: the face's glow, rings and spokes. They follow the inputs
+// but not the phase.
+void paintPictureStill (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                        int theme);
+
+// The picture base is the frame and the picture's still part. While the inputs rest (an idle editor)
+// a cached image of it stands for all of them; its key changes whenever one of the values they are
+// drawn from does (halo is the frame's colour, the rest the still part's).
 struct PictureBaseKey
 {
     juce::Rectangle<int> square;
@@ -47,10 +56,6 @@ struct PictureBaseKey
 
 PictureBaseKey pictureBaseKey (juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
                                int theme);
-
-// Draws the picture base over the shadow, exactly as paint with overShadow draws it.
-void paintPictureBase (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
-                       int theme);
 
 // Frame, picture, caption and orbit for the monitor square, in the given theme, over what layers says
 // is already there.

@@ -517,6 +517,17 @@ TEST (EditorPaint, CopiedLayersGiveThePixelsOfDrawingAnew)
         compareTick ("moved inputs, third tick");
         EXPECT_FALSE (backdrop.pictureBase.isNull()) << name;
 
+        // Inputs that move while the halo's colour holds (audio playing): the frame is copied and the
+        // picture's still part drawn over it.
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            monitor.scopeInputs[vortisane::ScopeVisualInputs::mixIndex] = 0.4f + 0.1f * static_cast<float> (tick);
+            monitor.meterEase.phase += 0.37f;
+            compareTick ("still part moving, tick " + juce::String (tick));
+            EXPECT_FALSE (backdrop.frame.isNull()) << name;
+            EXPECT_TRUE (backdrop.pictureBase.isNull()) << name;
+        }
+
         // Full paints: the whole editor, a child's area beside the monitor and one across its edge.
         compare ({ 0, 0, c.w, c.h }, "full", 0);
         compare ({ 20, c.h - 60, 300, 30 }, "a child in the strip", 0);
