@@ -317,6 +317,7 @@ TEST (EditorPaint, AControlChangedInATickIsPaintedApartFromTheMonitor)
     // The window holds a paint back while the X server has not confirmed the last image; a loaded
     // machine may do that now and then, and the two are painted together then.
     EXPECT_GE (access.monitorPaints() - monitorBefore, ticks / 2);
+    EXPECT_TRUE (window.screenshot ("monitor-after-ticks-with-a-control-changing").existsAsFile());
 }
 
 TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
