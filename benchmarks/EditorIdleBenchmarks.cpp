@@ -145,7 +145,8 @@ enum Scenario
     standalonePlaying,   // the source looping
     fullScreenPlaying,   // the source looping, the editor at 1920 x 1080
     pluginHiddenByHost,  // the plug-in's view embedded in a host window that the host then hides
-    pluginWithoutEditor  // the plug-in with no editor ever made, for comparison with the one above
+    pluginWithoutEditor, // the plug-in with no editor ever made, for comparison with the one above
+    bareWindow           // an empty opaque window of the editor's size: what JUCE's window alone costs
 };
 
 // Arguments: visual quality item id (1 AUTO, 2 HIGH, 4 LOW) and the scenario above. The counter is
@@ -161,7 +162,8 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
 
     ignoreXErrors();
     const auto scenario = static_cast<Scenario> (state.range (1));
-    const auto standalone = scenario != pluginIdle && scenario != pluginHiddenByHost && scenario != pluginWithoutEditor;
+    const auto standalone = scenario != pluginIdle && scenario != pluginHiddenByHost && scenario != pluginWithoutEditor
+                          && scenario != bareWindow;
     auto processor = vortisane::benchmarks::makeProcessor (standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                                       : juce::AudioProcessor::wrapperType_VST3);
     processor->prepareToPlay (48000.0, 512);
@@ -175,8 +177,21 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
         return;
     }
 
-    if (scenario == pluginWithoutEditor)
+    if (scenario == pluginWithoutEditor || scenario == bareWindow)
     {
+        struct Bare : juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+        } bare;
+
+        if (scenario == bareWindow)
+        {
+            bare.setOpaque (true);
+            bare.setBounds (40, 30, 1180, 720);
+            bare.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            bare.setVisible (true);
+        }
+
         // Something has to wake the loop to end the measurement: a timer that does nothing, ten times
         // a second.
         struct Waker : juce::Timer
@@ -283,6 +298,7 @@ BENCHMARK (BM_EditorIdleOnDisplay)
         ->Args ({ 2, fullScreenPlaying })
         ->Args ({ 2, pluginHiddenByHost })
         ->Args ({ 2, pluginWithoutEditor })
+        ->Args ({ 2, bareWindow })
         ->Iterations (1)
         ->UseManualTime()
         ->Unit (benchmark::kSecond);

@@ -7,6 +7,7 @@
 #include "editor/look/ButtonStyle.h"
 #include "editor/look/Palette.h"
 #include "editor/look/ThemeColours.h"
+#include "editor/pacing/PendingPaints.h"
 #include "editor/pacing/ShownOnScreen.h"
 #include "editor/paint/EditorPainter.h"
 #include "editor/status/PreparationMessages.h"
@@ -1173,6 +1174,13 @@ void VortisaneAudioProcessorEditor::advanceActivityMonitor (float rms, float pea
 {
     smoothMeterValues();
     ::advanceActivityMonitor (activityMonitor, rms, peak, roughness, tempoRatio);
+
+    // Controls that changed in this tick (a moving playback position, a new caption) are painted now,
+    // on their own: left pending, the window would paint them together with the monitor in one pass
+    // over the bounds of both, which draws the whole monitor anew over a copy of the background
+    // instead of the cheap monitor-only paint.
+    paintPendingRepaintsNow (*this);
+
     repaint (activityMonitorBounds());
 }
 

@@ -6,15 +6,18 @@
 
 bool isShownOnScreen (const juce::Component& component)
 {
-    if (! component.isShowing())
-        return false;
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE's isShowing asks the X server whether the window is minimised; the window's map state
+    // asked below says that too (a minimised window is unmapped), so only the flags are walked here.
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
 
     auto* peer = component.getPeer();
 
     if (peer == nullptr)
         return false;
 
-#if JUCE_LINUX || JUCE_BSD
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 
     if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
@@ -36,6 +39,6 @@ bool isShownOnScreen (const juce::Component& component)
     // IsViewable: the window and every ancestor up to the root are mapped.
     return attributes.map_state == IsViewable;
 #else
-    return true;
+    return component.isShowing() && component.getPeer() != nullptr;
 #endif
 }

@@ -9,5 +9,5 @@ class Component;
 // is not minimised, and the window system maps that window. The last check catches what JUCE's
 // isShowing does not: a host that hides the window it embedded the editor's window into (instead of
 // closing the view) leaves every JUCE flag as it was, but the embedded window is no longer viewable.
-// Message thread only; one round trip to the X server when the JUCE checks pass.
+// Message thread only; one request to the X server (for the map state) when the JUCE flags pass.
 bool isShownOnScreen (const juce::Component& component);

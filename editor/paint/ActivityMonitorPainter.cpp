@@ -133,25 +133,11 @@ std::vector<juce::Point<float>> shapePoints (const ActivityMonitorState& state, 
     return points;
 }
 
-void paintStillLayers (juce::Graphics& g, juce::Rectangle<int> square, int theme)
+void paintShadow (juce::Graphics& g, juce::Rectangle<int> square, int theme)
 {
     const auto s = square.toFloat();
-    const auto x0 = s.getX(), y0 = s.getY(), w = s.getWidth(), r = w / 2.0f;
-    const auto cx = s.getCentreX(), cy = s.getCentreY();
-    const auto themed = [theme] (juce::Colour c) { return themedColour (theme, c); };
-
-    g.setColour (themed (paletteInk).withAlpha (0.48f));
-    g.fillEllipse (x0 - 7.0f, y0 - 5.0f, w + 18.0f, w + 18.0f);
-
-    g.setGradientFill (
-            juce::ColourGradient (themed (palettePurple).brighter (0.2f), cx - r, cy - r, themed (paletteInk), cx + r, cy + r, false));
-    g.fillEllipse (x0 - 7.0f, y0 - 7.0f, w + 14.0f, w + 14.0f);
-    g.setColour (themed (paletteTeal).withAlpha (0.48f));
-    g.drawEllipse (x0 - 3.0f, y0 - 3.0f, w + 6.0f, w + 6.0f, 1.6f);
-    g.setColour (themed (paletteMagenta).withAlpha (0.7f));
-    g.drawEllipse (x0 - 5.0f, y0 - 5.0f, w + 10.0f, w + 10.0f, 0.8f);
-    g.setColour (themed (paletteInk));
-    g.fillEllipse (s);
+    g.setColour (themedColour (theme, paletteInk).withAlpha (0.48f));
+    g.fillEllipse (s.getX() - 7.0f, s.getY() - 5.0f, s.getWidth() + 18.0f, s.getWidth() + 18.0f);
 }
 
 namespace
@@ -193,18 +179,36 @@ void clipToSmallFace (juce::Graphics& g, juce::Rectangle<float> s)
     }
 }
 
-// The halo rings n = from down to to: they lie between the shadow and the face, which hides the two
+// The four halo rings, n = 3 down to 0: they lie between the shadow and the face, which hides the two
 // inner ones.
-void paintHalo (juce::Graphics& g, juce::Rectangle<float> s, juce::Colour halo, int from, int to)
+void paintHalo (juce::Graphics& g, juce::Rectangle<float> s, juce::Colour halo)
 {
     g.setColour (halo);
 
-    for (int n = from; n >= to; --n)
+    for (int n = 3; n >= 0; --n)
     {
         const auto pad = static_cast<float> (3 * n + 3);
         g.drawEllipse (s.getX() - pad, s.getY() - pad, s.getWidth() + 2.0f * pad, s.getWidth() + 2.0f * pad,
                        2.2f - 0.25f * static_cast<float> (n));
     }
+}
+
+// The face over the halo: its gradient disc, two outlines and the dark disc the picture is drawn on.
+void paintFace (juce::Graphics& g, juce::Rectangle<float> s, int theme)
+{
+    const auto themed = [theme] (juce::Colour c) { return themedColour (theme, c); };
+    const auto x0 = s.getX(), y0 = s.getY(), w = s.getWidth(), r = w / 2.0f;
+    const auto cx = s.getCentreX(), cy = s.getCentreY();
+
+    g.setGradientFill (
+            juce::ColourGradient (themed (palettePurple).brighter (0.2f), cx - r, cy - r, themed (paletteInk), cx + r, cy + r, false));
+    g.fillEllipse (x0 - 7.0f, y0 - 7.0f, w + 14.0f, w + 14.0f);
+    g.setColour (themed (paletteTeal).withAlpha (0.48f));
+    g.drawEllipse (x0 - 3.0f, y0 - 3.0f, w + 6.0f, w + 6.0f, 1.6f);
+    g.setColour (themed (paletteMagenta).withAlpha (0.7f));
+    g.drawEllipse (x0 - 5.0f, y0 - 5.0f, w + 10.0f, w + 10.0f, 0.8f);
+    g.setColour (themed (paletteInk));
+    g.fillEllipse (s);
 }
 
 // The picture's layers that follow the inputs but not the phase: the face's glow, its rings and spokes.
@@ -257,16 +261,24 @@ PictureBaseKey pictureBaseKey (juce::Rectangle<int> square, const ActivityMonito
     return k;
 }
 
-void paintPictureBase (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
-                       int theme)
+void paintFrame (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, int theme)
 {
     if (square.isEmpty())
         return;
 
     const auto s = square.toFloat();
-    const auto p = pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme);
-    paintHalo (g, s, p.halo, 3, 2);
-    paintPictureStill (g, s, p, juce::jmax (1, quality.frameStep));
+    paintHalo (g, s, pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme).halo);
+    paintFace (g, s, theme);
+}
+
+void paintPictureStill (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                        int theme)
+{
+    if (square.isEmpty())
+        return;
+
+    const auto s = square.toFloat();
+    paintPictureStill (g, s, pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme), juce::jmax (1, quality.frameStep));
 }
 
 void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMonitorState& state, const VisualQualityState& quality,
@@ -276,37 +288,25 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
         return;
 
     const auto themed = [theme] (juce::Colour c) { return themedColour (theme, c); };
-    const auto ink = themed (paletteInk), teal = themed (paletteTeal), purple = themed (palettePurple), white = themed (paletteWhite),
+    const auto teal = themed (paletteTeal), purple = themed (palettePurple), white = themed (paletteWhite),
                magenta = themed (paletteMagenta);
 
     const auto step = juce::jmax (1, quality.frameStep);
     const auto s = squareInt.toFloat();
-    const auto x0 = s.getX(), y0 = s.getY(), w = s.getWidth();
-    const auto r = w / 2.0f;
+    const auto r = s.getWidth() / 2.0f;
     const auto cx = s.getCentreX(), cy = s.getCentreY();
     const auto& m = state.meterEase;
     const auto x = derive (state);
     const auto& d = x.d;
     const auto p = pictureInputs (state, x, r, theme);
 
-    // Frame: over still layers drawn before only the two outer halo rings need drawing.
-    if (layers == Layers::overStillLayers)
+    if (layers == Layers::everything)
+        paintShadow (g, squareInt, theme);
+
+    if (layers == Layers::everything || layers == Layers::overShadow)
     {
-        paintHalo (g, s, p.halo, 3, 2);
-    }
-    else if (layers == Layers::everything)
-    {
-        g.setColour (ink.withAlpha (0.48f));
-        g.fillEllipse (x0 - 7.0f, y0 - 5.0f, w + 18.0f, w + 18.0f);
-        paintHalo (g, s, p.halo, 3, 0);
-        g.setGradientFill (juce::ColourGradient (purple.brighter (0.2f), cx - r, cy - r, ink, cx + r, cy + r, false));
-        g.fillEllipse (x0 - 7.0f, y0 - 7.0f, w + 14.0f, w + 14.0f);
-        g.setColour (teal.withAlpha (0.48f));
-        g.drawEllipse (x0 - 3.0f, y0 - 3.0f, w + 6.0f, w + 6.0f, 1.6f);
-        g.setColour (magenta.withAlpha (0.7f));
-        g.drawEllipse (x0 - 5.0f, y0 - 5.0f, w + 10.0f, w + 10.0f, 0.8f);
-        g.setColour (ink);
-        g.fillEllipse (s);
+        paintHalo (g, s, p.halo);
+        paintFace (g, s, theme);
     }
 
     if (layers != Layers::overPictureBase)

@@ -19,22 +19,30 @@ juce::String caption (int squareWidth, const VisualQualityState& quality);
 // The 80 points of the shape for the face of radius r around (cx, cy).
 std::vector<juce::Point<float>> shapePoints (const ActivityMonitorState& state, float cx, float cy, float r);
 
-// The layers of the monitor that never move: the face's shadow, the face with its two outlines and the
-// dark disc the picture is drawn on.
-void paintStillLayers (juce::Graphics& g, juce::Rectangle<int> square, int theme);
+// The one layer of the monitor that never moves: the face's shadow, drawn first.
+void paintShadow (juce::Graphics& g, juce::Rectangle<int> square, int theme);
 
 // What a paint of the monitor starts from.
 enum class Layers
 {
-    everything,      // nothing of the monitor is painted yet
-    overStillLayers, // the still layers are (from a cached backdrop)
-    overPictureBase  // the still layers and the picture base are (from a cached image)
+    everything,     // nothing of the monitor is painted yet
+    overShadow,     // the shadow is (from a cached backdrop)
+    overFrame,      // the shadow and the frame are (from a cached image)
+    overPictureBase // the shadow, the frame and the picture's still part are (from a cached image)
 };
 
-// The picture base: the layers of the monitor drawn over the still layers that change with its inputs
-// but not with its phase (the two outer halo rings, the face's glow, rings and spokes). While the
-// inputs rest (an idle editor) a cached image of it stands for all of them; its key changes whenever
-// one of the values they are drawn from does.
+// The frame: the four halo rings over the shadow, then the face with its two outlines and the dark
+// disc the picture is drawn on. Of the monitor's inputs it follows only the halo's colour.
+void paintFrame (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, int theme);
+
+// The picture's still part over the frame: the face's glow, rings and spokes. They follow the inputs
+// but not the phase.
+void paintPictureStill (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
+                        int theme);
+
+// The picture base is the frame and the picture's still part. While the inputs rest (an idle editor)
+// a cached image of it stands for all of them; its key changes whenever one of the values they are
+// drawn from does (halo is the frame's colour, the rest the still part's).
 struct PictureBaseKey
 {
     juce::Rectangle<int> square;
@@ -48,10 +56,6 @@ struct PictureBaseKey
 
 PictureBaseKey pictureBaseKey (juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
                                int theme);
-
-// Draws the picture base over the still layers, exactly as paint with overStillLayers draws it.
-void paintPictureBase (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
-                       int theme);
 
 // Frame, picture, caption and orbit for the monitor square, in the given theme, over what layers says
 // is already there.

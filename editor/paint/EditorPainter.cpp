@@ -5,6 +5,9 @@
 #include "editor/look/ThemeColours.h"
 #include "editor/paint/ActivityMonitorPainter.h"
 
+#include <functional>
+#include <utility>
+
 namespace editor_paint
 {
 namespace
@@ -244,47 +247,64 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
 
         if (b.image.isNull())
         {
-            // Opaque (the ground covers it all), so each tick copies it instead of blending it.
+            // Opaque (the ground covers it all), so each tick copies it instead of blending it. It is
+            // drawn with the origin a per-tick paint has in the window (whose repaint area starts at
+            // the monitor bounds), so that every layer is rasterised exactly as drawing it anew would.
             b.image = juce::Image (juce::Image::RGB, juce::jmax (1, b.bounds.getWidth()), juce::jmax (1, b.bounds.getHeight()), true);
             juce::Graphics bg (b.image);
             bg.setOrigin (-b.bounds.getPosition());
             paintGround (bg);
             drawSectionPanel (bg, geometry.middlePanel, titles[1], in.theme);
-            activity_monitor::paintStillLayers (bg, geometry.monitorSquare, in.theme);
+            activity_monitor::paintShadow (bg, geometry.monitorSquare, in.theme);
         }
 
-        // While the monitor's inputs rest (an idle editor), the picture base is copied too: it is
-        // drawn into a copy of the backdrop once they have held still for two paints.
+        // Each cached layer is made once what it is drawn from held still for two paints: the frame
+        // (which follows only the halo's colour) into a copy of the backdrop, the picture base (the
+        // frame and the picture's still part, which follow all the inputs) into a copy of the frame.
+        // While the inputs rest (an idle editor) a tick copies the picture base; while they move
+        // but the halo's colour holds (audio playing), the frame.
         const auto key = activity_monitor::pictureBaseKey (geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
+        const auto drawnOver = [&] (const juce::Image& from, const std::function<void (juce::Graphics&)>& draw)
+        {
+            auto image = from.createCopy();
+            juce::Graphics ig (image);
+            ig.setOrigin (-b.bounds.getPosition());
+            draw (ig);
+            return image;
+        };
+
+        if (b.frame.isNull() || b.frameHalo != key.halo)
+        {
+            b.frame = {};
+            b.pictureBase = {};
+
+            if (key.halo == b.lastSeenKey.halo)
+            {
+                b.frame = drawnOver (b.image, [&] (juce::Graphics& fg) { activity_monitor::paintFrame (fg, geometry.monitorSquare, *in.monitor, in.theme); });
+                b.frameHalo = key.halo;
+            }
+        }
 
         if (b.pictureBase.isNull() || b.pictureBaseKey != key)
         {
             b.pictureBase = {};
 
-            if (key == b.lastSeenKey)
+            if (key == b.lastSeenKey && ! b.frame.isNull())
             {
-                b.pictureBase = juce::Image (juce::Image::ARGB, b.image.getWidth(), b.image.getHeight(), false);
-                juce::Graphics pg (b.pictureBase);
-                pg.drawImageAt (b.image, 0, 0);
-                pg.setOrigin (-b.bounds.getPosition());
-                activity_monitor::paintPictureBase (pg, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
+                b.pictureBase = drawnOver (b.frame, [&] (juce::Graphics& pg)
+                                           { activity_monitor::paintPictureStill (pg, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme); });
                 b.pictureBaseKey = key;
             }
-
-            b.lastSeenKey = key;
         }
 
-        if (! b.pictureBase.isNull())
-        {
-            g.drawImageAt (b.pictureBase, b.bounds.getX(), b.bounds.getY());
-            activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, activity_monitor::Layers::overPictureBase);
-        }
-        else
-        {
-            g.drawImageAt (b.image, b.bounds.getX(), b.bounds.getY());
-            activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, activity_monitor::Layers::overStillLayers);
-        }
+        b.lastSeenKey = key;
 
+        using activity_monitor::Layers;
+        const auto [cached, layers] = ! b.pictureBase.isNull() ? std::pair (&b.pictureBase, Layers::overPictureBase)
+                                    : ! b.frame.isNull()       ? std::pair (&b.frame, Layers::overFrame)
+                                                               : std::pair (&b.image, Layers::overShadow);
+        g.drawImageAt (*cached, b.bounds.getX(), b.bounds.getY());
+        activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, layers);
         return kind;
     }
 

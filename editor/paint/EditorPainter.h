@@ -21,8 +21,12 @@ struct MonitorBackdrop
     int width = 0, height = 0, theme = -1;
     bool quarnSurface = false;
 
-    // The backdrop with the monitor's picture base drawn over it, for the key it was drawn for; the
-    // key a paint last saw, so that the image is only made once the inputs held still for two paints.
+    // The backdrop with the monitor's frame drawn over it, for the halo colour it was drawn for.
+    juce::Image frame;
+    juce::uint32 frameHalo = 0;
+
+    // The frame with the picture's still part drawn over it, for the key it was drawn for; the key a
+    // paint last saw, so that an image is only made once what it shows held still for two paints.
     juce::Image pictureBase;
     activity_monitor::PictureBaseKey pictureBaseKey, lastSeenKey;
 

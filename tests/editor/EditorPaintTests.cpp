@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace vortisane::testing;
@@ -35,6 +36,45 @@ EditorPaintKind paintClipped (const EditorPaintInput& input, Rect clip)
     juce::Graphics g (image);
     g.reduceClipRegion (clip);
     return editor_paint::paint (g, input);
+}
+
+// The largest difference of one channel (alpha too) between two images over area.
+int worstChannelDifference (const juce::Image& a, const juce::Image& b, Rect area)
+{
+    int worst = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+
+    return worst;
+}
+
+// One paint of input as the window makes it for a repaint of area: into a cleared image of the area's
+// size, with the area's top left as the origin.
+juce::Image windowPaint (const EditorPaintInput& input, Rect area, juce::Image::PixelFormat format)
+{
+    juce::Image image (format, area.getWidth(), area.getHeight(), true);
+    juce::LowLevelGraphicsSoftwareRenderer context (image, -area.getPosition(), juce::RectangleList<int> (area.withZeroOrigin()));
+    juce::Graphics g (context);
+    editor_paint::paint (g, input);
+    return image;
+}
+
+// One paint of input into a fresh image of the given format, clipped to clip, with scale applied first.
+juce::Image paintedImage (const EditorPaintInput& input, Rect clip, juce::Image::PixelFormat format, float scale = 1.0f)
+{
+    juce::Image image (format, juce::roundToInt ((float) input.width * scale), juce::roundToInt ((float) input.height * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.reduceClipRegion (clip);
+    editor_paint::paint (g, input);
+    return image;
 }
 } // namespace
 
@@ -245,6 +285,41 @@ TEST (EditorPaint, EachTickRepaintsOnlyTheMonitorInARealWindow)
     EXPECT_GT (access.fullPaints(), fullBefore);
 }
 
+// A control that changes in a tick (the playback position moves while a source plays) is painted on
+// its own: painted together with the monitor, the window's one pass over the bounds of both would
+// draw the whole monitor anew instead of the per-tick monitor paint.
+TEST (EditorPaint, AControlChangedInATickIsPaintedApartFromTheMonitor)
+{
+    auto processor = makePluginProcessor();
+    EditorWindow window (*processor);
+    auto access = window.access();
+    auto* status = window.editor().findChildWithID ("transportStatus");
+    ASSERT_NE (status, nullptr);
+
+    for (int settled = 0, rounds = 0; settled < 3 && rounds < 60; ++rounds)
+    {
+        const auto before = access.fullPaints();
+        window.tick();
+        pumpMessages (100);
+        settled = access.fullPaints() == before ? settled + 1 : 0;
+    }
+
+    const auto monitorBefore = access.monitorPaints();
+    constexpr int ticks = 8;
+
+    for (int i = 0; i < ticks; ++i)
+    {
+        status->repaint();
+        window.tick();
+        pumpMessages (40);
+    }
+
+    // The window holds a paint back while the X server has not confirmed the last image; a loaded
+    // machine may do that now and then, and the two are painted together then.
+    EXPECT_GE (access.monitorPaints() - monitorBefore, ticks / 2);
+    EXPECT_TRUE (window.screenshot ("monitor-after-ticks-with-a-control-changing").existsAsFile());
+}
+
 TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
 {
     for (const auto& [w, h, quarn, theme] : { std::tuple { 1180, 720, false, 0 }, { 1100, 700, true, 2 }, { 1680, 1020, false, 1 } })
@@ -260,12 +335,8 @@ TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
 
         const auto monitorPaint = [&] (MonitorBackdrop* backdrop)
         {
-            juce::Image image (juce::Image::ARGB, w, h, true);
-            juce::Graphics g (image);
-            g.reduceClipRegion (bounds);
             input.backdrop = backdrop;
-            EXPECT_EQ (editor_paint::paint (g, input), EditorPaintKind::monitorOnly);
-            return image;
+            return windowPaint (input, bounds, juce::Image::ARGB);
         };
 
         MonitorBackdrop backdrop;
@@ -273,18 +344,7 @@ TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
         monitorPaint (&backdrop); // builds the backdrop
         const auto cached = monitorPaint (&backdrop);
         ASSERT_FALSE (backdrop.image.isNull());
-
-        int worst = 0;
-
-        for (int y = bounds.getY(); y < bounds.getBottom(); ++y)
-            for (int x = bounds.getX(); x < bounds.getRight(); ++x)
-            {
-                const auto a = drawn.getPixelAt (x, y), b = cached.getPixelAt (x, y);
-                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                    std::abs (a.getBlue() - b.getBlue()));
-            }
-
-        EXPECT_LE (worst, 3) << w << "x" << h << " theme " << theme;
+        EXPECT_EQ (worstChannelDifference (drawn, cached, bounds.withZeroOrigin()), 0) << w << "x" << h << " theme " << theme;
 
         // A new size or theme draws a new backdrop.
         input.theme = (theme + 1) % 3;
@@ -385,36 +445,6 @@ TEST (EditorPaint, NothingIsDrawnOrMeasuredWhileTheEditorIsNotSeen)
     editor.reset();
 }
 
-namespace
-{
-// The largest difference of one colour channel between two images over area.
-int worstChannelDifference (const juce::Image& a, const juce::Image& b, Rect area)
-{
-    int worst = 0;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
-            worst = juce::jmax (worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                std::abs (p.getBlue() - q.getBlue()));
-        }
-
-    return worst;
-}
-
-// One paint of input into a fresh image of the given format, clipped to clip, with scale applied first.
-juce::Image paintedImage (const EditorPaintInput& input, Rect clip, juce::Image::PixelFormat format, float scale = 1.0f)
-{
-    juce::Image image (format, juce::roundToInt ((float) input.width * scale), juce::roundToInt ((float) input.height * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    g.reduceClipRegion (clip);
-    editor_paint::paint (g, input);
-    return image;
-}
-} // namespace
 
 // The paint keeps what stands still between paints (the editor's background, the monitor's backdrop
 // and, while the monitor's inputs rest, its picture base) and copies it: the pixels must be those of
@@ -449,16 +479,23 @@ TEST (EditorPaint, CopiedLayersGiveThePixelsOfDrawingAnew)
         const auto bounds = geometry.monitorBounds;
         MonitorBackdrop backdrop;
 
-        // A tick is compared with a tick that copies only the still layers, as before the picture base
-        // was kept; a full paint with drawing the whole editor anew (a clip's edge may round a pixel
-        // of a gradient differently, so the clipped direct paint is no reference). Where layers are
-        // drawn into a cached image instead of the window's, a gradient may round one channel by one;
-        // where the monitor is drawn under a clip, its clip's edge may round by up to three.
+        // A tick is painted as the window paints it, into an image of the monitor bounds whose origin
+        // is their top left, and compared with drawing the monitor anew there; a full paint is
+        // compared with drawing the whole editor anew (a clip's edge may round a pixel of a gradient
+        // differently, so the clipped direct paint is no reference). Where the monitor is drawn
+        // under a clip across its edge, that edge may round by up to three.
+        const auto compareTick = [&] (const juce::String& what)
+        {
+            input.backdrop = nullptr;
+            const auto drawn = windowPaint (input, bounds, c.format);
+            input.backdrop = &backdrop;
+            const auto copied = windowPaint (input, bounds, c.format);
+            EXPECT_EQ (worstChannelDifference (drawn, copied, bounds.withZeroOrigin()), 0) << name << ": " << what;
+        };
         const auto compare = [&] (Rect clip, const juce::String& what, int tolerance)
         {
-            MonitorBackdrop stillLayersOnly;
-            input.backdrop = clip == bounds ? &stillLayersOnly : nullptr;
-            const auto drawn = paintedImage (input, clip == bounds ? clip : Rect (0, 0, c.w, c.h), c.format);
+            input.backdrop = nullptr;
+            const auto drawn = paintedImage (input, Rect (0, 0, c.w, c.h), c.format);
             input.backdrop = &backdrop;
             const auto copied = paintedImage (input, clip, c.format);
             EXPECT_LE (worstChannelDifference (drawn, copied, clip), tolerance) << name << ": " << what;
@@ -467,7 +504,7 @@ TEST (EditorPaint, CopiedLayersGiveThePixelsOfDrawingAnew)
         // Ticks at resting inputs: the first ones draw the picture base, later ones copy it.
         for (int tick = 0; tick < 4; ++tick)
         {
-            compare (bounds, "tick " + juce::String (tick), tick < 1 ? 0 : 1);
+            compareTick ("tick " + juce::String (tick));
             monitor.meterEase.phase += 0.37f;
         }
         EXPECT_FALSE (backdrop.pictureBase.isNull()) << name;
@@ -475,9 +512,22 @@ TEST (EditorPaint, CopiedLayersGiveThePixelsOfDrawingAnew)
         // The inputs move: what was copied for the old ones must not show.
         monitor.scopeInputs[vortisane::ScopeVisualInputs::mixIndex] = 0.3f;
         monitor.meterEase.roughness = 0.2f;
-        compare (bounds, "moved inputs", 0);
-        compare (bounds, "moved inputs, second tick", 1);
-        compare (bounds, "moved inputs, third tick", 1);
+        compareTick ("moved inputs");
+        EXPECT_TRUE (backdrop.pictureBase.isNull()) << name;
+        compareTick ("moved inputs, second tick");
+        compareTick ("moved inputs, third tick");
+        EXPECT_FALSE (backdrop.pictureBase.isNull()) << name;
+
+        // Inputs that move while the halo's colour holds (audio playing): the frame is copied and the
+        // picture's still part drawn over it.
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            monitor.scopeInputs[vortisane::ScopeVisualInputs::mixIndex] = 0.4f + 0.1f * static_cast<float> (tick);
+            monitor.meterEase.phase += 0.37f;
+            compareTick ("still part moving, tick " + juce::String (tick));
+            EXPECT_FALSE (backdrop.frame.isNull()) << name;
+            EXPECT_TRUE (backdrop.pictureBase.isNull()) << name;
+        }
 
         // Full paints: the whole editor, a child's area beside the monitor and one across its edge.
         compare ({ 0, 0, c.w, c.h }, "full", 0);
