@@ -32,6 +32,14 @@ bool chooseWithKeys (EditorWindow& window, juce::ComboBox& box, const juce::Stri
         if (target < 0)
             return false;
 
+        // A late focus event from the display can move the focus on after the box took it; the user
+        // goes back to the box before the next key.
+        if (! box.hasKeyboardFocus (true))
+        {
+            box.grabKeyboardFocus();
+            pumpMessages (10);
+        }
+
         window.pressKey (juce::KeyPress (target > box.getSelectedItemIndex() ? juce::KeyPress::downKey : juce::KeyPress::upKey));
         pumpMessages (20);
     }
