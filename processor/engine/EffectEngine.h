@@ -276,6 +276,9 @@ private:
     void advanceWander (Controls& c);
     void updateBlockCoefficients (const Controls& c, double spectralPhaseNow);
     void takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept;
+    // How many of the next samples (at most `remaining`) pass without a random draw, a coefficient
+    // update, a grid tick or the end of a slice.
+    int quietSamples (int remaining) const noexcept;
     void advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm);
     bool advanceFractureEnvelope (ControlRows& rows, int n);
     void takeSliceOffset (ControlRows& rows, int n, bool playing);
