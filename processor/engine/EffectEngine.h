@@ -177,6 +177,12 @@ private:
         // Whether any sample of the run has the flag set.
         bool anyDecimateFade = false, anyDelayFading = false, anySliceActivity = false;
 
+        // Whether the fade rows hold no fade and these rates and echo times throughout (see
+        // holdFades); they then need no filling while those stay.
+        bool fadesHeld = false;
+        int heldReduce[2] {};
+        float heldDelayTime[2] {};
+
         // When every sample of the control value rows holds the same values (all but the wobble),
         // these are they; the rows then need no filling while the values stay.
         bool steady = false;

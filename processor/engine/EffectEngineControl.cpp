@@ -77,6 +77,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     if (! fading)
         holdFades (rows);
+    else
+        rows.fadesHeld = false;
 
     // The chain of each sample reads the lines with the count from before it; the level stage and
     // everything after it see the new count.
@@ -468,6 +470,17 @@ void EffectEngine::takeFadeState (ControlRows& rows, int n)
 
 void EffectEngine::holdFades (ControlRows& rows) const
 {
+    // Rows already held at the same values need no filling.
+    if (rows.fadesHeld && rows.heldReduce[0] == decimate.reduceCurrent && rows.heldReduce[1] == decimate.reduceNext
+        && std::memcmp (&rows.heldDelayTime[0], &delayTime.current, sizeof (float)) == 0
+        && std::memcmp (&rows.heldDelayTime[1], &delayTime.next, sizeof (float)) == 0)
+        return;
+
+    rows.fadesHeld = true;
+    rows.heldReduce[0] = decimate.reduceCurrent;
+    rows.heldReduce[1] = decimate.reduceNext;
+    rows.heldDelayTime[0] = delayTime.current;
+    rows.heldDelayTime[1] = delayTime.next;
     std::fill (std::begin (rows.decimateFadeStarts), std::end (rows.decimateFadeStarts), false);
     std::fill (std::begin (rows.decimateFading), std::end (rows.decimateFading), false);
     std::fill (std::begin (rows.decimateFadeEnds), std::end (rows.decimateFadeEnds), false);
