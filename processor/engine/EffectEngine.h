@@ -177,6 +177,12 @@ private:
         // Whether any sample of the run has the flag set.
         bool anyDecimateFade = false, anyDelayFading = false, anySliceActivity = false;
 
+        // Whether the fade rows hold no fade and these rates and echo times throughout (see
+        // holdFades); they then need no filling while those stay.
+        bool fadesHeld = false;
+        int heldReduce[2] {};
+        float heldDelayTime[2] {};
+
         // When every sample of the control value rows holds the same values (all but the wobble),
         // these are they; the rows then need no filling while the values stay.
         bool steady = false;
@@ -276,6 +282,9 @@ private:
     void advanceWander (Controls& c);
     void updateBlockCoefficients (const Controls& c, double spectralPhaseNow);
     void takePhaseSteps (double* phaseSteps, const Controls& c, double tempoRatio) const noexcept;
+    // How many of the next samples (at most `remaining`) pass without a random draw, a coefficient
+    // update, a grid tick or the end of a slice.
+    int quietSamples (int remaining) const noexcept;
     void advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm);
     bool advanceFractureEnvelope (ControlRows& rows, int n);
     void takeSliceOffset (ControlRows& rows, int n, bool playing);

@@ -947,12 +947,15 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
         output[n] = output[n] / divisor;
     }
 
-    // The detectors' recursions first, then the gain each sample aims at (which follows from the
-    // detectors alone), then the gain's own recursion: each loop is short, and the square roots,
-    // divisions and powers stay out of the recursions. The recursions run on copies, which the
+    // The detectors' recursions and the gain's own recursion in one loop: the gain of a sample
+    // follows from the detectors' levels of the same sample alone, so the processor works on both
+    // recursions at once instead of waiting for each in turn. The recursions run on copies, which the
     // compiler may keep in registers throughout.
-    alignas (16) float inputLevel[maxRun], outputLevel[maxRun], target[maxRun];
     float input = levelStage.inputPower, outputPower = levelStage.outputPower;
+    float gain = levelStage.autoGain;
+    const bool steered = levelMode.matchSource || levelMode.autoLevel >= 1;
+    const bool matching = levelMode.matchSource;
+    const float lowestGain = levelMode.lowestGain, highestGain = levelMode.highestGain, exponent = levelMode.exponent;
 
     for (int n = 0; n < r.length; ++n)
     {
@@ -960,50 +963,35 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
         levelStage.outputGuard.takeBackLoneSample (output[n], outputPower, levelDetectCoefficient);
         input += (reference[n] - input) * levelDetectCoefficient;
         outputPower += (output[n] - outputPower) * levelDetectCoefficient;
-        inputLevel[n] = input;
-        outputLevel[n] = outputPower;
-    }
 
-    levelStage.inputPower = input;
-    levelStage.outputPower = outputPower;
+        // Where there is nothing to measure, a source match holds its gain and auto level lets it
+        // return to unity.
+        float aim = 1.0f;
 
-    // Where there is nothing to measure, a source match holds its gain and auto level lets it return
-    // to unity.
-    bool holds[maxRun];
-
-    if (levelMode.matchSource || levelMode.autoLevel >= 1)
-    {
-        bool measured[maxRun];
-
-        for (int n = 0; n < r.length; ++n)
+        if (steered)
         {
-            measured[n] = inputLevel[n] > 1.0e-8f && outputLevel[n] > 1.0e-10f;
-            const float g = std::sqrt ((inputLevel[n] + 1.0e-8f) / (outputLevel[n] + 1.0e-8f));
-            target[n] = measured[n] ? std::clamp (g, levelMode.lowestGain, levelMode.highestGain) : 1.0f;
-            holds[n] = levelMode.matchSource && ! measured[n];
+            const bool measured = input > 1.0e-8f && outputPower > 1.0e-10f;
+
+            if (measured)
+            {
+                aim = std::clamp (std::sqrt ((input + 1.0e-8f) / (outputPower + 1.0e-8f)), lowestGain, highestGain);
+
+                if (! matching)
+                    aim = std::pow (aim, exponent);
+            }
+            else if (matching)
+            {
+                aim = gain;
+            }
         }
 
-        if (! levelMode.matchSource)
-            for (int n = 0; n < r.length; ++n)
-                if (measured[n])
-                    target[n] = std::pow (target[n], levelMode.exponent);
-    }
-    else
-    {
-        std::fill (target, target + r.length, 1.0f);
-        std::fill (holds, holds + r.length, false);
-    }
-
-    float gain = levelStage.autoGain;
-
-    for (int n = 0; n < r.length; ++n)
-    {
-        const float aim = holds[n] ? gain : target[n];
         gain += (aim - gain) * (gain > aim ? gainFallCoefficient : gainRiseCoefficient);
         gain = std::clamp (gain, lowestAutoGain, highestAutoGain);
         r.gain[n] = gain * k.resultGain[n];
     }
 
+    levelStage.inputPower = input;
+    levelStage.outputPower = outputPower;
     levelStage.autoGain = gain;
 
     for (int c = 0; c < channels; ++c)

@@ -77,6 +77,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
     if (! fading)
         holdFades (rows);
+    else
+        rows.fadesHeld = false;
 
     // The chain of each sample reads the lines with the count from before it; the level stage and
     // everything after it see the new count.
@@ -100,8 +102,107 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
     std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
 
+    // The rows the block coefficients fill, in the order of Coefficient; the ring oscillator's wobble
+    // only steers its frequency, so its row stays here.
+    alignas (16) float ringWobbleRow[maxRun];
+    float* const coefficientRows[numCoefficients] { rows.driveMakeup,     rows.crushLevels,     rows.toneCoefficient, rows.spectralA1,
+                                                    rows.spectralA2,      rows.spectralA3,      rows.spectralDamping, rows.spectralMorph,
+                                                    ringWobbleRow,        rows.resonatorWobble };
+
+    // A stretch of samples on which nothing happens but the recursions (see quietSamples): each
+    // recursion goes through the stretch in a loop of its own on locals, exactly as the sample
+    // loop below would take it.
+    const auto runQuietStretch = [&] (int from, int count)
+    {
+        const int to = from + count;
+
+        // The wander, the fracture envelope and the block coefficients' steps all at once, so that
+        // their recursions overlap; each value stays in a register throughout.
+        const bool playing = fracture.sliceRemaining > 0;
+        const bool reversePlaying = playing && fracture.sliceReverse;
+        const float wanderAim = wanderTarget, wanderStep = wanderCoefficient, chaos = c.chaos;
+        const float envelopeAim = playing ? 1.0f : 0.0f;
+        const float envelopeStep = playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
+        float wander = wanderValue, envelope = fracture.envelope, reverse = meters.reverse;
+        float value[numCoefficients];
+        std::copy (coefficient, coefficient + numCoefficients, value);
+
+        for (int n = from; n < to; ++n)
+        {
+            wander += (wanderAim - wander) * wanderStep;
+            rows.wobble[n] = wander * chaos;
+            envelope += (envelopeAim - envelope) * envelopeStep;
+            rows.fractureEnvelope[n] = envelope;
+            reverse = reversePlaying ? std::max (reverse, envelope) : reverse;
+
+            rows.driveMakeup[n] = value[driveMakeup];
+            rows.crushLevels[n] = value[crushLevels];
+            rows.toneCoefficient[n] = value[toneCoefficient];
+            rows.spectralA1[n] = value[spectralA1];
+            rows.spectralA2[n] = value[spectralA2];
+            rows.spectralA3[n] = value[spectralA3];
+            rows.spectralDamping[n] = value[spectralDamping];
+            rows.spectralMorph[n] = value[spectralMorph];
+            ringWobbleRow[n] = value[ringWobble];
+            rows.resonatorWobble[n] = value[resonatorWobble];
+
+            for (int i = 0; i < numCoefficients; ++i)
+                value[i] += step[i];
+        }
+
+        std::copy (value, value + numCoefficients, coefficient);
+        wanderValue = wander;
+        c.wobble = rows.wobble[to - 1];
+        fracture.envelope = envelope;
+        meters.reverse = reverse;
+
+        if (playing && fracture.sliceLength > 0)
+        {
+            for (int n = from; n < to; ++n)
+            {
+                takeSliceOffset (rows, n, true);
+                ++fracture.slicePosition;
+            }
+        }
+        else if (playing)
+        {
+            fracture.slicePosition += count;
+        }
+
+        if (playing)
+            fracture.sliceRemaining -= count;
+
+        for (int n = from; n < to; ++n)
+        {
+            motion = frac (motion + phaseSteps[motionStep]);
+            spectralNow = frac (spectralNow + phaseSteps[spectralStep]);
+            dimension = frac (dimension + phaseSteps[dimensionStep]);
+            rows.motionPhase[n] = motion;
+            rows.dimensionPhase[n] = dimension;
+        }
+
+        for (int n = from; n < to; ++n)
+            ringFrequency[n] = std::clamp (c.ringFreq * ringWobbleRow[n], 8.0f, 9000.0f);
+
+        wanderCountdown -= count;
+        fracture.gridCountdown -= count;
+        coefficientCountdown -= count;
+    };
+
     for (int n = 0; n < length; ++n)
     {
+        // While the controls stay and no fade runs, the samples up to the next draw, coefficient
+        // update, grid tick or end of a slice take only the recursions.
+        if (steady && ! fading)
+        {
+            if (const int quiet = quietSamples (length - n); quiet > 0)
+            {
+                runQuietStretch (n, quiet);
+                n += quiet - 1;
+                continue;
+            }
+        }
+
         if (fading)
         {
             startFades (rows, n);
@@ -139,15 +240,10 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
         advanceFractureGrid (rows, n, c, params, tempoBpm);
         const bool playing = advanceFractureEnvelope (rows, n);
-        rows.driveMakeup[n] = coefficient[driveMakeup];
-        rows.crushLevels[n] = coefficient[crushLevels];
-        rows.toneCoefficient[n] = coefficient[toneCoefficient];
-        rows.spectralA1[n] = coefficient[spectralA1];
-        rows.spectralA2[n] = coefficient[spectralA2];
-        rows.spectralA3[n] = coefficient[spectralA3];
-        rows.spectralDamping[n] = coefficient[spectralDamping];
-        rows.spectralMorph[n] = coefficient[spectralMorph];
-        rows.resonatorWobble[n] = coefficient[resonatorWobble];
+
+        for (int i = 0; i < numCoefficients; ++i)
+            coefficientRows[i][n] = coefficient[i];
+
         takeSliceOffset (rows, n, playing);
 
         if (fading)
@@ -299,6 +395,20 @@ void EffectEngine::takePhaseSteps (double* phaseSteps, const Controls& c, double
     phaseSteps[dimensionStep] = static_cast<double> (0.012f * c.spectralRate + 0.08f + 0.18f * c.chaos) / sampleRate;
 }
 
+int EffectEngine::quietSamples (int remaining) const noexcept
+{
+    // The counts are taken down before they are looked at (the wander's and the grid's) or after
+    // (the coefficients'); a playing slice stops after its remaining samples.
+    int quiet = std::min (remaining, coefficientCountdown);
+    quiet = std::min (quiet, wanderCountdown - 1);
+    quiet = std::min (quiet, fracture.gridCountdown - 1);
+
+    if (fracture.sliceRemaining > 0)
+        quiet = std::min (quiet, fracture.sliceRemaining);
+
+    return quiet;
+}
+
 void EffectEngine::advanceFractureGrid (ControlRows& rows, int n, const Controls& c, const EngineParameters& params, double tempoBpm)
 {
     if (--fracture.gridCountdown > 0)
@@ -360,6 +470,17 @@ void EffectEngine::takeFadeState (ControlRows& rows, int n)
 
 void EffectEngine::holdFades (ControlRows& rows) const
 {
+    // Rows already held at the same values need no filling.
+    if (rows.fadesHeld && rows.heldReduce[0] == decimate.reduceCurrent && rows.heldReduce[1] == decimate.reduceNext
+        && std::memcmp (&rows.heldDelayTime[0], &delayTime.current, sizeof (float)) == 0
+        && std::memcmp (&rows.heldDelayTime[1], &delayTime.next, sizeof (float)) == 0)
+        return;
+
+    rows.fadesHeld = true;
+    rows.heldReduce[0] = decimate.reduceCurrent;
+    rows.heldReduce[1] = decimate.reduceNext;
+    rows.heldDelayTime[0] = delayTime.current;
+    rows.heldDelayTime[1] = delayTime.next;
     std::fill (std::begin (rows.decimateFadeStarts), std::end (rows.decimateFadeStarts), false);
     std::fill (std::begin (rows.decimateFading), std::end (rows.decimateFading), false);
     std::fill (std::begin (rows.decimateFadeEnds), std::end (rows.decimateFadeEnds), false);
