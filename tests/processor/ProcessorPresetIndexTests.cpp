@@ -56,6 +56,7 @@ TEST (ProcessorPresetIndex, ConstructingWritesTheIndexOnlyWhenItIsOutOfDate)
         writePresetFile ("Beta17");
 
         auto first = makePluginProcessor();
+        ASSERT_TRUE (waitForPresetLibrary (*first));
         const auto index = vortisane::presetBrowserFile().getSiblingFile ("PresetIndex.xml");
         ASSERT_TRUE (index.existsAsFile());
         ASSERT_TRUE (index.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0)));
@@ -69,6 +70,7 @@ TEST (ProcessorPresetIndex, ConstructingWritesTheIndexOnlyWhenItIsOutOfDate)
         }
 
         auto second = makePluginProcessor();
+        ASSERT_TRUE (waitForPresetLibrary (*second));
         EXPECT_EQ (snapshotOf (vortisane::presetsFolder()), before);
         EXPECT_EQ (index.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
         EXPECT_EQ (index.loadFileAsString(), indexText);
@@ -77,6 +79,7 @@ TEST (ProcessorPresetIndex, ConstructingWritesTheIndexOnlyWhenItIsOutOfDate)
 
         writePresetFile ("Gamma17");
         auto third = makePluginProcessor();
+        ASSERT_TRUE (waitForPresetLibrary (*third));
         EXPECT_NE (index.getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
         EXPECT_TRUE (index.loadFileAsString().contains ("Gamma17"));
         EXPECT_TRUE (listedIds (*third).joinIntoString ("\n").contains ("Gamma17"));
@@ -93,6 +96,8 @@ TEST (ProcessorPresetIndex, AFurtherInstanceListsTheSameEntriesAndSeesPresetsAdd
 
     auto first = makePluginProcessor();
     auto second = makePluginProcessor();
+    ASSERT_TRUE (waitForPresetLibrary (*first));
+    ASSERT_TRUE (waitForPresetLibrary (*second));
     EXPECT_EQ (listedIds (*second), listedIds (*first));
     EXPECT_EQ (listedIds (*second).size(), 37 + 2);
 
