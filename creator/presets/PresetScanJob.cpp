@@ -70,10 +70,10 @@ void PresetScanJob::run()
     std::shared_ptr<const Entries> found;
 
     {
-        const auto folderHeld = SharedPresetScan::holdFolder (presetsFolder);
+        const auto folderHeld = SharedPresetScan::holdFolder (presetsFolder, &cancelFlag());
         PresetFolderScan scan (presetsFolder, indexFile, steps);
 
-        if (! isCancelRequested() && scan.run (PresetFolderScan::readIndex (indexFile), &cancelFlag()))
+        if (folderHeld.owns_lock() && ! isCancelRequested() && scan.run (PresetFolderScan::readIndex (indexFile), &cancelFlag()))
         {
             auto entries = std::make_shared<const Entries> (scan.takeEntries());
 

@@ -38,15 +38,15 @@ std::map<juce::String, std::weak_ptr<PresetScanJob>>& runningScans()
 }
 
 // One per folder ever scanned; never removed, so a holder's mutex stays valid.
-std::mutex& folderLock (const juce::String& folderPath)
+std::timed_mutex& folderLock (const juce::String& folderPath)
 {
     static std::mutex lockOfLocks;
-    static std::map<juce::String, std::unique_ptr<std::mutex>> locks;
+    static std::map<juce::String, std::unique_ptr<std::timed_mutex>> locks;
     const std::lock_guard<std::mutex> hold (lockOfLocks);
     auto& slot = locks[folderPath];
 
     if (slot == nullptr)
-        slot = std::make_unique<std::mutex>();
+        slot = std::make_unique<std::timed_mutex>();
 
     return *slot;
 }
@@ -147,9 +147,19 @@ std::shared_ptr<PresetScanJob> SharedPresetScan::scanInBackground (const juce::F
     return job;
 }
 
-std::unique_lock<std::mutex> SharedPresetScan::holdFolder (const juce::File& presetsFolder)
+std::unique_lock<std::timed_mutex> SharedPresetScan::holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel)
 {
-    return std::unique_lock<std::mutex> (folderLock (presetsFolder.getFullPathName()));
+    auto& mutex = folderLock (presetsFolder.getFullPathName());
+
+    if (cancel == nullptr)
+        return std::unique_lock<std::timed_mutex> (mutex);
+
+    // Another scan of the folder can take a while; the waiting one looks at its cancel flag meanwhile.
+    while (! cancel->load())
+        if (mutex.try_lock_for (std::chrono::milliseconds (5)))
+            return std::unique_lock<std::timed_mutex> (mutex, std::adopt_lock);
+
+    return {};
 }
 
 void SharedPresetScan::clear()

@@ -2,6 +2,7 @@
 
 #include "creator/presets/PresetIndexEntry.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,8 +59,9 @@ public:
 
     // Held by every scan of a presets folder while it lists, reads, quarantines and writes the index,
     // so that two scans of one folder never run at once in the process (both would move the same
-    // damaged file). Never held while waiting for anything but another scan.
-    static std::unique_lock<std::mutex> holdFolder (const juce::File& presetsFolder);
+    // damaged file). Never held while waiting for anything but another scan. A wait that cancel
+    // (when given) stops returns a lock that is not held.
+    static std::unique_lock<std::timed_mutex> holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel = nullptr);
 
     // Forgets every published scan and every running one (for tests).
     static void clear();
