@@ -116,6 +116,14 @@ void PresetLibrary::listUserEntries (const std::vector<PresetIndexEntry>& users)
 
 bool PresetLibrary::startFirstScan()
 {
+    // The scan writes the index when it is missing or out of date. Its folder is made here, on the
+    // message thread, where the program's other files (recovery marker, browser state, recent
+    // projects) make the same folder: two threads making one folder at once can make either fail.
+    const auto indexFolder = indexFile.getParentDirectory();
+
+    if (indexFile.getFullPathName().isNotEmpty() && ! indexFolder.isDirectory())
+        indexFolder.createDirectory();
+
     firstScan = sharing == ScanSharing::processWide ? SharedPresetScan::scanInBackground (presetsFolder, indexFile)
                                                     : PresetScanJob::start (presetsFolder, indexFile, steps, false);
 
