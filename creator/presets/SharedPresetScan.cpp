@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -38,15 +39,15 @@ std::map<juce::String, std::weak_ptr<PresetScanJob>>& runningScans()
 }
 
 // One per folder ever scanned; never removed, so a holder's mutex stays valid.
-std::timed_mutex& folderLock (const juce::String& folderPath)
+std::mutex& folderLock (const juce::String& folderPath)
 {
     static std::mutex lockOfLocks;
-    static std::map<juce::String, std::unique_ptr<std::timed_mutex>> locks;
+    static std::map<juce::String, std::unique_ptr<std::mutex>> locks;
     const std::lock_guard<std::mutex> hold (lockOfLocks);
     auto& slot = locks[folderPath];
 
     if (slot == nullptr)
-        slot = std::make_unique<std::timed_mutex>();
+        slot = std::make_unique<std::mutex>();
 
     return *slot;
 }
@@ -147,17 +148,21 @@ std::shared_ptr<PresetScanJob> SharedPresetScan::scanInBackground (const juce::F
     return job;
 }
 
-std::unique_lock<std::timed_mutex> SharedPresetScan::holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel)
+std::unique_lock<std::mutex> SharedPresetScan::holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel)
 {
     auto& mutex = folderLock (presetsFolder.getFullPathName());
 
     if (cancel == nullptr)
-        return std::unique_lock<std::timed_mutex> (mutex);
+        return std::unique_lock<std::mutex> (mutex);
 
     // Another scan of the folder can take a while; the waiting one looks at its cancel flag meanwhile.
     while (! cancel->load())
-        if (mutex.try_lock_for (std::chrono::milliseconds (5)))
-            return std::unique_lock<std::timed_mutex> (mutex, std::adopt_lock);
+    {
+        if (mutex.try_lock())
+            return std::unique_lock<std::mutex> (mutex, std::adopt_lock);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
 
     return {};
 }

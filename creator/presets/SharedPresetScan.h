@@ -61,7 +61,7 @@ public:
     // so that two scans of one folder never run at once in the process (both would move the same
     // damaged file). Never held while waiting for anything but another scan. A wait that cancel
     // (when given) stops returns a lock that is not held.
-    static std::unique_lock<std::timed_mutex> holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel = nullptr);
+    static std::unique_lock<std::mutex> holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel = nullptr);
 
     // Forgets every published scan and every running one (for tests).
     static void clear();
