@@ -62,7 +62,8 @@ PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& brows
     if (adoptSharedScan())
         return;
 
-    if (first == FirstScan::inBackground && startFirstScan())
+    // Without a presets folder there is nothing to scan: no thread is started for it.
+    if (first == FirstScan::inBackground && presetsFolder.isDirectory() && startFirstScan())
         return;
 
     refresh (false);

@@ -60,7 +60,8 @@ public:
     };
 
     // When the first scan runs: in the constructor, or on a thread of its own so that constructing
-    // the library does not wait for it.
+    // the library does not wait for it (a library whose presets folder does not exist has nothing to
+    // scan and starts no thread).
     enum class FirstScan
     {
         now,
