@@ -10,8 +10,10 @@
 
 // The preset library with 10,000 user presets: a cold scan (no index: every file parsed and hashed),
 // a warm rescan (nothing opened, the index not rewritten), the search over all 10,037 entries and a
-// processor's construction: the first of its process scans the user's folder, a further one takes
-// that scan over, and one with an empty library is the mark both are held against.
+// processor's construction: the first of its process leaves the scan of the user's folder to a
+// background thread, a further one takes that scan over, and one with an empty library is the mark
+// both are held against; the time until the first instance lists the user presets, and the time to
+// let go of an instance whose scan is still running.
 // readEveryPresetFile reads the same bytes with no parsing at all, the floor any scan that opens
 // every file stands on.
 namespace
@@ -112,12 +114,16 @@ namespace
 // Constructs processors with HOME pointing at home. firstInProcess forgets the scans other
 // instances shared before every construction, so each one is the first of its process (an index
 // that matches the folder is on the disk); otherwise every construction after the first is a
-// further instance. An instance of the same process stays open throughout, as in a host.
-void constructProcessors (benchmark::State& state, const juce::File& home, bool firstInProcess)
+// further instance. An instance of the same process stays open throughout, as in a host; it has
+// listed its presets before the first construction is timed. untilListed also times the wait for
+// the constructed instance's library to list the user presets (its first scan runs in the
+// background).
+void constructProcessors (benchmark::State& state, const juce::File& home, bool firstInProcess, bool untilListed = false)
 {
     const juce::String previousHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     auto open = vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    open->getPresetLibrary().waitForFirstScan (60000);
 
     for (auto _ : state)
     {
@@ -128,7 +134,17 @@ void constructProcessors (benchmark::State& state, const juce::File& home, bool 
             state.ResumeTiming();
         }
 
-        benchmark::DoNotOptimize (vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3));
+        auto made = vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+
+        if (untilListed && ! made->getPresetLibrary().waitForFirstScan (60000))
+            state.SkipWithError ("the first scan did not finish");
+
+        benchmark::DoNotOptimize (made->getPresetLibrary().getEntries().size());
+
+        // Letting go is not timed: a first scan still running is cancelled and waited for then.
+        state.PauseTiming();
+        made.reset();
+        state.ResumeTiming();
     }
 
     open.reset();
@@ -148,6 +164,32 @@ static void processorConstructionFirstInProcessWith10000Presets (benchmark::Stat
     constructProcessors (state, presetHome().home, true);
 }
 BENCHMARK (processorConstructionFirstInProcessWith10000Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+// The first instance of its process until its library lists the 10,000 user presets.
+static void processorFirstInProcessUntilPresetsListedWith10000Presets (benchmark::State& state)
+{
+    constructProcessors (state, presetHome().home, true, true);
+}
+BENCHMARK (processorFirstInProcessUntilPresetsListedWith10000Presets)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+// Letting go of a first instance whose scan of 10,000 presets has just started.
+static void processorDestroyedWhileItsFirstScanRuns (benchmark::State& state)
+{
+    const juce::String previousHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
+    ::setenv ("HOME", presetHome().home.getFullPathName().toRawUTF8(), 1);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SharedPresetScan::clear();
+        auto made = vortisane::benchmarks::makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+        state.ResumeTiming();
+        made.reset();
+    }
+
+    ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+}
+BENCHMARK (processorDestroyedWhileItsFirstScanRuns)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 
 static void processorConstructionWithEmptyLibrary (benchmark::State& state)
 {

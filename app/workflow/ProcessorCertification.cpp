@@ -11,12 +11,17 @@ namespace
 constexpr uint32_t mutationSeed = 10496;
 constexpr float damageStep = 0.17f;
 constexpr float lockTolerance = 0.000001f;
+// How long the search waits for a first library scan still running: far longer than any real folder takes.
+constexpr int presetScanWaitMilliseconds = 30000;
 } // namespace
 
 namespace vortisane
 {
 CertificationOutcome certifyPresetFavourite (VortisaneAudioProcessor& processor, const juce::String& searchText)
 {
+    // The search certifies the whole library, user presets included.
+    processor.getPresetLibrary().waitForFirstScan (presetScanWaitMilliseconds);
+
     const auto found = processor.findEntries ({}, {}, false, searchText);
 
     if (found.empty())

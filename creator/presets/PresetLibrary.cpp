@@ -1,40 +1,15 @@
 #include "creator/presets/PresetLibrary.h"
 
-#include "core/AtomicFile.h"
-#include "core/FileTimes.h"
 #include "creator/presets/FactoryBank.h"
-#include "creator/presets/PresetFileReader.h"
+#include "creator/presets/PresetFolderScan.h"
 #include "creator/presets/PresetLibraryFiles.h"
+#include "creator/presets/PresetScanJob.h"
 #include "creator/presets/SharedPresetScan.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr const char* indexRootType = "VORTISANE_PRESET_INDEX";
-constexpr const char* stateRootType = "VORTISANE_STATE";
-constexpr int indexSchemaVersion = 2;
-
-juce::StringArray splitTags (const juce::String& text)
-{
-    juce::StringArray tags;
-    tags.addTokens (text, ",", "");
-    tags.trim();
-    tags.removeEmptyStrings (true);
-    return tags;
-}
-
-juce::String pathKey (const juce::File& file)
-{
-    return file.getFullPathName().toLowerCase();
-}
-
-void setFileFacts (PresetIndexEntry& entry, const juce::File& file)
-{
-    entry.fileSize = file.getSize();
-    entry.lastModifiedMilliseconds = vortisane::fileModifiedMilliseconds (file);
-}
-
 PresetIndexEntry makeFactoryEntry (size_t row, const juce::StringArray& favourites)
 {
     const auto& program = getFactoryProgram (row);
@@ -57,30 +32,6 @@ PresetIndexEntry makeFactoryEntry (size_t row, const juce::StringArray& favourit
     entry.favourite = favourites.contains (entry.id);
     return entry;
 }
-
-void addIndexChild (juce::XmlElement& root, const PresetIndexEntry& entry)
-{
-    auto* child = root.createNewChildElement ("PRESET");
-    child->setAttribute ("id", entry.id);
-    child->setAttribute ("path", entry.file.getFullPathName());
-    child->setAttribute ("name", entry.name);
-    child->setAttribute ("category", entry.category);
-    child->setAttribute ("tags", entry.tags.joinIntoString (","));
-    child->setAttribute ("bestSource", entry.bestSource);
-    child->setAttribute ("intensity", entry.intensity);
-    child->setAttribute ("bank", entry.bank);
-    child->setAttribute ("contentHash", entry.contentHash);
-    child->setAttribute ("valid", entry.valid ? "1" : "0");
-    child->setAttribute ("error", entry.error);
-    child->setAttribute ("fileSize", juce::String (entry.fileSize));
-    child->setAttribute ("lastModifiedMilliseconds", juce::String (entry.lastModifiedMilliseconds));
-}
-
-// Attributes read as text and converted here: a hostile index must not reach a throwing conversion.
-juce::int64 readInt64 (const juce::XmlElement& node, const char* name, juce::int64 fallback)
-{
-    return node.hasAttribute (name) ? vortisane::readIntegerText (node.getStringAttribute (name)) : fallback;
-}
 } // namespace
 
 PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
@@ -95,7 +46,8 @@ PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
     return s;
 }
 
-PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps, ScanSharing scanSharing)
+PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps, ScanSharing scanSharing,
+                              FirstScan first)
     : presetsFolder (presets), browserFile (browser),
       indexFile (browser.getFullPathName().isNotEmpty() ? browser.getSiblingFile ("PresetIndex.xml") : juce::File()),
       steps (std::move (fileSteps)), sharing (scanSharing)
@@ -107,8 +59,32 @@ PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& brows
     for (size_t row = 0; row < numFactoryPrograms; ++row)
         entries.push_back (makeFactoryEntry (row, favourites));
 
-    if (! adoptSharedScan())
-        refresh (false);
+    if (adoptSharedScan())
+        return;
+
+    // Without a presets folder there is nothing to scan: no thread is started for it.
+    if (first == FirstScan::inBackground && presetsFolder.isDirectory() && startFirstScan())
+        return;
+
+    refresh (false);
+}
+
+PresetLibrary::~PresetLibrary()
+{
+    // The scan no longer tells this library; a scan nobody else waits for is cancelled and its
+    // thread waited for (bounded) when the last holder lets go.
+    dropFirstScan();
+    scanNotice.cancelPendingUpdate();
+}
+
+void PresetLibrary::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void PresetLibrary::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
 }
 
 bool PresetLibrary::adoptSharedScan()
@@ -121,57 +97,112 @@ bool PresetLibrary::adoptSharedScan()
     if (shared == nullptr)
         return false;
 
-    entries.reserve (entries.size() + shared->size());
+    listUserEntries (*shared);
+    return true;
+}
 
-    for (const auto& entry : *shared)
+void PresetLibrary::listUserEntries (const std::vector<PresetIndexEntry>& users)
+{
+    entries.erase (
+            std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
+            entries.end());
+    entries.reserve (entries.size() + users.size());
+
+    for (const auto& entry : users)
     {
-        addUserEntry (entry);
+        entries.push_back (entry);
         entries.back().favourite = entry.valid && favourites.contains (entry.id);
     }
+}
 
+bool PresetLibrary::startFirstScan()
+{
+    // The scan writes the index when it is missing or out of date. Its folder is made here, on the
+    // message thread, where the program's other files (recovery marker, browser state, recent
+    // projects) make the same folder: two threads making one folder at once can make either fail.
+    const auto indexFolder = indexFile.getParentDirectory();
+
+    if (indexFile.getFullPathName().isNotEmpty() && ! indexFolder.isDirectory())
+        indexFolder.createDirectory();
+
+    firstScan = sharing == ScanSharing::processWide ? SharedPresetScan::scanInBackground (presetsFolder, indexFile)
+                                                    : PresetScanJob::start (presetsFolder, indexFile, steps, false);
+
+    if (firstScan == nullptr)
+        return false;
+
+    firstScan->addWaiter (&scanNotice);
     return true;
+}
+
+bool PresetLibrary::adoptFirstScan()
+{
+    if (firstScan == nullptr || ! firstScan->hasFinished())
+        return false;
+
+    const auto found = firstScan->getResult();
+    dropFirstScan();
+
+    // Only a cancelled scan has no result, and nothing cancels a scan this library still holds;
+    // should it happen all the same, the library scans for itself.
+    if (found != nullptr)
+        listUserEntries (*found);
+    else
+        refresh (false);
+
+    listenersOwedNotice = true;
+    return true;
+}
+
+void PresetLibrary::dropFirstScan()
+{
+    if (firstScan == nullptr)
+        return;
+
+    firstScan->removeWaiter (&scanNotice);
+    firstScan.reset();
+}
+
+bool PresetLibrary::waitForFirstScan (int timeoutMilliseconds)
+{
+    if (firstScan != nullptr)
+        firstScan->waitUntilFinished (timeoutMilliseconds);
+
+    adoptFirstScan();
+    return firstScan == nullptr;
+}
+
+void PresetLibrary::firstScanFinished()
+{
+    adoptFirstScan();
+
+    if (! std::exchange (listenersOwedNotice, false))
+        return;
+
+    listeners.call ([] (Listener& l) { l.presetLibraryScanned(); });
 }
 
 void PresetLibrary::refresh (bool ignoreCache)
 {
+    if (firstScan != nullptr)
+    {
+        // A rescan against the index is what a first scan still running is doing right now; one
+        // that has finished is taken and the rescan goes on, as it may have missed a change since.
+        if (! adoptFirstScan() && ! ignoreCache)
+            return;
+
+        dropFirstScan();
+    }
+
+    const auto folderHeld = SharedPresetScan::holdFolder (presetsFolder);
     const auto stampBefore = sharing == ScanSharing::processWide ? SharedPresetScan::stamp (presetsFolder, indexFile) : SharedPresetScan::Stamp {};
-    const auto cache = ignoreCache ? IndexCache {} : readIndex (indexFile);
 
-    entries.erase (
-            std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
-            entries.end());
-    userIds.clear();
-
-    // The quarantine listing is taken after the first pass, so a file moved there just now is
-    // listed from its new place in the same refresh.
-    size_t unchanged = 0;
-
-    for (const auto& file : vortisane::listPresetFiles (presetsFolder))
-        if (indexPresetFile (cache, file, false))
-            ++unchanged;
-
-    if (presetsFolder.getFullPathName().isNotEmpty())
-        for (const auto& file : vortisane::listPresetFiles (presetsFolder.getChildFile ("Quarantine")))
-            if (indexPresetFile (cache, file, true))
-                ++unchanged;
-
-    // When every entry of the index was taken as it stands and nothing else was found, the index
-    // already says what a new one would; building its text only to compare would cost a large
-    // library as much as the rest of the rescan.
-    if (cache.empty() || unchanged != cache.size() || userIds.size() != cache.size() || ! indexFile.existsAsFile())
-        writeIndex();
+    PresetFolderScan scan (presetsFolder, indexFile, steps);
+    scan.run (ignoreCache ? IndexCache {} : readIndex (indexFile));
+    listUserEntries (scan.getEntries());
 
     if (sharing == ScanSharing::processWide)
-    {
-        SharedPresetScan::Entries users;
-        users.reserve (entries.size());
-
-        for (const auto& entry : entries)
-            if (entry.source == PresetSource::user)
-                users.push_back (entry);
-
-        SharedPresetScan::publish (presetsFolder, indexFile, stampBefore, users);
-    }
+        SharedPresetScan::publish (presetsFolder, indexFile, stampBefore, scan.getEntries());
 }
 
 PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
@@ -183,250 +214,17 @@ PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)
     return nullptr;
 }
 
-bool PresetLibrary::indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine)
-{
-    const auto size = file.getSize();
-    const auto modified = vortisane::fileModifiedMilliseconds (file);
-    const auto cached = cache.find (pathKey (file));
-
-    if (cached != cache.end() && cached->second.name.isNotEmpty() && cached->second.fileSize == size
-        && cached->second.lastModifiedMilliseconds == modified && cached->second.valid == ! fromQuarantine)
-    {
-        auto entry = cached->second;
-        const bool asIndexed = entry.file.getFullPathName() == file.getFullPathName() && entry.id == vortisane::userPresetId (file)
-                               && userIds.count (entry.id) == 0;
-        entry.file = file;
-        entry.id = vortisane::userPresetId (file);
-        entry.favourite = favourites.contains (entry.id);
-        removeEntriesWithId (entry.id);
-        addUserEntry (std::move (entry));
-        return asIndexed;
-    }
-
-    if (fromQuarantine)
-        addInvalidPresetEntry (file, "Quarantined malformed or incompatible preset");
-    else
-        readUserPreset (file);
-
-    return false;
-}
-
-void PresetLibrary::readUserPreset (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return;
-
-    const auto id = vortisane::userPresetId (file);
-    removeEntriesWithId (id);
-
-    PresetIndexEntry entry;
-    entry.id = id;
-    entry.name = file.getFileNameWithoutExtension();
-    entry.source = PresetSource::user;
-    entry.category = "User";
-    entry.tags.add ("User");
-
-    const auto sizeBefore = file.getSize();
-    const auto modifiedBefore = vortisane::fileModifiedMilliseconds (file);
-
-    // A file that cannot be opened (another program holds it, or no permission) is not damaged: it
-    // stays where it is, listed with the reason, and is read again at the next refresh.
-    juce::MemoryBlock bytes;
-
-    if (! steps.readFile (file, vortisane::maximumPresetFileBytes, bytes))
-    {
-        addInvalidPresetEntry (file, "The preset file cannot be opened.");
-        return;
-    }
-
-    // A preset is a few kilobytes; a larger file is malformed and is never read whole.
-    const auto xml = vortisane::parseXmlBytes (std::move (bytes), vortisane::maximumPresetFileBytes);
-
-    if (xml == nullptr)
-    {
-        setAsideDamaged (file, sizeBefore, modifiedBefore, "Malformed XML", "Malformed XML; quarantine move failed");
-        return;
-    }
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
-
-    // A state without a single parameter cannot be loaded, so it is not offered as a preset.
-    if (! tree.isValid() || ! tree.hasType (stateRootType) || ! tree.getChildWithName ("PARAM").isValid())
-    {
-        setAsideDamaged (file, sizeBefore, modifiedBefore, "Incompatible product or state schema",
-                         "Incompatible product; quarantine move failed");
-        return;
-    }
-
-    const auto presetName = tree.getProperty ("presetName").toString();
-    const auto category = tree.getProperty ("presetCategory").toString();
-    const auto tags = tree.getProperty ("presetTags").toString();
-
-    entry.bestSource = tree.getProperty ("presetBestSource").toString();
-    entry.intensity = tree.hasProperty ("presetIntensity") ? vortisane::readInt32Text (tree.getProperty ("presetIntensity").toString())
-                                                           : -1;
-    entry.bank = tree.getProperty ("presetBank").toString();
-
-    if (presetName.isNotEmpty())
-        entry.name = presetName;
-
-    if (category.isNotEmpty())
-        entry.category = category;
-
-    if (tags.isNotEmpty())
-        entry.tags = splitTags (tags);
-
-    entry.file = file;
-    entry.favourite = favourites.contains (id);
-    entry.contentHash = vortisane::hashPresetFileContent (file);
-    setFileFacts (entry, file);
-    addUserEntry (std::move (entry));
-}
-
-void PresetLibrary::setAsideDamaged (const juce::File& file, juce::int64 sizeBefore, juce::int64 modifiedBefore,
-                                     const juce::String& movedText, const juce::String& failedText)
-{
-    // Only content that has stayed the same for a while is damaged; a file that changed during the
-    // read or lately is still being written and is read again at the next refresh.
-    const auto modified = vortisane::fileModifiedMilliseconds (file);
-    const auto age = juce::Time::currentTimeMillis() - modified;
-
-    if (file.getSize() != sizeBefore || modified != modifiedBefore || modified <= 0 || age < vortisane::presetSettleMilliseconds)
-    {
-        addInvalidPresetEntry (file, "The preset file is still being written; it is checked again shortly.");
-        return;
-    }
-
-    quarantine (file, movedText, failedText);
-}
-
-void PresetLibrary::quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText)
-{
-    const auto folder = presetsFolder.getChildFile ("Quarantine");
-    folder.createDirectory();
-
-    const auto target = folder.isDirectory() ? vortisane::moveToFreeName (file, folder, steps.moveFile) : juce::File();
-
-    if (target != juce::File())
-        addInvalidPresetEntry (target, movedText);
-    else
-        addInvalidPresetEntry (file, failedText);
-}
-
-void PresetLibrary::addInvalidPresetEntry (const juce::File& file, const juce::String& error)
-{
-    const auto id = vortisane::userPresetId (file);
-    removeEntriesWithId (id);
-
-    PresetIndexEntry entry;
-    entry.id = id;
-    entry.name = file.getFileNameWithoutExtension();
-    entry.source = PresetSource::user;
-    entry.category = "Broken";
-    entry.tags.add ("Broken");
-    entry.file = file;
-    entry.valid = false;
-    entry.favourite = false;
-    entry.contentHash = vortisane::hashPresetFileContent (file);
-    entry.error = error;
-    setFileFacts (entry, file);
-    addUserEntry (std::move (entry));
-}
-
-void PresetLibrary::addUserEntry (PresetIndexEntry entry)
-{
-    userIds.insert (entry.id);
-    entries.push_back (std::move (entry));
-}
-
-void PresetLibrary::removeEntriesWithId (const juce::String& id)
-{
-    if (userIds.count (id) == 0)
-        return;
-
-    userIds.erase (id);
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [&id] (const PresetIndexEntry& e) { return e.id == id; }),
-                   entries.end());
-}
-
 PresetLibrary::IndexCache PresetLibrary::readIndex (const juce::File& file)
 {
-    IndexCache cache;
-    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumLibraryXmlBytes);
-
-    // Read from the element itself: the index of a large library is big enough that a conversion
-    // to a tree first would cost every rescan noticeably.
-    if (xml == nullptr || xml->getTagName() != indexRootType
-        || vortisane::readIntegerText (xml->getStringAttribute ("schemaVersion")) != indexSchemaVersion)
-        return cache;
-
-    for (const auto* child : xml->getChildIterator())
-    {
-        const auto path = child->getStringAttribute ("path");
-
-        // A relative path would be resolved against whatever the current folder is.
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-            continue;
-
-        PresetIndexEntry entry;
-        entry.id = child->getStringAttribute ("id");
-        entry.file = juce::File (path);
-        entry.name = child->getStringAttribute ("name");
-        entry.source = PresetSource::user;
-        entry.category = child->getStringAttribute ("category");
-        entry.tags = splitTags (child->getStringAttribute ("tags"));
-        entry.bestSource = child->getStringAttribute ("bestSource");
-        entry.intensity = child->hasAttribute ("intensity") ? vortisane::readInt32Text (child->getStringAttribute ("intensity")) : -1;
-        entry.bank = child->getStringAttribute ("bank");
-        entry.contentHash = child->getStringAttribute ("contentHash");
-        entry.valid = child->hasAttribute ("valid") ? vortisane::readIntegerText (child->getStringAttribute ("valid")) != 0 : true;
-        entry.error = child->getStringAttribute ("error");
-        entry.fileSize = readInt64 (*child, "fileSize", -1);
-        entry.lastModifiedMilliseconds = readInt64 (*child, "lastModifiedMilliseconds", -1);
-
-        cache.emplace (pathKey (entry.file), std::move (entry));
-    }
-
-    return cache;
+    return PresetFolderScan::readIndex (file);
 }
 
 void PresetLibrary::writeIndex()
 {
-    const auto folder = indexFile.getParentDirectory();
-
-    if (indexFile.getFullPathName().isEmpty())
+    // Before the first scan has listed the user presets, the index on the disk says more than this
+    // library does.
+    if (firstScan != nullptr)
         return;
 
-    if (! folder.isDirectory() && folder.createDirectory().failed())
-        return;
-
-    std::vector<const PresetIndexEntry*> users;
-
-    for (const auto& entry : entries)
-        if (entry.source == PresetSource::user)
-            users.push_back (&entry);
-
-    // Ties of the case-blind order are broken with case, so that an unchanged folder always gives
-    // the same text and the file is not rewritten.
-    std::sort (users.begin(), users.end(),
-               [] (const PresetIndexEntry* a, const PresetIndexEntry* b)
-               {
-                   const auto& pa = a->file.getFullPathName();
-                   const auto& pb = b->file.getFullPathName();
-                   const auto blind = pa.compareIgnoreCase (pb);
-                   return blind != 0 ? blind < 0 : pa.compare (pb) < 0;
-               });
-
-    juce::XmlElement root (indexRootType);
-    root.setAttribute ("schemaVersion", indexSchemaVersion);
-
-    for (const auto* entry : users)
-        addIndexChild (root, *entry);
-
-    const auto text = root.toString();
-
-    if (indexFile.existsAsFile() && indexFile.getSize() <= vortisane::maximumLibraryXmlBytes && indexFile.loadFileAsString() == text)
-        return;
-
-    vortisane::writeTextFileContentAtomically (indexFile, text);
+    PresetFolderScan::writeIndex (indexFile, entries);
 }

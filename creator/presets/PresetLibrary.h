@@ -3,11 +3,14 @@
 #include "creator/presets/PresetIndexEntry.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+class PresetScanJob;
 
 // Every preset the user can pick: the 37 factory programs and the user's preset files in the presets
 // folder and its "Quarantine" subfolder. What was learnt about the user files is kept in
@@ -16,7 +19,12 @@
 // "PresetBrowser.xml" beside the index. Both files and the presets folder are shared with every
 // other instance of the program; they are written only through temporary files.
 //
-// Message thread only: the library takes no lock and is not safe for concurrent use.
+// A library may leave its first scan to a background thread (FirstScan::inBackground): it then lists
+// the factory programs at once and the user presets as soon as the scan has finished, telling its
+// listeners on the message thread.
+//
+// Message thread only: the library takes no lock and is not safe for concurrent use. Its background
+// scan works on files and copies of its own and hands its result over under the scan's lock.
 class PresetLibrary
 {
 public:
@@ -51,11 +59,41 @@ public:
         processWide
     };
 
+    // When the first scan runs: in the constructor, or on a thread of its own so that constructing
+    // the library does not wait for it (a library whose presets folder does not exist has nothing to
+    // scan and starts no thread).
+    enum class FirstScan
+    {
+        now,
+        inBackground
+    };
+
     PresetLibrary (const juce::File& presetsFolder, const juce::File& browserFile, FileSteps steps = FileSteps::real(),
-                   ScanSharing sharing = ScanSharing::own);
+                   ScanSharing sharing = ScanSharing::own, FirstScan firstScan = FirstScan::now);
+    ~PresetLibrary();
+
+    // Told on the message thread once the user entries of a background first scan are listed.
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void presetLibraryScanned() = 0;
+    };
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    // Whether the first scan is still running in the background: until it has finished, the library
+    // lists the factory programs only.
+    bool isFirstScanPending() const noexcept { return firstScan != nullptr; }
+
+    // Waits up to timeoutMilliseconds for a background first scan and lists what it found; true when
+    // no scan is pending any more. Listeners are told with the scan's own message, not from here.
+    bool waitForFirstScan (int timeoutMilliseconds);
 
     //==============================================================================
-    // The library and its index
+    // The library and its index. A rescan against the cached index while the first scan is still
+    // running in the background does nothing: that scan answers it. A full rebuild (ignoreCache)
+    // scans at once and leaves a running background scan unused.
     void refresh (bool ignoreCache);
 
     // Exact (case-sensitive) lookup; nullptr when no entry has the id. Valid until the next refresh.
@@ -99,15 +137,13 @@ public:
 
 private:
     bool adoptSharedScan();
-    // True when the entry was taken from the index exactly as the index holds it.
-    bool indexPresetFile (const IndexCache& cache, const juce::File& file, bool fromQuarantine);
-    void readUserPreset (const juce::File& file);
-    void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
-    void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);
-    void setAsideDamaged (const juce::File& file, juce::int64 sizeBefore, juce::int64 modifiedBefore, const juce::String& movedText,
-                          const juce::String& failedText);
-    void removeEntriesWithId (const juce::String& id);
-    void addUserEntry (PresetIndexEntry entry);
+    // Replaces the user entries by scanned ones (favourite flags clear), marking this library's favourites.
+    void listUserEntries (const std::vector<PresetIndexEntry>& users);
+    bool startFirstScan();
+    // Takes the background scan's result once it has finished; true when it did.
+    bool adoptFirstScan();
+    void dropFirstScan();
+    void firstScanFinished();
     struct FavouriteChange
     {
         juce::String id;
@@ -120,11 +156,23 @@ private:
 
     juce::File presetsFolder, browserFile, indexFile;
     std::vector<PresetIndexEntry> entries;
-    std::unordered_set<juce::String, PathHash> userIds; // of the user entries, so a scan stays linear
     juce::StringArray favourites;
     std::vector<FavouriteChange> unsavedFavouriteChanges; // made here but not yet in PresetBrowser.xml
     FileSteps steps;
     ScanSharing sharing;
+
+    // The background first scan and the message it sends when it has finished.
+    struct ScanNotice : juce::AsyncUpdater
+    {
+        explicit ScanNotice (PresetLibrary& l) : library (l) {}
+        void handleAsyncUpdate() override { library.firstScanFinished(); }
+        PresetLibrary& library;
+    };
+
+    ScanNotice scanNotice { *this };
+    std::shared_ptr<PresetScanJob> firstScan;
+    bool listenersOwedNotice = false;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
 };

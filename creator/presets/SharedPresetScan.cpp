@@ -1,11 +1,15 @@
 #include "creator/presets/SharedPresetScan.h"
 
+#include "creator/presets/PresetLibrary.h"
+#include "creator/presets/PresetScanJob.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -25,6 +29,27 @@ std::map<juce::String, Published>& registry()
 {
     static std::map<juce::String, Published> scans;
     return scans;
+}
+
+// Guarded by registryLock, like the published scans.
+std::map<juce::String, std::weak_ptr<PresetScanJob>>& runningScans()
+{
+    static std::map<juce::String, std::weak_ptr<PresetScanJob>> jobs;
+    return jobs;
+}
+
+// One per folder ever scanned; never removed, so a holder's mutex stays valid.
+std::mutex& folderLock (const juce::String& folderPath)
+{
+    static std::mutex lockOfLocks;
+    static std::map<juce::String, std::unique_ptr<std::mutex>> locks;
+    const std::lock_guard<std::mutex> hold (lockOfLocks);
+    auto& slot = locks[folderPath];
+
+    if (slot == nullptr)
+        slot = std::make_unique<std::mutex>();
+
+    return *slot;
 }
 
 juce::String keyOf (const juce::File& presetsFolder, const juce::File& indexFile)
@@ -107,8 +132,44 @@ void SharedPresetScan::publish (const juce::File& presetsFolder, const juce::Fil
     registry()[key] = { after, std::move (entries) };
 }
 
+std::shared_ptr<PresetScanJob> SharedPresetScan::scanInBackground (const juce::File& presetsFolder, const juce::File& indexFile)
+{
+    const auto key = keyOf (presetsFolder, indexFile);
+    const auto now = stamp (presetsFolder, indexFile);
+    const std::lock_guard<std::mutex> hold (registryLock());
+
+    if (auto running = runningScans()[key].lock(); running != nullptr && ! running->hasFinished()
+                                                     && running->getStampBeforeScan().folderTime == now.folderTime
+                                                     && running->getStampBeforeScan().quarantineTime == now.quarantineTime)
+        return running;
+
+    auto job = PresetScanJob::start (presetsFolder, indexFile, PresetLibrary::FileSteps::real(), true);
+    runningScans()[key] = job;
+    return job;
+}
+
+std::unique_lock<std::mutex> SharedPresetScan::holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel)
+{
+    auto& mutex = folderLock (presetsFolder.getFullPathName());
+
+    if (cancel == nullptr)
+        return std::unique_lock<std::mutex> (mutex);
+
+    // Another scan of the folder can take a while; the waiting one looks at its cancel flag meanwhile.
+    while (! cancel->load())
+    {
+        if (mutex.try_lock())
+            return std::unique_lock<std::mutex> (mutex, std::adopt_lock);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return {};
+}
+
 void SharedPresetScan::clear()
 {
     const std::lock_guard<std::mutex> hold (registryLock());
     registry().clear();
+    runningScans().clear();
 }

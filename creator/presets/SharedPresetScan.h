@@ -2,8 +2,12 @@
 
 #include "creator/presets/PresetIndexEntry.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+class PresetScanJob;
 
 // The last scan of a presets folder, kept once per process so that a further library opening the
 // same folder takes the user entries over instead of scanning 10,000 files again. A scan is handed
@@ -11,6 +15,10 @@
 // when it was made: a file added, removed or renamed by anyone, or an index rewritten by another
 // instance or process, makes the next library scan for itself. Changes inside an existing file are
 // seen at the next rescan, as they are by a library that is already open.
+//
+// The first scan of a library runs in the background (PresetScanJob); a library made while one for
+// its folder is running waits for that one instead of starting another, as long as the folder looks
+// as it did when that scan started.
 //
 // Any thread except the audio thread; every call takes a lock of its own.
 class SharedPresetScan
@@ -44,6 +52,17 @@ public:
     static void publish (const juce::File& presetsFolder, const juce::File& indexFile, const Stamp& folderStampBeforeScan,
                          const Entries& userEntries);
 
-    // Forgets every published scan (for tests).
+    // The running background scan of the folder that a new library can wait for: one started while
+    // the folder and its quarantine looked as they do now. Otherwise a new scan is started and
+    // offered to the next library. nullptr when no thread could be started.
+    static std::shared_ptr<PresetScanJob> scanInBackground (const juce::File& presetsFolder, const juce::File& indexFile);
+
+    // Held by every scan of a presets folder while it lists, reads, quarantines and writes the index,
+    // so that two scans of one folder never run at once in the process (both would move the same
+    // damaged file). Never held while waiting for anything but another scan. A wait that cancel
+    // (when given) stops returns a lock that is not held.
+    static std::unique_lock<std::mutex> holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel = nullptr);
+
+    // Forgets every published scan and every running one (for tests).
     static void clear();
 };

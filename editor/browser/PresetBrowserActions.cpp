@@ -17,9 +17,18 @@ PresetBrowserActions::PresetBrowserActions (VortisaneAudioProcessor& p, EditorFe
                                             EditorCalls editorCalls)
     : processor (p), feedback (f), c (controls), activeVariant (variant), calls (std::move (editorCalls))
 {
+    processor.getPresetLibrary().addListener (this);
 }
 
-PresetBrowserActions::~PresetBrowserActions() = default;
+PresetBrowserActions::~PresetBrowserActions()
+{
+    processor.getPresetLibrary().removeListener (this);
+}
+
+void PresetBrowserActions::presetLibraryScanned()
+{
+    refreshPresetSelector();
+}
 
 bool PresetBrowserActions::isPresetExperimentActive() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "creator/presets/PresetIndexEntry.h"
+#include "creator/presets/PresetLibrary.h"
 #include "editor/browser/DiscoveryFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,9 +19,11 @@ class VortisaneAudioProcessor;
 // dialogs (1 rename, 2 duplicate, 3 category and tags, 4 move to the Trash). The list, its selection
 // and the dialogs' texts are worked out in editor/browser's pieces; this class reads the controls,
 // calls the processor and reports. A menu or dialog answered after the window closed does nothing.
-// Message thread only: the controls' callbacks, the menu and dialog callbacks, the editor's timer and
-// its shortcuts.
-class PresetBrowserActions
+// The list is refilled as soon as the library's first scan has listed the user presets, so a window
+// opened while a large folder is still being scanned shows them without being asked.
+// Message thread only: the controls' callbacks, the menu and dialog callbacks, the editor's timer,
+// its shortcuts and the library's notice.
+class PresetBrowserActions : private PresetLibrary::Listener
 {
 public:
     struct Controls
@@ -45,7 +48,7 @@ public:
     // activeVariant is the editor's highlighted variation (-1 the baseline A, -2 none).
     PresetBrowserActions (VortisaneAudioProcessor& processor, EditorFeedback& feedback, Controls controls, int& activeVariant,
                           EditorCalls calls);
-    ~PresetBrowserActions();
+    ~PresetBrowserActions() override;
 
     // Gives the preset controls their actions.
     void attachPresetBrowserActions();
@@ -112,6 +115,7 @@ private:
     juce::var shownRecentHistory;
     int shownProgram = -1;
 
+    void presetLibraryScanned() override;
     void setUserButtonsEnabled (bool enabled);
     void soundLoaded (int highlightedVariant, bool rebuildList);
     // Selects the sound's entry in the list as it is, without rebuilding it.

@@ -16,7 +16,7 @@ CreatorWorkspace::CreatorWorkspace (Links links, const Folders& folders)
     : socialVideo (links.markDirty), recentProjects (folders.recentProjectsFile),
       crashRecovery (folders.recoveryFolder, { [snapshot = links.project] { return snapshot (true); }, links.isDirty, {} }),
       presetLibrary (folders.presetsFolder, folders.presetBrowserFile, PresetLibrary::FileSteps::real(),
-                     PresetLibrary::ScanSharing::processWide)
+                     PresetLibrary::ScanSharing::processWide, PresetLibrary::FirstScan::inBackground)
 {
 }
 

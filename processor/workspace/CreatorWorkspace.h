@@ -16,8 +16,10 @@
 // the experiment that browsing it runs. The audio thread never reaches any of it.
 //
 // Threads: everything runs on the message thread, apart from the getters the parts themselves allow
-// elsewhere (the social choices, the recent list) and the autosave work, which runs on its export
-// job's thread with its own copy of the project (see CrashRecovery).
+// elsewhere (the social choices, the recent list), the autosave work, which runs on its export
+// job's thread with its own copy of the project (see CrashRecovery), and the preset library's first
+// scan, which runs in the background so that a host constructing an instance does not wait for a
+// large presets folder (the library lists the factory programs until it has finished).
 class CreatorWorkspace
 {
 public:

@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE (folder.getChildFile ("Damaged.vortisane").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
 
         processor = makePreparedProcessor (false);
+        ASSERT_TRUE (waitForPresetLibrary (*processor));
         ASSERT_TRUE (processor->getPresetLibrary().setFavourite (vortisane::userPresetId (foo), true));
         window = std::make_unique<EditorWindow> (*processor);
     }

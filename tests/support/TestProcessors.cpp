@@ -46,6 +46,11 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool waitForPresetLibrary (VortisaneAudioProcessor& processor)
+{
+    return processor.getPresetLibrary().waitForFirstScan (60000);
+}
+
 bool freezeKeepThatWindow (VortisaneAudioProcessor& processor, juce::String& error)
 {
     processor.allocateKeepThatHistory(); // as the editor's constructor does

@@ -47,6 +47,10 @@ public:
 // Lets pumping JUCE's message loop for a moment (parameter-state timers, async updates).
 void pumpMessages (int milliseconds = 20);
 
+// Waits (bounded, generously) until the processor's preset library has listed what its first scan,
+// which runs in the background, found; false when the scan did not finish in time.
+bool waitForPresetLibrary (VortisaneAudioProcessor& processor);
+
 // Plays a stereo tone through the processor as a host would (500 blocks of 512 frames), then freezes
 // a four-bar Keep That window from it; false with the processor's sentence when it was refused.
 bool freezeKeepThatWindow (VortisaneAudioProcessor& processor, juce::String& error);

@@ -57,6 +57,8 @@ TEST (PresetBrowserActions, PeriodicRescanListsAPresetSavedOutsideTheWindowAfter
     for (const int timerHz : { 60, 24 })
     {
         auto processor = makePreparedProcessor (false);
+        // The ticks below take no time: the library's first scan must have been listed before them.
+        ASSERT_TRUE (waitForPresetLibrary (*processor));
         PresetControls c;
         RecordedFeedback feedback;
         int activeVariant = -2;

@@ -229,6 +229,7 @@ TEST (EditorWorkflowPanel, TreatmentChoiceNarrowsTheBrowserAndMarksTheButton)
     ASSERT_TRUE (writePreset ("Whisper", "anything", "TEXTURE", 30));
 
     auto processor = makePreparedProcessor (true);
+    ASSERT_TRUE (waitForPresetLibrary (*processor));
     EditorWindow window (*processor);
     auto editorAccess = window.access();
     auto* workflowButton = dynamic_cast<juce::Button*> (window.find ("workflowTools"));

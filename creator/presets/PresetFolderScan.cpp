@@ -1,0 +1,360 @@
+#include "creator/presets/PresetFolderScan.h"
+
+#include "core/AtomicFile.h"
+#include "core/FileTimes.h"
+#include "creator/presets/PresetFileReader.h"
+#include "creator/presets/PresetLibraryFiles.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* indexRootType = "VORTISANE_PRESET_INDEX";
+constexpr const char* stateRootType = "VORTISANE_STATE";
+constexpr int indexSchemaVersion = 2;
+
+juce::StringArray splitTags (const juce::String& text)
+{
+    juce::StringArray tags;
+    tags.addTokens (text, ",", "");
+    tags.trim();
+    tags.removeEmptyStrings (true);
+    return tags;
+}
+
+juce::String pathKey (const juce::File& file)
+{
+    return file.getFullPathName().toLowerCase();
+}
+
+void setFileFacts (PresetIndexEntry& entry, const juce::File& file)
+{
+    entry.fileSize = file.getSize();
+    entry.lastModifiedMilliseconds = vortisane::fileModifiedMilliseconds (file);
+}
+
+void addIndexChild (juce::XmlElement& root, const PresetIndexEntry& entry)
+{
+    auto* child = root.createNewChildElement ("PRESET");
+    child->setAttribute ("id", entry.id);
+    child->setAttribute ("path", entry.file.getFullPathName());
+    child->setAttribute ("name", entry.name);
+    child->setAttribute ("category", entry.category);
+    child->setAttribute ("tags", entry.tags.joinIntoString (","));
+    child->setAttribute ("bestSource", entry.bestSource);
+    child->setAttribute ("intensity", entry.intensity);
+    child->setAttribute ("bank", entry.bank);
+    child->setAttribute ("contentHash", entry.contentHash);
+    child->setAttribute ("valid", entry.valid ? "1" : "0");
+    child->setAttribute ("error", entry.error);
+    child->setAttribute ("fileSize", juce::String (entry.fileSize));
+    child->setAttribute ("lastModifiedMilliseconds", juce::String (entry.lastModifiedMilliseconds));
+}
+
+// Attributes read as text and converted here: a hostile index must not reach a throwing conversion.
+juce::int64 readInt64 (const juce::XmlElement& node, const char* name, juce::int64 fallback)
+{
+    return node.hasAttribute (name) ? vortisane::readIntegerText (node.getStringAttribute (name)) : fallback;
+}
+
+bool cancelled (const std::atomic<bool>* cancel)
+{
+    return cancel != nullptr && cancel->load();
+}
+} // namespace
+
+PresetFolderScan::PresetFolderScan (juce::File presets, juce::File index, PresetLibrary::FileSteps fileSteps)
+    : presetsFolder (std::move (presets)), indexFile (std::move (index)), steps (std::move (fileSteps))
+{
+}
+
+bool PresetFolderScan::run (const PresetLibrary::IndexCache& cache, const std::atomic<bool>* cancel)
+{
+    entries.clear();
+    userIds.clear();
+
+    // The quarantine listing is taken after the first pass, so a file moved there just now is
+    // listed from its new place in the same scan.
+    size_t unchanged = 0;
+
+    for (const auto& file : vortisane::listPresetFiles (presetsFolder))
+    {
+        if (cancelled (cancel))
+            return false;
+
+        if (indexPresetFile (cache, file, false))
+            ++unchanged;
+    }
+
+    if (presetsFolder.getFullPathName().isNotEmpty())
+    {
+        for (const auto& file : vortisane::listPresetFiles (presetsFolder.getChildFile ("Quarantine")))
+        {
+            if (cancelled (cancel))
+                return false;
+
+            if (indexPresetFile (cache, file, true))
+                ++unchanged;
+        }
+    }
+
+    if (cancelled (cancel))
+        return false;
+
+    // When every entry of the index was taken as it stands and nothing else was found, the index
+    // already says what a new one would; building its text only to compare would cost a large
+    // library as much as the rest of the rescan.
+    if (cache.empty() || unchanged != cache.size() || userIds.size() != cache.size() || ! indexFile.existsAsFile())
+        writeIndex (indexFile, entries);
+
+    return true;
+}
+
+bool PresetFolderScan::indexPresetFile (const PresetLibrary::IndexCache& cache, const juce::File& file, bool fromQuarantine)
+{
+    const auto size = file.getSize();
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+    const auto cached = cache.find (pathKey (file));
+
+    if (cached != cache.end() && cached->second.name.isNotEmpty() && cached->second.fileSize == size
+        && cached->second.lastModifiedMilliseconds == modified && cached->second.valid == ! fromQuarantine)
+    {
+        auto entry = cached->second;
+        const bool asIndexed = entry.file.getFullPathName() == file.getFullPathName() && entry.id == vortisane::userPresetId (file)
+                               && userIds.count (entry.id) == 0;
+        entry.file = file;
+        entry.id = vortisane::userPresetId (file);
+        entry.favourite = false;
+        removeEntriesWithId (entry.id);
+        addUserEntry (std::move (entry));
+        return asIndexed;
+    }
+
+    if (fromQuarantine)
+        addInvalidPresetEntry (file, "Quarantined malformed or incompatible preset");
+    else
+        readUserPreset (file);
+
+    return false;
+}
+
+void PresetFolderScan::readUserPreset (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    const auto id = vortisane::userPresetId (file);
+    removeEntriesWithId (id);
+
+    PresetIndexEntry entry;
+    entry.id = id;
+    entry.name = file.getFileNameWithoutExtension();
+    entry.source = PresetSource::user;
+    entry.category = "User";
+    entry.tags.add ("User");
+
+    const auto sizeBefore = file.getSize();
+    const auto modifiedBefore = vortisane::fileModifiedMilliseconds (file);
+
+    // A file that cannot be opened (another program holds it, or no permission) is not damaged: it
+    // stays where it is, listed with the reason, and is read again at the next refresh.
+    juce::MemoryBlock bytes;
+
+    if (! steps.readFile (file, vortisane::maximumPresetFileBytes, bytes))
+    {
+        addInvalidPresetEntry (file, "The preset file cannot be opened.");
+        return;
+    }
+
+    // A preset is a few kilobytes; a larger file is malformed and is never read whole.
+    const auto xml = vortisane::parseXmlBytes (std::move (bytes), vortisane::maximumPresetFileBytes);
+
+    if (xml == nullptr)
+    {
+        setAsideDamaged (file, sizeBefore, modifiedBefore, "Malformed XML", "Malformed XML; quarantine move failed");
+        return;
+    }
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    // A state without a single parameter cannot be loaded, so it is not offered as a preset.
+    if (! tree.isValid() || ! tree.hasType (stateRootType) || ! tree.getChildWithName ("PARAM").isValid())
+    {
+        setAsideDamaged (file, sizeBefore, modifiedBefore, "Incompatible product or state schema",
+                         "Incompatible product; quarantine move failed");
+        return;
+    }
+
+    const auto presetName = tree.getProperty ("presetName").toString();
+    const auto category = tree.getProperty ("presetCategory").toString();
+    const auto tags = tree.getProperty ("presetTags").toString();
+
+    entry.bestSource = tree.getProperty ("presetBestSource").toString();
+    entry.intensity = tree.hasProperty ("presetIntensity") ? vortisane::readInt32Text (tree.getProperty ("presetIntensity").toString())
+                                                           : -1;
+    entry.bank = tree.getProperty ("presetBank").toString();
+
+    if (presetName.isNotEmpty())
+        entry.name = presetName;
+
+    if (category.isNotEmpty())
+        entry.category = category;
+
+    if (tags.isNotEmpty())
+        entry.tags = splitTags (tags);
+
+    entry.file = file;
+    entry.contentHash = vortisane::hashPresetFileContent (file);
+    setFileFacts (entry, file);
+    addUserEntry (std::move (entry));
+}
+
+void PresetFolderScan::setAsideDamaged (const juce::File& file, juce::int64 sizeBefore, juce::int64 modifiedBefore,
+                                     const juce::String& movedText, const juce::String& failedText)
+{
+    // Only content that has stayed the same for a while is damaged; a file that changed during the
+    // read or lately is still being written and is read again at the next refresh.
+    const auto modified = vortisane::fileModifiedMilliseconds (file);
+    const auto age = juce::Time::currentTimeMillis() - modified;
+
+    if (file.getSize() != sizeBefore || modified != modifiedBefore || modified <= 0 || age < vortisane::presetSettleMilliseconds)
+    {
+        addInvalidPresetEntry (file, "The preset file is still being written; it is checked again shortly.");
+        return;
+    }
+
+    quarantine (file, movedText, failedText);
+}
+
+void PresetFolderScan::quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText)
+{
+    const auto folder = presetsFolder.getChildFile ("Quarantine");
+    folder.createDirectory();
+
+    const auto target = folder.isDirectory() ? vortisane::moveToFreeName (file, folder, steps.moveFile) : juce::File();
+
+    if (target != juce::File())
+        addInvalidPresetEntry (target, movedText);
+    else
+        addInvalidPresetEntry (file, failedText);
+}
+
+void PresetFolderScan::addInvalidPresetEntry (const juce::File& file, const juce::String& error)
+{
+    const auto id = vortisane::userPresetId (file);
+    removeEntriesWithId (id);
+
+    PresetIndexEntry entry;
+    entry.id = id;
+    entry.name = file.getFileNameWithoutExtension();
+    entry.source = PresetSource::user;
+    entry.category = "Broken";
+    entry.tags.add ("Broken");
+    entry.file = file;
+    entry.valid = false;
+    entry.favourite = false;
+    entry.contentHash = vortisane::hashPresetFileContent (file);
+    entry.error = error;
+    setFileFacts (entry, file);
+    addUserEntry (std::move (entry));
+}
+
+void PresetFolderScan::addUserEntry (PresetIndexEntry entry)
+{
+    userIds.insert (entry.id);
+    entries.push_back (std::move (entry));
+}
+
+void PresetFolderScan::removeEntriesWithId (const juce::String& id)
+{
+    if (userIds.count (id) == 0)
+        return;
+
+    userIds.erase (id);
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&id] (const PresetIndexEntry& e) { return e.id == id; }),
+                   entries.end());
+}
+
+PresetLibrary::IndexCache PresetFolderScan::readIndex (const juce::File& file)
+{
+    PresetLibrary::IndexCache cache;
+    const auto xml = vortisane::parseXmlFile (file, vortisane::maximumLibraryXmlBytes);
+
+    // Read from the element itself: the index of a large library is big enough that a conversion
+    // to a tree first would cost every rescan noticeably.
+    if (xml == nullptr || xml->getTagName() != indexRootType
+        || vortisane::readIntegerText (xml->getStringAttribute ("schemaVersion")) != indexSchemaVersion)
+        return cache;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        const auto path = child->getStringAttribute ("path");
+
+        // A relative path would be resolved against whatever the current folder is.
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        PresetIndexEntry entry;
+        entry.id = child->getStringAttribute ("id");
+        entry.file = juce::File (path);
+        entry.name = child->getStringAttribute ("name");
+        entry.source = PresetSource::user;
+        entry.category = child->getStringAttribute ("category");
+        entry.tags = splitTags (child->getStringAttribute ("tags"));
+        entry.bestSource = child->getStringAttribute ("bestSource");
+        entry.intensity = child->hasAttribute ("intensity") ? vortisane::readInt32Text (child->getStringAttribute ("intensity")) : -1;
+        entry.bank = child->getStringAttribute ("bank");
+        entry.contentHash = child->getStringAttribute ("contentHash");
+        entry.valid = child->hasAttribute ("valid") ? vortisane::readIntegerText (child->getStringAttribute ("valid")) != 0 : true;
+        entry.error = child->getStringAttribute ("error");
+        entry.fileSize = readInt64 (*child, "fileSize", -1);
+        entry.lastModifiedMilliseconds = readInt64 (*child, "lastModifiedMilliseconds", -1);
+
+        cache.emplace (pathKey (entry.file), std::move (entry));
+    }
+
+    return cache;
+}
+
+void PresetFolderScan::writeIndex (const juce::File& indexFile, const Entries& userEntries)
+{
+    const auto folder = indexFile.getParentDirectory();
+
+    if (indexFile.getFullPathName().isEmpty())
+        return;
+
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return;
+
+    std::vector<const PresetIndexEntry*> users;
+
+    users.reserve (userEntries.size());
+
+    for (const auto& entry : userEntries)
+        if (entry.source == PresetSource::user)
+            users.push_back (&entry);
+
+    // Ties of the case-blind order are broken with case, so that an unchanged folder always gives
+    // the same text and the file is not rewritten.
+    std::sort (users.begin(), users.end(),
+               [] (const PresetIndexEntry* a, const PresetIndexEntry* b)
+               {
+                   const auto& pa = a->file.getFullPathName();
+                   const auto& pb = b->file.getFullPathName();
+                   const auto blind = pa.compareIgnoreCase (pb);
+                   return blind != 0 ? blind < 0 : pa.compare (pb) < 0;
+               });
+
+    juce::XmlElement root (indexRootType);
+    root.setAttribute ("schemaVersion", indexSchemaVersion);
+
+    for (const auto* entry : users)
+        addIndexChild (root, *entry);
+
+    const auto text = root.toString();
+
+    if (indexFile.existsAsFile() && indexFile.getSize() <= vortisane::maximumLibraryXmlBytes && indexFile.loadFileAsString() == text)
+        return;
+
+    vortisane::writeTextFileContentAtomically (indexFile, text);
+}

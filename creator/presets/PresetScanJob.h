@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/BackgroundJob.h"
+#include "creator/presets/PresetLibrary.h"
+#include "creator/presets/SharedPresetScan.h"
+
+#include <juce_events/juce_events.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The first scan of a library, on a thread of its own so that constructing a plug-in instance does
+// not wait for thousands of preset files. It reads the index, scans the folder as a refresh does
+// (PresetFolderScan), writes the index if it changed and, when shared, offers the result to the
+// process (SharedPresetScan). Libraries waiting for it are told through their own AsyncUpdater, so
+// that they take the result on the message thread.
+//
+// Holders share the job through start()'s pointer; the last one to let go cancels a scan still
+// running and waits a bounded time for its thread (BackgroundJob). Any thread but the audio thread;
+// the result and the waiters are guarded by the job's own lock.
+class PresetScanJob : public vortisane::BackgroundJob
+{
+public:
+    using Entries = SharedPresetScan::Entries;
+
+    ~PresetScanJob() override;
+
+    // A started scan, or nullptr when its thread could not be started. shareWithProcess publishes the
+    // result for further libraries of the process (SharedPresetScan::publish).
+    static std::shared_ptr<PresetScanJob> start (const juce::File& presetsFolder, const juce::File& indexFile, PresetLibrary::FileSteps steps,
+                                                 bool shareWithProcess);
+
+    // waiter->triggerAsyncUpdate() once the scan has finished (at once when it already has). A waiter
+    // must be removed before it is destroyed.
+    void addWaiter (juce::AsyncUpdater* waiter);
+    void removeWaiter (juce::AsyncUpdater* waiter);
+
+    bool hasFinished() const;
+    // The user entries the scan found, favourite flags clear; nullptr until it finished, and for a
+    // cancelled scan.
+    std::shared_ptr<const Entries> getResult() const;
+    // Waits up to timeoutMilliseconds for the scan to finish; true when it has.
+    bool waitUntilFinished (int timeoutMilliseconds) const;
+
+    // The folder's stamp taken before the scan listed anything.
+    const SharedPresetScan::Stamp& getStampBeforeScan() const noexcept { return stampBefore; }
+
+private:
+    PresetScanJob (juce::File presetsFolder, juce::File indexFile, PresetLibrary::FileSteps steps, bool shareWithProcess);
+    void run() override;
+
+    const juce::File presetsFolder, indexFile;
+    const PresetLibrary::FileSteps steps;
+    const bool shared;
+    const SharedPresetScan::Stamp stampBefore;
+
+    mutable std::mutex lock;
+    mutable std::condition_variable finishedCondition;
+    bool finished = false;                   // guarded by lock
+    std::shared_ptr<const Entries> result;   // guarded by lock
+    std::vector<juce::AsyncUpdater*> waiters; // guarded by lock
+};
