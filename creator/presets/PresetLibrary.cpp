@@ -62,9 +62,16 @@ PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& brows
     if (adoptSharedScan())
         return;
 
-    // Without a presets folder there is nothing to scan: no thread is started for it.
-    if (first == FirstScan::inBackground && presetsFolder.isDirectory() && startFirstScan())
+    // Without a presets folder there is nothing to scan: no thread is started for it. With one, the
+    // scan's thread is started from the message loop once the constructor has returned (or by the
+    // first call that needs the user presets), so constructing starts no thread; an instance made and
+    // let go before the loop runs again, as hosts do when they look at a plug-in, scans nothing.
+    if (first == FirstScan::inBackground && presetsFolder.isDirectory())
+    {
+        firstScanAsked = true;
+        scanNotice.triggerAsyncUpdate();
         return;
+    }
 
     refresh (false);
 }
@@ -135,6 +142,20 @@ bool PresetLibrary::startFirstScan()
     return true;
 }
 
+void PresetLibrary::beginAskedScan()
+{
+    if (! std::exchange (firstScanAsked, false))
+        return;
+
+    if (startFirstScan())
+        return;
+
+    // No thread could be had for it: the library scans for itself, and the notice already on its
+    // way tells the listeners.
+    refresh (false);
+    listenersOwedNotice = true;
+}
+
 bool PresetLibrary::adoptFirstScan()
 {
     if (firstScan == nullptr || ! firstScan->hasFinished())
@@ -165,6 +186,8 @@ void PresetLibrary::dropFirstScan()
 
 bool PresetLibrary::waitForFirstScan (int timeoutMilliseconds)
 {
+    beginAskedScan();
+
     if (firstScan != nullptr)
         firstScan->waitUntilFinished (timeoutMilliseconds);
 
@@ -172,8 +195,11 @@ bool PresetLibrary::waitForFirstScan (int timeoutMilliseconds)
     return firstScan == nullptr;
 }
 
-void PresetLibrary::firstScanFinished()
+void PresetLibrary::scanNoticeArrived()
 {
+    // The first notice starts the scan that was asked for; the scan's own notice comes when it has
+    // finished.
+    beginAskedScan();
     adoptFirstScan();
 
     if (! std::exchange (listenersOwedNotice, false))
@@ -184,6 +210,19 @@ void PresetLibrary::firstScanFinished()
 
 void PresetLibrary::refresh (bool ignoreCache)
 {
+    if (firstScanAsked)
+    {
+        // A rescan against the index before the first scan has started starts it; it answers this
+        // rescan. A full rebuild scans here and now instead, as it does while the scan runs.
+        if (! ignoreCache)
+        {
+            beginAskedScan();
+            return;
+        }
+
+        firstScanAsked = false;
+    }
+
     if (firstScan != nullptr)
     {
         // A rescan against the index is what a first scan still running is doing right now; one

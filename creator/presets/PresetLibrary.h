@@ -60,8 +60,9 @@ public:
     };
 
     // When the first scan runs: in the constructor, or on a thread of its own so that constructing
-    // the library does not wait for it (a library whose presets folder does not exist has nothing to
-    // scan and starts no thread).
+    // the library does not wait for it. That thread is started from the message loop after the
+    // constructor has returned, or by the first call that needs the user presets (a library whose
+    // presets folder does not exist has nothing to scan and starts no thread).
     enum class FirstScan
     {
         now,
@@ -84,7 +85,7 @@ public:
 
     // Whether the first scan is still running in the background: until it has finished, the library
     // lists the factory programs only.
-    bool isFirstScanPending() const noexcept { return firstScan != nullptr; }
+    bool isFirstScanPending() const noexcept { return firstScanAsked || firstScan != nullptr; }
 
     // Waits up to timeoutMilliseconds for a background first scan and lists what it found; true when
     // no scan is pending any more. Listeners are told with the scan's own message, not from here.
@@ -139,11 +140,13 @@ private:
     bool adoptSharedScan();
     // Replaces the user entries by scanned ones (favourite flags clear), marking this library's favourites.
     void listUserEntries (const std::vector<PresetIndexEntry>& users);
+    // Starts the background first scan that the constructor asked for, if it has not started yet.
+    void beginAskedScan();
     bool startFirstScan();
     // Takes the background scan's result once it has finished; true when it did.
     bool adoptFirstScan();
     void dropFirstScan();
-    void firstScanFinished();
+    void scanNoticeArrived();
     struct FavouriteChange
     {
         juce::String id;
@@ -165,12 +168,13 @@ private:
     struct ScanNotice : juce::AsyncUpdater
     {
         explicit ScanNotice (PresetLibrary& l) : library (l) {}
-        void handleAsyncUpdate() override { library.firstScanFinished(); }
+        void handleAsyncUpdate() override { library.scanNoticeArrived(); }
         PresetLibrary& library;
     };
 
     ScanNotice scanNotice { *this };
     std::shared_ptr<PresetScanJob> firstScan;
+    bool firstScanAsked = false; // asked for by the constructor, not yet started
     bool listenersOwedNotice = false;
     juce::ListenerList<Listener> listeners;
 

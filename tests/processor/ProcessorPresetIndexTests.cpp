@@ -189,6 +189,8 @@ TEST (ProcessorPresetIndex, LettingGoOfAnInstanceWhoseScanHasNotFinished)
     {
         HeldPresetFolder held (vortisane::presetsFolder());
         auto processor = makePluginProcessor();
+        // The message loop starts the scan, which then waits for the folder.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         ASSERT_TRUE (processor->getPresetLibrary().isFirstScanPending());
         processor.reset();
     }

@@ -17,6 +17,7 @@ namespace
 class PresetLibraryBackgroundScan : public PresetLibraryFixture, private PresetLibrary::Listener
 {
 protected:
+    std::atomic<int> attempts { 0 }; // reads asked for, let through or not
     std::atomic<int> reads { 0 };
     int notices = 0;
 
@@ -54,6 +55,8 @@ protected:
         const auto read = steps.readFile;
         steps.readFile = [this, read] (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)
         {
+            ++attempts;
+
             {
                 std::unique_lock<std::mutex> lock (gateMutex);
                 gateChanged.wait_for (lock, std::chrono::minutes (1), [this] { return gateOpen; });
@@ -91,6 +94,33 @@ protected:
         return names;
     }
 };
+
+// Constructing starts no thread: the scan starts from the message loop. A library made and let go
+// before the loop runs again, as a host does when it only looks at the plug-in, reads no preset and
+// writes no index; left to the loop, the same library scans and lists the preset.
+TEST_F (PresetLibraryBackgroundScan, ALibraryLetGoBeforeTheMessageLoopRunsScansNothing)
+{
+    writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\""));
+    ASSERT_TRUE (indexFile.deleteFile());
+
+    openInBackground (gatedSteps());
+    EXPECT_TRUE (library->isFirstScanPending());
+    // Long enough for a scan thread started by the constructor to ask for its first read.
+    juce::Thread::sleep (500);
+    EXPECT_EQ (attempts.load(), 0);
+    library.reset();
+    openGate();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (attempts.load(), 0);
+    EXPECT_FALSE (indexFile.exists());
+
+    openInBackground (gatedSteps());
+    pumpUntilNoticed();
+    EXPECT_EQ (notices, 1);
+    EXPECT_EQ (reads.load(), 1);
+    EXPECT_EQ (userNames().joinIntoString ("|"), "Pad");
+    EXPECT_TRUE (indexFile.exists());
+}
 
 // Constructing does not wait for the scan: the library lists the factory programs, a rescan against
 // the index leaves the running scan to answer, and once the scan has finished the listeners are told
@@ -160,6 +190,8 @@ TEST_F (PresetLibraryBackgroundScan, AFullRebuildWhileTheScanRunsScansAtOnce)
     writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\""));
     auto held = std::make_unique<HeldPresetFolder> (presets);
     auto& lib = openInBackground (PresetLibrary::FileSteps::real());
+    // The message loop starts the scan, which then waits for the folder.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_TRUE (lib.isFirstScanPending());
 
     writePreset ("Saved.vortisane", presetText ("presetName=\"Saved\""));
@@ -198,8 +230,9 @@ TEST_F (PresetLibraryBackgroundScan, DestroyingTheLibraryWhileItsScanRunsCancels
 
     openInBackground (std::move (steps));
 
+    // The message loop starts the scan.
     for (int i = 0; i < 6000 && reads.load() == 0; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
     ASSERT_GT (reads.load(), 0);
     library.reset();
