@@ -61,6 +61,17 @@ bool cancelled (const std::atomic<bool>* cancel)
 {
     return cancel != nullptr && cancel->load();
 }
+// A user file's entry before it is read: named after the file, in the given category and tag.
+PresetIndexEntry userEntryFor (const juce::File& file, const juce::String& category)
+{
+    PresetIndexEntry entry;
+    entry.id = vortisane::userPresetId (file);
+    entry.name = file.getFileNameWithoutExtension();
+    entry.source = PresetSource::user;
+    entry.category = category;
+    entry.tags.add (category);
+    return entry;
+}
 } // namespace
 
 PresetFolderScan::PresetFolderScan (juce::File presets, juce::File index, PresetLibrary::FileSteps fileSteps)
@@ -143,15 +154,8 @@ void PresetFolderScan::readUserPreset (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto id = vortisane::userPresetId (file);
-    removeEntriesWithId (id);
-
-    PresetIndexEntry entry;
-    entry.id = id;
-    entry.name = file.getFileNameWithoutExtension();
-    entry.source = PresetSource::user;
-    entry.category = "User";
-    entry.tags.add ("User");
+    auto entry = userEntryFor (file, "User");
+    removeEntriesWithId (entry.id);
 
     const auto sizeBefore = file.getSize();
     const auto modifiedBefore = vortisane::fileModifiedMilliseconds (file);
@@ -241,15 +245,8 @@ void PresetFolderScan::quarantine (const juce::File& file, const juce::String& m
 
 void PresetFolderScan::addInvalidPresetEntry (const juce::File& file, const juce::String& error)
 {
-    const auto id = vortisane::userPresetId (file);
-    removeEntriesWithId (id);
-
-    PresetIndexEntry entry;
-    entry.id = id;
-    entry.name = file.getFileNameWithoutExtension();
-    entry.source = PresetSource::user;
-    entry.category = "Broken";
-    entry.tags.add ("Broken");
+    auto entry = userEntryFor (file, "Broken");
+    removeEntriesWithId (entry.id);
     entry.file = file;
     entry.valid = false;
     entry.favourite = false;
