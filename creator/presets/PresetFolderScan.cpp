@@ -74,12 +74,12 @@ PresetIndexEntry userEntryFor (const juce::File& file, const juce::String& categ
 }
 } // namespace
 
-PresetFolderScan::PresetFolderScan (juce::File presets, juce::File index, PresetLibrary::FileSteps fileSteps)
+PresetFolderScan::PresetFolderScan (juce::File presets, juce::File index, PresetFileSteps fileSteps)
     : presetsFolder (std::move (presets)), indexFile (std::move (index)), steps (std::move (fileSteps))
 {
 }
 
-bool PresetFolderScan::run (const PresetLibrary::IndexCache& cache, const std::atomic<bool>* cancel)
+bool PresetFolderScan::run (const PresetIndexCache& cache, const std::atomic<bool>* cancel)
 {
     entries.clear();
     userIds.clear();
@@ -121,7 +121,7 @@ bool PresetFolderScan::run (const PresetLibrary::IndexCache& cache, const std::a
     return true;
 }
 
-bool PresetFolderScan::indexPresetFile (const PresetLibrary::IndexCache& cache, const juce::File& file, bool fromQuarantine)
+bool PresetFolderScan::indexPresetFile (const PresetIndexCache& cache, const juce::File& file, bool fromQuarantine)
 {
     const auto size = file.getSize();
     const auto modified = vortisane::fileModifiedMilliseconds (file);
@@ -272,9 +272,9 @@ void PresetFolderScan::removeEntriesWithId (const juce::String& id)
                    entries.end());
 }
 
-PresetLibrary::IndexCache PresetFolderScan::readIndex (const juce::File& file)
+PresetIndexCache PresetFolderScan::readIndex (const juce::File& file)
 {
-    PresetLibrary::IndexCache cache;
+    PresetIndexCache cache;
     const auto xml = vortisane::parseXmlFile (file, vortisane::maximumLibraryXmlBytes);
 
     // Read from the element itself: the index of a large library is big enough that a conversion

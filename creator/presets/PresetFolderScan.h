@@ -1,6 +1,7 @@
 #pragma once
 
-#include "creator/presets/PresetLibrary.h"
+#include "creator/presets/PresetFileSteps.h"
+#include "creator/presets/PresetIndexCache.h"
 
 #include <atomic>
 #include <unordered_set>
@@ -13,18 +14,18 @@
 // flag: the library that takes them marks its own favourites.
 //
 // Any thread but the audio thread, one scan per object. Two scans of the same folder must not run at
-// once (see SharedPresetScan::holdFolder): both would move the same damaged file.
+// once (see holdPresetFolder): both would move the same damaged file.
 class PresetFolderScan
 {
 public:
     using Entries = std::vector<PresetIndexEntry>;
 
-    PresetFolderScan (juce::File presetsFolder, juce::File indexFile, PresetLibrary::FileSteps steps);
+    PresetFolderScan (juce::File presetsFolder, juce::File indexFile, PresetFileSteps steps);
 
     // Scans with cache (empty for a full rebuild) and writes the index. cancel, when given, is looked
     // at between files: a cancelled scan returns false at once and writes no index (files already
     // quarantined stay where they were moved).
-    bool run (const PresetLibrary::IndexCache& cache, const std::atomic<bool>* cancel = nullptr);
+    bool run (const PresetIndexCache& cache, const std::atomic<bool>* cancel = nullptr);
 
     // The user entries in listing order (presets folder first, then the quarantine folder).
     const Entries& getEntries() const noexcept { return entries; }
@@ -33,11 +34,11 @@ public:
     // PresetIndex.xml for these user entries, sorted by path; the file is not rewritten when its
     // text is already the same. A failure is ignored: the index is only a cache.
     static void writeIndex (const juce::File& indexFile, const Entries& userEntries);
-    static PresetLibrary::IndexCache readIndex (const juce::File& indexFile);
+    static PresetIndexCache readIndex (const juce::File& indexFile);
 
 private:
     // True when the entry was taken from the index exactly as the index holds it.
-    bool indexPresetFile (const PresetLibrary::IndexCache& cache, const juce::File& file, bool fromQuarantine);
+    bool indexPresetFile (const PresetIndexCache& cache, const juce::File& file, bool fromQuarantine);
     void readUserPreset (const juce::File& file);
     void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
     void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);
@@ -47,7 +48,7 @@ private:
     void addUserEntry (PresetIndexEntry entry);
 
     const juce::File presetsFolder, indexFile;
-    const PresetLibrary::FileSteps steps;
+    const PresetFileSteps steps;
     Entries entries;
-    std::unordered_set<juce::String, PresetLibrary::PathHash> userIds; // so a scan stays linear
+    std::unordered_set<juce::String, PresetPathHash> userIds; // so a scan stays linear
 };

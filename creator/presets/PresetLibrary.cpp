@@ -1,7 +1,9 @@
 #include "creator/presets/PresetLibrary.h"
 
 #include "creator/presets/FactoryBank.h"
+#include "creator/presets/PresetFolderLock.h"
 #include "creator/presets/PresetFolderScan.h"
+#include "creator/presets/PresetFolderStamp.h"
 #include "creator/presets/PresetLibraryFiles.h"
 #include "creator/presets/PresetScanJob.h"
 #include "creator/presets/SharedPresetScan.h"
@@ -33,18 +35,6 @@ PresetIndexEntry makeFactoryEntry (size_t row, const juce::StringArray& favourit
     return entry;
 }
 } // namespace
-
-PresetLibrary::FileSteps PresetLibrary::FileSteps::real()
-{
-    FileSteps s;
-    s.writeTree = [] (const juce::File& target, const juce::ValueTree& tree) { return vortisane::writeTextFileAtomically (target, tree); };
-    s.moveFile = [] (const juce::File& from, const juce::File& to) { return vortisane::moveFileWithoutReplacing (from, to); };
-    s.copyFile = [] (const juce::File& from, const juce::File& to) { return from.copyFileTo (to); };
-    s.deleteFile = [] (const juce::File& file) { return file.deleteFile(); };
-    s.readFile = [] (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)
-    { return vortisane::readFileBytes (file, maximumBytes, bytes); };
-    return s;
-}
 
 PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps, ScanSharing scanSharing,
                               FirstScan first)
@@ -133,7 +123,7 @@ bool PresetLibrary::startFirstScan()
         indexFolder.createDirectory();
 
     firstScan = sharing == ScanSharing::processWide ? SharedPresetScan::scanInBackground (presetsFolder, indexFile)
-                                                    : PresetScanJob::start (presetsFolder, indexFile, steps, false);
+                                                    : PresetScanJob::start (presetsFolder, indexFile, steps, {});
 
     if (firstScan == nullptr)
         return false;
@@ -233,8 +223,8 @@ void PresetLibrary::refresh (bool ignoreCache)
         dropFirstScan();
     }
 
-    const auto folderHeld = SharedPresetScan::holdFolder (presetsFolder);
-    const auto stampBefore = sharing == ScanSharing::processWide ? SharedPresetScan::stamp (presetsFolder, indexFile) : SharedPresetScan::Stamp {};
+    const auto folderHeld = holdPresetFolder (presetsFolder);
+    const auto stampBefore = sharing == ScanSharing::processWide ? PresetFolderStamp::of (presetsFolder, indexFile) : PresetFolderStamp {};
 
     PresetFolderScan scan (presetsFolder, indexFile, steps);
     scan.run (ignoreCache ? IndexCache {} : readIndex (indexFile));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "creator/presets/PresetFileSteps.h"
+#include "creator/presets/PresetIndexCache.h"
 #include "creator/presets/PresetIndexEntry.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -28,27 +30,11 @@ class PresetScanJob;
 class PresetLibrary
 {
 public:
-    // The file-system steps the operations take. They are replaceable so that a test can make a step
-    // fail that no permission stops (the tests may run as root).
-    struct FileSteps
-    {
-        std::function<bool (const juce::File& target, const juce::ValueTree& tree)> writeTree;
-        // Never replaces an existing file: false when something is at to.
-        std::function<bool (const juce::File& from, const juce::File& to)> moveFile;
-        std::function<bool (const juce::File& from, const juce::File& to)> copyFile;
-        std::function<bool (const juce::File& file)> deleteFile;
-        // At most maximumBytes + 1 bytes of a preset file; false when it cannot be opened.
-        std::function<bool (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)> readFile;
-
-        static FileSteps real();
-    };
-
-    struct PathHash
-    {
-        size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
-    };
-
-    using IndexCache = std::unordered_map<juce::String, PresetIndexEntry, PathHash>;
+    // The file-system steps the operations take (replaceable by tests), and what the index file says
+    // about each user preset file.
+    using FileSteps = PresetFileSteps;
+    using PathHash = PresetPathHash;
+    using IndexCache = PresetIndexCache;
 
     // Whether a library takes over the scan another library of the process made of the same folder
     // (see SharedPresetScan) and offers its own scans to the others. A library with its own file

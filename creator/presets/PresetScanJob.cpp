@@ -1,5 +1,6 @@
 #include "creator/presets/PresetScanJob.h"
 
+#include "creator/presets/PresetFolderLock.h"
 #include "creator/presets/PresetFolderScan.h"
 
 #include <algorithm>
@@ -11,18 +12,18 @@ namespace
 constexpr int scanReleaseTimeoutMilliseconds = 10000;
 } // namespace
 
-PresetScanJob::PresetScanJob (juce::File presets, juce::File index, PresetLibrary::FileSteps fileSteps, bool shareWithProcess)
+PresetScanJob::PresetScanJob (juce::File presets, juce::File index, PresetFileSteps fileSteps, Publish publishFound)
     : BackgroundJob ("Preset scan", scanReleaseTimeoutMilliseconds), presetsFolder (std::move (presets)), indexFile (std::move (index)),
-      steps (std::move (fileSteps)), shared (shareWithProcess), stampBefore (SharedPresetScan::stamp (presetsFolder, indexFile))
+      steps (std::move (fileSteps)), publish (std::move (publishFound)), stampBefore (PresetFolderStamp::of (presetsFolder, indexFile))
 {
 }
 
 PresetScanJob::~PresetScanJob() = default;
 
 std::shared_ptr<PresetScanJob> PresetScanJob::start (const juce::File& presetsFolder, const juce::File& indexFile,
-                                                     PresetLibrary::FileSteps steps, bool shareWithProcess)
+                                                     PresetFileSteps steps, Publish publish)
 {
-    std::shared_ptr<PresetScanJob> job (new PresetScanJob (presetsFolder, indexFile, std::move (steps), shareWithProcess),
+    std::shared_ptr<PresetScanJob> job (new PresetScanJob (presetsFolder, indexFile, std::move (steps), std::move (publish)),
                                         vortisane::BackgroundJob::Releaser {});
 
     if (! job->launch())
@@ -70,15 +71,15 @@ void PresetScanJob::run()
     std::shared_ptr<const Entries> found;
 
     {
-        const auto folderHeld = SharedPresetScan::holdFolder (presetsFolder, &cancelFlag());
+        const auto folderHeld = holdPresetFolder (presetsFolder, &cancelFlag());
         PresetFolderScan scan (presetsFolder, indexFile, steps);
 
         if (folderHeld.owns_lock() && ! isCancelRequested() && scan.run (PresetFolderScan::readIndex (indexFile), &cancelFlag()))
         {
             auto entries = std::make_shared<const Entries> (scan.takeEntries());
 
-            if (shared)
-                SharedPresetScan::publish (presetsFolder, indexFile, stampBefore, *entries);
+            if (publish != nullptr)
+                publish (stampBefore, *entries);
 
             found = std::move (entries);
         }

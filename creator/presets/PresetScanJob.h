@@ -1,20 +1,22 @@
 #pragma once
 
 #include "core/BackgroundJob.h"
-#include "creator/presets/PresetLibrary.h"
-#include "creator/presets/SharedPresetScan.h"
+#include "creator/presets/PresetFileSteps.h"
+#include "creator/presets/PresetFolderStamp.h"
+#include "creator/presets/PresetIndexEntry.h"
 
 #include <juce_events/juce_events.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 // The first scan of a library, on a thread of its own so that constructing a plug-in instance does
 // not wait for thousands of preset files. It reads the index, scans the folder as a refresh does
-// (PresetFolderScan), writes the index if it changed and, when shared, offers the result to the
-// process (SharedPresetScan). Libraries waiting for it are told through their own AsyncUpdater, so
+// (PresetFolderScan), writes the index if it changed and hands a finished scan to whoever offers it
+// to the rest of the process (SharedPresetScan). Libraries waiting for it are told through their own AsyncUpdater, so
 // that they take the result on the message thread.
 //
 // Holders share the job through start()'s pointer; the last one to let go cancels a scan still
@@ -23,14 +25,16 @@
 class PresetScanJob : public vortisane::BackgroundJob
 {
 public:
-    using Entries = SharedPresetScan::Entries;
+    using Entries = std::vector<PresetIndexEntry>;
+    // Given the folder's stamp taken before the scan and the user entries it found; on the scan's thread.
+    using Publish = std::function<void (const PresetFolderStamp& stampBeforeScan, const Entries& found)>;
 
     ~PresetScanJob() override;
 
-    // A started scan, or nullptr when its thread could not be started. shareWithProcess publishes the
-    // result for further libraries of the process (SharedPresetScan::publish).
-    static std::shared_ptr<PresetScanJob> start (const juce::File& presetsFolder, const juce::File& indexFile, PresetLibrary::FileSteps steps,
-                                                 bool shareWithProcess);
+    // A started scan, or nullptr when its thread could not be started. publish (when given) is called
+    // with a finished scan's result before the waiters are told.
+    static std::shared_ptr<PresetScanJob> start (const juce::File& presetsFolder, const juce::File& indexFile, PresetFileSteps steps,
+                                                 Publish publish);
 
     // waiter->triggerAsyncUpdate() once the scan has finished (at once when it already has). A waiter
     // must be removed before it is destroyed.
@@ -45,16 +49,16 @@ public:
     bool waitUntilFinished (int timeoutMilliseconds) const;
 
     // The folder's stamp taken before the scan listed anything.
-    const SharedPresetScan::Stamp& getStampBeforeScan() const noexcept { return stampBefore; }
+    const PresetFolderStamp& getStampBeforeScan() const noexcept { return stampBefore; }
 
 private:
-    PresetScanJob (juce::File presetsFolder, juce::File indexFile, PresetLibrary::FileSteps steps, bool shareWithProcess);
+    PresetScanJob (juce::File presetsFolder, juce::File indexFile, PresetFileSteps steps, Publish publish);
     void run() override;
 
     const juce::File presetsFolder, indexFile;
-    const PresetLibrary::FileSteps steps;
-    const bool shared;
-    const SharedPresetScan::Stamp stampBefore;
+    const PresetFileSteps steps;
+    const Publish publish;
+    const PresetFolderStamp stampBefore;
 
     mutable std::mutex lock;
     mutable std::condition_variable finishedCondition;

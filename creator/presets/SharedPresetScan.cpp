@@ -1,15 +1,11 @@
 #include "creator/presets/SharedPresetScan.h"
 
-#include "creator/presets/PresetLibrary.h"
+#include "creator/presets/PresetFileSteps.h"
 #include "creator/presets/PresetScanJob.h"
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <limits>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace
 {
@@ -38,38 +34,9 @@ std::map<juce::String, std::weak_ptr<PresetScanJob>>& runningScans()
     return jobs;
 }
 
-// One per folder ever scanned; never removed, so a holder's mutex stays valid.
-std::mutex& folderLock (const juce::String& folderPath)
-{
-    static std::mutex lockOfLocks;
-    static std::map<juce::String, std::unique_ptr<std::mutex>> locks;
-    const std::lock_guard<std::mutex> hold (lockOfLocks);
-    auto& slot = locks[folderPath];
-
-    if (slot == nullptr)
-        slot = std::make_unique<std::mutex>();
-
-    return *slot;
-}
-
 juce::String keyOf (const juce::File& presetsFolder, const juce::File& indexFile)
 {
     return presetsFolder.getFullPathName() + "\n" + indexFile.getFullPathName();
-}
-
-constexpr auto missing = std::numeric_limits<juce::int64>::min();
-
-// Nanoseconds from the file clock's epoch (which may lie ahead: the count can be negative), or
-// missing: a second change within the same millisecond still shows.
-juce::int64 modifiedTime (const juce::File& file)
-{
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time (std::filesystem::path (file.getFullPathName().toStdString()), error);
-
-    if (error)
-        return missing;
-
-    return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (time.time_since_epoch()).count();
 }
 
 bool isTransient (const PresetIndexEntry& entry)
@@ -80,22 +47,12 @@ bool isTransient (const PresetIndexEntry& entry)
 }
 } // namespace
 
-SharedPresetScan::Stamp SharedPresetScan::stamp (const juce::File& presetsFolder, const juce::File& indexFile)
-{
-    Stamp s;
-    s.folderTime = modifiedTime (presetsFolder);
-    s.quarantineTime = modifiedTime (presetsFolder.getChildFile ("Quarantine"));
-    s.indexTime = modifiedTime (indexFile);
-    s.indexSize = indexFile.existsAsFile() ? indexFile.getSize() : -1;
-    return s;
-}
-
 std::shared_ptr<const SharedPresetScan::Entries> SharedPresetScan::find (const juce::File& presetsFolder, const juce::File& indexFile)
 {
     if (presetsFolder.getFullPathName().isEmpty() || indexFile.getFullPathName().isEmpty())
         return nullptr;
 
-    const auto now = stamp (presetsFolder, indexFile);
+    const auto now = Stamp::of (presetsFolder, indexFile);
     const std::lock_guard<std::mutex> hold (registryLock());
     const auto found = registry().find (keyOf (presetsFolder, indexFile));
 
@@ -112,9 +69,9 @@ void SharedPresetScan::publish (const juce::File& presetsFolder, const juce::Fil
         return;
 
     const auto key = keyOf (presetsFolder, indexFile);
-    const auto after = stamp (presetsFolder, indexFile);
+    const auto after = Stamp::of (presetsFolder, indexFile);
     const bool usable = folderStampBeforeScan.folderTime == after.folderTime && folderStampBeforeScan.quarantineTime == after.quarantineTime
-                        && after.indexTime != missing && after.indexSize >= 0 && std::none_of (userEntries.begin(), userEntries.end(), isTransient);
+                        && after.indexTime != Stamp::missing && after.indexSize >= 0 && std::none_of (userEntries.begin(), userEntries.end(), isTransient);
 
     if (! usable)
     {
@@ -135,36 +92,17 @@ void SharedPresetScan::publish (const juce::File& presetsFolder, const juce::Fil
 std::shared_ptr<PresetScanJob> SharedPresetScan::scanInBackground (const juce::File& presetsFolder, const juce::File& indexFile)
 {
     const auto key = keyOf (presetsFolder, indexFile);
-    const auto now = stamp (presetsFolder, indexFile);
+    const auto now = Stamp::of (presetsFolder, indexFile);
     const std::lock_guard<std::mutex> hold (registryLock());
 
-    if (auto running = runningScans()[key].lock(); running != nullptr && ! running->hasFinished()
-                                                     && running->getStampBeforeScan().folderTime == now.folderTime
-                                                     && running->getStampBeforeScan().quarantineTime == now.quarantineTime)
+    if (auto running = runningScans()[key].lock(); running != nullptr && ! running->hasFinished() && running->getStampBeforeScan().sameFolders (now))
         return running;
 
-    auto job = PresetScanJob::start (presetsFolder, indexFile, PresetLibrary::FileSteps::real(), true);
+    auto job = PresetScanJob::start (presetsFolder, indexFile, PresetFileSteps::real(),
+                                     [presetsFolder, indexFile] (const Stamp& before, const Entries& found)
+                                     { publish (presetsFolder, indexFile, before, found); });
     runningScans()[key] = job;
     return job;
-}
-
-std::unique_lock<std::mutex> SharedPresetScan::holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel)
-{
-    auto& mutex = folderLock (presetsFolder.getFullPathName());
-
-    if (cancel == nullptr)
-        return std::unique_lock<std::mutex> (mutex);
-
-    // Another scan of the folder can take a while; the waiting one looks at its cancel flag meanwhile.
-    while (! cancel->load())
-    {
-        if (mutex.try_lock())
-            return std::unique_lock<std::mutex> (mutex, std::adopt_lock);
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-
-    return {};
 }
 
 void SharedPresetScan::clear()

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "creator/presets/PresetFolderStamp.h"
 #include "creator/presets/PresetIndexEntry.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class PresetScanJob;
@@ -26,20 +25,9 @@ class SharedPresetScan
 public:
     using Entries = std::vector<PresetIndexEntry>;
 
-    // What a scan is checked against; taken with a few file-system queries, no folder listing.
-    struct Stamp
-    {
-        juce::int64 folderTime = 0, quarantineTime = 0, indexTime = 0, indexSize = 0;
-
-        bool operator== (const Stamp& other) const noexcept
-        {
-            return folderTime == other.folderTime && quarantineTime == other.quarantineTime && indexTime == other.indexTime
-                   && indexSize == other.indexSize;
-        }
-    };
-
-    // folders is taken before a scan, the index after the scan has written it.
-    static Stamp stamp (const juce::File& presetsFolder, const juce::File& indexFile);
+    // What a scan is checked against: its folders are taken before a scan, the index after the scan
+    // has written it.
+    using Stamp = PresetFolderStamp;
 
     // The user entries of the last scan published for the folder and index file, or nullptr when
     // there is none or the stamp does not match any more.
@@ -56,12 +44,6 @@ public:
     // the folder and its quarantine looked as they do now. Otherwise a new scan is started and
     // offered to the next library. nullptr when no thread could be started.
     static std::shared_ptr<PresetScanJob> scanInBackground (const juce::File& presetsFolder, const juce::File& indexFile);
-
-    // Held by every scan of a presets folder while it lists, reads, quarantines and writes the index,
-    // so that two scans of one folder never run at once in the process (both would move the same
-    // damaged file). Never held while waiting for anything but another scan. A wait that cancel
-    // (when given) stops returns a lock that is not held.
-    static std::unique_lock<std::mutex> holdFolder (const juce::File& presetsFolder, const std::atomic<bool>* cancel = nullptr);
 
     // Forgets every published scan and every running one (for tests).
     static void clear();

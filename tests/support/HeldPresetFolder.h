@@ -1,6 +1,6 @@
 #pragma once
 
-#include "creator/presets/SharedPresetScan.h"
+#include "creator/presets/PresetFolderLock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -19,7 +19,7 @@ public:
     explicit HeldPresetFolder (const juce::File& presetsFolder)
         : holder ([this, presetsFolder]
                   {
-                      const auto hold = SharedPresetScan::holdFolder (presetsFolder);
+                      const auto hold = holdPresetFolder (presetsFolder);
                       std::unique_lock<std::mutex> lock (mutex);
                       held = true;
                       changed.notify_all();
