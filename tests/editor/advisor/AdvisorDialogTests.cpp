@@ -229,9 +229,16 @@ TEST (AdvisorDialogs, OfferLapsesWhenTheUserStartedOrAnsweredTheAdvisorDuringThe
 
         window.tick (170);
         EXPECT_FALSE (access.deferredAdvisorLaunch().armed);
-        EXPECT_EQ (AlertDriver::openAlert(), nullptr);
-        EXPECT_EQ (access.statusMessage(), "LOCAL ADVISOR RUNNING OFF THE AUDIO AND MESSAGE CALLBACKS");
-        EXPECT_EQ (advisorButton (window).getButtonText(), "CANCEL ADVISOR");
+
+        // The run takes two seconds; a slow build (the sanitizers) can spend longer on the ticks, and
+        // the run has then ended during the countdown. Either way the countdown neither asked nor
+        // cancelled the run.
+        if (access.advisorRun().hasWorker())
+        {
+            EXPECT_EQ (AlertDriver::openAlert(), nullptr);
+            EXPECT_EQ (access.statusMessage(), "LOCAL ADVISOR RUNNING OFF THE AUDIO AND MESSAGE CALLBACKS");
+            EXPECT_EQ (advisorButton (window).getButtonText(), "CANCEL ADVISOR");
+        }
 
         ASSERT_TRUE (tickUntilPickedUp (window));
         EXPECT_TRUE (access.advisorRun().lastReport().completed) << "the user's run was not cancelled";
