@@ -92,7 +92,12 @@ void AdvisorActions::launchSetupAdvisor (bool confirmFirst)
                                           });
             break;
 
-        case AdvisorRun::Launch::started: controls.advisorButton.setButtonText ("CANCEL ADVISOR"); break;
+        case AdvisorRun::Launch::started:
+            // A run started (by the user, or by the offer's own confirmation) is what the start-up offer
+            // would ask for: the offer lapses, also when the run ends before the countdown would have.
+            deferredAdvisorLaunch.armed = false;
+            controls.advisorButton.setButtonText ("CANCEL ADVISOR");
+            break;
         case AdvisorRun::Launch::cancelRequested:
         case AdvisorRun::Launch::failedToStart: break;
     }

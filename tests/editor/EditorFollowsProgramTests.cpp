@@ -322,7 +322,7 @@ void expectControlsShowTheProgram (EditorWindow& window, VortisaneAudioProcessor
 }
 
 // A standalone session killed after it autosaved with a 20 ms fade, 16 bars and drive at 61.
-void leaveAKilledSession()
+[[maybe_unused]] void leaveAKilledSession()
 {
     std::mt19937 random (35);
     auto processor = makeStandaloneProcessor();

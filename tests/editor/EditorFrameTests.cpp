@@ -219,10 +219,10 @@ TEST (EditorFrame, ControlsStartWithTheirCaptionsItemsAndValues)
     EXPECT_LT (seed.getLargeIntValue(), juce::int64 (1) << 31);
 
     // Typing into the seed field keeps digits only, at most ten. On a busy display a late window
-    // focus event can take the focus from the field, or hand it back with the whole text selected
-    // (the field selects all when focus returns other than by a click), so the field is clicked again
-    // (at its right end, where the caret goes to the end of the text) whenever it lost the focus or
-    // holds a selection, as a user would before typing on.
+    // focus event can take the focus from the field, or hand it back with the whole text selected.
+    // The field is then clicked (at its right end) until it has the focus and no selection: the click
+    // that gives it the focus selects the whole text, the next one puts the caret at the end, as a
+    // user would click before typing on.
     auto& seedField = access.seedEditor();
     seedField.setText ({}, juce::dontSendNotification);
     const auto focusSeedField = [&]
@@ -235,8 +235,10 @@ TEST (EditorFrame, ControlsStartWithTheirCaptionsItemsAndValues)
 
     for (const auto c : juce::String ("12ab345678901"))
     {
-        if (! seedField.hasKeyboardFocus (false) || ! seedField.getHighlightedRegion().isEmpty())
+        for (int attempt = 0; attempt < 5 && (! seedField.hasKeyboardFocus (false) || ! seedField.getHighlightedRegion().isEmpty());
+             ++attempt)
             focusSeedField();
+
         window.pressKey (juce::KeyPress (c, {}, c));
     }
 

@@ -180,8 +180,12 @@ TEST_F (PresetBrowserWindow, SearchRebuildsOnceTwelveTicksAfterTheLastKey)
     const auto before = access().presetSelectorRebuilds();
     for (const auto c : juce::String ("zzqqx"))
     {
-        if (! search.hasKeyboardFocus (false))
+        // The click that gives the field the focus back selects its text; the next puts the caret at the end.
+        auto* field = dynamic_cast<juce::TextEditor*> (&search);
+        for (int attempt = 0; attempt < 5 && (! search.hasKeyboardFocus (false) || (field != nullptr && ! field->getHighlightedRegion().isEmpty()));
+             ++attempt)
             focusSearch();
+
         window->pressKey (juce::KeyPress (c, {}, c));
     }
 

@@ -226,6 +226,7 @@ TEST (AdvisorDialogs, OfferLapsesWhenTheUserStartedOrAnsweredTheAdvisorDuringThe
         window.tick (10);
         window.click (advisorButton (window));
         ASSERT_TRUE (access.advisorRun().hasWorker());
+        EXPECT_FALSE (access.deferredAdvisorLaunch().armed) << "the user's run makes the offer lapse at once";
 
         window.tick (170);
         EXPECT_FALSE (access.deferredAdvisorLaunch().armed);

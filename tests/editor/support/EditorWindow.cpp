@@ -241,6 +241,10 @@ void EditorWindow::type (const juce::String& text)
         {
             field->grabKeyboardFocus();
             pumpMessages (10);
+
+            // A text field given the focus back selects its whole text; typing goes on at the end.
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (field.getComponent()); editor != nullptr && editor->hasKeyboardFocus (false))
+                editor->setCaretPosition (editor->getTotalNumChars());
         }
 
         pressKey (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), juce::ModifierKeys(), c));
