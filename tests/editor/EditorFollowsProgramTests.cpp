@@ -104,9 +104,8 @@ TEST (EditorFollowsProgram, ClickedSlidersKeepFollowingAndArrowsNudgeTheHeldValu
         window.tick();
 
         auto& s = slider (window, row.id);
-        window.click (s);
+        ASSERT_TRUE (window.clickToFocus (s));
         runAudio (*processor);
-        ASSERT_TRUE (s.hasKeyboardFocus (false));
 
         row.moveInProgram (*processor);
         window.tick (2);
@@ -176,7 +175,7 @@ TEST (EditorFollowsProgram, OnlyTheMovedEndTakesTheSlidersStep)
     ASSERT_TRUE (processor->setSourceRange (start, end, false, false, unused)) << unused;
     window.tick();
     auto& out = slider (window, "sourceRangeOut");
-    out.grabKeyboardFocus();
+    ASSERT_TRUE (window.focus (out));
     window.pressKey (juce::KeyPress (juce::KeyPress::leftKey));
     range = processor->getSourceRange();
     EXPECT_DOUBLE_EQ (range.start, start);

@@ -101,7 +101,7 @@ TEST (EditorQuarnPaths, APersonalityChangeRegeneratesFromTheSessionsBefore)
 
     auto& personality = *dynamic_cast<juce::ComboBox*> (window.find ("quarnPersonality"));
     const auto shapeBefore = personality.getSelectedItemIndex();
-    personality.grabKeyboardFocus();
+    ASSERT_TRUE (window.focus (personality));
     pumpMessages (10);
     window.pressKey (juce::KeyPress (juce::KeyPress::downKey));
     pumpMessages (50);

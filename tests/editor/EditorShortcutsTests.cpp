@@ -118,7 +118,7 @@ TEST (EditorShortcuts, KeysTheEditorDoesNotOwnReachTheWindow)
         {
             auto& window = c.standalone ? standaloneWindow : pluginWindow;
             const auto code = c.code >= 'A' && c.code <= 'Z' ? letterCode ((char) c.code, letterCase) : c.code;
-            window.editor().grabKeyboardFocus();
+            window.focus (window.editor());
             EXPECT_EQ (press (window, code, c.modifiers), c.consumed) << c.name << " " << letterCase;
             EXPECT_FALSE ((c.standalone ? *standalone : *plugin).isPlaying()) << c.name;
         }
@@ -130,7 +130,7 @@ TEST (EditorShortcuts, SpacePlaysAndPausesAndArrowsSeekWithinTheRange)
     EditorWindow window (*processor);
     auto access = window.access();
     loadAndWait (window, *processor, "keys.wav");
-    window.editor().grabKeyboardFocus();
+    window.focus (window.editor());
 
     EXPECT_TRUE (press (window, juce::KeyPress::spaceKey));
     EXPECT_TRUE (processor->isPlaying());
@@ -170,7 +170,7 @@ TEST (EditorShortcuts, EscapeCancelsARunningCaptureAndIsOtherwisePassedOn)
     auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     loadAndWait (window, *processor, "capture.wav");
-    window.editor().grabKeyboardFocus();
+    window.focus (window.editor());
 
     juce::String message;
     ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
@@ -294,7 +294,7 @@ TEST (EditorShortcuts, CtrlShortcutsOpenTheirDialogsOrClickTheirButtons)
         window.tick();
         juce::SystemClipboard::copyTextToClipboard ("not a sound");
         window.editor().setStatusMessage ("UNTOUCHED", 105);
-        window.editor().grabKeyboardFocus();
+        window.focus (window.editor());
 
         EXPECT_TRUE (press (window, c.letter, c.modifiers));
         pumpMessages (200);

@@ -87,7 +87,7 @@ void leaveArtistField (EditorWindow& window)
     window.click (*window.find ("quarnPersonality"));
     window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
     pumpMessages (20);
-    window.editor().grabKeyboardFocus();
+    window.focus (window.editor());
     pumpMessages (10);
 }
 } // namespace

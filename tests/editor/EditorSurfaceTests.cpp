@@ -151,14 +151,13 @@ TEST (EditorSurfaces, FocusMovesToTheSurfaceBoxOnlyFromThePresetControls)
     for (const auto& c : cases)
     {
         editor.setInterfaceMode (false);
-        window.find (c.focused)->grabKeyboardFocus();
-        ASSERT_TRUE (window.find (c.focused)->hasKeyboardFocus (true)) << c.focused;
+        ASSERT_TRUE (window.focus (*window.find (c.focused))) << c.focused;
 
         editor.setInterfaceMode (true);
         EXPECT_TRUE (window.find (c.focusedAfterQuarn)->hasKeyboardFocus (true)) << c.focused;
 
         // Back to Studio moves no focus.
-        window.find ("resultLevel")->grabKeyboardFocus();
+        ASSERT_TRUE (window.focus (*window.find ("resultLevel")));
         editor.setInterfaceMode (false);
         EXPECT_TRUE (window.find ("resultLevel")->hasKeyboardFocus (true)) << c.focused;
     }

@@ -178,6 +178,35 @@ void EditorWindow::click (juce::Component& component)
     click (editorComponent->getLocalPoint (&component, component.getLocalBounds().getCentre()));
 }
 
+bool EditorWindow::clickToFocus (juce::Component& component)
+{
+    for (int attempt = 0; attempt < 5 && ! component.hasKeyboardFocus (false); ++attempt)
+    {
+        if (attempt > 0 && ! peer().isFocused())
+        {
+            peer().grabFocus();
+            pumpMessages (20);
+        }
+
+        click (component);
+    }
+
+    return component.hasKeyboardFocus (false);
+}
+
+bool EditorWindow::focus (juce::Component& component)
+{
+    for (int attempt = 0; attempt < 5 && ! component.hasKeyboardFocus (false); ++attempt)
+    {
+        if (attempt > 0)
+            pumpMessages (20);
+
+        component.grabKeyboardFocus();
+    }
+
+    return component.hasKeyboardFocus (false);
+}
+
 void EditorWindow::doubleClick (juce::Component& component)
 {
     const auto position = editorComponent->getLocalPoint (&component, component.getLocalBounds().getCentre());

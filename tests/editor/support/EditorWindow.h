@@ -32,6 +32,13 @@ public:
     void moveMouse (juce::Point<int> position);
     void click (juce::Point<int> position);
     void click (juce::Component& component);
+    // Clicks the component until it holds the keyboard focus (a few times at most): windows of parallel
+    // test processes on the same display take the X focus now and then, and a user whose click went to
+    // a window that lost the focus clicks again. True when the component has the focus.
+    bool clickToFocus (juce::Component& component);
+    // Gives the component the keyboard focus, taking the window's X focus back first when another
+    // window holds it (a grab fails while the window is not focused). True when the component has it.
+    bool focus (juce::Component& component);
     void doubleClick (juce::Component& component);
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
     // True when some component on the way up from the focused one consumed the key.
