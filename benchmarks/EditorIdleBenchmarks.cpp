@@ -149,7 +149,8 @@ enum Scenario
     bareWindow           // an empty opaque window of the editor's size: what JUCE's window alone costs
 };
 
-// Arguments: visual quality item id (1 AUTO, 2 HIGH, 4 LOW) and the scenario above. The counter is
+// Arguments: visual quality item id (1 AUTO, 2 HIGH, 4 LOW) and the scenario above. AUTO is what a
+// user gets; it runs as HIGH while the ticks come on time. The counter is
 // the process's CPU time (all threads: message thread, JUCE's timer thread, the block thread) over
 // ten seconds of wall time.
 void BM_EditorIdleOnDisplay (benchmark::State& state)
@@ -291,10 +292,14 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
 BENCHMARK (BM_EditorIdleOnDisplay)
         ->Args ({ 2, pluginIdle })
         ->Args ({ 4, pluginIdle })
+        ->Args ({ 1, standaloneIdle })
         ->Args ({ 2, standaloneIdle })
         ->Args ({ 4, standaloneIdle })
+        ->Args ({ 1, standaloneWithSource })
         ->Args ({ 2, standaloneWithSource })
+        ->Args ({ 1, standalonePlaying })
         ->Args ({ 2, standalonePlaying })
+        ->Args ({ 1, fullScreenPlaying })
         ->Args ({ 2, fullScreenPlaying })
         ->Args ({ 2, pluginHiddenByHost })
         ->Args ({ 2, pluginWithoutEditor })

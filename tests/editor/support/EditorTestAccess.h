@@ -126,6 +126,8 @@ public:
     // Paints since the editor opened: full ones and the per-tick ones that cover only the monitor.
     int64_t fullPaints() const { return editor.paintCounts.full; }
     int64_t monitorPaints() const { return editor.paintCounts.monitorOnly; }
+    juce::TooltipWindow& tooltipWindow() { return editor.tooltipWindow; }
+    const TooltipPointerWatch& tooltipPointerWatch() const { return editor.tooltipPointerWatch; }
     juce::Rectangle<int> activityMonitorBounds() const { return editor.activityMonitorBounds(); }
     juce::Rectangle<int> activityMonitorSquare() const { return editor.activityMonitorSquare(); }
 
