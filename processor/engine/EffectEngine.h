@@ -221,7 +221,6 @@ private:
             int channels = 0;
             int start = 0;
             bool stepped = false; // whether the gain row holds the run's gains
-            alignas (16) float aim[maxRun] {}; // under Auto Level, taken before the gains
             alignas (16) float reference[maxRun] {};
             alignas (16) float output[maxRun] {};
             alignas (16) float resultGain[maxRun] {};
@@ -252,8 +251,7 @@ private:
 
         // The aim of the sample with these mean powers of the reference and of the output, after the
         // detectors have taken them in. Auto Level takes a power of it (withPower); without that the
-        // loop has no call in it. Only a source match looks at the gain (to hold it), so under Auto
-        // Level the aims of a whole run can be taken before the gain follows them.
+        // loop has no call in it.
         template <bool withPower>
         float aimOf (float reference, float output) noexcept
         {
@@ -393,7 +391,6 @@ private:
     void applyDelay (Run& __restrict r);
     void applyTone (Run& __restrict r);
     bool levelTakesPower() const noexcept;
-    void takeLevelAims (Run::Level& __restrict level, LevelSteps& steps) const noexcept;
     LevelSteps levelSteps() noexcept;
     void keepLevelSteps (const LevelSteps& steps) noexcept;
     template <typename Maths>

@@ -922,17 +922,14 @@ void EffectEngine::applyTone (Run& __restrict r)
     int n = 0;
 
     // The level stage of the run before goes through its recursion beside the filter's: the two
-    // wait on nothing of each other, so the processor works on both at once.
-    if (auto& level = r.level; level.length > 0)
+    // wait on nothing of each other, so the processor works on both at once. Auto Level takes a
+    // power of every sample's aim from the C library, whose call would make the filter's state leave
+    // its register on every sample; it goes on its own.
+    if (auto& level = r.level; level.length > 0 && ! levelTakesPower())
     {
         auto steps = levelSteps();
-        const bool aimsFirst = levelTakesPower();
-
-        if (aimsFirst)
-            takeLevelAims (level, steps);
-
-        const auto gainAt = [&level, &steps, aimsFirst] (int m)
-        { return (aimsFirst ? steps.follow (level.aim[m]) : steps.follow (steps.aimOf<false> (level.reference[m], level.output[m]))) * level.resultGain[m]; };
+        const auto gainAt = [&level, &steps] (int m)
+        { return steps.follow (steps.aimOf<false> (level.reference[m], level.output[m])) * level.resultGain[m]; };
 
         const int both = std::min (r.length, level.length);
 
@@ -1029,14 +1026,6 @@ bool EffectEngine::levelTakesPower() const noexcept
     return ! levelMode.matchSource && levelMode.autoLevel >= 1;
 }
 
-void EffectEngine::takeLevelAims (Run::Level& __restrict level, LevelSteps& steps) const noexcept
-{
-    // The power of each aim comes from the C library, whose calls would make the gain's recursion
-    // (and whatever runs beside it) leave its registers on every sample; the aims go first.
-    for (int n = 0; n < level.length; ++n)
-        level.aim[n] = steps.aimOf<true> (level.reference[n], level.output[n]);
-}
-
 EffectEngine::LevelSteps EffectEngine::levelSteps() noexcept
 {
     LevelSteps steps;
@@ -1075,10 +1064,8 @@ void EffectEngine::stepLevel (Run::Level& __restrict level)
 
     if (levelTakesPower())
     {
-        takeLevelAims (level, steps);
-
         for (int n = 0; n < level.length; ++n)
-            level.gain[n] = steps.follow (level.aim[n]) * level.resultGain[n];
+            level.gain[n] = steps.follow (steps.aimOf<true> (level.reference[n], level.output[n])) * level.resultGain[n];
     }
     else
     {
