@@ -745,14 +745,12 @@ void EffectEngine::applyFold (Run& __restrict r)
 
 void EffectEngine::applyFracture (Run& __restrict r)
 {
-    using vortisane::engine::LineTap;
     const auto& k = r.ctl;
 
     for (int c = 0; c < 2; ++c)
     {
         auto& line = sliceLines.lines[static_cast<size_t> (c)];
         const int length = line.length();
-        const int writeBefore = line.writePosition();
 
         // The recording always runs, and slices replay it rather than their own output.
         if (! k.anySliceActivity)
@@ -761,46 +759,29 @@ void EffectEngine::applyFracture (Run& __restrict r)
             continue;
         }
 
-        // The recording takes the whole run at once. A slice sample that the run records over only
-        // after the sample that plays it is taken from what the recording held there before.
-        alignas (16) float recordedOver[maxRun];
-
-        const int beforeWrap = std::min (r.length, length - writeBefore);
-
-        for (int m = 0; m < beforeWrap; ++m)
-            recordedOver[m] = line.at (writeBefore + m);
-
-        for (int m = beforeWrap; m < r.length; ++m)
-            recordedOver[m] = line.at (m - beforeWrap);
-
-        line.writeRow (r.x[c], r.length);
-        int sliceStart = fracture.sliceStart[c];
-
         for (int n = 0; n < r.length; ++n)
         {
             // A new slice is the last sliceLength samples recorded before its first sample.
             if (k.sliceStarts[n] && c < numChannels)
             {
-                int start = LineTap::wrap (writeBefore + n, length) - k.sliceLength[n];
+                int start = line.writePosition() - k.sliceLength[n];
 
                 while (start < 0)
                     start += length;
 
-                sliceStart = start % length;
+                fracture.sliceStart[c] = start % length;
             }
+
+            line.writeOne (r.x[c][n]);
 
             if (k.sliceOffset[n] >= 0)
             {
-                const int i = LineTap::wrap (k.sliceOffset[n] + sliceStart, length);
-                const int m = i >= writeBefore ? i - writeBefore : i - writeBefore + length;
-                const float recorded = m > n && m < r.length ? recordedOver[m] : line.at (i);
+                const int i = vortisane::engine::LineTap::wrap (k.sliceOffset[n] + fracture.sliceStart[c], length);
                 // The sample recorded just now is already part of the recording.
-                const float slice = i > k.written[n] ? 0.0f : recorded;
+                const float slice = i > k.written[n] ? 0.0f : line.at (i);
                 r.x[c][n] = r.x[c][n] + (slice - r.x[c][n]) * k.glitch[n] * k.fractureEnvelope[n];
             }
         }
-
-        fracture.sliceStart[c] = sliceStart;
     }
 }
 
