@@ -210,8 +210,24 @@ private:
         alignas (16) float distance[2][maxRun] {};
         alignas (16) float band[2][maxRun] {}; // the spectral filter's band and low outputs
         alignas (16) float low[2][maxRun] {};
-        alignas (16) float gain[maxRun] {};
         alignas (16) float pairs[3][2 * maxRun] {}; // rows of both channels' values, sample by sample
+
+        // The level stage of a run waits for the next run, whose tone filter takes its recursion
+        // along sample by sample (see applyTone): its powers, its output before the gain and where
+        // that goes in the buffer. The last run of a block takes it on its own.
+        struct Level
+        {
+            int length = 0; // 0 while none waits
+            int channels = 0;
+            int start = 0;
+            bool stepped = false; // whether the gain row holds the run's gains
+            alignas (16) float reference[maxRun] {};
+            alignas (16) float output[maxRun] {};
+            alignas (16) float resultGain[maxRun] {};
+            alignas (16) float out[2][maxRun] {};
+            alignas (16) float gain[maxRun] {};
+        };
+        Level level;
     };
 
     // How the level stage steers the gain during this block.
@@ -220,6 +236,62 @@ private:
         bool matchSource = true;
         int autoLevel = 0;
         float lowestGain = 1, highestGain = 1, exponent = 1;
+        float lowestPower = 1, highestPower = 1; // the limits to the exponent
+    };
+
+    // The level stage's recursions through one run on copies, which the compiler may keep in
+    // registers: the detectors' levels, then the gain they steer.
+    struct LevelSteps
+    {
+        float input = 0, outputPower = 0, gain = 1;
+        bool steered = true, matching = true;
+        float lowestGain = 1, highestGain = 1, exponent = 1, lowestPower = 1, highestPower = 1;
+        float detect = 0, fall = 0, rise = 0, lowestAutoGain = 1, highestAutoGain = 1;
+        vortisane::engine::LoneSampleGuard inputGuard, outputGuard;
+
+        // The aim of the sample with these mean powers of the reference and of the output, after the
+        // detectors have taken them in. Auto Level takes a power of it (withPower); without that the
+        // loop has no call in it.
+        template <bool withPower>
+        float aimOf (float reference, float output) noexcept
+        {
+            inputGuard.takeBackLoneSample (reference, input, detect);
+            outputGuard.takeBackLoneSample (output, outputPower, detect);
+            input += (reference - input) * detect;
+            outputPower += (output - outputPower) * detect;
+
+            // Where there is nothing to measure, a source match holds its gain and auto level lets it
+            // return to unity.
+            float aim = 1.0f;
+
+            if (steered)
+            {
+                const bool measured = input > 1.0e-8f && outputPower > 1.0e-10f;
+
+                if (measured)
+                {
+                    aim = std::clamp (std::sqrt ((input + 1.0e-8f) / (outputPower + 1.0e-8f)), lowestGain, highestGain);
+
+                    // An aim held at a limit takes the power found for the limit once per block.
+                    if (withPower && ! matching)
+                        aim = aim == lowestGain ? lowestPower : (aim == highestGain ? highestPower : std::pow (aim, exponent));
+                }
+                else if (matching)
+                {
+                    aim = gain;
+                }
+            }
+
+            return aim;
+        }
+
+        // The gain of the sample, moved towards its aim.
+        float follow (float aim) noexcept
+        {
+            gain += (aim - gain) * (gain > aim ? fall : rise);
+            gain = std::clamp (gain, lowestAutoGain, highestAutoGain);
+            return gain;
+        }
     };
 
     // Block-wide maxima of the meters.
@@ -318,11 +390,16 @@ private:
     template <typename Maths>
     void applyDelay (Run& __restrict r);
     void applyTone (Run& __restrict r);
+    bool levelTakesPower() const noexcept;
+    LevelSteps levelSteps() noexcept;
+    void keepLevelSteps (const LevelSteps& steps) noexcept;
     template <typename Maths>
     void applyOutputAndMix (Run& __restrict r) const;
 
+    void takeLevelPowers (Run& __restrict r, int start, bool matchSource) const;
+    void stepLevel (Run::Level& __restrict level);
     template <typename Maths>
-    void applyLevelStage (Run& __restrict r, bool matchSource);
+    void applyLevelGain (Run::Level& __restrict level);
     void finishBlock (bool hadSamples);
     void restartStatesIfNotFinite() noexcept;
 

@@ -150,6 +150,21 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
             std::copy (from, from + count, to);
     };
 
+    // A run's level stage: its gain recursion (unless the tone filter of the next run took it along),
+    // the gain, and the run's output to the buffer.
+    const auto finishLevel = [this, &copyRun, &channelData] (Run::Level& level)
+    {
+        if (! level.stepped)
+            stepLevel (level);
+
+        applyLevelGain<Maths> (level);
+
+        for (int c = 0; c < level.channels; ++c)
+            copyRun (level.out[c], channelData[c] + level.start, level.length);
+
+        level.length = 0;
+    };
+
     // The control never depends on the audio, so it runs ahead for a short run of samples; the chain
     // then takes every stage through the run before the next stage. Each stage's state still moves
     // sample by sample, so the result is the same as taking one sample at a time through everything.
@@ -172,14 +187,19 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
                 std::fill (r.dry[c], r.dry[c] + length, 0.0f);
         }
 
+        // The chain takes the level stage of the run before along with its tone filter where it
+        // can; that run's output then goes to the buffer, and this run's level stage waits.
         runChain<Maths> (r);
-        applyLevelStage<Maths> (r, params.matchSourceLevel);
-        restartStatesIfNotFinite();
 
-        for (int c = 0; c < channels; ++c)
-            copyRun (r.out[c], channelData[c] + start, length);
+        if (r.level.length > 0)
+            finishLevel (r.level);
+
+        takeLevelPowers (r, start, params.matchSourceLevel);
+        restartStatesIfNotFinite();
     }
 
+    finishLevel (r.level);
+    restartStatesIfNotFinite();
     finishBlock (true);
 }
 
@@ -206,6 +226,8 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
     levelMode.lowestGain = gainOfDecibels (-limit);
     levelMode.highestGain = gainOfDecibels (limit);
     levelMode.exponent = params.autoLevel >= 2 ? 0.65f : 0.35f;
+    levelMode.lowestPower = std::pow (levelMode.lowestGain, levelMode.exponent);
+    levelMode.highestPower = std::pow (levelMode.highestGain, levelMode.exponent);
 
     meters = BlockMeters {};
     activity.fractureFlash *= 0.72f;
@@ -878,8 +900,35 @@ void EffectEngine::applyTone (Run& __restrict r)
     float* values = r.pairs[0];
     vortisane::engine::interleaveRows (r.y[0], r.y[1], values, r.length);
     auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
+    int n = 0;
 
-    for (int n = 0; n < r.length; ++n)
+    // The level stage of the run before goes through its recursion beside the filter's: the two
+    // wait on nothing of each other, so the processor works on both at once. Auto Level takes a
+    // power of every sample's aim from the C library, whose call would make the filter's state leave
+    // its register on every sample; it goes on its own.
+    if (auto& level = r.level; level.length > 0 && ! levelTakesPower())
+    {
+        auto steps = levelSteps();
+        const auto gainAt = [&level, &steps] (int m)
+        { return steps.follow (steps.aimOf<false> (level.reference[m], level.output[m])) * level.resultGain[m]; };
+
+        const int both = std::min (r.length, level.length);
+
+        for (; n < both; ++n)
+        {
+            state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (r.ctl.toneCoefficient[n]);
+            state.store (values + 2 * n);
+            level.gain[n] = gainAt (n);
+        }
+
+        for (int m = both; m < level.length; ++m)
+            level.gain[m] = gainAt (m);
+
+        keepLevelSteps (steps);
+        level.stepped = true;
+    }
+
+    for (; n < r.length; ++n)
     {
         state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (r.ctl.toneCoefficient[n]);
         state.store (values + 2 * n);
@@ -915,20 +964,24 @@ void EffectEngine::applyOutputAndMix (Run& __restrict r) const
 //==================================================================================================
 // Level stage and meters
 
-template <typename Maths>
-void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
+void EffectEngine::takeLevelPowers (Run& __restrict r, int start, bool matchSource) const
 {
     const auto& k = r.ctl;
+    auto& level = r.level;
     const int channels = r.channels;
     const auto divisor = static_cast<float> (std::max (1, channels));
 
-    // The powers of every sample first, then the gain's recursion, then the gain.
-    alignas (16) float reference[maxRun], output[maxRun];
+    level.length = r.length;
+    level.channels = channels;
+    level.start = start;
+    level.stepped = false;
 
+    // The powers of every sample first; the gain's recursion follows them later.
     for (int n = 0; n < r.length; ++n)
     {
-        reference[n] = 0.0f;
-        output[n] = 0.0f;
+        level.reference[n] = 0.0f;
+        level.output[n] = 0.0f;
+        level.resultGain[n] = k.resultGain[n];
     }
 
     for (int c = 0; c < channels; ++c)
@@ -936,75 +989,90 @@ void EffectEngine::applyLevelStage (Run& __restrict r, bool matchSource)
         for (int n = 0; n < r.length; ++n)
         {
             const float v = matchSource ? r.dry[c][n] : k.inGain[n] * r.dry[c][n];
-            reference[n] += v * v;
-            output[n] += r.out[c][n] * r.out[c][n];
+            level.reference[n] += v * v;
+            level.output[n] += r.out[c][n] * r.out[c][n];
+            level.out[c][n] = r.out[c][n];
         }
     }
 
     for (int n = 0; n < r.length; ++n)
     {
-        reference[n] = reference[n] / divisor;
-        output[n] = output[n] / divisor;
+        level.reference[n] = level.reference[n] / divisor;
+        level.output[n] = level.output[n] / divisor;
+    }
+}
+
+bool EffectEngine::levelTakesPower() const noexcept
+{
+    return ! levelMode.matchSource && levelMode.autoLevel >= 1;
+}
+
+EffectEngine::LevelSteps EffectEngine::levelSteps() noexcept
+{
+    LevelSteps steps;
+    steps.input = levelStage.inputPower;
+    steps.outputPower = levelStage.outputPower;
+    steps.gain = levelStage.autoGain;
+    steps.steered = levelMode.matchSource || levelMode.autoLevel >= 1;
+    steps.matching = levelMode.matchSource;
+    steps.lowestGain = levelMode.lowestGain;
+    steps.highestGain = levelMode.highestGain;
+    steps.exponent = levelMode.exponent;
+    steps.lowestPower = levelMode.lowestPower;
+    steps.highestPower = levelMode.highestPower;
+    steps.detect = levelDetectCoefficient;
+    steps.fall = gainFallCoefficient;
+    steps.rise = gainRiseCoefficient;
+    steps.lowestAutoGain = lowestAutoGain;
+    steps.highestAutoGain = highestAutoGain;
+    steps.inputGuard = levelStage.inputGuard;
+    steps.outputGuard = levelStage.outputGuard;
+    return steps;
+}
+
+void EffectEngine::keepLevelSteps (const LevelSteps& steps) noexcept
+{
+    levelStage.inputPower = steps.input;
+    levelStage.outputPower = steps.outputPower;
+    levelStage.autoGain = steps.gain;
+    levelStage.inputGuard = steps.inputGuard;
+    levelStage.outputGuard = steps.outputGuard;
+}
+
+void EffectEngine::stepLevel (Run::Level& __restrict level)
+{
+    auto steps = levelSteps();
+
+    if (levelTakesPower())
+    {
+        for (int n = 0; n < level.length; ++n)
+            level.gain[n] = steps.follow (steps.aimOf<true> (level.reference[n], level.output[n])) * level.resultGain[n];
+    }
+    else
+    {
+        for (int n = 0; n < level.length; ++n)
+            level.gain[n] = steps.follow (steps.aimOf<false> (level.reference[n], level.output[n])) * level.resultGain[n];
     }
 
-    // The detectors' recursions and the gain's own recursion in one loop: the gain of a sample
-    // follows from the detectors' levels of the same sample alone, so the processor works on both
-    // recursions at once instead of waiting for each in turn. The recursions run on copies, which the
-    // compiler may keep in registers throughout.
-    float input = levelStage.inputPower, outputPower = levelStage.outputPower;
-    float gain = levelStage.autoGain;
-    const bool steered = levelMode.matchSource || levelMode.autoLevel >= 1;
-    const bool matching = levelMode.matchSource;
-    const float lowestGain = levelMode.lowestGain, highestGain = levelMode.highestGain, exponent = levelMode.exponent;
+    keepLevelSteps (steps);
+    level.stepped = true;
+}
 
-    for (int n = 0; n < r.length; ++n)
+template <typename Maths>
+void EffectEngine::applyLevelGain (Run::Level& __restrict level)
+{
+    for (int c = 0; c < level.channels; ++c)
     {
-        levelStage.inputGuard.takeBackLoneSample (reference[n], input, levelDetectCoefficient);
-        levelStage.outputGuard.takeBackLoneSample (output[n], outputPower, levelDetectCoefficient);
-        input += (reference[n] - input) * levelDetectCoefficient;
-        outputPower += (output[n] - outputPower) * levelDetectCoefficient;
+        float* out = level.out[c];
+        alignas (16) float magnitude[maxRun];
 
-        // Where there is nothing to measure, a source match holds its gain and auto level lets it
-        // return to unity.
-        float aim = 1.0f;
-
-        if (steered)
+        for (int n = 0; n < level.length; ++n)
         {
-            const bool measured = input > 1.0e-8f && outputPower > 1.0e-10f;
-
-            if (measured)
-            {
-                aim = std::clamp (std::sqrt ((input + 1.0e-8f) / (outputPower + 1.0e-8f)), lowestGain, highestGain);
-
-                if (! matching)
-                    aim = std::pow (aim, exponent);
-            }
-            else if (matching)
-            {
-                aim = gain;
-            }
+            out[n] *= level.gain[n];
+            magnitude[n] = std::abs (out[n]);
         }
 
-        gain += (aim - gain) * (gain > aim ? gainFallCoefficient : gainRiseCoefficient);
-        gain = std::clamp (gain, lowestAutoGain, highestAutoGain);
-        r.gain[n] = gain * k.resultGain[n];
-    }
-
-    levelStage.inputPower = input;
-    levelStage.outputPower = outputPower;
-    levelStage.autoGain = gain;
-
-    for (int c = 0; c < channels; ++c)
-    {
-        float* level = r.shaped[c];
-
-        for (int n = 0; n < r.length; ++n)
-        {
-            r.out[c][n] *= r.gain[n];
-            level[n] = std::abs (r.out[c][n]);
-        }
-
-        meters.peak = Maths::Rows::largestOf (meters.peak, level, r.length);
+        meters.peak = Maths::Rows::largestOf (meters.peak, magnitude, level.length);
     }
 }
 

@@ -33,11 +33,20 @@ float largestSineLevel (float largest, const double* phase, const float* scale, 
         return largest;
 
     const double first = phase[0], last = phase[count - 1];
-    bool sameScale = true;
 
-    // To the last bit, so that a zero of the other sign counts as another scale.
+    // To the last bit, so that a zero of the other sign counts as another scale; every value is
+    // looked at, so that the compiler may take whole vectors of them at a time.
+    uint32_t firstScale, differences = 0;
+    std::memcpy (&firstScale, scale, sizeof (float));
+
     for (int n = 1; n < count; ++n)
-        sameScale = sameScale && std::memcmp (scale + n, scale, sizeof (float)) == 0;
+    {
+        uint32_t bits;
+        std::memcpy (&bits, scale + n, sizeof (float));
+        differences |= bits ^ firstScale;
+    }
+
+    const bool sameScale = differences == 0;
 
     if (sameScale && last >= first && std::floor (4.0 * first) == std::floor (4.0 * last))
     {

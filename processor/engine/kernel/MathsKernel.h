@@ -82,10 +82,21 @@ inline void tanhRow (float* v, int count) noexcept
 {
     const auto one = F::broadcast (1.0f);
 
+    // A row of values that all lie near zero (a quiet stretch) takes only the quotient for them.
+    // Tiny values would otherwise pass through the other one's powers as subnormals, which the
+    // processor handles slowly. The choice is made for the whole row, so that it is taken the same
+    // way throughout instead of once per vector.
+    bool nearZero = true;
+
+    for (int i = 0; i < count; i += F::size)
+        nearZero = nearZero && F::bitsOf (F::less (F::magnitude (F::load (v + i)), F::broadcast (tanhSmallLimit))) == F::allLanes;
+
     for (int i = 0; i < count; i += F::size)
     {
         const auto x = F::load (v + i);
         const auto a = F::min (F::magnitude (x), F::broadcast (tanhLargeLimit));
+        const auto small = F::less (a, F::broadcast (tanhSmallLimit));
+        auto pLarge = one, qLarge = one;
 
         // Near zero.
         const auto x2 = F::mul (x, x);
@@ -98,23 +109,25 @@ inline void tanhRow (float* v, int count) noexcept
                         F::add (F::broadcast (62370.0f), F::mul (x2, F::add (F::broadcast (3150.0f), F::mul (x2, F::broadcast (28.0f)))))));
 
         // Elsewhere, through e^-2a, its power of two put straight into the exponent bits.
-        const auto y = F::mul (F::broadcast (-2.0f), a);
-        const auto n = F::roundToInts (F::mul (y, F::broadcast (log2e)));
-        const auto nf = F::toFloats (n);
-        const auto r = F::sub (F::sub (y, F::mul (nf, F::broadcast (ln2High))), F::mul (nf, F::broadcast (ln2Low)));
-        const auto z = F::mul (r, r);
-        auto e = F::broadcast (expC7);
-        e = F::add (F::mul (e, r), F::broadcast (expC6));
-        e = F::add (F::mul (e, r), F::broadcast (expC5));
-        e = F::add (F::mul (e, r), F::broadcast (expC4));
-        e = F::add (F::mul (e, r), F::broadcast (expC3));
-        e = F::add (F::mul (e, r), F::broadcast (expC2));
-        e = F::add (F::add (F::mul (e, z), r), one);
-        e = F::intsAsBits (F::addInts (F::bitsAsInts (e), F::template shiftLeft<23> (n)));
-        const auto pLarge = F::orBits (F::sub (one, e), F::signOf (x));
-        const auto qLarge = F::add (one, e);
+        if (! nearZero)
+        {
+            const auto y = F::mul (F::broadcast (-2.0f), a);
+            const auto n = F::roundToInts (F::mul (y, F::broadcast (log2e)));
+            const auto nf = F::toFloats (n);
+            const auto r = F::sub (F::sub (y, F::mul (nf, F::broadcast (ln2High))), F::mul (nf, F::broadcast (ln2Low)));
+            const auto z = F::mul (r, r);
+            auto e = F::broadcast (expC7);
+            e = F::add (F::mul (e, r), F::broadcast (expC6));
+            e = F::add (F::mul (e, r), F::broadcast (expC5));
+            e = F::add (F::mul (e, r), F::broadcast (expC4));
+            e = F::add (F::mul (e, r), F::broadcast (expC3));
+            e = F::add (F::mul (e, r), F::broadcast (expC2));
+            e = F::add (F::add (F::mul (e, z), r), one);
+            e = F::intsAsBits (F::addInts (F::bitsAsInts (e), F::template shiftLeft<23> (n)));
+            pLarge = F::orBits (F::sub (one, e), F::signOf (x));
+            qLarge = F::add (one, e);
+        }
 
-        const auto small = F::less (a, F::broadcast (tanhSmallLimit));
         const auto result = F::div (F::select (small, p, pLarge), F::select (small, q, qLarge));
 
         // NaN lanes stay NaN (the minimum above would have replaced them by the limit).

@@ -253,6 +253,32 @@ TEST (EffectEngine, OutputDoesNotDependOnTheBlockSize)
     }
 }
 
+// At a low rate and a slow tempo a slice is long enough that, played twice, it reaches back almost
+// a whole recording: the samples it replays lie just ahead of where the recording goes on. One
+// sample per block takes the recording sample by sample; longer blocks must replay the same.
+TEST (EffectEngine, LongSlicesReplayTheRecordingAsItWasWhateverTheBlockSize)
+{
+    EngineParameters params;
+    params.glitch = 1.0f;
+    params.reverse = 0.5f;
+    params.chaos = 1.0f;
+    params.division = 0;
+    const double rate = 8000.0;
+    const auto input = noise (2, static_cast<int> (40 * rate), 0.5f, 11);
+
+    EffectEngine reference;
+    reference.prepare (rate, 2);
+    const auto expected = render (reference, input, params, 30.0, 1);
+    ASSERT_GT (reference.activity.fractureCount, 5);
+
+    for (const int blockSize : { 64, 512 })
+    {
+        EffectEngine engine;
+        engine.prepare (rate, 2);
+        EXPECT_EQ (render (engine, input, params, 30.0, blockSize), expected) << "block size " << blockSize;
+    }
+}
+
 TEST (EffectEngine, ProcessAllocatesNothingAndTakesNoLock)
 {
     if (! vortisane::testing::countingAvailable())
