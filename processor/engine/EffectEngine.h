@@ -244,8 +244,8 @@ private:
     struct LevelSteps
     {
         float input = 0, outputPower = 0, gain = 1;
-        bool steered = true, matching = true;
-        float lowestGain = 1, highestGain = 1, exponent = 1, lowestPower = 1, highestPower = 1;
+        LevelMode mode;
+        bool steered = true; // a source match or auto level
         float detect = 0, fall = 0, rise = 0, lowestAutoGain = 1, highestAutoGain = 1;
         vortisane::engine::LoneSampleGuard inputGuard, outputGuard;
 
@@ -270,13 +270,14 @@ private:
 
                 if (measured)
                 {
-                    aim = std::clamp (std::sqrt ((input + 1.0e-8f) / (outputPower + 1.0e-8f)), lowestGain, highestGain);
+                    aim = std::clamp (std::sqrt ((input + 1.0e-8f) / (outputPower + 1.0e-8f)), mode.lowestGain, mode.highestGain);
 
                     // An aim held at a limit takes the power found for the limit once per block.
-                    if (withPower && ! matching)
-                        aim = aim == lowestGain ? lowestPower : (aim == highestGain ? highestPower : std::pow (aim, exponent));
+                    if (withPower && ! mode.matchSource)
+                        aim = aim == mode.lowestGain ? mode.lowestPower
+                                                     : (aim == mode.highestGain ? mode.highestPower : std::pow (aim, mode.exponent));
                 }
-                else if (matching)
+                else if (mode.matchSource)
                 {
                     aim = gain;
                 }

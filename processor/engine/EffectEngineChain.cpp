@@ -1013,13 +1013,8 @@ EffectEngine::LevelSteps EffectEngine::levelSteps() noexcept
     steps.input = levelStage.inputPower;
     steps.outputPower = levelStage.outputPower;
     steps.gain = levelStage.autoGain;
+    steps.mode = levelMode;
     steps.steered = levelMode.matchSource || levelMode.autoLevel >= 1;
-    steps.matching = levelMode.matchSource;
-    steps.lowestGain = levelMode.lowestGain;
-    steps.highestGain = levelMode.highestGain;
-    steps.exponent = levelMode.exponent;
-    steps.lowestPower = levelMode.lowestPower;
-    steps.highestPower = levelMode.highestPower;
     steps.detect = levelDetectCoefficient;
     steps.fall = gainFallCoefficient;
     steps.rise = gainRiseCoefficient;
