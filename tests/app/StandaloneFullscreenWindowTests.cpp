@@ -385,6 +385,18 @@ TEST_F (FullscreenWindow, OpensInsideTheUserAreaWithTheWholeEditorScaledToFit)
         // The options menu's reset builds a new editor, which is fitted in turn.
         window->resetToDefaultState();
         vortisane::testing::pumpMessages (3 * StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+
+        // A loaded machine may run the watchdog late; it fits the new editor within a few rounds.
+        for (int round = 0; round < 50; ++round)
+        {
+            editor = findEditor (*window);
+
+            if (editor != nullptr && editor->getTransform().mat00 == c.scale && c.userArea.contains (window->getBounds()))
+                break;
+
+            vortisane::testing::pumpMessages (StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+        }
+
         editor = findEditor (*window);
         ASSERT_NE (editor, nullptr);
         EXPECT_FLOAT_EQ (editor->getTransform().mat00, c.scale);

@@ -45,9 +45,13 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
     window.moveMouse (over);
     EXPECT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
 
-    // The tip appears after its delay, as it always did.
-    for (int i = 0; i < 300 && ! tips.isVisible(); ++i)
+    // The tip appears after its delay, as it always did, while the window is the one in use (a parallel
+    // test's window that takes the focus starts the delay over, so the wait is generous).
+    for (int i = 0; i < 1000 && ! tips.isVisible(); ++i)
+    {
+        window.bringToForeground();
         pumpMessages (10);
+    }
 
     EXPECT_TRUE (tips.isVisible());
     window.screenshot ("editor-pacing-tooltip");

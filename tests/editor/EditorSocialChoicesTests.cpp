@@ -77,7 +77,7 @@ void restore (VortisaneAudioProcessor& processor, const juce::MemoryBlock& blob)
 
 void typeArtist (EditorWindow& window, const juce::String& text)
 {
-    window.click (artistField (window));
+    EXPECT_TRUE (window.clickToFocus (artistField (window)));
     window.type (text);
 }
 
@@ -192,7 +192,8 @@ TEST (EditorSocialChoices, HostileArtistTextIsStoredCleaned)
     auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
     juce::SystemClipboard::copyTextToClipboard (hostile);
-    window.click (artistField (window));
+    EXPECT_TRUE (window.clickToFocus (artistField (window)));
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), hostile);
     window.pressKey (juce::KeyPress ('V', juce::ModifierKeys::commandModifier, 0));
 
     const auto [stored, effectedOnly] = processor->getVideoArtist();

@@ -94,6 +94,9 @@ void ignoreMissingWindowManagerErrors()
 EditorWindow::EditorWindow (VortisaneAudioProcessor& p) : processor (p)
 {
     ignoreXErrorsOnce();
+    // The real pointer rests in the screen's corner, away from the window: JUCE follows it for hover
+    // and tooltips, and only the events the test enters should move the mouse over the editor.
+    juce::Desktop::setMousePosition ({ 1919, 1079 });
     editorComponent.reset (dynamic_cast<VortisaneAudioProcessorEditor*> (processor.createEditorIfNeeded()));
     jassert (editorComponent != nullptr);
     access().stopTimer();
@@ -205,6 +208,19 @@ bool EditorWindow::focus (juce::Component& component)
     }
 
     return component.hasKeyboardFocus (false);
+}
+
+bool EditorWindow::bringToForeground()
+{
+    for (int attempt = 0; attempt < 5 && ! juce::Process::isForegroundProcess(); ++attempt)
+    {
+        if (auto* peer = editorComponent->getPeer())
+            peer->grabFocus();
+
+        pumpMessages (20);
+    }
+
+    return juce::Process::isForegroundProcess();
 }
 
 void EditorWindow::doubleClick (juce::Component& component)

@@ -39,6 +39,10 @@ public:
     // Gives the component the keyboard focus, taking the window's X focus back first when another
     // window holds it (a grab fails while the window is not focused). True when the component has it.
     bool focus (juce::Component& component);
+    // Takes the X focus back for the window when a parallel test's window holds it. JUCE counts the
+    // process as in the foreground only while one of its windows has the focus, and shows tooltips
+    // only then, as a user sees tips only in the window they are working in. True when it has it.
+    bool bringToForeground();
     void doubleClick (juce::Component& component);
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
     // True when some component on the way up from the focused one consumed the key.
