@@ -42,6 +42,8 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
     auto* control = firstShownControlWithTip (window.editor());
     ASSERT_NE (control, nullptr);
     const auto over = window.editor().getLocalArea (control, control->getLocalBounds()).getCentre();
+    // The pointer itself rests there, as a user's does: the tip window is placed where it is.
+    juce::Desktop::setMousePosition (window.editor().localPointToGlobal (over));
     window.moveMouse (over);
     EXPECT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
 
@@ -54,7 +56,7 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
     }
 
     EXPECT_TRUE (tips.isVisible());
-    window.screenshot ("editor-pacing-tooltip");
+    window.screenshot ("editor-pacing-tooltip", true);
 
     // Moving from control to control keeps it listening; leaving the editor ends it, and the tip goes.
     window.moveMouse (over + juce::Point<int> (0, control->getHeight()));
@@ -62,6 +64,7 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
     EXPECT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
 
     window.moveMouse (outside);
+    juce::Desktop::setMousePosition (window.editor().localPointToGlobal (outside));
     EXPECT_FALSE (access.tooltipPointerWatch().isFollowingPointer());
 
     for (int i = 0; i < 300 && tips.isVisible(); ++i)

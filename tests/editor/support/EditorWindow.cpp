@@ -314,7 +314,7 @@ juce::StringArray EditorWindow::directChildIds()
     return ids;
 }
 
-juce::File EditorWindow::screenshot (const juce::String& name)
+juce::File EditorWindow::screenshot (const juce::String& name, bool wholeScreen)
 {
     editorComponent->repaint();
     pumpMessages (250);
@@ -329,7 +329,7 @@ juce::File EditorWindow::screenshot (const juce::String& name)
             static_cast<juce::int64> (reinterpret_cast<juce::pointer_sized_uint> (peer().getNativeHandle())));
     juce::ChildProcess import;
 
-    if (import.start (juce::StringArray { "import", "-window", "0x" + windowId, partial.getFullPathName() })
+    if (import.start (juce::StringArray { "import", "-window", wholeScreen ? juce::String ("root") : "0x" + windowId, partial.getFullPathName() })
         && import.waitForProcessToFinish (20000) && import.getExitCode() == 0)
         partial.moveFileTo (file);
 

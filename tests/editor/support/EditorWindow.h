@@ -56,9 +56,10 @@ public:
     // The ids of the editor's direct children that have one, in child order.
     juce::StringArray directChildIds();
 
-    // Saves an X-server screenshot of the window under build/screenshots; returns the file (which
-    // does not exist when the capture failed).
-    juce::File screenshot (const juce::String& name);
+    // Saves an X-server screenshot of the window (or of the whole screen, with the windows that lie
+    // over it such as a tooltip) under build/screenshots; returns the file (which does not exist when
+    // the capture failed).
+    juce::File screenshot (const juce::String& name, bool wholeScreen = false);
 
 private:
     void mouseEvent (juce::Point<int> position, juce::ModifierKeys modifiers);
