@@ -2,6 +2,7 @@
 #include "processor/engine/EngineLimits.h"
 #include "processor/engine/EngineMaths.h"
 #include "processor/engine/EngineRows.h"
+#include "processor/engine/kernel/LibraryPowers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,32 @@ EffectEngine::EffectEngine() : run (std::make_unique<Run>())
     // The widest block the CPU runs well (see preferredInstructionSet); every block gives the same
     // output, so the choice only decides the speed.
     chooseInstructionSet (vortisane::engine::preferredInstructionSet());
+    takeLevelPowersFromLibrary (false);
     reset();
+}
+
+void EffectEngine::takeLevelPowersFromLibrary (bool always) noexcept
+{
+    levelPowersInRows = ! always && levelPowersMatchLibrary();
+}
+
+bool EffectEngine::levelPowersMatchLibrary() noexcept
+{
+    // Asked by the first engine built, for both Auto Level modes, and kept for the process.
+    static const bool matches = []
+    {
+        for (const int autoLevel : { 1, 2 })
+        {
+            const auto mode = levelModeOf (false, autoLevel);
+
+            if (! vortisane::engine::powRowMatchesLibrary (mode.exponent, mode.lowestGain, mode.highestGain))
+                return false;
+        }
+
+        return true;
+    }();
+
+    return matches;
 }
 
 void EffectEngine::chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept
@@ -155,7 +181,7 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
     const auto finishLevel = [this, &copyRun, &channelData] (Run::Level& level)
     {
         if (! level.stepped)
-            stepLevel (level);
+            stepLevel<Maths> (level);
 
         applyLevelGain<Maths> (level);
 
@@ -220,14 +246,7 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
     decimate.reduceTarget = reduceAsked;
     delayTime.target = delayTimeAsked;
 
-    levelMode.matchSource = params.matchSourceLevel;
-    levelMode.autoLevel = params.autoLevel;
-    const float limit = params.matchSourceLevel ? 24.0f : (params.autoLevel >= 2 ? 6.0f : 3.0f);
-    levelMode.lowestGain = gainOfDecibels (-limit);
-    levelMode.highestGain = gainOfDecibels (limit);
-    levelMode.exponent = params.autoLevel >= 2 ? 0.65f : 0.35f;
-    levelMode.lowestPower = std::pow (levelMode.lowestGain, levelMode.exponent);
-    levelMode.highestPower = std::pow (levelMode.highestGain, levelMode.exponent);
+    levelMode = levelModeOf (params.matchSourceLevel, params.autoLevel);
 
     meters = BlockMeters {};
     activity.fractureFlash *= 0.72f;
@@ -1007,6 +1026,20 @@ bool EffectEngine::levelTakesPower() const noexcept
     return ! levelMode.matchSource && levelMode.autoLevel >= 1;
 }
 
+EffectEngine::LevelMode EffectEngine::levelModeOf (bool matchSource, int autoLevel) noexcept
+{
+    LevelMode mode;
+    mode.matchSource = matchSource;
+    mode.autoLevel = autoLevel;
+    const float limit = matchSource ? 24.0f : (autoLevel >= 2 ? 6.0f : 3.0f);
+    mode.lowestGain = gainOfDecibels (-limit);
+    mode.highestGain = gainOfDecibels (limit);
+    mode.exponent = autoLevel >= 2 ? 0.65f : 0.35f;
+    mode.lowestPower = std::pow (mode.lowestGain, mode.exponent);
+    mode.highestPower = std::pow (mode.highestGain, mode.exponent);
+    return mode;
+}
+
 EffectEngine::LevelSteps EffectEngine::levelSteps() noexcept
 {
     LevelSteps steps;
@@ -1034,11 +1067,29 @@ void EffectEngine::keepLevelSteps (const LevelSteps& steps) noexcept
     levelStage.outputGuard = steps.outputGuard;
 }
 
+template <typename Maths>
 void EffectEngine::stepLevel (Run::Level& __restrict level)
 {
     auto steps = levelSteps();
 
-    if (levelTakesPower())
+    if (Maths::levelPowersInRows && levelPowersInRows && levelTakesPower())
+    {
+        // The detectors' recursion first, then the powers of all the run's aims at once, then the
+        // gain's recursion: the detectors never wait for a power, and the powers are taken a whole
+        // vector at a time. Every sample takes the same steps as below.
+        alignas (64) float aims[maxRun];
+        alignas (64) float powers[maxRun];
+
+        for (int n = 0; n < level.length; ++n)
+            aims[n] = steps.aimOf<false> (level.reference[n], level.output[n]);
+
+        std::fill (aims + level.length, aims + maxRun, 1.0f); // the lanes beyond the run
+        Maths::Rows::powRow (aims, steps.mode.exponent, powers, level.length);
+
+        for (int n = 0; n < level.length; ++n)
+            level.gain[n] = steps.follow (steps.powerOf (aims[n], powers[n])) * level.resultGain[n];
+    }
+    else if (levelTakesPower())
     {
         for (int n = 0; n < level.length; ++n)
             level.gain[n] = steps.follow (steps.aimOf<true> (level.reference[n], level.output[n])) * level.resultGain[n];

@@ -152,10 +152,19 @@ struct Scenario
 
 using vortisane::engine::InstructionSet;
 
-uint64_t renderFingerprint (const Scenario& scenario, InstructionSet set)
+// Auto Level's powers as the engine takes them (in rows where they match the library's), or always
+// from the library one by one.
+enum class LevelPowers
+{
+    asChosen,
+    library
+};
+
+uint64_t renderFingerprint (const Scenario& scenario, InstructionSet set, LevelPowers powers = LevelPowers::asChosen)
 {
     EffectEngine engine;
     engine.chooseInstructionSet (set);
+    engine.takeLevelPowersFromLibrary (powers == LevelPowers::library);
     engine.prepare (scenario.sampleRate, scenario.engineChannels);
 
     const auto numSamples = static_cast<int> (scenario.seconds * scenario.sampleRate);
@@ -440,6 +449,15 @@ TEST_P (ReferenceOutput, IsBitForBitUnchanged)
         EXPECT_EQ (actual, scenario.expected) << scenario.name << ", " << vortisane::engine::nameOf (set) << ": 0x" << std::hex << actual
                                               << "ull";
         ++rendered;
+    }
+
+    // Auto Level's powers from the library, one at a time, give the same output.
+    if (scenario.path == MathsPath::fast)
+    {
+        const auto set = vortisane::engine::preferredInstructionSet();
+        const auto actual = renderFingerprint (scenario, set, LevelPowers::library);
+        EXPECT_EQ (actual, scenario.expected) << scenario.name << ", " << vortisane::engine::nameOf (set)
+                                              << " with the library's powers: 0x" << std::hex << actual << "ull";
     }
 
     EXPECT_GE (rendered, 1);
