@@ -259,7 +259,7 @@ private:
 
         // The aim of the sample with these mean powers of the reference and of the output, after the
         // detectors have taken them in. Auto Level takes a power of it (withPower); without that the
-        // loop has no call in it, and the power may be taken afterwards (see powerOf).
+        // loop has no call in it, and the power may be taken afterwards (see stepLevel).
         template <bool withPower>
         float aimOf (float reference, float output) noexcept
         {
@@ -292,13 +292,6 @@ private:
             }
 
             return aim;
-        }
-
-        // What aimOf<true> gives for an aim that aimOf<false> gave under Auto Level, where the power
-        // of the aim is already known.
-        float powerOf (float aim, float power) const noexcept
-        {
-            return aim == mode.lowestGain ? mode.lowestPower : (aim == mode.highestGain ? mode.highestPower : power);
         }
 
         // The gain of the sample, moved towards its aim.
@@ -405,6 +398,7 @@ private:
     void applyFracture (Run& __restrict r);
     template <typename Maths>
     void applyDelay (Run& __restrict r);
+    template <typename Maths>
     void applyTone (Run& __restrict r);
     bool levelTakesPower() const noexcept;
     static LevelMode levelModeOf (bool matchSource, int autoLevel) noexcept;

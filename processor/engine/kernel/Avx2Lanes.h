@@ -132,7 +132,7 @@ struct Avx2Doubles
     }
     VORTISANE_LANE Vector ofFloatBits (Words w) noexcept { return _mm256_cvtps_pd (_mm_castsi128_ps (w)); }
     VORTISANE_LANE Vector ofWords (Words w) noexcept { return _mm256_cvtepi32_pd (w); }
-    VORTISANE_LANE Vector lookup (const double* table, Words index) noexcept { return _mm256_i32gather_pd (table, index, 8); }
+    VORTISANE_LANE Vector lookup16 (const double* table, Words index) noexcept { return _mm256_i32gather_pd (table, index, 8); }
     VORTISANE_LANE void storeFloats (float* p, Vector v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v)); }
 
     VORTISANE_LANE Longs bitsAsLongs (Vector v) noexcept { return _mm256_castpd_si256 (v); }
@@ -145,7 +145,7 @@ struct Avx2Doubles
     {
         return _mm256_slli_epi64 (a, bits);
     }
-    VORTISANE_LANE Longs lookupLongs (const uint64_t* table, Longs index) noexcept
+    VORTISANE_LANE Longs lookup32 (const uint64_t* table, Longs index) noexcept
     {
         return _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (table), index, 8);
     }

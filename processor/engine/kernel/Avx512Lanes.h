@@ -144,7 +144,10 @@ struct Avx512Doubles
     }
     VORTISANE_LANE Vector ofFloatBits (Words w) noexcept { return _mm512_cvtps_pd (_mm256_castsi256_ps (w)); }
     VORTISANE_LANE Vector ofWords (Words w) noexcept { return _mm512_cvtepi32_pd (w); }
-    VORTISANE_LANE Vector lookup (const double* table, Words index) noexcept { return _mm512_i32gather_pd (index, table, 8); }
+    VORTISANE_LANE Vector lookup16 (const double* table, Words index) noexcept
+    {
+        return _mm512_permutex2var_pd (_mm512_loadu_pd (table), _mm512_cvtepi32_epi64 (index), _mm512_loadu_pd (table + 8));
+    }
     VORTISANE_LANE void storeFloats (float* p, Vector v) noexcept { _mm256_storeu_ps (p, _mm512_cvtpd_ps (v)); }
 
     VORTISANE_LANE Longs bitsAsLongs (Vector v) noexcept { return _mm512_castpd_si512 (v); }
@@ -157,7 +160,12 @@ struct Avx512Doubles
     {
         return _mm512_slli_epi64 (a, bits);
     }
-    VORTISANE_LANE Longs lookupLongs (const uint64_t* table, Longs index) noexcept { return _mm512_i64gather_epi64 (index, table, 8); }
+    VORTISANE_LANE Longs lookup32 (const uint64_t* table, Longs index) noexcept
+    {
+        const __m512i low = _mm512_permutex2var_epi64 (_mm512_loadu_si512 (table), index, _mm512_loadu_si512 (table + 8));
+        const __m512i high = _mm512_permutex2var_epi64 (_mm512_loadu_si512 (table + 16), index, _mm512_loadu_si512 (table + 24));
+        return _mm512_mask_blend_epi64 (_mm512_test_epi64_mask (index, _mm512_set1_epi64 (16)), low, high);
+    }
 };
 } // namespace vortisane::engine
 

@@ -294,8 +294,8 @@ inline void powRow (const float* x, float y, float* out, int count) noexcept
         const auto k = D::ofWords (D::template shiftWordsRight<23> (top));
 
         // log2 x = log1p (z/c - 1) / ln 2 + log2 c + k.
-        const auto r = D::sub (D::mul (z, D::lookup (powLog2InverseCentre, interval)), one);
-        const auto y0 = D::add (D::lookup (powLog2OfCentre, interval), k);
+        const auto r = D::sub (D::mul (z, D::lookup16 (powLog2InverseCentre, interval)), one);
+        const auto y0 = D::add (D::lookup16 (powLog2OfCentre, interval), k);
         const auto r2 = D::mul (r, r);
         auto l = D::add (D::mul (D::broadcast (powLog2A0), r), D::broadcast (powLog2A1));
         const auto p = D::add (D::mul (D::broadcast (powLog2A2), r), D::broadcast (powLog2A3));
@@ -310,7 +310,7 @@ inline void powRow (const float* x, float y, float* out, int count) noexcept
         const auto ki = D::bitsAsLongs (shifted);
         const auto u = D::sub (t, D::sub (shifted, shift));
         const auto scale = D::longsAsBits (
-                D::addLongs (D::lookupLongs (powExp2Table, D::andLongs (ki, D::broadcastLong (31))), D::template shiftLongsLeft<47> (ki)));
+                D::addLongs (D::lookup32 (powExp2Table, D::andLongs (ki, D::broadcastLong (31))), D::template shiftLongsLeft<47> (ki)));
         const auto a = D::add (D::mul (D::broadcast (powExp2C0), u), D::broadcast (powExp2C1));
         const auto u2 = D::mul (u, u);
         auto e = D::add (D::mul (D::broadcast (powExp2C2), u), one);

@@ -318,7 +318,8 @@ struct PortableDoubles
         return { { f[0], f[1] } };
     }
     static Vector ofWords (Words w) noexcept { return { { static_cast<double> (w.lane[0]), static_cast<double> (w.lane[1]) } }; }
-    static Vector lookup (const double* table, Words index) noexcept { return { { table[index.lane[0]], table[index.lane[1]] } }; }
+    // table[index] from a table of sixteen values (each index 0..15).
+    static Vector lookup16 (const double* table, Words index) noexcept { return { { table[index.lane[0]], table[index.lane[1]] } }; }
     // The lanes rounded to float.
     static void storeFloats (float* p, Vector v) noexcept
     {
@@ -337,7 +338,8 @@ struct PortableDoubles
     {
         return { { a.lane[0] << bits, a.lane[1] << bits } };
     }
-    static Longs lookupLongs (const uint64_t* table, Longs index) noexcept { return { { table[index.lane[0]], table[index.lane[1]] } }; }
+    // table[index] from a table of thirty-two values (each index 0..31).
+    static Longs lookup32 (const uint64_t* table, Longs index) noexcept { return { { table[index.lane[0]], table[index.lane[1]] } }; }
 
 private:
     static uint64_t bits (double v) noexcept

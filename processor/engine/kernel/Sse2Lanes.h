@@ -158,7 +158,7 @@ struct Sse2Doubles
     // The floats with these bits, widened.
     static Vector ofFloatBits (Words w) noexcept { return _mm_cvtps_pd (_mm_castsi128_ps (w)); }
     static Vector ofWords (Words w) noexcept { return _mm_cvtepi32_pd (w); }
-    static Vector lookup (const double* table, Words index) noexcept
+    static Vector lookup16 (const double* table, Words index) noexcept
     {
         return _mm_set_pd (table[_mm_cvtsi128_si32 (_mm_srli_si128 (index, 4))], table[_mm_cvtsi128_si32 (index)]);
     }
@@ -176,7 +176,7 @@ struct Sse2Doubles
     {
         return _mm_slli_epi64 (a, bits);
     }
-    static Longs lookupLongs (const uint64_t* table, Longs index) noexcept
+    static Longs lookup32 (const uint64_t* table, Longs index) noexcept
     {
         const auto first = static_cast<size_t> (_mm_cvtsi128_si64 (index));
         const auto second = static_cast<size_t> (_mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index)));
