@@ -187,11 +187,16 @@ TEST (LevelPowerCheck, FindsTheRowsEqualToTheLibraryHereAndSeesADifferenceOfOneU
         EXPECT_TRUE (vortisane::engine::powRowMatches (mode.exponent, mode.lowest, mode.highest, libraryPow));
 
         // A pow that differs from the library's at an end, at 1, on either side of a boundary of
-        // log2's intervals, or where x^y falls on a power of the exp2 table, is told apart.
+        // log2's intervals, where x^y falls on a power of the exp2 table, or where the rows' power
+        // lies nearest to halfway between two floats, is told apart.
         const float tableStart = ofBits (0x3f330000u + (12u << 19)); // the start of an interval above 1
         const float exp2Boundary = static_cast<float> (std::exp2 (3.0 / (32.0 * static_cast<double> (mode.exponent))));
 
-        for (const float x : { mode.lowest, mode.highest, 1.0f, tableStart, std::nextafter (tableStart, 0.0f), exp2Boundary })
+        const auto halfway = vortisane::engine::nearHalfwayCases (mode.exponent);
+        ASSERT_GT (halfway.count, 0u);
+
+        for (const float x : { mode.lowest, mode.highest, 1.0f, tableStart, std::nextafter (tableStart, 0.0f), exp2Boundary,
+                               halfway.first[0], halfway.first[halfway.count - 1] })
         {
             divergentAt = x;
             EXPECT_FALSE (vortisane::engine::powRowMatches (mode.exponent, mode.lowest, mode.highest, libraryPowOffByOneAt)) << x;
