@@ -1,5 +1,8 @@
 #include "benchmarks/BenchmarkSupport.h"
 #include "processor/engine/EffectEngine.h"
+#include "processor/engine/kernel/LibraryPowers.h"
+
+#include <cmath>
 
 namespace
 {
@@ -18,12 +21,13 @@ EngineParameters everyStageEngaged()
     return p;
 }
 
-// Every stage engaged, the level steered by Auto Level (strong) instead of the source match.
-EngineParameters everyStageEngagedWithAutoLevel()
+// Every stage engaged, the level steered by Auto Level (strong unless told) instead of the source
+// match.
+EngineParameters everyStageEngagedWithAutoLevel (int autoLevel = 2)
 {
     auto p = everyStageEngaged();
     p.matchSourceLevel = false;
-    p.autoLevel = 2;
+    p.autoLevel = autoLevel;
     return p;
 }
 
@@ -46,7 +50,8 @@ juce::AudioBuffer<float> burstThenSilence()
 enum class Path
 {
     vector,
-    library
+    library,
+    libraryLevelPowers // the vector maths, but Auto Level's powers from the library one at a time
 };
 
 // EffectEngine::process on 48 kHz stereo in 512-sample blocks, on the engine's own instruction set
@@ -67,6 +72,7 @@ void runEngine (benchmark::State& state, const EngineParameters& params, const j
         engine.chooseInstructionSet (*set);
     }
 
+    engine.takeLevelPowersFromLibrary (path == Path::libraryLevelPowers);
     engine.prepare (sampleRate, 2);
     state.SetLabel (vortisane::engine::nameOf (engine.getInstructionSet()));
 
@@ -121,6 +127,27 @@ void engineEveryStageEngagedAutoLevel (benchmark::State& state)
     runEngine (state, everyStageEngagedWithAutoLevel(), noiseSource());
 }
 
+void engineEveryStageEngagedAutoLevelGentle (benchmark::State& state)
+{
+    runEngine (state, everyStageEngagedWithAutoLevel (1), noiseSource());
+}
+
+// Auto Level (strong) with its powers taken from the C library one at a time, for comparison.
+void engineEveryStageEngagedAutoLevelLibraryPowers (benchmark::State& state)
+{
+    runEngine (state, everyStageEngagedWithAutoLevel(), noiseSource(), Path::libraryLevelPowers);
+}
+
+// What an engine's first construction in a process spends on asking whether the rows' powers are
+// the library's (for one Auto Level mode).
+void levelPowerCheck (benchmark::State& state)
+{
+    const float lowest = std::pow (10.0f, -0.3f), highest = std::pow (10.0f, 0.3f);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vortisane::engine::powRowMatchesLibrary (0.65f, lowest, highest));
+}
+
 void engineEveryStageEngagedDecayingTail (benchmark::State& state)
 {
     runEngine (state, everyStageEngaged(), burstThenSilence());
@@ -132,4 +159,7 @@ BENCHMARK (engineEveryStageEngaged);
 BENCHMARK (engineEveryStageEngagedOnSet)->Arg (4)->Arg (8)->Arg (16);
 BENCHMARK (engineEveryStageEngagedLibraryMaths);
 BENCHMARK (engineEveryStageEngagedAutoLevel);
+BENCHMARK (engineEveryStageEngagedAutoLevelGentle);
+BENCHMARK (engineEveryStageEngagedAutoLevelLibraryPowers);
+BENCHMARK (levelPowerCheck)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineEveryStageEngagedDecayingTail);

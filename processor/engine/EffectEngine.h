@@ -70,6 +70,14 @@ public:
     void chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept;
     vortisane::engine::InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
+    // Auto Level takes a power of every sample's aim. process() takes them a run at a time with the
+    // rows' powRow wherever that gives the C library's powers to the last bit on this system (asked
+    // once per process, see LibraryPowers.h), and otherwise one at a time from the C library, as
+    // processWithLibraryMaths() always does. The output is the same either way; tests may make
+    // process() take the library's too, to compare the two.
+    void takeLevelPowersFromLibrary (bool always) noexcept;
+    bool takesLevelPowersInRows() const noexcept { return levelPowersInRows; }
+
     // What the last process() call left behind; read after it returns, on the same thread.
     EngineActivity activity;
 
@@ -251,7 +259,7 @@ private:
 
         // The aim of the sample with these mean powers of the reference and of the output, after the
         // detectors have taken them in. Auto Level takes a power of it (withPower); without that the
-        // loop has no call in it.
+        // loop has no call in it, and the power may be taken afterwards (see stepLevel).
         template <bool withPower>
         float aimOf (float reference, float output) noexcept
         {
@@ -390,14 +398,18 @@ private:
     void applyFracture (Run& __restrict r);
     template <typename Maths>
     void applyDelay (Run& __restrict r);
+    template <typename Maths>
     void applyTone (Run& __restrict r);
     bool levelTakesPower() const noexcept;
+    static LevelMode levelModeOf (bool matchSource, int autoLevel) noexcept;
+    static bool levelPowersMatchLibrary() noexcept;
     LevelSteps levelSteps() noexcept;
     void keepLevelSteps (const LevelSteps& steps) noexcept;
     template <typename Maths>
     void applyOutputAndMix (Run& __restrict r) const;
 
     void takeLevelPowers (Run& __restrict r, int start, bool matchSource) const;
+    template <typename Maths>
     void stepLevel (Run::Level& __restrict level);
     template <typename Maths>
     void applyLevelGain (Run::Level& __restrict level);
@@ -470,6 +482,7 @@ private:
 
     vortisane::engine::InstructionSet instructionSet = vortisane::engine::baselineInstructionSet;
     BlockFunction blockFunction = nullptr;
+    bool levelPowersInRows = false;
 
     // Not among the engine's state proper: cached per prepare or per block.
     int smoothingRampLength = 0;

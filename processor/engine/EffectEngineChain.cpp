@@ -2,6 +2,7 @@
 #include "processor/engine/EngineLimits.h"
 #include "processor/engine/EngineMaths.h"
 #include "processor/engine/EngineRows.h"
+#include "processor/engine/kernel/LibraryPowers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,32 @@ EffectEngine::EffectEngine() : run (std::make_unique<Run>())
     // The widest block the CPU runs well (see preferredInstructionSet); every block gives the same
     // output, so the choice only decides the speed.
     chooseInstructionSet (vortisane::engine::preferredInstructionSet());
+    takeLevelPowersFromLibrary (false);
     reset();
+}
+
+void EffectEngine::takeLevelPowersFromLibrary (bool always) noexcept
+{
+    levelPowersInRows = ! always && levelPowersMatchLibrary();
+}
+
+bool EffectEngine::levelPowersMatchLibrary() noexcept
+{
+    // Asked by the first engine built, for both Auto Level modes, and kept for the process.
+    static const bool matches = []
+    {
+        for (const int autoLevel : { 1, 2 })
+        {
+            const auto mode = levelModeOf (false, autoLevel);
+
+            if (! vortisane::engine::powRowMatchesLibrary (mode.exponent, mode.lowestGain, mode.highestGain))
+                return false;
+        }
+
+        return true;
+    }();
+
+    return matches;
 }
 
 void EffectEngine::chooseInstructionSet (vortisane::engine::InstructionSet wanted) noexcept
@@ -155,7 +181,7 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
     const auto finishLevel = [this, &copyRun, &channelData] (Run::Level& level)
     {
         if (! level.stepped)
-            stepLevel (level);
+            stepLevel<Maths> (level);
 
         applyLevelGain<Maths> (level);
 
@@ -220,14 +246,7 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
     decimate.reduceTarget = reduceAsked;
     delayTime.target = delayTimeAsked;
 
-    levelMode.matchSource = params.matchSourceLevel;
-    levelMode.autoLevel = params.autoLevel;
-    const float limit = params.matchSourceLevel ? 24.0f : (params.autoLevel >= 2 ? 6.0f : 3.0f);
-    levelMode.lowestGain = gainOfDecibels (-limit);
-    levelMode.highestGain = gainOfDecibels (limit);
-    levelMode.exponent = params.autoLevel >= 2 ? 0.65f : 0.35f;
-    levelMode.lowestPower = std::pow (levelMode.lowestGain, levelMode.exponent);
-    levelMode.highestPower = std::pow (levelMode.highestGain, levelMode.exponent);
+    levelMode = levelModeOf (params.matchSourceLevel, params.autoLevel);
 
     meters = BlockMeters {};
     activity.fractureFlash *= 0.72f;
@@ -332,7 +351,7 @@ void EffectEngine::runChain (Run& __restrict r)
     sliceLines.clearIfNotFinite (r.x, r.length);
     applyDelay<Maths> (r);
     delayLines.clearIfNotFinite (r.tap, r.length);
-    applyTone (r);
+    applyTone<Maths> (r);
     applyOutputAndMix<Maths> (r);
 }
 
@@ -893,6 +912,7 @@ void EffectEngine::applyDelay (Run& __restrict r)
     }
 }
 
+template <typename Maths>
 void EffectEngine::applyTone (Run& __restrict r)
 {
     // Leaves the filter's output of every sample in y.
@@ -902,11 +922,22 @@ void EffectEngine::applyTone (Run& __restrict r)
     auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
     int n = 0;
 
-    // The level stage of the run before goes through its recursion beside the filter's: the two
-    // wait on nothing of each other, so the processor works on both at once. Auto Level takes a
-    // power of every sample's aim from the C library, whose call would make the filter's state leave
-    // its register on every sample; it goes on its own.
-    if (auto& level = r.level; level.length > 0 && ! levelTakesPower())
+    const auto filterAt = [&state, values, &r] (int m)
+    {
+        state = state + (ChannelPair::load (values + 2 * m) - state) * ChannelPair::both (r.ctl.toneCoefficient[m]);
+        state.store (values + 2 * m);
+    };
+
+    // The level stage of the run before goes through its recursions beside the filter's: they wait
+    // on nothing of each other, so the processor works on all of them at once. Auto Level takes a
+    // power of every sample's aim: in rows (see stepLevel) the detectors go along with the filter
+    // sixteen samples at a time, and the gain of each sixteen along with the next sixteen once their
+    // powers are taken; from the C library, whose call would make the filter's state leave its
+    // register on every sample, the level goes on its own.
+    auto& level = r.level;
+    const bool powersInRows = Maths::levelPowersInRows && levelPowersInRows;
+
+    if (level.length > 0 && ! levelTakesPower())
     {
         auto steps = levelSteps();
         const auto gainAt = [&level, &steps] (int m)
@@ -916,8 +947,7 @@ void EffectEngine::applyTone (Run& __restrict r)
 
         for (; n < both; ++n)
         {
-            state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (r.ctl.toneCoefficient[n]);
-            state.store (values + 2 * n);
+            filterAt (n);
             level.gain[n] = gainAt (n);
         }
 
@@ -927,12 +957,64 @@ void EffectEngine::applyTone (Run& __restrict r)
         keepLevelSteps (steps);
         level.stepped = true;
     }
+    else if (level.length > 0 && powersInRows)
+    {
+        constexpr int group = 16;
+        auto steps = levelSteps();
+        alignas (64) float aims[maxRun];
+        alignas (64) float powers[maxRun];
+        const float exponent = steps.mode.exponent;
+
+        const auto aimAt = [&level, &steps, &aims] (int m) { aims[m] = steps.aimOf<false> (level.reference[m], level.output[m]); };
+        const auto gainAt = [&level, &steps, &powers] (int m) { level.gain[m] = steps.follow (powers[m]) * level.resultGain[m]; };
+
+        const int both = std::min (r.length, level.length);
+        const int groups = both - both % group;
+
+        if (groups > 0)
+        {
+            for (; n < group; ++n)
+            {
+                filterAt (n);
+                aimAt (n);
+            }
+
+            Maths::Rows::powRow (aims, exponent, powers, group);
+
+            for (; n < groups; n += group)
+            {
+                for (int j = 0; j < group; ++j)
+                {
+                    filterAt (n + j);
+                    aimAt (n + j);
+                    gainAt (n - group + j);
+                }
+
+                Maths::Rows::powRow (aims + n, exponent, powers + n, group);
+            }
+        }
+
+        // What is left of the level stage: the aims, the powers (the lanes beyond the run's end
+        // set to one), then the gains.
+        for (int m = groups; m < level.length; ++m)
+            aimAt (m);
+
+        if (groups < level.length)
+        {
+            const int rest = level.length - groups;
+            std::fill (aims + level.length, aims + std::min (maxRun, groups + (rest + group - 1) / group * group), 1.0f);
+            Maths::Rows::powRow (aims + groups, exponent, powers + groups, rest);
+        }
+
+        for (int m = std::max (0, groups - group); m < level.length; ++m)
+            gainAt (m);
+
+        keepLevelSteps (steps);
+        level.stepped = true;
+    }
 
     for (; n < r.length; ++n)
-    {
-        state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (r.ctl.toneCoefficient[n]);
-        state.store (values + 2 * n);
-    }
+        filterAt (n);
 
     tone.state[0][0] = state.first();
     tone.state[0][1] = state.second();
@@ -1007,6 +1089,20 @@ bool EffectEngine::levelTakesPower() const noexcept
     return ! levelMode.matchSource && levelMode.autoLevel >= 1;
 }
 
+EffectEngine::LevelMode EffectEngine::levelModeOf (bool matchSource, int autoLevel) noexcept
+{
+    LevelMode mode;
+    mode.matchSource = matchSource;
+    mode.autoLevel = autoLevel;
+    const float limit = matchSource ? 24.0f : (autoLevel >= 2 ? 6.0f : 3.0f);
+    mode.lowestGain = gainOfDecibels (-limit);
+    mode.highestGain = gainOfDecibels (limit);
+    mode.exponent = autoLevel >= 2 ? 0.65f : 0.35f;
+    mode.lowestPower = std::pow (mode.lowestGain, mode.exponent);
+    mode.highestPower = std::pow (mode.highestGain, mode.exponent);
+    return mode;
+}
+
 EffectEngine::LevelSteps EffectEngine::levelSteps() noexcept
 {
     LevelSteps steps;
@@ -1034,11 +1130,31 @@ void EffectEngine::keepLevelSteps (const LevelSteps& steps) noexcept
     levelStage.outputGuard = steps.outputGuard;
 }
 
+template <typename Maths>
 void EffectEngine::stepLevel (Run::Level& __restrict level)
 {
     auto steps = levelSteps();
 
-    if (levelTakesPower())
+    if (Maths::levelPowersInRows && levelPowersInRows && levelTakesPower())
+    {
+        // The detectors' recursion first, then the powers of all the run's aims at once, then the
+        // gain's recursion: the detectors never wait for a power, and the powers are taken a whole
+        // vector at a time. Every sample takes the same steps as below: the rows give the library's
+        // powers of the limits (lowestPower and highestPower) and of 1, the aim where nothing is
+        // measured, as the check that chose them has seen.
+        alignas (64) float aims[maxRun];
+        alignas (64) float powers[maxRun];
+
+        for (int n = 0; n < level.length; ++n)
+            aims[n] = steps.aimOf<false> (level.reference[n], level.output[n]);
+
+        std::fill (aims + level.length, aims + maxRun, 1.0f); // the lanes beyond the run
+        Maths::Rows::powRow (aims, steps.mode.exponent, powers, level.length);
+
+        for (int n = 0; n < level.length; ++n)
+            level.gain[n] = steps.follow (powers[n]) * level.resultGain[n];
+    }
+    else if (levelTakesPower())
     {
         for (int n = 0; n < level.length; ++n)
             level.gain[n] = steps.follow (steps.aimOf<true> (level.reference[n], level.output[n])) * level.resultGain[n];

@@ -36,6 +36,10 @@ struct VectorMaths
     static void sinCyclesRow (const double* cycles, double* out, int n) noexcept { Rows::sinCyclesRow (cycles, out, n); }
     static void lfoSinRow (float* v, int n) noexcept { Rows::sinRow (v, n); }
 
+    // Whether Auto Level may take the powers of a run's aims with Rows::powRow (where that gives the
+    // library's powers, see EffectEngine::takesLevelPowersInRows).
+    static constexpr bool levelPowersInRows = true;
+
     static void readLineRow (const float* line, int length, const float* position, const int* written, float* out, int count) noexcept
     {
         Rows::readLineRow (line, length, position, written, out, count);
@@ -73,6 +77,9 @@ struct LibraryMaths
 
     // The sines of the LFOs that steer line read positions (see EffectEngine::takeOscillatorSines).
     static void lfoSinRow (float* v, int n) noexcept { FastMaths::lfoSinRow (v, n); }
+
+    // Auto Level's powers come from the library one at a time.
+    static constexpr bool levelPowersInRows = false;
 
     static void readLineRow (const float* line, int length, const float* position, const int* written, float* out, int count) noexcept
     {

@@ -89,6 +89,8 @@ struct Avx2Doubles
 {
     using Vector = __m256d;
     using Mask = __m256d;
+    using Words = __m128i;
+    using Longs = __m256i;
     static constexpr int size = 4;
     static constexpr int allLanes = 0xF;
 
@@ -113,6 +115,39 @@ struct Avx2Doubles
     {
         const __m256i b = _mm256_set1_epi64x (int64_t { 1 } << bit);
         return _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_and_si256 (_mm256_castpd_si256 (v), b), 63 - bit));
+    }
+
+    VORTISANE_LANE Vector magnitude (Vector v) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), v); }
+    VORTISANE_LANE Mask lessEqual (Vector a, Vector b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+    VORTISANE_LANE Mask both (Mask a, Mask b) noexcept { return _mm256_and_pd (a, b); }
+
+    VORTISANE_LANE Words loadWords (const float* p) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)); }
+    VORTISANE_LANE Words broadcastWord (int32_t v) noexcept { return _mm_set1_epi32 (v); }
+    VORTISANE_LANE Words subWords (Words a, Words b) noexcept { return _mm_sub_epi32 (a, b); }
+    VORTISANE_LANE Words andWords (Words a, Words b) noexcept { return _mm_and_si128 (a, b); }
+    template <int bits>
+    VORTISANE_LANE Words shiftWordsRight (Words a) noexcept
+    {
+        return _mm_srai_epi32 (a, bits);
+    }
+    VORTISANE_LANE Vector ofFloatBits (Words w) noexcept { return _mm256_cvtps_pd (_mm_castsi128_ps (w)); }
+    VORTISANE_LANE Vector ofWords (Words w) noexcept { return _mm256_cvtepi32_pd (w); }
+    VORTISANE_LANE Vector lookup16 (const double* table, Words index) noexcept { return _mm256_i32gather_pd (table, index, 8); }
+    VORTISANE_LANE void storeFloats (float* p, Vector v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v)); }
+
+    VORTISANE_LANE Longs bitsAsLongs (Vector v) noexcept { return _mm256_castpd_si256 (v); }
+    VORTISANE_LANE Vector longsAsBits (Longs l) noexcept { return _mm256_castsi256_pd (l); }
+    VORTISANE_LANE Longs broadcastLong (uint64_t v) noexcept { return _mm256_set1_epi64x (static_cast<int64_t> (v)); }
+    VORTISANE_LANE Longs addLongs (Longs a, Longs b) noexcept { return _mm256_add_epi64 (a, b); }
+    VORTISANE_LANE Longs andLongs (Longs a, Longs b) noexcept { return _mm256_and_si256 (a, b); }
+    template <int bits>
+    VORTISANE_LANE Longs shiftLongsLeft (Longs a) noexcept
+    {
+        return _mm256_slli_epi64 (a, bits);
+    }
+    VORTISANE_LANE Longs lookup32 (const uint64_t* table, Longs index) noexcept
+    {
+        return _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (table), index, 8);
     }
 };
 } // namespace vortisane::engine

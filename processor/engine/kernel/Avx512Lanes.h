@@ -99,6 +99,8 @@ struct Avx512Doubles
 {
     using Vector = __m512d;
     using Mask = __mmask8;
+    using Words = __m256i;
+    using Longs = __m512i;
     static constexpr int size = 8;
     static constexpr int allLanes = 0xFF;
 
@@ -125,6 +127,44 @@ struct Avx512Doubles
     {
         const __m512i b = _mm512_set1_epi64 (int64_t { 1 } << bit);
         return _mm512_castsi512_pd (_mm512_slli_epi64 (_mm512_and_si512 (_mm512_castpd_si512 (v), b), 63 - bit));
+    }
+
+    VORTISANE_LANE Vector magnitude (Vector v) noexcept { return _mm512_abs_pd (v); }
+    VORTISANE_LANE Mask lessEqual (Vector a, Vector b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_LE_OQ); }
+    VORTISANE_LANE Mask both (Mask a, Mask b) noexcept { return static_cast<Mask> (a & b); }
+
+    VORTISANE_LANE Words loadWords (const float* p) noexcept { return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (p)); }
+    VORTISANE_LANE Words broadcastWord (int32_t v) noexcept { return _mm256_set1_epi32 (v); }
+    VORTISANE_LANE Words subWords (Words a, Words b) noexcept { return _mm256_sub_epi32 (a, b); }
+    VORTISANE_LANE Words andWords (Words a, Words b) noexcept { return _mm256_and_si256 (a, b); }
+    template <int bits>
+    VORTISANE_LANE Words shiftWordsRight (Words a) noexcept
+    {
+        return _mm256_srai_epi32 (a, bits);
+    }
+    VORTISANE_LANE Vector ofFloatBits (Words w) noexcept { return _mm512_cvtps_pd (_mm256_castsi256_ps (w)); }
+    VORTISANE_LANE Vector ofWords (Words w) noexcept { return _mm512_cvtepi32_pd (w); }
+    VORTISANE_LANE Vector lookup16 (const double* table, Words index) noexcept
+    {
+        return _mm512_permutex2var_pd (_mm512_loadu_pd (table), _mm512_cvtepi32_epi64 (index), _mm512_loadu_pd (table + 8));
+    }
+    VORTISANE_LANE void storeFloats (float* p, Vector v) noexcept { _mm256_storeu_ps (p, _mm512_cvtpd_ps (v)); }
+
+    VORTISANE_LANE Longs bitsAsLongs (Vector v) noexcept { return _mm512_castpd_si512 (v); }
+    VORTISANE_LANE Vector longsAsBits (Longs l) noexcept { return _mm512_castsi512_pd (l); }
+    VORTISANE_LANE Longs broadcastLong (uint64_t v) noexcept { return _mm512_set1_epi64 (static_cast<int64_t> (v)); }
+    VORTISANE_LANE Longs addLongs (Longs a, Longs b) noexcept { return _mm512_add_epi64 (a, b); }
+    VORTISANE_LANE Longs andLongs (Longs a, Longs b) noexcept { return _mm512_and_si512 (a, b); }
+    template <int bits>
+    VORTISANE_LANE Longs shiftLongsLeft (Longs a) noexcept
+    {
+        return _mm512_slli_epi64 (a, bits);
+    }
+    VORTISANE_LANE Longs lookup32 (const uint64_t* table, Longs index) noexcept
+    {
+        const __m512i low = _mm512_permutex2var_epi64 (_mm512_loadu_si512 (table), index, _mm512_loadu_si512 (table + 8));
+        const __m512i high = _mm512_permutex2var_epi64 (_mm512_loadu_si512 (table + 16), index, _mm512_loadu_si512 (table + 24));
+        return _mm512_mask_blend_epi64 (_mm512_test_epi64_mask (index, _mm512_set1_epi64 (16)), low, high);
     }
 };
 } // namespace vortisane::engine

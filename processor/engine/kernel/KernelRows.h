@@ -43,6 +43,10 @@ struct KernelRows;
         {                                                                                                                                  \
             kernel::selectBelowHalf<Floats> (choice, ifBelow, otherwise, out, count);                                                      \
         }                                                                                                                                  \
+        attributes static void powRow (const float* x, float y, float* out, int count) noexcept                                            \
+        {                                                                                                                                  \
+            kernel::powRow<Doubles> (x, y, out, count);                                                                                    \
+        }                                                                                                                                  \
         attributes static float largestOf (float start, const float* v, int count) noexcept                                                \
         {                                                                                                                                  \
             return kernel::extremeOf<Floats, true> (start, v, count);                                                                      \

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The engine's vector maths, each routine written once over a lane type (Floats and Doubles of
 // PortableLanes.h, Sse2Lanes.h, Avx2Lanes.h or Avx512Lanes.h) and built once per instruction set in
@@ -224,6 +225,111 @@ inline void sinCyclesRow (const double* cycles, double* out, int count) noexcept
         }
 
         D::store (out + i, D::xorBits (D::select (useCos, c, s), D::template bitAsSign<1> (shifted)));
+    }
+}
+
+// x^y in single precision for positive normal x: log2 x in double precision from a table of sixteen
+// intervals and a degree-5 polynomial, times y, then 2^(y log2 x) from a table of 2^(j/32) and a
+// degree-3 polynomial, rounded to float once at the end. The algorithm and its constants are those
+// of the single-precision pow of Arm's optimized-routines (MIT licence), which glibc's powf is built
+// from, so that each lane gives glibc's result; whether it does on a given system is checked at run
+// time (see LibraryPowers.h) before the engine relies on it.
+constexpr int32_t powLog2Offset = 0x3f330000; // the intervals cover [0x1.66p-1, 0x1.66p0)
+alignas (64) constexpr double powLog2InverseCentre[16] {
+    0x1.661ec79f8f3bep+0, 0x1.571ed4aaf883dp+0, 0x1.49539f0f010bp+0,  0x1.3c995b0b80385p+0, 0x1.30d190c8864a5p+0, 0x1.25e227b0b8eap+0,
+    0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0, 0x1.0953f419900a7p+0, 0x1p+0,               0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aap-1,
+    0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1, 0x1.767dcf5534862p-1,
+};
+// -log2 of each inverse centre, rounded to double.
+alignas (64) constexpr double powLog2OfCentre[16] {
+    -0x1.efec65b963019p-2, -0x1.b0b6832d4fca4p-2, -0x1.7418b0a1fb77bp-2, -0x1.39de91a6dcf7bp-2,
+    -0x1.01d9bf3f2b631p-2, -0x1.97c1d1b3b7afp-3,  -0x1.2f9e393af3c9fp-3, -0x1.960cbbf788d5cp-4,
+    -0x1.a6f9db6475fcep-5, 0x0p+0,                0x1.338ca9f24f53dp-4,  0x1.476a9543891bap-3,
+    0x1.e840b4ac4e4d2p-3,  0x1.40645f0c6651cp-2,  0x1.88e9c2c1b9ff8p-2,  0x1.ce0a44eb17bccp-2,
+};
+constexpr double powLog2A0 = 0x1.27616c9496e0bp-2, powLog2A1 = -0x1.71969a075c67ap-2, powLog2A2 = 0x1.ec70a6ca7baddp-2,
+                 powLog2A3 = -0x1.7154748bef6c8p-1, powLog2A4 = 0x1.71547652ab82bp0;
+// The bits of 2^(j/32), rounded to double, less j << 47, so that adding k << 47 for k = 32 m + j
+// gives the bits of 2^(k/32).
+alignas (64) constexpr uint64_t powExp2Table[32] {
+    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51, 0x3fef72b83c7d517b, 0x3fef54873168b9aa,
+    0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
+    0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429, 0x3feea47eb03a5585, 0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74,
+    0x3feea11473eb0187, 0x3feea589994cce13, 0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d,
+    0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069, 0x3fef5818dcfba487, 0x3fef7c97337b9b5f,
+    0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
+};
+constexpr double powExp2C0 = 0x1.c6af84b912394p-5, powExp2C1 = 0x1.ebfce50fac4f3p-3, powExp2C2 = 0x1.62e42ff0c52d6p-1;
+constexpr double powExp2Shift = 0x1.8p+52 / 32; // adding it leaves y log2 x in 32nds in the low bits
+// Beyond this |y log2 x| the result may leave the normal floats; such lanes and any x that is no
+// positive normal float take the C library's pow.
+constexpr double powExp2Limit = 120.0;
+
+// out[n] = std::pow (x[n], y) for each value (float arguments).
+template <typename D>
+inline void powRow (const float* x, float y, float* out, int count) noexcept
+{
+    if (! std::isfinite (y))
+    {
+        for (int n = 0; n < count; ++n)
+            out[n] = std::pow (x[n], y);
+
+        return;
+    }
+
+    const auto one = D::broadcast (1.0);
+    const auto exponent = D::broadcast (static_cast<double> (y));
+    const auto shift = D::broadcast (powExp2Shift);
+    const auto smallestNormal = D::broadcast (static_cast<double> (std::numeric_limits<float>::min()));
+    const auto largest = D::broadcast (static_cast<double> (std::numeric_limits<float>::max()));
+
+    for (int n = 0; n < count; n += D::size)
+    {
+        // x = 2^k z with z in [0x1.66p-1, 0x1.66p0), exact; c is near the middle of z's interval.
+        const auto ix = D::loadWords (x + n);
+        const auto offset = D::subWords (ix, D::broadcastWord (powLog2Offset));
+        const auto interval = D::andWords (D::template shiftWordsRight<19> (offset), D::broadcastWord (15));
+        const auto top = D::andWords (offset, D::broadcastWord (static_cast<int32_t> (0xff800000u)));
+        const auto z = D::ofFloatBits (D::subWords (ix, top));
+        const auto k = D::ofWords (D::template shiftWordsRight<23> (top));
+
+        // log2 x = log1p (z/c - 1) / ln 2 + log2 c + k.
+        const auto r = D::sub (D::mul (z, D::lookup16 (powLog2InverseCentre, interval)), one);
+        const auto y0 = D::add (D::lookup16 (powLog2OfCentre, interval), k);
+        const auto r2 = D::mul (r, r);
+        auto l = D::add (D::mul (D::broadcast (powLog2A0), r), D::broadcast (powLog2A1));
+        const auto p = D::add (D::mul (D::broadcast (powLog2A2), r), D::broadcast (powLog2A3));
+        const auto r4 = D::mul (r2, r2);
+        auto q = D::add (D::mul (D::broadcast (powLog2A4), r), y0);
+        q = D::add (D::mul (p, r2), q);
+        l = D::add (D::mul (l, r4), q);
+        const auto t = D::mul (exponent, l);
+
+        // 2^t = 2^(k/32) 2^u with |u| <= 1/64.
+        const auto shifted = D::add (t, shift);
+        const auto ki = D::bitsAsLongs (shifted);
+        const auto u = D::sub (t, D::sub (shifted, shift));
+        const auto scale = D::longsAsBits (
+                D::addLongs (D::lookup32 (powExp2Table, D::andLongs (ki, D::broadcastLong (31))), D::template shiftLongsLeft<47> (ki)));
+        const auto a = D::add (D::mul (D::broadcast (powExp2C0), u), D::broadcast (powExp2C1));
+        const auto u2 = D::mul (u, u);
+        auto e = D::add (D::mul (D::broadcast (powExp2C2), u), one);
+        e = D::add (D::mul (a, u2), e);
+        e = D::mul (e, scale);
+
+        const auto xd = D::ofFloatBits (ix);
+        const auto covered = D::both (D::both (D::lessEqual (smallestNormal, xd), D::lessEqual (xd, largest)),
+                                      D::lessEqual (D::magnitude (t), D::broadcast (powExp2Limit)));
+
+        if (D::bitsOf (covered) == D::allLanes)
+        {
+            D::storeFloats (out + n, e);
+        }
+        else
+        {
+            for (int lane = 0; lane < D::size; ++lane)
+                out[n + lane] = std::pow (x[n + lane], y);
+        }
     }
 }
 

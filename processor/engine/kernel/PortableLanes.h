@@ -246,6 +246,14 @@ struct PortableDoubles
     {
         bool lane[size];
     };
+    struct Words
+    {
+        int32_t lane[size];
+    };
+    struct Longs
+    {
+        uint64_t lane[size];
+    };
 
     static Vector load (const double* p) noexcept { return { { p[0], p[1] } }; }
     static void store (double* p, Vector v) noexcept
@@ -277,6 +285,61 @@ struct PortableDoubles
     {
         return { { ofBits (((bits (v.lane[0]) >> bit) & 1) << 63), ofBits (((bits (v.lane[1]) >> bit) & 1) << 63) } };
     }
+
+    static Vector magnitude (Vector v) noexcept { return { { std::fabs (v.lane[0]), std::fabs (v.lane[1]) } }; }
+    static Mask lessEqual (Vector a, Vector b) noexcept { return { { a.lane[0] <= b.lane[0], a.lane[1] <= b.lane[1] } }; }
+    static Mask both (Mask a, Mask b) noexcept { return { { a.lane[0] && b.lane[0], a.lane[1] && b.lane[1] } }; }
+
+    // The 32-bit words of as many floats as there are lanes, and what can be done with them.
+    static Words loadWords (const float* p) noexcept
+    {
+        Words w;
+        std::memcpy (w.lane, p, sizeof w.lane);
+        return w;
+    }
+    static Words broadcastWord (int32_t v) noexcept { return { { v, v } }; }
+    static Words subWords (Words a, Words b) noexcept
+    {
+        return { { static_cast<int32_t> (static_cast<uint32_t> (a.lane[0]) - static_cast<uint32_t> (b.lane[0])),
+                   static_cast<int32_t> (static_cast<uint32_t> (a.lane[1]) - static_cast<uint32_t> (b.lane[1])) } };
+    }
+    static Words andWords (Words a, Words b) noexcept { return { { a.lane[0] & b.lane[0], a.lane[1] & b.lane[1] } }; }
+    // Shifts in copies of the sign bit.
+    template <int bits>
+    static Words shiftWordsRight (Words a) noexcept
+    {
+        return { { a.lane[0] >> bits, a.lane[1] >> bits } };
+    }
+    // The floats with these bits, widened.
+    static Vector ofFloatBits (Words w) noexcept
+    {
+        float f[size];
+        std::memcpy (f, w.lane, sizeof f);
+        return { { f[0], f[1] } };
+    }
+    static Vector ofWords (Words w) noexcept { return { { static_cast<double> (w.lane[0]), static_cast<double> (w.lane[1]) } }; }
+    // table[index] from a table of sixteen values (each index 0..15).
+    static Vector lookup16 (const double* table, Words index) noexcept { return { { table[index.lane[0]], table[index.lane[1]] } }; }
+    // The lanes rounded to float.
+    static void storeFloats (float* p, Vector v) noexcept
+    {
+        p[0] = static_cast<float> (v.lane[0]);
+        p[1] = static_cast<float> (v.lane[1]);
+    }
+
+    // The 64 bits of each lane.
+    static Longs bitsAsLongs (Vector v) noexcept { return { { bits (v.lane[0]), bits (v.lane[1]) } }; }
+    static Vector longsAsBits (Longs l) noexcept { return { { ofBits (l.lane[0]), ofBits (l.lane[1]) } }; }
+    static Longs broadcastLong (uint64_t v) noexcept { return { { v, v } }; }
+    static Longs addLongs (Longs a, Longs b) noexcept { return { { a.lane[0] + b.lane[0], a.lane[1] + b.lane[1] } }; }
+    static Longs andLongs (Longs a, Longs b) noexcept { return { { a.lane[0] & b.lane[0], a.lane[1] & b.lane[1] } }; }
+    template <int bits>
+    static Longs shiftLongsLeft (Longs a) noexcept
+    {
+        return { { a.lane[0] << bits, a.lane[1] << bits } };
+    }
+    // table[index] from a table of thirty-two values (each index 0..31).
+    static Longs lookup32 (const uint64_t* table, Longs index) noexcept { return { { table[index.lane[0]], table[index.lane[1]] } }; }
 
 private:
     static uint64_t bits (double v) noexcept

@@ -105,6 +105,8 @@ struct Sse2Doubles
 {
     using Vector = __m128d;
     using Mask = __m128d;
+    using Words = __m128i;
+    using Longs = __m128i;
     static constexpr int size = 2;
     static constexpr int allLanes = 0x3;
 
@@ -136,6 +138,49 @@ struct Sse2Doubles
     {
         const __m128i b = _mm_set_epi32 (0, 1 << bit, 0, 1 << bit);
         return _mm_castsi128_pd (_mm_slli_epi64 (_mm_and_si128 (_mm_castpd_si128 (v), b), 63 - bit));
+    }
+
+    static Vector magnitude (Vector v) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
+    static Mask lessEqual (Vector a, Vector b) noexcept { return _mm_cmple_pd (a, b); }
+    static Mask both (Mask a, Mask b) noexcept { return _mm_and_pd (a, b); }
+
+    // The 32-bit words of as many floats as there are lanes (in the low half of the register).
+    static Words loadWords (const float* p) noexcept { return _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p)); }
+    static Words broadcastWord (int32_t v) noexcept { return _mm_set1_epi32 (v); }
+    static Words subWords (Words a, Words b) noexcept { return _mm_sub_epi32 (a, b); }
+    static Words andWords (Words a, Words b) noexcept { return _mm_and_si128 (a, b); }
+    // Shifts in copies of the sign bit.
+    template <int bits>
+    static Words shiftWordsRight (Words a) noexcept
+    {
+        return _mm_srai_epi32 (a, bits);
+    }
+    // The floats with these bits, widened.
+    static Vector ofFloatBits (Words w) noexcept { return _mm_cvtps_pd (_mm_castsi128_ps (w)); }
+    static Vector ofWords (Words w) noexcept { return _mm_cvtepi32_pd (w); }
+    static Vector lookup16 (const double* table, Words index) noexcept
+    {
+        return _mm_set_pd (table[_mm_cvtsi128_si32 (_mm_srli_si128 (index, 4))], table[_mm_cvtsi128_si32 (index)]);
+    }
+    // The lanes rounded to float.
+    static void storeFloats (float* p, Vector v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), _mm_cvtpd_ps (v)); }
+
+    // The 64 bits of each lane.
+    static Longs bitsAsLongs (Vector v) noexcept { return _mm_castpd_si128 (v); }
+    static Vector longsAsBits (Longs l) noexcept { return _mm_castsi128_pd (l); }
+    static Longs broadcastLong (uint64_t v) noexcept { return _mm_set1_epi64x (static_cast<int64_t> (v)); }
+    static Longs addLongs (Longs a, Longs b) noexcept { return _mm_add_epi64 (a, b); }
+    static Longs andLongs (Longs a, Longs b) noexcept { return _mm_and_si128 (a, b); }
+    template <int bits>
+    static Longs shiftLongsLeft (Longs a) noexcept
+    {
+        return _mm_slli_epi64 (a, bits);
+    }
+    static Longs lookup32 (const uint64_t* table, Longs index) noexcept
+    {
+        const auto first = static_cast<size_t> (_mm_cvtsi128_si64 (index));
+        const auto second = static_cast<size_t> (_mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index)));
+        return _mm_set_epi64x (static_cast<int64_t> (table[second]), static_cast<int64_t> (table[first]));
     }
 };
 } // namespace vortisane::engine

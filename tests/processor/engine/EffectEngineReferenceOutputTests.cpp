@@ -148,14 +148,24 @@ struct Scenario
     std::function<void (int block, Draws&, EngineParameters&, double& bpm, bool& reset)> schedule;
     MathsPath path;
     uint64_t expected;
+    bool autoLevel = false; // whether Auto Level steers the level (for a while at least)
 };
 
 using vortisane::engine::InstructionSet;
 
-uint64_t renderFingerprint (const Scenario& scenario, InstructionSet set)
+// Auto Level's powers as the engine takes them (in rows where they match the library's), or always
+// from the library one by one.
+enum class LevelPowers
+{
+    asChosen,
+    library
+};
+
+uint64_t renderFingerprint (const Scenario& scenario, InstructionSet set, LevelPowers powers = LevelPowers::asChosen)
 {
     EffectEngine engine;
     engine.chooseInstructionSet (set);
+    engine.takeLevelPowersFromLibrary (powers == LevelPowers::library);
     engine.prepare (scenario.sampleRate, scenario.engineChannels);
 
     const auto numSamples = static_cast<int> (scenario.seconds * scenario.sampleRate);
@@ -374,7 +384,8 @@ const std::vector<Scenario>& scenarios()
           [] (int channels, int samples, double rate) { return swellingNoise (channels, samples, 4.0f, rate, 5); },
           fixed (everyFieldAtItsLimit(), 300.0),
           MathsPath::fast,
-          0xeddfe9eddfe72c33ull },
+          0xeddfe9eddfe72c33ull,
+          true },
         { "quietSineWithAutoLevel",
           48000.0,
           2,
@@ -384,7 +395,8 @@ const std::vector<Scenario>& scenarios()
           [] (int channels, int samples, double rate) { return sine (channels, samples, 330.0, 0.4f, rate); },
           fixed (quietAutoLevel()),
           MathsPath::fast,
-          0x35e515e3f2fc5d00ull },
+          0x35e515e3f2fc5d00ull,
+          true },
         { "denormalInput",
           48000.0,
           2,
@@ -395,7 +407,8 @@ const std::vector<Scenario>& scenarios()
           fixed (everyStageParameters()),
           MathsPath::fast,
           0x6c70cc78dbe5aea4ull },
-        { "changingSettings", 48000.0, 2, 2, 30.0, variedBlocks, standardInput, changingSettings, MathsPath::fast, 0x7549e3f8ef659d3eull },
+        { "changingSettings", 48000.0, 2, 2, 30.0, variedBlocks, standardInput, changingSettings, MathsPath::fast, 0x7549e3f8ef659d3eull,
+          true },
         { "changingSettingsAt8k", 8000.0, 2, 2, 30.0, variedBlocks, standardInput, changingSettings, MathsPath::fast,
           0x2f15bd7306eb265aull },
         { "changingSettingsMono", 44100.0, 1, 1, 15.0, variedBlocks, standardInput, changingSettings, MathsPath::fast,
@@ -440,6 +453,15 @@ TEST_P (ReferenceOutput, IsBitForBitUnchanged)
         EXPECT_EQ (actual, scenario.expected) << scenario.name << ", " << vortisane::engine::nameOf (set) << ": 0x" << std::hex << actual
                                               << "ull";
         ++rendered;
+    }
+
+    // Auto Level's powers from the library, one at a time, give the same output.
+    if (scenario.path == MathsPath::fast && scenario.autoLevel)
+    {
+        const auto set = vortisane::engine::preferredInstructionSet();
+        const auto actual = renderFingerprint (scenario, set, LevelPowers::library);
+        EXPECT_EQ (actual, scenario.expected) << scenario.name << ", " << vortisane::engine::nameOf (set)
+                                              << " with the library's powers: 0x" << std::hex << actual << "ull";
     }
 
     EXPECT_GE (rendered, 1);
