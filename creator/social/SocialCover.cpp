@@ -22,9 +22,14 @@ juce::Colour withAlpha (juce::Colour colour, float alpha)
     return colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
 }
 
-juce::Font boldFont (float height)
+juce::Font boldFont (const vortisane::SocialExportOptions& options, float height)
 {
-    return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Bold", juce::jlimit (0.1f, 10000.0f, height));
+    const auto limited = juce::jlimit (0.1f, 10000.0f, height);
+
+    if (options.coverTypeface != nullptr)
+        return juce::Font (options.coverTypeface).withHeight (limited);
+
+    return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Bold", limited);
 }
 
 struct Frame
@@ -197,13 +202,13 @@ juce::Image renderSocialCover (const juce::AudioBuffer<float>& audio, double sam
     const int textWidth = width - 2 * x0;
 
     g.setColour (titleText);
-    g.setFont (boldFont (72.0f * f.u));
+    g.setFont (boldFont (options, 72.0f * f.u));
     g.drawFittedText (options.title.isNotEmpty() ? options.title : juce::String ("VORTISANE"),
                       juce::Rectangle<int> (x0, juce::roundToInt (0.055f * f.h), textWidth, juce::roundToInt (0.1f * f.h)),
                       juce::Justification::centred, 2);
 
     g.setColour (juce::Colour (0xD912E5ED));
-    g.setFont (boldFont (34.0f * f.u));
+    g.setFont (boldFont (options, 34.0f * f.u));
     g.drawFittedText (options.creator.trim(),
                       juce::Rectangle<int> (x0, juce::roundToInt (0.165f * f.h), textWidth, juce::roundToInt (80.0f * f.u)),
                       juce::Justification::centred, 2);
@@ -211,7 +216,7 @@ juce::Image renderSocialCover (const juce::AudioBuffer<float>& audio, double sam
     drawWaveformStrip (g, f, audio, x0, textWidth);
 
     g.setColour (juce::Colour (0xBFF4EBFF));
-    g.setFont (boldFont (27.0f * f.u));
+    g.setFont (boldFont (options, 27.0f * f.u));
     g.drawText ("RECOMBINANT SIGNAL PROCESSOR",
                 juce::Rectangle<int> (x0, juce::roundToInt (0.87f * f.h), textWidth, juce::roundToInt (60.0f * f.u)),
                 juce::Justification::centred, true);
@@ -219,5 +224,10 @@ juce::Image renderSocialCover (const juce::AudioBuffer<float>& audio, double sam
     g.setColour (accentBar);
     g.fillRect (juce::Rectangle<float> (0.37f * f.w, 0.92f * f.h, 0.26f * f.w, juce::jmax (5.0f * f.u, 2.0f)));
     return image;
+}
+juce::Typeface::Ptr makeCoverTypeface()
+{
+    // Made anew, never taken from JUCE's typeface cache, which the editor's text shares.
+    return juce::Font::getDefaultTypefaceForFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), "Bold", 12.0f));
 }
 } // namespace vortisane

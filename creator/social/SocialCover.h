@@ -17,4 +17,10 @@ float socialCoverLevel (const juce::AudioBuffer<float>& audio, double sampleRate
 // accent bar. Runs on the export job's thread with its own image; reads only its arguments.
 juce::Image renderSocialCover (const juce::AudioBuffer<float>& audio, double sampleRate, const ScopeVisualInputs& visuals,
                                const SocialExportOptions& options);
+
+// A typeface of the cover's own for one export, the same face the shared one would give. JUCE's shared
+// typefaces load their glyphs lazily and without a lock, so the export thread drawing text with them
+// while the editor paints would write the glyph tables under the painter's feet. Message thread only
+// (FreeType opens and closes faces on one library, which is not safe from several threads at once).
+juce::Typeface::Ptr makeCoverTypeface();
 } // namespace vortisane

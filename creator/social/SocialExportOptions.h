@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace vortisane
 {
@@ -18,5 +19,9 @@ struct SocialExportOptions
     double sourceRangeEnd = 1.0;
     bool sourceRangeLoopEnabled = true;
     bool effectedOnly = false; // true: effected result only; false: Before followed by After
+
+    // The typeface the cover's text is drawn with, private to this export (see makeCoverTypeface in
+    // SocialCover.h). Null: the shared system typeface, for callers that draw on the message thread.
+    juce::Typeface::Ptr coverTypeface;
 };
 } // namespace vortisane

@@ -1,5 +1,6 @@
 #include "creator/social/SocialExporter.h"
 
+#include "creator/social/SocialCover.h"
 #include "creator/social/SocialPackage.h"
 
 namespace vortisane
@@ -13,6 +14,10 @@ JobPtr<CreatorExportJob> SocialExporter::createJob (const juce::File& folder, co
     request.destination = folder;
     request.destinationIsFolder = true;
     request.requiredFiles.add (requiredFile);
+
+    if (options.coverTypeface == nullptr)
+        options.coverTypeface = makeCoverTypeface();
+
     request.work = [requiredFile, audio = std::move (audio), sampleRate, visuals, options] (
                            const juce::File& target, std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message)
     {

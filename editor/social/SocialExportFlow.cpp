@@ -1,6 +1,7 @@
 #include "editor/social/SocialExportFlow.h"
 
 #include "creator/quarn/QuarnPersonality.h"
+#include "creator/social/SocialCover.h"
 #include "creator/social/SocialExportProfile.h"
 #include "creator/social/SocialPackage.h"
 #include "editor/status/AnsweredChooser.h"
@@ -176,8 +177,10 @@ bool SocialExportFlow::startSocialExportJob (const juce::File& resultFolder)
     const auto effectedOnly = controls.effectedOnly.getToggleState();
     auto audio = withSource ? juce::AudioBuffer<float>() : buildBeforeAfterAudio (window, effectedOnly);
     const auto sampleRate = withSource ? render.sampleRate : window.sampleRate;
-    const auto options = withSource ? collectOptions (true, render.rangeStart, render.rangeEnd, false)
-                                    : collectOptions (false, window.rangeStart, window.rangeEnd, window.loopEnabled);
+    auto options = withSource ? collectOptions (true, render.rangeStart, render.rangeEnd, false)
+                              : collectOptions (false, window.rangeStart, window.rangeEnd, window.loopEnabled);
+    // The export thread draws the cover's text with a typeface of its own, made here on the message thread.
+    options.coverTypeface = vortisane::makeCoverTypeface();
     const auto profile = vortisane::makeSocialExportProfile (audio, sampleRate, options);
     const auto description = withSource ? sourceDescription (chosenSeconds, render.durationSeconds, effectedOnly) : profile.description;
 

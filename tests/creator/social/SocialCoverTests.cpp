@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 using namespace vortisane;
 
 namespace
@@ -121,5 +125,77 @@ TEST (SocialCover, BackgroundStylesDrawDifferentPictures)
 
     EXPECT_NE (centre[0].getARGB(), centre[1].getARGB());
     EXPECT_NE (centre[1].getARGB(), centre[2].getARGB());
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0)
+            return false;
+
+    return true;
+}
+
+TEST (SocialCover, ATypefaceOfItsOwnDrawsTheSamePictureAsTheSharedOne)
+{
+    const auto audio = vortisane::testing::makeTone (1, 48000, 48000.0);
+    SocialExportOptions options;
+    options.title = "Night Shift";
+    options.creator = "DJ Example";
+
+    const auto shared = renderSocialCover (audio, 48000.0, ScopeVisualInputs(), options);
+    options.coverTypeface = makeCoverTypeface();
+    ASSERT_NE (options.coverTypeface, nullptr);
+
+    // Not the typeface JUCE hands every bold sans-serif font of the editor.
+    const juce::Font editorFont (juce::Font::getDefaultSansSerifFontName(), "Bold", 12.0f);
+    EXPECT_NE (options.coverTypeface.get(), editorFont.getTypefacePtr().get());
+    EXPECT_TRUE (samePixels (renderSocialCover (audio, 48000.0, ScopeVisualInputs(), options), shared));
+}
+
+// The cover drawn on an export thread while the message thread lays out bold text with the editor's
+// typeface, each loading glyphs it has not drawn before. (A ThreadSanitizer build reports the glyph
+// tables written under the other thread's feet when the cover shares the editor's typeface.)
+TEST (SocialCover, DrawnOnAnExportThreadWhileTheEditorLaysOutText)
+{
+    const auto audio = vortisane::testing::makeTone (1, 48000, 48000.0);
+    SocialExportOptions options;
+    options.coverTypeface = makeCoverTypeface();
+    juce::String title;
+
+    for (juce::juce_wchar c = 0x100; c < 0x180; ++c)
+        title << juce::String::charToString (c);
+
+    options.title = title;
+    std::atomic<bool> drawn { false };
+    juce::Image cover;
+
+    std::thread exportThread ([&]
+    {
+        cover = renderSocialCover (audio, 48000.0, ScopeVisualInputs(), options);
+        drawn = true;
+    });
+
+    const juce::Font editorFont (juce::Font::getDefaultSansSerifFontName(), "Bold", 14.0f);
+    int laidOut = 0;
+
+    for (juce::juce_wchar c = 0x180; ! drawn || laidOut < 64; ++c)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (editorFont, title + juce::String::charToString (c), 0.0f, 0.0f);
+        laidOut += glyphs.getNumGlyphs() > 0 ? 1 : 0;
+
+        if (c >= 0x2FF)
+            c = 0x17F;
+    }
+
+    exportThread.join();
+    EXPECT_EQ (cover.getWidth(), 1080);
+    EXPECT_GE (laidOut, 64);
 }
 } // namespace
