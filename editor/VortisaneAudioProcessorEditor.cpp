@@ -1181,11 +1181,7 @@ void VortisaneAudioProcessorEditor::advanceActivityMonitor (float rms, float pea
     // instead of the cheap monitor-only paint.
     paintPendingRepaintsNow (*this);
 
-    // The monitor is painted within the tick too, so the window needs no frame timer of its own
-    // while the editor idles. Where the window still holds back the controls' paint above, the
-    // monitor waits for the window's next frame as before.
     repaint (activityMonitorBounds());
-    paintPendingRepaintsNow (*this);
 }
 
 juce::Rectangle<int> VortisaneAudioProcessorEditor::activityMonitorSquare() const

@@ -285,38 +285,6 @@ TEST (EditorPaint, EachTickRepaintsOnlyTheMonitorInARealWindow)
     EXPECT_GT (access.fullPaints(), fullBefore);
 }
 
-// An idle tick paints the monitor before it returns, so the window's frame timer has nothing to
-// paint and can stand by.
-TEST (EditorPaint, AnIdleTickPaintsTheMonitorBeforeItReturns)
-{
-    auto processor = makePluginProcessor();
-    EditorWindow window (*processor);
-    auto access = window.access();
-
-    for (int settled = 0, rounds = 0; settled < 3 && rounds < 60; ++rounds)
-    {
-        const auto before = access.fullPaints();
-        window.tick();
-        pumpMessages (100);
-        settled = access.fullPaints() == before ? settled + 1 : 0;
-    }
-
-    // The window holds a paint back while the X server has not yet confirmed the image before,
-    // which a loaded machine may do now and then; the monitor is painted at the next frame then.
-    constexpr int ticks = 6;
-    int paintedWithinTheTick = 0;
-
-    for (int i = 0; i < ticks; ++i)
-    {
-        pumpMessages (60);
-        const auto before = access.monitorPaints();
-        window.tick();
-        paintedWithinTheTick += access.monitorPaints() > before ? 1 : 0;
-    }
-
-    EXPECT_GE (paintedWithinTheTick, ticks / 2);
-}
-
 // A control that changes in a tick (the playback position moves while a source plays) is painted on
 // its own: painted together with the monitor, the window's one pass over the bounds of both would
 // draw the whole monitor anew instead of the per-tick monitor paint.
