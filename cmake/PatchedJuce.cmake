@@ -61,6 +61,10 @@ if(NOT _current STREQUAL _fingerprint)
             message(FATAL_ERROR "Applying ${_p} to the JUCE modules failed:\n${_out}${_err}")
         endif()
     endforeach()
+    # file(COPY) keeps the package's old modification times, which would leave objects built from
+    # an earlier copy (with another set of patches) looking up to date: the fresh copy is dated now.
+    file(GLOB_RECURSE _copied_sources LIST_DIRECTORIES false "${_patched_modules}/*")
+    file(TOUCH_NOCREATE ${_copied_sources})
     file(WRITE "${_stamp}" "${_fingerprint}")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_juce_patches})
