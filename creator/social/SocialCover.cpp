@@ -225,6 +225,7 @@ juce::Image renderSocialCover (const juce::AudioBuffer<float>& audio, double sam
     g.fillRect (juce::Rectangle<float> (0.37f * f.w, 0.92f * f.h, 0.26f * f.w, juce::jmax (5.0f * f.u, 2.0f)));
     return image;
 }
+
 juce::Typeface::Ptr makeCoverTypeface()
 {
     // Made anew, never taken from JUCE's typeface cache, which the editor's text shares.
