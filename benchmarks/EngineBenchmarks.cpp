@@ -152,6 +152,15 @@ void engineEveryStageEngagedDecayingTail (benchmark::State& state)
 {
     runEngine (state, everyStageEngaged(), burstThenSilence());
 }
+
+// The same tail as the plug-in and the program run it: their audio callbacks flush denormals to zero
+// around every block, and the tails of the filters, detectors and lines pass through them. The
+// engine's own benchmarks and reference outputs run without.
+void engineEveryStageEngagedDecayingTailAsHosted (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    runEngine (state, everyStageEngaged(), burstThenSilence());
+}
 } // namespace
 
 BENCHMARK (engineDefaultParameters);
@@ -163,3 +172,4 @@ BENCHMARK (engineEveryStageEngagedAutoLevelGentle);
 BENCHMARK (engineEveryStageEngagedAutoLevelLibraryPowers);
 BENCHMARK (levelPowerCheck)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineEveryStageEngagedDecayingTail);
+BENCHMARK (engineEveryStageEngagedDecayingTailAsHosted);

@@ -220,9 +220,30 @@ private:
         alignas (16) float low[2][maxRun] {};
         alignas (16) float pairs[3][2 * maxRun] {}; // rows of both channels' values, sample by sample
 
-        // The level stage of a run waits for the next run, whose tone filter takes its recursion
-        // along sample by sample (see applyTone): its powers, its output before the gain and where
-        // that goes in the buffer. The last run of a block takes it on its own.
+        // A run's tone filter and output stage wait for the next run, whose spectral filter takes the
+        // tone's recursion along sample by sample (see applySpectralWave): the delay's output and the
+        // rows of the controls they read. The last run of a block takes them on its own.
+        struct Tone
+        {
+            int length = 0; // 0 while none waits
+            int channels = 0;
+            int start = 0;
+            alignas (16) float coefficient[maxRun] {};
+            alignas (16) float outGain[maxRun] {};
+            alignas (16) float mix[maxRun] {};
+            alignas (16) float inGain[maxRun] {};
+            alignas (16) float resultGain[maxRun] {};
+            alignas (16) float dry[2][maxRun] {};
+            alignas (16) float y[2][maxRun] {}; // the delay's output, then the filter's
+            alignas (16) float shaped[2][maxRun] {};
+            alignas (16) float out[2][maxRun] {};
+            alignas (16) float pairs[2 * maxRun] {};
+        };
+        Tone tone;
+
+        // The level stage of the run whose output stage has gone waits for the run after next, whose
+        // spectral filter takes its recursion along too: its powers, its output before the gain and
+        // where that goes in the buffer. The last runs of a block take it on their own.
         struct Level
         {
             int length = 0; // 0 while none waits
@@ -398,17 +419,23 @@ private:
     void applyFracture (Run& __restrict r);
     template <typename Maths>
     void applyDelay (Run& __restrict r);
+    // The tone filter of the run that waits for it, on its own: the last run of a block.
     template <typename Maths>
     void applyTone (Run& __restrict r);
+    // Steps the level stage that waits (unless Auto Level takes its powers from the C library) beside
+    // stepAt (n) for every n below length, so that their recursions overlap.
+    template <typename Maths, typename StepAt>
+    void stepBesideLevel (Run::Level& __restrict level, int length, StepAt&& stepAt);
+    void keepForTone (Run& __restrict r, int start) const noexcept;
     bool levelTakesPower() const noexcept;
     static LevelMode levelModeOf (bool matchSource, int autoLevel) noexcept;
     static bool levelPowersMatchLibrary() noexcept;
     LevelSteps levelSteps() noexcept;
     void keepLevelSteps (const LevelSteps& steps) noexcept;
     template <typename Maths>
-    void applyOutputAndMix (Run& __restrict r) const;
+    void applyOutputAndMix (Run::Tone& __restrict t) const;
 
-    void takeLevelPowers (Run& __restrict r, int start, bool matchSource) const;
+    static void takeLevelPowers (const Run::Tone& __restrict t, Run::Level& __restrict level, bool matchSource);
     template <typename Maths>
     void stepLevel (Run::Level& __restrict level);
     template <typename Maths>

@@ -191,6 +191,24 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         level.length = 0;
     };
 
+    // A run whose tone filter has gone: its output stage, then the level stage before it leaves for
+    // the buffer, then its own level stage waits.
+    const auto finishTone = [this, &finishLevel, &params] (Run::Level& level)
+    {
+        auto& waiting = run->tone;
+
+        if (waiting.length == 0)
+            return;
+
+        applyOutputAndMix<Maths> (waiting);
+
+        if (level.length > 0)
+            finishLevel (level);
+
+        takeLevelPowers (waiting, level, params.matchSourceLevel);
+        waiting.length = 0;
+    };
+
     // The control never depends on the audio, so it runs ahead for a short run of samples; the chain
     // then takes every stage through the run before the next stage. Each stage's state still moves
     // sample by sample, so the result is the same as taking one sample at a time through everything.
@@ -213,17 +231,18 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
                 std::fill (r.dry[c], r.dry[c] + length, 0.0f);
         }
 
-        // The chain takes the level stage of the run before along with its tone filter where it
-        // can; that run's output then goes to the buffer, and this run's level stage waits.
+        // The chain goes up to the delay; its spectral filter takes along the tone filter of the
+        // run before and the level stage of the one before that, where it can. That run's output
+        // then goes to the buffer, the run before takes its output stage and its level stage waits,
+        // and this run's tone filter waits.
         runChain<Maths> (r);
-
-        if (r.level.length > 0)
-            finishLevel (r.level);
-
-        takeLevelPowers (r, start, params.matchSourceLevel);
+        finishTone (r.level);
+        keepForTone (r, start);
         restartStatesIfNotFinite();
     }
 
+    applyTone<Maths> (r);
+    finishTone (r.level);
     finishLevel (r.level);
     restartStatesIfNotFinite();
     finishBlock (true);
@@ -351,8 +370,6 @@ void EffectEngine::runChain (Run& __restrict r)
     sliceLines.clearIfNotFinite (r.x, r.length);
     applyDelay<Maths> (r);
     delayLines.clearIfNotFinite (r.tap, r.length);
-    applyTone<Maths> (r);
-    applyOutputAndMix<Maths> (r);
 }
 
 void EffectEngine::applyInputGain (Run& __restrict r) const
@@ -576,7 +593,7 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
     auto s2 = ChannelPair::of (spectral.state[1][0], spectral.state[1][1]);
     const auto two = ChannelPair::both (2.0f);
 
-    for (int n = 0; n < r.length; ++n)
+    const auto filterAt = [&] (int n)
     {
         const auto a1 = ChannelPair::both (k.spectralA1[n]);
         const auto a2 = ChannelPair::both (k.spectralA2[n]);
@@ -588,6 +605,53 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
         s2 = two * low - s2;
         band.store (bands + 2 * n);
         low.store (lows + 2 * n);
+    };
+
+    // The tone filter of the run before and the level stage of the one before that go along: the
+    // three recursions wait on nothing of each other, so the processor works on all of them at once.
+    auto& waiting = r.tone;
+
+    if (waiting.length > 0)
+    {
+        float* values = waiting.pairs;
+        vortisane::engine::interleaveRows (waiting.y[0], waiting.y[1], values, waiting.length);
+        auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
+
+        const auto toneAt = [&state, values, &waiting] (int m)
+        {
+            state = state + (ChannelPair::load (values + 2 * m) - state) * ChannelPair::both (waiting.coefficient[m]);
+            state.store (values + 2 * m);
+        };
+
+        if (waiting.length == r.length)
+        {
+            stepBesideLevel<Maths> (r.level, r.length,
+                                    [&] (int n)
+                                    {
+                                        filterAt (n);
+                                        toneAt (n);
+                                    });
+        }
+        else
+        {
+            stepBesideLevel<Maths> (r.level, std::max (r.length, waiting.length),
+                                    [&] (int n)
+                                    {
+                                        if (n < r.length)
+                                            filterAt (n);
+
+                                        if (n < waiting.length)
+                                            toneAt (n);
+                                    });
+        }
+
+        tone.state[0][0] = state.first();
+        tone.state[0][1] = state.second();
+        vortisane::engine::separateRows (values, waiting.y[0], waiting.y[1], waiting.length);
+    }
+    else
+    {
+        stepBesideLevel<Maths> (r.level, r.length, filterAt);
     }
 
     spectral.state[0][0] = s1.first();
@@ -915,26 +979,39 @@ void EffectEngine::applyDelay (Run& __restrict r)
 template <typename Maths>
 void EffectEngine::applyTone (Run& __restrict r)
 {
-    // Leaves the filter's output of every sample in y.
+    // Leaves the filter's output of every sample in the waiting run's y.
     using vortisane::engine::ChannelPair;
-    float* values = r.pairs[0];
-    vortisane::engine::interleaveRows (r.y[0], r.y[1], values, r.length);
+    auto& waiting = r.tone;
+
+    if (waiting.length == 0)
+        return;
+
+    float* values = waiting.pairs;
+    vortisane::engine::interleaveRows (waiting.y[0], waiting.y[1], values, waiting.length);
     auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
+
+    stepBesideLevel<Maths> (r.level, waiting.length,
+                            [&state, values, &waiting] (int m)
+                            {
+                                state = state
+                                        + (ChannelPair::load (values + 2 * m) - state) * ChannelPair::both (waiting.coefficient[m]);
+                                state.store (values + 2 * m);
+                            });
+
+    tone.state[0][0] = state.first();
+    tone.state[0][1] = state.second();
+    vortisane::engine::separateRows (values, waiting.y[0], waiting.y[1], waiting.length);
+}
+
+template <typename Maths, typename StepAt>
+void EffectEngine::stepBesideLevel (Run::Level& __restrict level, int length, StepAt&& stepAt)
+{
     int n = 0;
 
-    const auto filterAt = [&state, values, &r] (int m)
-    {
-        state = state + (ChannelPair::load (values + 2 * m) - state) * ChannelPair::both (r.ctl.toneCoefficient[m]);
-        state.store (values + 2 * m);
-    };
-
-    // The level stage of the run before goes through its recursions beside the filter's: they wait
-    // on nothing of each other, so the processor works on all of them at once. Auto Level takes a
-    // power of every sample's aim: in rows (see stepLevel) the detectors go along with the filter
-    // sixteen samples at a time, and the gain of each sixteen along with the next sixteen once their
-    // powers are taken; from the C library, whose call would make the filter's state leave its
-    // register on every sample, the level goes on its own.
-    auto& level = r.level;
+    // Auto Level takes a power of every sample's aim: in rows (see stepLevel) the detectors go along
+    // with the other recursions sixteen samples at a time, and the gain of each sixteen along with
+    // the next sixteen once their powers are taken; from the C library, whose call would make the
+    // other states leave their registers on every sample, the level goes on its own.
     const bool powersInRows = Maths::levelPowersInRows && levelPowersInRows;
 
     if (level.length > 0 && ! levelTakesPower())
@@ -943,11 +1020,11 @@ void EffectEngine::applyTone (Run& __restrict r)
         const auto gainAt = [&level, &steps] (int m)
         { return steps.follow (steps.aimOf<false> (level.reference[m], level.output[m])) * level.resultGain[m]; };
 
-        const int both = std::min (r.length, level.length);
+        const int both = std::min (length, level.length);
 
         for (; n < both; ++n)
         {
-            filterAt (n);
+            stepAt (n);
             level.gain[n] = gainAt (n);
         }
 
@@ -968,14 +1045,14 @@ void EffectEngine::applyTone (Run& __restrict r)
         const auto aimAt = [&level, &steps, &aims] (int m) { aims[m] = steps.aimOf<false> (level.reference[m], level.output[m]); };
         const auto gainAt = [&level, &steps, &powers] (int m) { level.gain[m] = steps.follow (powers[m]) * level.resultGain[m]; };
 
-        const int both = std::min (r.length, level.length);
+        const int both = std::min (length, level.length);
         const int groups = both - both % group;
 
         if (groups > 0)
         {
             for (; n < group; ++n)
             {
-                filterAt (n);
+                stepAt (n);
                 aimAt (n);
             }
 
@@ -985,7 +1062,7 @@ void EffectEngine::applyTone (Run& __restrict r)
             {
                 for (int j = 0; j < group; ++j)
                 {
-                    filterAt (n + j);
+                    stepAt (n + j);
                     aimAt (n + j);
                     gainAt (n - group + j);
                 }
@@ -1013,32 +1090,47 @@ void EffectEngine::applyTone (Run& __restrict r)
         level.stepped = true;
     }
 
-    for (; n < r.length; ++n)
-        filterAt (n);
-
-    tone.state[0][0] = state.first();
-    tone.state[0][1] = state.second();
-    vortisane::engine::separateRows (values, r.y[0], r.y[1], r.length);
+    for (; n < length; ++n)
+        stepAt (n);
 }
 
-template <typename Maths>
-void EffectEngine::applyOutputAndMix (Run& __restrict r) const
+void EffectEngine::keepForTone (Run& __restrict r, int start) const noexcept
 {
+    auto& waiting = r.tone;
     const auto& k = r.ctl;
-
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < r.length; ++n)
-            r.shaped[c][n] = k.outGain[n] * r.y[c][n];
-
-    Maths::tanhRow (r.shaped[0], r.length);
-    Maths::tanhRow (r.shaped[1], r.length);
+    const int length = r.length;
+    waiting.length = length;
+    waiting.channels = r.channels;
+    waiting.start = start;
+    std::copy (k.toneCoefficient, k.toneCoefficient + length, waiting.coefficient);
+    std::copy (k.outGain, k.outGain + length, waiting.outGain);
+    std::copy (k.mix, k.mix + length, waiting.mix);
+    std::copy (k.inGain, k.inGain + length, waiting.inGain);
+    std::copy (k.resultGain, k.resultGain + length, waiting.resultGain);
 
     for (int c = 0; c < 2; ++c)
     {
-        for (int n = 0; n < r.length; ++n)
+        std::copy (r.dry[c], r.dry[c] + length, waiting.dry[c]);
+        std::copy (r.y[c], r.y[c] + length, waiting.y[c]);
+    }
+}
+
+template <typename Maths>
+void EffectEngine::applyOutputAndMix (Run::Tone& __restrict t) const
+{
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < t.length; ++n)
+            t.shaped[c][n] = t.outGain[n] * t.y[c][n];
+
+    Maths::tanhRow (t.shaped[0], t.length);
+    Maths::tanhRow (t.shaped[1], t.length);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = 0; n < t.length; ++n)
         {
-            const float dry = k.outGain[n] * r.dry[c][n];
-            r.out[c][n] = dry + (r.shaped[c][n] - dry) * k.mix[n];
+            const float dry = t.outGain[n] * t.dry[c][n];
+            t.out[c][n] = dry + (t.shaped[c][n] - dry) * t.mix[n];
         }
     }
 }
@@ -1046,38 +1138,36 @@ void EffectEngine::applyOutputAndMix (Run& __restrict r) const
 //==================================================================================================
 // Level stage and meters
 
-void EffectEngine::takeLevelPowers (Run& __restrict r, int start, bool matchSource) const
+void EffectEngine::takeLevelPowers (const Run::Tone& __restrict t, Run::Level& __restrict level, bool matchSource)
 {
-    const auto& k = r.ctl;
-    auto& level = r.level;
-    const int channels = r.channels;
+    const int channels = t.channels;
     const auto divisor = static_cast<float> (std::max (1, channels));
 
-    level.length = r.length;
+    level.length = t.length;
     level.channels = channels;
-    level.start = start;
+    level.start = t.start;
     level.stepped = false;
 
     // The powers of every sample first; the gain's recursion follows them later.
-    for (int n = 0; n < r.length; ++n)
+    for (int n = 0; n < t.length; ++n)
     {
         level.reference[n] = 0.0f;
         level.output[n] = 0.0f;
-        level.resultGain[n] = k.resultGain[n];
+        level.resultGain[n] = t.resultGain[n];
     }
 
     for (int c = 0; c < channels; ++c)
     {
-        for (int n = 0; n < r.length; ++n)
+        for (int n = 0; n < t.length; ++n)
         {
-            const float v = matchSource ? r.dry[c][n] : k.inGain[n] * r.dry[c][n];
+            const float v = matchSource ? t.dry[c][n] : t.inGain[n] * t.dry[c][n];
             level.reference[n] += v * v;
-            level.output[n] += r.out[c][n] * r.out[c][n];
-            level.out[c][n] = r.out[c][n];
+            level.output[n] += t.out[c][n] * t.out[c][n];
+            level.out[c][n] = t.out[c][n];
         }
     }
 
-    for (int n = 0; n < r.length; ++n)
+    for (int n = 0; n < t.length; ++n)
     {
         level.reference[n] = level.reference[n] / divisor;
         level.output[n] = level.output[n] / divisor;
