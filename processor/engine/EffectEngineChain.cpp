@@ -17,6 +17,15 @@ constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposit
 
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
+
+// One sample of the tone filter on both channels: the pair of filter states moves towards the
+// sample's pair of values, which the filter's output replaces.
+template <typename Pair>
+inline void filterTone (Pair& state, float* values, const float* coefficient, int n) noexcept
+{
+    state = state + (Pair::load (values + 2 * n) - state) * Pair::both (coefficient[n]);
+    state.store (values + 2 * n);
+}
 } // namespace
 
 // Construction picks the block for the instruction set here, beside the blocks themselves, so that
@@ -616,12 +625,7 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
         float* values = waiting.pairs;
         vortisane::engine::interleaveRows (waiting.y[0], waiting.y[1], values, waiting.length);
         auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
-
-        const auto toneAt = [&state, values, &waiting] (int m)
-        {
-            state = state + (ChannelPair::load (values + 2 * m) - state) * ChannelPair::both (waiting.coefficient[m]);
-            state.store (values + 2 * m);
-        };
+        const auto toneAt = [&state, values, &waiting] (int m) { filterTone (state, values, waiting.coefficient, m); };
 
         if (waiting.length == r.length)
         {
@@ -991,12 +995,7 @@ void EffectEngine::applyTone (Run& __restrict r)
     auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
 
     stepBesideLevel<Maths> (r.level, waiting.length,
-                            [&state, values, &waiting] (int m)
-                            {
-                                state = state
-                                        + (ChannelPair::load (values + 2 * m) - state) * ChannelPair::both (waiting.coefficient[m]);
-                                state.store (values + 2 * m);
-                            });
+                            [&state, values, &waiting] (int m) { filterTone (state, values, waiting.coefficient, m); });
 
     tone.state[0][0] = state.first();
     tone.state[0][1] = state.second();
