@@ -208,7 +208,6 @@ private:
         alignas (16) float shaped[4][maxRun] {};
         alignas (16) float high[2][maxRun] {}; // the spark's excitation, from the spectral high-pass
         alignas (16) float y[2][maxRun] {};
-        alignas (16) float out[2][maxRun] {};
         alignas (16) float dimensionSine[2][maxRun] {}; // the dimension LFO of each channel
         alignas (16) float delayLfoSine[2][maxRun] {};  // the delay-tap LFO of each channel
         alignas (16) float tap[2][maxRun] {};
@@ -419,9 +418,11 @@ private:
     void applyFracture (Run& __restrict r);
     template <typename Maths>
     void applyDelay (Run& __restrict r);
-    // The tone filter of the run that waits for it, on its own: the last run of a block.
-    template <typename Maths>
-    void applyTone (Run& __restrict r);
+    // The tone filter of the run that waits for it, beside companionAt (n) for every n below
+    // companionLength (the next run's spectral filter, or nothing for the last run of a block), and
+    // the level stage that waits beside both.
+    template <typename Maths, typename Companion>
+    void applyTone (Run& __restrict r, int companionLength, Companion&& companionAt);
     // Steps the level stage that waits (unless Auto Level takes its powers from the C library) beside
     // stepAt (n) for every n below length, so that their recursions overlap.
     template <typename Maths, typename StepAt>

@@ -17,15 +17,6 @@ constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposit
 
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
-
-// One sample of the tone filter on both channels: the pair of filter states moves towards the
-// sample's pair of values, which the filter's output replaces.
-template <typename Pair>
-inline void filterTone (Pair& state, float* values, const float* coefficient, int n) noexcept
-{
-    state = state + (Pair::load (values + 2 * n) - state) * Pair::both (coefficient[n]);
-    state.store (values + 2 * n);
-}
 } // namespace
 
 // Construction picks the block for the instruction set here, beside the blocks themselves, so that
@@ -250,7 +241,7 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         restartStatesIfNotFinite();
     }
 
-    applyTone<Maths> (r);
+    applyTone<Maths> (r, 0, [] (int) {});
     finishTone (r.level);
     finishLevel (r.level);
     restartStatesIfNotFinite();
@@ -618,45 +609,7 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
 
     // The tone filter of the run before and the level stage of the one before that go along: the
     // three recursions wait on nothing of each other, so the processor works on all of them at once.
-    auto& waiting = r.tone;
-
-    if (waiting.length > 0)
-    {
-        float* values = waiting.pairs;
-        vortisane::engine::interleaveRows (waiting.y[0], waiting.y[1], values, waiting.length);
-        auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
-        const auto toneAt = [&state, values, &waiting] (int m) { filterTone (state, values, waiting.coefficient, m); };
-
-        if (waiting.length == r.length)
-        {
-            stepBesideLevel<Maths> (r.level, r.length,
-                                    [&] (int n)
-                                    {
-                                        filterAt (n);
-                                        toneAt (n);
-                                    });
-        }
-        else
-        {
-            stepBesideLevel<Maths> (r.level, std::max (r.length, waiting.length),
-                                    [&] (int n)
-                                    {
-                                        if (n < r.length)
-                                            filterAt (n);
-
-                                        if (n < waiting.length)
-                                            toneAt (n);
-                                    });
-        }
-
-        tone.state[0][0] = state.first();
-        tone.state[0][1] = state.second();
-        vortisane::engine::separateRows (values, waiting.y[0], waiting.y[1], waiting.length);
-    }
-    else
-    {
-        stepBesideLevel<Maths> (r.level, r.length, filterAt);
-    }
+    applyTone<Maths> (r, r.length, filterAt);
 
     spectral.state[0][0] = s1.first();
     spectral.state[0][1] = s1.second();
@@ -980,22 +933,50 @@ void EffectEngine::applyDelay (Run& __restrict r)
     }
 }
 
-template <typename Maths>
-void EffectEngine::applyTone (Run& __restrict r)
+template <typename Maths, typename Companion>
+void EffectEngine::applyTone (Run& __restrict r, int companionLength, Companion&& companionAt)
 {
     // Leaves the filter's output of every sample in the waiting run's y.
     using vortisane::engine::ChannelPair;
     auto& waiting = r.tone;
 
     if (waiting.length == 0)
+    {
+        stepBesideLevel<Maths> (r.level, companionLength, companionAt);
         return;
+    }
 
     float* values = waiting.pairs;
     vortisane::engine::interleaveRows (waiting.y[0], waiting.y[1], values, waiting.length);
     auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
 
-    stepBesideLevel<Maths> (r.level, waiting.length,
-                            [&state, values, &waiting] (int m) { filterTone (state, values, waiting.coefficient, m); });
+    const auto filterAt = [&state, values, &waiting] (int n)
+    {
+        state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (waiting.coefficient[n]);
+        state.store (values + 2 * n);
+    };
+
+    if (waiting.length == companionLength)
+    {
+        stepBesideLevel<Maths> (r.level, companionLength,
+                                [&] (int n)
+                                {
+                                    companionAt (n);
+                                    filterAt (n);
+                                });
+    }
+    else
+    {
+        stepBesideLevel<Maths> (r.level, std::max (companionLength, waiting.length),
+                                [&] (int n)
+                                {
+                                    if (n < companionLength)
+                                        companionAt (n);
+
+                                    if (n < waiting.length)
+                                        filterAt (n);
+                                });
+    }
 
     tone.state[0][0] = state.first();
     tone.state[0][1] = state.second();
