@@ -146,7 +146,9 @@ enum Scenario
     fullScreenPlaying,   // the source looping, the editor at 1920 x 1080
     pluginHiddenByHost,  // the plug-in's view embedded in a host window that the host then hides
     pluginWithoutEditor, // the plug-in with no editor ever made, for comparison with the one above
-    bareWindow           // an empty opaque window of the editor's size: what JUCE's window alone costs
+    bareWindow,          // an empty opaque window of the editor's size: what JUCE's window alone costs
+    bareWindowTicking    // the same window with a 60 Hz timer that repaints a monitor-sized square in
+                         // one colour: the least an editor can cost that repaints per tick
 };
 
 // Arguments: visual quality item id (1 AUTO, 2 HIGH, 4 LOW) and the scenario above. AUTO is what a
@@ -164,7 +166,7 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
     ignoreXErrors();
     const auto scenario = static_cast<Scenario> (state.range (1));
     const auto standalone = scenario != pluginIdle && scenario != pluginHiddenByHost && scenario != pluginWithoutEditor
-                          && scenario != bareWindow;
+                          && scenario != bareWindow && scenario != bareWindowTicking;
     auto processor = vortisane::benchmarks::makeProcessor (standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                                       : juce::AudioProcessor::wrapperType_VST3);
     processor->prepareToPlay (48000.0, 512);
@@ -178,14 +180,14 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
         return;
     }
 
-    if (scenario == pluginWithoutEditor || scenario == bareWindow)
+    if (scenario == pluginWithoutEditor || scenario == bareWindow || scenario == bareWindowTicking)
     {
         struct Bare : juce::Component
         {
             void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
         } bare;
 
-        if (scenario == bareWindow)
+        if (scenario != pluginWithoutEditor)
         {
             bare.setOpaque (true);
             bare.setBounds (40, 30, 1180, 720);
@@ -195,11 +197,19 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
 
         // Something has to wake the loop to end the measurement: a timer that does nothing, ten times
         // a second.
+        // A ticking window repaints its square on every tick instead.
         struct Waker : juce::Timer
         {
-            void timerCallback() override {}
+            juce::Component* ticking = nullptr;
+
+            void timerCallback() override
+            {
+                if (ticking != nullptr)
+                    ticking->repaint (400, 120, 360, 360);
+            }
         } waker;
-        waker.startTimerHz (10);
+        waker.ticking = scenario == bareWindowTicking ? &bare : nullptr;
+        waker.startTimerHz (scenario == bareWindowTicking ? 60 : 10);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
 
         for (auto _ : state)
@@ -304,6 +314,7 @@ BENCHMARK (BM_EditorIdleOnDisplay)
         ->Args ({ 2, pluginHiddenByHost })
         ->Args ({ 2, pluginWithoutEditor })
         ->Args ({ 2, bareWindow })
+        ->Args ({ 2, bareWindowTicking })
         ->Iterations (1)
         ->UseManualTime()
         ->Unit (benchmark::kSecond);
