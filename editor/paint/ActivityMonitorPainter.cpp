@@ -2,6 +2,7 @@
 
 #include "editor/look/Palette.h"
 #include "editor/look/ThemeColours.h"
+#include "editor/paint/ShapeFiller.h"
 
 #include <cmath>
 
@@ -212,29 +213,75 @@ void paintFace (juce::Graphics& g, juce::Rectangle<float> s, int theme)
 }
 
 // The picture's layers that follow the inputs but not the phase: the face's glow, its rings and spokes.
-void paintPictureStill (juce::Graphics& g, juce::Rectangle<float> s, const PictureInputs& p, int step)
+// With a cache the same shapes are filled from what it keeps, with the same pixels.
+void paintPictureStill (juce::Graphics& g, juce::Rectangle<float> s, const PictureInputs& p, int step, StillPartCache* cache)
 {
     const auto r = s.getWidth() / 2.0f;
     const auto cx = s.getCentreX(), cy = s.getCentreY();
     juce::Graphics::ScopedSaveState saved (g);
     clipToSmallFace (g, s);
 
-    g.setGradientFill (juce::ColourGradient (p.body.withAlpha (p.gradientAlpha), cx, cy, p.body.withAlpha (0.0f), cx + r, cy, true));
-    g.fillEllipse (insetSquare (s, p.inset));
-
-    g.setColour (p.body.withAlpha (p.ringAlpha));
-
-    for (int j = 1; j <= 5; ++j)
-        g.drawEllipse (insetSquare (s, static_cast<float> (j) * r / 6.0f), j == 3 ? 1.1f : 0.75f);
-
-    for (int i = 0; i < 24; i += step)
+    constexpr int rings = 5;
+    const auto ringArea = [&] (int j) { return insetSquare (s, static_cast<float> (j) * r / 6.0f); };
+    const auto ringThickness = [] (int j) { return j == 3 ? 1.1f : 0.75f; };
+    const auto spoke = [&] (int i)
     {
         const auto theta = static_cast<float> (i) * twoPi / 24.0f;
         const auto even = i % 2 == 0;
         const auto ri = (even ? 0.08f : 0.16f) * r, ro = (even ? 0.94f : 0.88f) * r;
-        g.setColour (p.body.withAlpha (even ? 0.1f : 0.045f));
-        g.drawLine (cx + ri * std::sin (theta), cy + ri * std::cos (theta), cx + ro * std::sin (theta), cy + ro * std::cos (theta),
-                    even ? 0.75f : 0.45f);
+        return std::pair (juce::Line<float> (cx + ri * std::sin (theta), cy + ri * std::cos (theta), cx + ro * std::sin (theta),
+                                             cy + ro * std::cos (theta)),
+                          even ? 0.75f : 0.45f);
+    };
+
+    g.setGradientFill (juce::ColourGradient (p.body.withAlpha (p.gradientAlpha), cx, cy, p.body.withAlpha (0.0f), cx + r, cy, true));
+
+    if (cache != nullptr)
+    {
+        juce::Path glow;
+        glow.addEllipse (insetSquare (s, p.inset));
+        cache->glow.fillPath (g, glow, s);
+
+        // Outlines 0 to 4 are the rings, then the spokes drawn at this frame step.
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        cache->outlines.prepare (s, step, rings + (24 + step - 1) / step,
+                                 [&] (int k)
+                                 {
+                                     if (k < rings)
+                                         return SteadyOutlines::ellipseOutline (ringArea (k + 1), ringThickness (k + 1), scale);
+
+                                     const auto [line, thickness] = spoke ((k - rings) * step);
+                                     return SteadyOutlines::lineOutline (line, thickness);
+                                 });
+    }
+    else
+    {
+        g.fillEllipse (insetSquare (s, p.inset));
+    }
+
+    g.setColour (p.body.withAlpha (p.ringAlpha));
+
+    for (int j = 1; j <= rings; ++j)
+    {
+        if (cache != nullptr)
+            cache->outlines.fill (g, j - 1);
+        else
+            g.drawEllipse (ringArea (j), ringThickness (j));
+    }
+
+    for (int i = 0; i < 24; i += step)
+    {
+        g.setColour (p.body.withAlpha (i % 2 == 0 ? 0.1f : 0.045f));
+
+        if (cache != nullptr)
+        {
+            cache->outlines.fill (g, rings + i / step);
+        }
+        else
+        {
+            const auto [line, thickness] = spoke (i);
+            g.drawLine (line, thickness);
+        }
     }
 }
 } // namespace
@@ -278,11 +325,11 @@ void paintPictureStill (juce::Graphics& g, juce::Rectangle<int> square, const Ac
         return;
 
     const auto s = square.toFloat();
-    paintPictureStill (g, s, pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme), juce::jmax (1, quality.frameStep));
+    paintPictureStill (g, s, pictureInputs (state, derive (state), s.getWidth() / 2.0f, theme), juce::jmax (1, quality.frameStep), nullptr);
 }
 
 void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMonitorState& state, const VisualQualityState& quality,
-            int theme, Layers layers)
+            int theme, Layers layers, StillPartCache* cache)
 {
     if (squareInt.isEmpty())
         return;
@@ -310,10 +357,11 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
     }
 
     if (layers != Layers::overPictureBase)
-        paintPictureStill (g, s, p, step);
+        paintPictureStill (g, s, p, step, cache);
 
     const auto body = p.body;
     const auto glow = x.glow;
+    const ShapeFiller fill (g, cache != nullptr);
 
     // The moving part of the picture, inside the face only.
     {
@@ -331,7 +379,7 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
             juce::Path arc;
             arc.addCentredArc (cx, cy, radius, radius, 0.0f, start, end, true);
             g.setColour ((i % 2 == 0 ? teal : magenta).withAlpha (d.heat * 0.16f + 0.18f + glow * 0.08f));
-            g.strokePath (arc, arcStroke);
+            fill.strokePath (arc, arcStroke);
         }
 
         const auto sweepRadius = r * (glow * 0.12f + 0.77f);
@@ -340,7 +388,7 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
         {
             const auto angle = (x (spectralRate) * 2.4f + 1.15f) * m.phase - 0.055f * static_cast<float> (k);
             g.setColour (body.withAlpha ((1.0f - static_cast<float> (k) / 5.0f) * (glow * 0.13f + 0.13f)));
-            g.drawLine (cx, cy, cx + std::sin (angle) * sweepRadius, cy - std::cos (angle) * sweepRadius, k == 0 ? 1.8f : 1.0f);
+            fill.drawLine ({ cx, cy, cx + std::sin (angle) * sweepRadius, cy - std::cos (angle) * sweepRadius }, k == 0 ? 1.8f : 1.0f);
         }
 
         const auto points = shapePoints (state, cx, cy, r);
@@ -360,8 +408,8 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
         const auto strokeRotated = [&] (float angle, juce::Colour colour, float width)
         {
             g.setColour (colour);
-            g.strokePath (shape, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::butt),
-                          juce::AffineTransform::rotation (angle, cx, cy));
+            fill.strokePath (shape, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::butt),
+                             juce::AffineTransform::rotation (angle, cx, cy));
         };
 
         const auto thinAlpha = x (spectralWave) * 0.06f + 0.045f;
@@ -387,17 +435,17 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
         for (int k = 0; k < shapePointCount; k += 8 * step)
         {
             g.setColour ((k % 16 == 0 ? magenta : teal).withAlpha (nodeAlpha));
-            g.fillEllipse (juce::Rectangle<float> (nodeSize, nodeSize).withCentre (points[(size_t) k]));
+            fill.fillEllipse (juce::Rectangle<float> (nodeSize, nodeSize).withCentre (points[(size_t) k]));
         }
 
         const auto core = d.heat * 0.8f + 1.0f + glow * 0.7f;
         const juce::Point<float> centre (cx, cy);
         g.setColour (purple.withAlpha (d.heat * 0.1f + 0.1f));
-        g.fillEllipse (juce::Rectangle<float> (26.0f * core, 26.0f * core).withCentre (centre));
+        fill.fillEllipse (juce::Rectangle<float> (26.0f * core, 26.0f * core).withCentre (centre));
         g.setColour (body.withAlpha (d.heat * 0.25f + 0.5f));
-        g.fillEllipse (juce::Rectangle<float> (6.0f * core, 6.0f * core).withCentre (centre));
+        fill.fillEllipse (juce::Rectangle<float> (6.0f * core, 6.0f * core).withCentre (centre));
         g.setColour (white.withAlpha ((juce::uint8) 0xB8));
-        g.fillEllipse (juce::Rectangle<float> (2.2f, 2.2f).withCentre (centre));
+        fill.fillEllipse (juce::Rectangle<float> (2.2f, 2.2f).withCentre (centre));
     }
 
     g.setColour (white.withAlpha ((juce::uint8) 0x73));
@@ -409,8 +457,8 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
     const auto orbitRadius = r * (x (feedback) * 0.12f + 0.74f);
     const auto orbitSize = d.heat * 4.0f + 4.0f + glow * 4.0f;
     g.setColour (body.brighter (0.35f));
-    g.fillEllipse (juce::Rectangle<float> (orbitSize, orbitSize)
-                           .withCentre ({ cx + std::sin (a) * orbitRadius, cy - std::cos (a) * orbitRadius }));
+    fill.fillEllipse (juce::Rectangle<float> (orbitSize, orbitSize)
+                              .withCentre ({ cx + std::sin (a) * orbitRadius, cy - std::cos (a) * orbitRadius }));
 
     const auto satelliteSize = d.heat * 1.6f + 1.4f;
 
@@ -420,8 +468,8 @@ void paint (juce::Graphics& g, juce::Rectangle<int> squareInt, const ActivityMon
         const auto angle = static_cast<float> (i) * 1.57f + a * (odd ? 0.42f : -0.58f);
         const auto radius = (0.52f + 0.095f * static_cast<float> (i % 3)) * r;
         g.setColour ((odd ? teal : magenta).withAlpha (d.heat * 0.2f + 0.32f));
-        g.fillEllipse (juce::Rectangle<float> (satelliteSize, satelliteSize)
-                               .withCentre ({ cx + std::sin (angle) * radius, cy - std::cos (angle) * radius }));
+        fill.fillEllipse (juce::Rectangle<float> (satelliteSize, satelliteSize)
+                                  .withCentre ({ cx + std::sin (angle) * radius, cy - std::cos (angle) * radius }));
     }
 }
 } // namespace activity_monitor

@@ -2,6 +2,8 @@
 
 #include "editor/pacing/VisualQuality.h"
 #include "editor/paint/ActivityMonitorState.h"
+#include "editor/paint/RadialGradientIndex.h"
+#include "editor/paint/SteadyOutlines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -57,8 +59,18 @@ struct PictureBaseKey
 PictureBaseKey pictureBaseKey (juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality,
                                int theme);
 
+// What the picture's still part keeps from one paint to the next where it is drawn on every paint
+// (while the inputs move): its rings' and spokes' outlines, which follow only the square and the frame
+// step, and its glow's gradient indices, which follow only the square.
+struct StillPartCache
+{
+    SteadyOutlines outlines;
+    RadialGradientIndex glow;
+};
+
 // Frame, picture, caption and orbit for the monitor square, in the given theme, over what layers says
-// is already there.
+// is already there. With a cache (the per-tick paint) the still part, when drawn, keeps what it can in
+// it, and every shape of the picture has its edge table made over its own bounds: the same pixels.
 void paint (juce::Graphics& g, juce::Rectangle<int> square, const ActivityMonitorState& state, const VisualQualityState& quality, int theme,
-            Layers layers = Layers::everything);
+            Layers layers = Layers::everything, StillPartCache* cache = nullptr);
 } // namespace activity_monitor

@@ -304,7 +304,7 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
                                     : ! b.frame.isNull()       ? std::pair (&b.frame, Layers::overFrame)
                                                                : std::pair (&b.image, Layers::overShadow);
         g.drawImageAt (*cached, b.bounds.getX(), b.bounds.getY());
-        activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, layers);
+        activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, layers, &b.still);
         return kind;
     }
 

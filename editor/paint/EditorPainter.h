@@ -32,6 +32,9 @@ struct MonitorBackdrop
 
     // Everything a full paint draws except the monitor, over the whole editor.
     juce::Image background;
+
+    // What the picture's still part keeps while it is drawn on every tick (the inputs moving).
+    activity_monitor::StillPartCache still;
 };
 
 struct EditorPaintInput

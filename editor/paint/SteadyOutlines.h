@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Outlines that stay the same from one paint to the next (a face's rings and spokes): each is turned
+// into JUCE's edge table once and filled from it again, which gives the pixels of filling its path
+// anew (the same table, the same clip, the same filler) without working the table out on every
+// paint. A table is made again whenever the clip or the transform it was made under changes, and all
+// of them when what the outlines are drawn from does. Message thread (the editor's paint).
+class SteadyOutlines
+{
+public:
+    // Makes sure the outlines are those of area and variant: when they are not, pathOf (i) gives the
+    // path of outline i, for i from 0 to count - 1, filled as Graphics::fillPath fills it.
+    void prepare (juce::Rectangle<float> area, int variant, int count, const std::function<juce::Path (int)>& pathOf);
+
+    // Fills outline i with g's current fill, as g.fillPath of its path would.
+    void fill (juce::Graphics& g, int index);
+
+    // An ellipse's outline as Graphics::drawEllipse draws it (scale: the context's physical pixel
+    // scale, which a stroke's flattening follows).
+    static juce::Path ellipseOutline (juce::Rectangle<float> area, float lineThickness, float scale);
+
+    // A line as Graphics::drawLine draws it.
+    static juce::Path lineOutline (juce::Line<float> line, float lineThickness);
+
+private:
+    struct Outline
+    {
+        juce::Path path;
+        std::optional<juce::EdgeTable> table; // made under clip and transform below
+        juce::Rectangle<int> clip;
+        juce::AffineTransform transform;
+        bool reachesClip = false;
+    };
+
+    std::vector<Outline> outlines;
+    juce::Rectangle<float> madeFor;
+    int madeForVariant = 0;
+};
