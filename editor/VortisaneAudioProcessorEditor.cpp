@@ -212,6 +212,9 @@ void VortisaneAudioProcessorEditor::configureEditor()
     setTitle ("Vortisane recombinant signal processor");
     setDescription ("Resizable audio effect editor with preset, macro, detailed DSP, project and export controls");
     setWantsKeyboardFocus (true);
+    // Every paint covers all it is asked to (the ground fills the whole clip), so nothing behind the
+    // editor needs painting or clearing first.
+    setOpaque (true);
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
 }
