@@ -324,11 +324,15 @@ BENCHMARK (BM_EditorIdleOnDisplay)
 
 namespace
 {
-// One paint of the editor into an image, as the per-tick monitor repaint (argument 1) or a full paint
-// (argument 0), at the opening size: what each tick costs the message thread apart from the display.
+// One paint of the editor into an image, as a full paint (argument 0 = 0), the per-tick monitor
+// repaint with the monitor's inputs at rest (1, an idle editor) or with them moving from tick to tick
+// (2, audio playing), at a width of argument 1 (720 or 1080 high): what each tick costs the
+// message thread apart from the display.
 void BM_EditorPaintIntoImage (benchmark::State& state)
 {
-    const auto monitorOnly = state.range (0) == 1;
+    const auto kind = state.range (0);
+    const auto width = static_cast<int> (state.range (1));
+    const auto height = width > 1180 ? 1080 : 720;
     ActivityMonitorState monitor;
     juce::Random random (3);
 
@@ -339,25 +343,30 @@ void BM_EditorPaintIntoImage (benchmark::State& state)
     monitor.activityHistory.fill (0.5f);
 
     EditorPaintInput input;
-    input.width = 1180;
-    input.height = 720;
+    input.width = width;
+    input.height = height;
     input.monitor = &monitor;
     MonitorBackdrop backdrop;
     input.backdrop = &backdrop;
-    juce::Image image (juce::Image::ARGB, 1180, 720, true);
-    const auto bounds = computePanelGeometry (1180, 720, false).monitorBounds;
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    const auto bounds = computePanelGeometry (width, height, false).monitorBounds;
+    int tick = 0;
 
     for (auto _ : state)
     {
         juce::Graphics g (image);
 
-        if (monitorOnly)
+        if (kind > 0)
             g.reduceClipRegion (bounds);
 
         benchmark::DoNotOptimize (editor_paint::paint (g, input));
         monitor.meterEase.phase += 0.01f;
+
+        // What the analysis feeds the picture moves (the halo's roughness holds).
+        if (kind == 2)
+            monitor.scopeInputs[0] = 0.3f + 0.05f * static_cast<float> (++tick % 7);
     }
 }
 } // namespace
 
-BENCHMARK (BM_EditorPaintIntoImage)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EditorPaintIntoImage)->ArgsProduct ({ { 1, 2, 0 }, { 1180, 1920 } })->Unit (benchmark::kMicrosecond);

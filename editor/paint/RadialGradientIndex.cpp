@@ -27,14 +27,16 @@ const juce::PixelARGB* entryNumbers() noexcept
 }
 
 // JUCE's gradient filler (EdgeTableFillers::Gradient) with the entry of each pixel read from the
-// index: the same blends in the same order.
+// index: the same blends in the same order. Most of a glow lies over one colour (the face's dark
+// disc), so each entry's blend over the first colour a whole pixel meets is worked out once, and a
+// whole pixel of that colour takes it from there: a blend's result depends only on the two colours.
 template <class PixelType>
 class IndexedGradientFill
 {
 public:
-    IndexedGradientFill (const juce::Image::BitmapData& dest, const juce::PixelARGB* colours, const std::uint8_t* index,
+    IndexedGradientFill (const juce::Image::BitmapData& dest, const juce::PixelARGB* colours, int numColours, const std::uint8_t* index,
                          juce::Rectangle<int> indexed) noexcept
-        : destData (dest), lookupTable (colours), entries (index), pixels (indexed)
+        : destData (dest), lookupTable (colours), numEntries (numColours), entries (index), pixels (indexed)
     {
     }
 
@@ -46,9 +48,9 @@ public:
 
     void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { pixelAt (x)->blend (colourAt (x), (juce::uint32) alphaLevel); }
 
-    void handleEdgeTablePixelFull (int x) const noexcept { pixelAt (x)->blend (colourAt (x)); }
+    void handleEdgeTablePixelFull (int x) noexcept { blendWhole (pixelAt (x), x); }
 
-    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
     {
         auto* dest = pixelAt (x);
 
@@ -60,29 +62,55 @@ public:
         else
         {
             for (int i = 0; i < width; ++i, dest = next (dest))
-                dest->blend (colourAt (x + i));
+                blendWhole (dest, x + i);
         }
     }
 
-    void handleEdgeTableLineFull (int x, int width) const noexcept
+    void handleEdgeTableLineFull (int x, int width) noexcept
     {
         auto* dest = pixelAt (x);
 
         for (int i = 0; i < width; ++i, dest = next (dest))
-            dest->blend (colourAt (x + i));
+            blendWhole (dest, x + i);
     }
 
 private:
     const juce::Image::BitmapData& destData;
     const juce::PixelARGB* lookupTable;
+    const int numEntries;
     const std::uint8_t* entries;
     juce::Rectangle<int> pixels;
     PixelType* linePixels = nullptr;
     const std::uint8_t* lineEntries = nullptr;
 
+    bool haveUnder = false;
+    juce::uint32 under = 0;
+    std::array<PixelType, 256> blendedOverUnder {};
+
     PixelType* pixelAt (int x) const noexcept { return juce::addBytesToPointer (linePixels, x * destData.pixelStride); }
     PixelType* next (PixelType* p) const noexcept { return juce::addBytesToPointer (p, destData.pixelStride); }
     juce::PixelARGB colourAt (int x) const noexcept { return lookupTable[lineEntries[x]]; }
+
+    void blendWhole (PixelType* dest, int x) noexcept
+    {
+        if (! haveUnder)
+        {
+            under = dest->getNativeARGB();
+
+            for (int i = 0; i < numEntries; ++i)
+            {
+                blendedOverUnder[(size_t) i] = *dest;
+                blendedOverUnder[(size_t) i].blend (lookupTable[i]);
+            }
+
+            haveUnder = true;
+        }
+
+        if (dest->getNativeARGB() == under)
+            *dest = blendedOverUnder[lineEntries[x]];
+        else
+            dest->blend (colourAt (x));
+    }
 };
 } // namespace
 
@@ -171,12 +199,12 @@ void RadialGradientIndex::fillPath (juce::Graphics& g, const juce::Path& path, j
 
     if (format == juce::Image::ARGB)
     {
-        IndexedGradientFill<juce::PixelARGB> fill (destData, lookupTable, entries.data(), pixels);
+        IndexedGradientFill<juce::PixelARGB> fill (destData, lookupTable, numLookupEntries, entries.data(), pixels);
         region->edgeTable.iterate (fill);
     }
     else
     {
-        IndexedGradientFill<juce::PixelRGB> fill (destData, lookupTable, entries.data(), pixels);
+        IndexedGradientFill<juce::PixelRGB> fill (destData, lookupTable, numLookupEntries, entries.data(), pixels);
         region->edgeTable.iterate (fill);
     }
 }
