@@ -8,7 +8,6 @@
 #include "editor/look/Palette.h"
 #include "editor/look/ThemeColours.h"
 #include "editor/pacing/PendingPaints.h"
-#include "editor/pacing/ShownOnScreen.h"
 #include "editor/paint/EditorPainter.h"
 #include "editor/status/PreparationMessages.h"
 #include "editor/workflow/WorkflowPanel.h"
@@ -895,7 +894,7 @@ void VortisaneAudioProcessorEditor::timerCallback()
 
     // Hidden, minimised, without a window or inside a window its host has hidden: nothing is drawn and
     // the visual quality measures nothing until the editor is seen again.
-    if (! isShownOnScreen (*this))
+    if (! shownOnScreen.isShown (*this, juce::Time::getMillisecondCounterHiRes(), currentTimerHz))
         return;
 
     updateVisualQuality();

@@ -14,6 +14,7 @@
 #include "editor/exports/AudioExportActions.h"
 #include "editor/look/AppearanceSelector.h"
 #include "editor/look/VortisaneLookAndFeel.h"
+#include "editor/pacing/ShownOnScreenCheck.h"
 #include "editor/pacing/TooltipPointerWatch.h"
 #include "editor/pacing/VisualQuality.h"
 #include "editor/paint/ActivityMonitorState.h"
@@ -230,6 +231,8 @@ private:
     // Tooltips need a window of their own; the editor owns it so that they show in hosts too.
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     TooltipPointerWatch tooltipPointerWatch { *this, tooltipWindow };
+    // Whether a tick's display work is seen (the timer asks it every tick).
+    ShownOnScreenCheck shownOnScreen;
     // 4
     // The preset list reports a choice of its shown entry too.
     PresetBrowserBox presetBrowser;

@@ -4,19 +4,24 @@
 
 #include "editor/pacing/ShownOnScreen.h"
 
+bool isVisibleInAWindow (const juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    return component.getPeer() != nullptr;
+}
+
 bool isShownOnScreen (const juce::Component& component)
 {
 #if JUCE_LINUX || JUCE_BSD
     // JUCE's isShowing asks the X server whether the window is minimised; the window's map state
     // asked below says that too (a minimised window is unmapped), so only the flags are walked here.
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
+    if (! isVisibleInAWindow (component))
+        return false;
 
     auto* peer = component.getPeer();
-
-    if (peer == nullptr)
-        return false;
 
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
 

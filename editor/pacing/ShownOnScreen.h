@@ -11,3 +11,7 @@ class Component;
 // closing the view) leaves every JUCE flag as it was, but the embedded window is no longer viewable.
 // Message thread only; one request to the X server (for the map state) when the JUCE flags pass.
 bool isShownOnScreen (const juce::Component& component);
+
+// The part of the above that asks nothing of the window system: the component and its parents are
+// visible and it has a window.
+bool isVisibleInAWindow (const juce::Component& component);

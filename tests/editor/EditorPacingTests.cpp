@@ -1,3 +1,4 @@
+#include "editor/pacing/ShownOnScreenCheck.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorTestAccess.h"
 #include "tests/editor/support/EditorWindow.h"
@@ -71,4 +72,65 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
         pumpMessages (10);
 
     EXPECT_FALSE (tips.isVisible());
+}
+
+// The per-tick "is it seen" answer: the X server's part is kept for a short while after it said
+// "shown" (a host hiding its window is noticed within the hold), never after it said "not shown"
+// (a window that comes back is seen at once), and JUCE's own flags are looked at on every call.
+TEST (EditorPacing, TheShownAnswerIsKeptBrieflyOnlyWhileItSaysShown)
+{
+    ignoreMissingWindowManagerErrors();
+    juce::Component host, view;
+    host.setBounds (40, 30, 400, 300);
+    host.addToDesktop (0);
+    host.setVisible (true);
+
+    for (int i = 0; i < 50 && ! host.isShowing(); ++i)
+        pumpMessages (10);
+
+    view.setBounds (0, 0, 300, 200);
+    view.addToDesktop (0, host.getPeer()->getNativeHandle());
+    view.setVisible (true);
+    pumpMessages (100);
+
+    struct Rate
+    {
+        int hz;
+        double hold;
+    };
+
+    for (const auto rate : { Rate { 60, 2500.0 / 60.0 }, Rate { 24, ShownOnScreenCheck::longestHoldMilliseconds } })
+    {
+        ShownOnScreenCheck check;
+        const double t0 = 1000.0;
+        ASSERT_TRUE (check.isShown (view, t0, rate.hz)) << rate.hz;
+
+        // The host hides its window: within the hold the kept answer stands, after it the server is
+        // asked again.
+        host.setVisible (false);
+        pumpMessages (100);
+        EXPECT_TRUE (check.isShown (view, t0 + rate.hold * 0.5, rate.hz)) << rate.hz;
+        EXPECT_FALSE (check.isShown (view, t0 + rate.hold + 1.0, rate.hz)) << rate.hz;
+
+        // Shown again: seen at the next call however soon, since "not shown" is not kept.
+        host.setVisible (true);
+        pumpMessages (100);
+        EXPECT_TRUE (check.isShown (view, t0 + rate.hold + 2.0, rate.hz)) << rate.hz;
+
+        // The view itself hidden: JUCE's flag counts at once, within the hold too.
+        view.setVisible (false);
+        EXPECT_FALSE (check.isShown (view, t0 + rate.hold + 3.0, rate.hz)) << rate.hz;
+        view.setVisible (true);
+        EXPECT_TRUE (check.isShown (view, t0 + rate.hold + 4.0, rate.hz)) << rate.hz;
+
+        // A clock that goes back asks again rather than trusting an answer from its future.
+        host.setVisible (false);
+        pumpMessages (100);
+        EXPECT_FALSE (check.isShown (view, t0, rate.hz)) << rate.hz;
+        host.setVisible (true);
+        pumpMessages (100);
+    }
+
+    view.removeFromDesktop();
+    host.removeFromDesktop();
 }
