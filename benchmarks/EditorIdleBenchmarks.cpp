@@ -196,8 +196,7 @@ void BM_EditorIdleOnDisplay (benchmark::State& state)
         }
 
         // Something has to wake the loop to end the measurement: a timer that does nothing, ten times
-        // a second.
-        // A ticking window repaints its square on every tick instead.
+        // a second, or for the ticking window one that repaints its square sixty times a second.
         struct Waker : juce::Timer
         {
             juce::Component* ticking = nullptr;

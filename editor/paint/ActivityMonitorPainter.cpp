@@ -248,10 +248,10 @@ void paintPictureStill (juce::Graphics& g, juce::Rectangle<float> s, const Pictu
                                  [&] (int k)
                                  {
                                      if (k < rings)
-                                         return SteadyOutlines::ellipseOutline (ringArea (k + 1), ringThickness (k + 1), scale);
+                                         return ShapeFiller::ellipseOutline (ringArea (k + 1), ringThickness (k + 1), scale);
 
                                      const auto [line, thickness] = spoke ((k - rings) * step);
-                                     return SteadyOutlines::lineOutline (line, thickness);
+                                     return ShapeFiller::lineOutline (line, thickness);
                                  });
     }
     else

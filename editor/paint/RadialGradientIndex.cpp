@@ -130,11 +130,7 @@ void RadialGradientIndex::fillPath (juce::Graphics& g, const juce::Path& path, j
         return;
     }
 
-    if (g.getInternalContext().isClipEmpty() || path.isEmpty())
-        return;
-
     // The renderer's fillPath and fillShape up to its gradient filler.
-    const auto transform = state->transform.getTransformWith (juce::AffineTransform());
     auto gradient = *state->fillType.gradient;
     gradient.multiplyOpacity (state->fillType.getOpacity());
     const auto gradientTransform = state->transform.getTransformWith (state->fillType.transform).translated (-0.5f, -0.5f);
@@ -146,12 +142,13 @@ void RadialGradientIndex::fillPath (juce::Graphics& g, const juce::Path& path, j
         return;
     }
 
-    const auto clip = state->clip->getClipBounds();
+    const auto placement = placementOf (*state, path);
 
-    if (! path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clip))
+    if (! placement.has_value())
         return;
 
-    State::BaseRegionType::Ptr shape = *new State::EdgeTableRegionType (edgeTableBoundsOf (path, transform, clip), path, transform);
+    const auto transform = placement->transform;
+    State::BaseRegionType::Ptr shape = *new State::EdgeTableRegionType (placement->tableBounds, path, transform);
     shape = state->clip->applyClipTo (shape);
 
     if (shape == nullptr)

@@ -37,7 +37,30 @@ void ShapeFiller::fillEllipse (juce::Rectangle<float> area) const
 // As Graphics::drawLine.
 void ShapeFiller::drawLine (juce::Line<float> line, float lineThickness) const
 {
+    fillPath (lineOutline (line, lineThickness));
+}
+
+juce::Path ShapeFiller::ellipseOutline (juce::Rectangle<float> area, float lineThickness, float scale)
+{
+    juce::Path p;
+
+    if (area.getWidth() == area.getHeight())
+    {
+        p.addEllipse (area.expanded (lineThickness * 0.5f));
+        p.addEllipse (area.reduced (lineThickness * 0.5f));
+        p.setUsingNonZeroWinding (false);
+        return p;
+    }
+
+    p.addEllipse (area);
+    juce::Path stroke;
+    juce::PathStrokeType (lineThickness).createStrokedPath (stroke, p, juce::AffineTransform(), scale);
+    return stroke;
+}
+
+juce::Path ShapeFiller::lineOutline (juce::Line<float> line, float lineThickness)
+{
     juce::Path p;
     p.addLineSegment (line, lineThickness);
-    fillPath (p);
+    return p;
 }

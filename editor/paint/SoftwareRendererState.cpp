@@ -23,9 +23,21 @@ juce::RenderingHelpers::SoftwareRendererSavedState* softwareRendererState (juce:
     return &RendererStack::currentState (*renderer);
 }
 
-juce::Rectangle<int> edgeTableBoundsOf (const juce::Path& path, const juce::AffineTransform& transform, juce::Rectangle<int> clip)
+std::optional<PathPlacement> placementOf (const juce::RenderingHelpers::SoftwareRendererSavedState& state, const juce::Path& path)
 {
-    return clip.getIntersection (path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1));
+    if (state.clip == nullptr || path.isEmpty())
+        return {};
+
+    PathPlacement placement;
+    placement.transform = state.transform.getTransformWith (juce::AffineTransform());
+    placement.clip = state.clip->getClipBounds();
+    const auto pathPixels = path.getBoundsTransformed (placement.transform).getSmallestIntegerContainer();
+
+    if (! pathPixels.intersects (placement.clip))
+        return {};
+
+    placement.tableBounds = placement.clip.getIntersection (pathPixels.expanded (1));
+    return placement;
 }
 
 void fillPathWithinItsBounds (juce::Graphics& g, const juce::Path& path)
@@ -38,15 +50,8 @@ void fillPathWithinItsBounds (juce::Graphics& g, const juce::Path& path)
         return;
     }
 
-    // What Graphics::fillPath and the renderer's fillPath do.
-    if (g.getInternalContext().isClipEmpty() || path.isEmpty())
-        return;
-
-    const auto transform = state->transform.getTransformWith (juce::AffineTransform());
-    const auto clip = state->clip->getClipBounds();
-
-    if (path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clip))
-        state->fillShape (*new juce::RenderingHelpers::SoftwareRendererSavedState::EdgeTableRegionType (
-                                  edgeTableBoundsOf (path, transform, clip), path, transform),
+    if (const auto placement = placementOf (*state, path))
+        state->fillShape (*new juce::RenderingHelpers::SoftwareRendererSavedState::EdgeTableRegionType (placement->tableBounds, path,
+                                                                                                        placement->transform),
                           false);
 }

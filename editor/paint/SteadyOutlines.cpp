@@ -28,46 +28,17 @@ void SteadyOutlines::fill (juce::Graphics& g, int index)
         return;
     }
 
-    // What Graphics::fillPath and the renderer's fillPath do, with the edge table kept.
-    if (g.getInternalContext().isClipEmpty() || outline.path.isEmpty())
+    const auto placement = placementOf (*state, outline.path);
+
+    if (! placement.has_value())
         return;
 
-    const auto transform = state->transform.getTransformWith (juce::AffineTransform());
-    const auto clip = state->clip->getClipBounds();
-
-    if (! outline.table.has_value() || outline.clip != clip || outline.transform != transform)
+    if (! outline.table.has_value() || outline.clip != placement->clip || outline.transform != placement->transform)
     {
-        outline.table.emplace (edgeTableBoundsOf (outline.path, transform, clip), outline.path, transform);
-        outline.clip = clip;
-        outline.transform = transform;
-        outline.reachesClip = outline.path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (clip);
+        outline.table.emplace (placement->tableBounds, outline.path, placement->transform);
+        outline.clip = placement->clip;
+        outline.transform = placement->transform;
     }
 
-    if (outline.reachesClip)
-        state->fillShape (*new juce::RenderingHelpers::SoftwareRendererSavedState::EdgeTableRegionType (*outline.table), false);
-}
-
-juce::Path SteadyOutlines::ellipseOutline (juce::Rectangle<float> area, float lineThickness, float scale)
-{
-    juce::Path p;
-
-    if (area.getWidth() == area.getHeight())
-    {
-        p.addEllipse (area.expanded (lineThickness * 0.5f));
-        p.addEllipse (area.reduced (lineThickness * 0.5f));
-        p.setUsingNonZeroWinding (false);
-        return p;
-    }
-
-    p.addEllipse (area);
-    juce::Path stroke;
-    juce::PathStrokeType (lineThickness).createStrokedPath (stroke, p, juce::AffineTransform(), scale);
-    return stroke;
-}
-
-juce::Path SteadyOutlines::lineOutline (juce::Line<float> line, float lineThickness)
-{
-    juce::Path p;
-    p.addLineSegment (line, lineThickness);
-    return p;
+    state->fillShape (*new juce::RenderingHelpers::SoftwareRendererSavedState::EdgeTableRegionType (*outline.table), false);
 }

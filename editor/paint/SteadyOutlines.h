@@ -21,13 +21,6 @@ public:
     // Fills outline i with g's current fill, as g.fillPath of its path would.
     void fill (juce::Graphics& g, int index);
 
-    // An ellipse's outline as Graphics::drawEllipse draws it (scale: the context's physical pixel
-    // scale, which a stroke's flattening follows).
-    static juce::Path ellipseOutline (juce::Rectangle<float> area, float lineThickness, float scale);
-
-    // A line as Graphics::drawLine draws it.
-    static juce::Path lineOutline (juce::Line<float> line, float lineThickness);
-
 private:
     struct Outline
     {
@@ -35,7 +28,6 @@ private:
         std::optional<juce::EdgeTable> table; // made under clip and transform below
         juce::Rectangle<int> clip;
         juce::AffineTransform transform;
-        bool reachesClip = false;
     };
 
     std::vector<Outline> outlines;

@@ -106,7 +106,7 @@ TEST (PaintFill, OutlineHelpersAreTheShapesGraphicsDraws)
                                          [&] (juce::Graphics& g)
                                          {
                                              g.setColour (juce::Colours::orange.withAlpha (0.6f));
-                                             g.fillPath (SteadyOutlines::ellipseOutline (area, thickness, scale));
+                                             g.fillPath (ShapeFiller::ellipseOutline (area, thickness, scale));
                                          });
             EXPECT_GT (changedPixels (t, drawn), 100);
             EXPECT_EQ (differingPixels (drawn, filled), 0) << area.toString() << " " << thickness;
@@ -124,7 +124,7 @@ TEST (PaintFill, OutlineHelpersAreTheShapesGraphicsDraws)
                                  [&] (juce::Graphics& g)
                                  {
                                      g.setColour (juce::Colours::teal);
-                                     g.fillPath (SteadyOutlines::lineOutline (line, 0.45f));
+                                     g.fillPath (ShapeFiller::lineOutline (line, 0.45f));
                                  });
     EXPECT_GT (changedPixels (t, drawn), 50);
     EXPECT_EQ (differingPixels (drawn, filled), 0);
@@ -139,12 +139,12 @@ TEST (PaintFill, KeptOutlinesFillAsTheirPathsDo)
         const auto pathOf = [centre] (int i)
         {
             if (i < 4)
-                return SteadyOutlines::ellipseOutline (
+                return ShapeFiller::ellipseOutline (
                         juce::Rectangle<float> (0, 0, 40.0f + 45.0f * (float) i, 40.0f + 45.0f * (float) i).withCentre (centre),
                         i == 2 ? 1.1f : 0.75f, 1.0f);
 
             const auto angle = (float) i * 0.7f;
-            return SteadyOutlines::lineOutline ({ centre, centre.getPointOnCircumference (170.0f, angle) }, i % 2 == 0 ? 0.75f : 0.45f);
+            return ShapeFiller::lineOutline ({ centre, centre.getPointOnCircumference (170.0f, angle) }, i % 2 == 0 ? 0.75f : 0.45f);
         };
         constexpr int count = 10;
         const auto colourOf = [] (int i, int paint)
@@ -204,7 +204,7 @@ TEST (PaintFill, KeptOutlinesFillAsTheirPathsDo)
                                    });
         EXPECT_EQ (differingPixels (expected, kept), 0) << nameOf (t) << ", clip changed";
 
-        const auto otherPath = [centre] (int) { return SteadyOutlines::lineOutline ({ centre, centre.translated (-90.0f, 40.0f) }, 2.0f); };
+        const auto otherPath = [centre] (int) { return ShapeFiller::lineOutline ({ centre, centre.translated (-90.0f, 40.0f) }, 2.0f); };
         const auto expectedOther = painted (t,
                                             [&] (juce::Graphics& g)
                                             {
