@@ -1,0 +1,110 @@
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+using namespace vortisane::testing;
+
+namespace
+{
+// Only what a parameter state needs of its processor.
+class LayoutOnlyProcessor final : public juce::AudioProcessor
+{
+public:
+    using juce::AudioProcessor::processBlock;
+
+    const juce::String getName() const override { return "layout only"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// A parameter that holds up the thread first asking for its default (the parameter state asks while
+// it adds the parameter) for a few of the state's flush periods.
+class SlowToAnswerParameter final : public juce::AudioParameterFloat
+{
+public:
+    explicit SlowToAnswerParameter (const juce::String& id)
+        : juce::AudioParameterFloat (juce::ParameterID (id, 1), id, juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f)
+    {
+    }
+
+    float getDefaultValue() const override
+    {
+        if (! answeredOnce.exchange (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (400));
+
+        return 0.5f; // normalised, as the base class gives it for this range
+    }
+
+private:
+    mutable std::atomic<bool> answeredOnce { false };
+};
+} // namespace
+
+// A host may build the plug-in on a thread of its own while the message thread runs (the Linux VST3
+// plug-in brings a message thread of its own, beside the host's threads). The parameter state starts
+// its flush timer before it adds its parameters, so the message thread's flushes come while they are
+// still being added (here for certain: one parameter in the middle holds the adding up for four timer
+// periods); the flush must never walk the table while it changes. The thread sanitizer build reports
+// such a race; any build may find the table broken.
+TEST (ParameterStateThreads, BuildingOnAnotherThreadWhileTheMessageThreadFlushes)
+{
+    constexpr int count = 200;
+    LayoutOnlyProcessor processor;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto id = "p" + juce::String (i);
+
+        if (i == count / 2)
+            layout.add (std::make_unique<SlowToAnswerParameter> (id));
+        else
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID (id, 1), id, juce::NormalisableRange<float> (0.0f, 1.0f),
+                                                                     0.5f));
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> state;
+    std::atomic<bool> built { false };
+
+    std::thread builder ([&]
+                         {
+                             state = std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, "STATE", std::move (layout));
+                             built = true;
+                         });
+
+    while (! built)
+        pumpMessages (5);
+
+    builder.join();
+    pumpMessages (150);
+
+    // Every parameter made it into the table and has its place in the state.
+    EXPECT_EQ (processor.getParameters().size(), count);
+    std::set<juce::String> inState;
+
+    for (const auto& child : state->state)
+        inState.insert (child["id"].toString());
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto id = "p" + juce::String (i);
+        ASSERT_NE (state->getParameter (id), nullptr) << id;
+        ASSERT_EQ (inState.count (id), 1u) << id;
+    }
+}
