@@ -258,11 +258,11 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
             activity_monitor::paintShadow (bg, geometry.monitorSquare, in.theme);
         }
 
-        // Each cached layer is made once what it is drawn from held still for two paints: the frame
-        // (which follows only the halo's colour) into a copy of the backdrop, the picture base (the
-        // frame and the picture's still part, which follow all the inputs) into a copy of the frame.
-        // While the inputs rest (an idle editor) a tick copies the picture base; while they move
-        // but the halo's colour holds (audio playing), the frame.
+        // Each cached layer is made once what it is drawn from held still for two paints: a frame
+        // (which follows only the halo's colour) into a copy of the backdrop, kept for the last few
+        // halo colours, the picture base (the frame and the picture's still part, which follow all
+        // the inputs) into a copy of its frame. While the inputs rest (an idle editor) a tick copies
+        // the picture base; while they move (audio playing), the frame of the halo's colour.
         const auto key = activity_monitor::pictureBaseKey (geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme);
         const auto drawnOver = [&] (const juce::Image& from, const std::function<void (juce::Graphics&)>& draw)
         {
@@ -273,25 +273,19 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
             return image;
         };
 
-        if (b.frame.isNull() || b.frameHalo != key.halo)
-        {
-            b.frame = {};
-            b.pictureBase = {};
+        const auto* frame = b.frames.find (key.halo);
 
-            if (key.halo == b.lastSeenKey.halo)
-            {
-                b.frame = drawnOver (b.image, [&] (juce::Graphics& fg) { activity_monitor::paintFrame (fg, geometry.monitorSquare, *in.monitor, in.theme); });
-                b.frameHalo = key.halo;
-            }
-        }
+        if (frame == nullptr && key.halo == b.lastSeenKey.halo)
+            frame = &b.frames.add (key.halo, drawnOver (b.image, [&] (juce::Graphics& fg)
+                                                        { activity_monitor::paintFrame (fg, geometry.monitorSquare, *in.monitor, in.theme); }));
 
         if (b.pictureBase.isNull() || b.pictureBaseKey != key)
         {
             b.pictureBase = {};
 
-            if (key == b.lastSeenKey && ! b.frame.isNull())
+            if (key == b.lastSeenKey && frame != nullptr)
             {
-                b.pictureBase = drawnOver (b.frame, [&] (juce::Graphics& pg)
+                b.pictureBase = drawnOver (*frame, [&] (juce::Graphics& pg)
                                            { activity_monitor::paintPictureStill (pg, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme); });
                 b.pictureBaseKey = key;
             }
@@ -300,9 +294,10 @@ EditorPaintKind paint (juce::Graphics& g, const EditorPaintInput& in)
         b.lastSeenKey = key;
 
         using activity_monitor::Layers;
-        const auto [cached, layers] = ! b.pictureBase.isNull() ? std::pair (&b.pictureBase, Layers::overPictureBase)
-                                    : ! b.frame.isNull()       ? std::pair (&b.frame, Layers::overFrame)
-                                                               : std::pair (&b.image, Layers::overShadow);
+        using Cached = std::pair<const juce::Image*, Layers>;
+        const auto [cached, layers] = ! b.pictureBase.isNull() ? Cached (&b.pictureBase, Layers::overPictureBase)
+                                    : frame != nullptr         ? Cached (frame, Layers::overFrame)
+                                                               : Cached (&b.image, Layers::overShadow);
         g.drawImageAt (*cached, b.bounds.getX(), b.bounds.getY());
         activity_monitor::paint (g, geometry.monitorSquare, *in.monitor, in.visualQuality, in.theme, layers, &b.still);
         return kind;

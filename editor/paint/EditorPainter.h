@@ -3,6 +3,7 @@
 #include "editor/pacing/VisualQuality.h"
 #include "editor/paint/ActivityMonitorPainter.h"
 #include "editor/paint/ActivityMonitorState.h"
+#include "editor/paint/MonitorFrames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,9 +22,8 @@ struct MonitorBackdrop
     int width = 0, height = 0, theme = -1;
     bool quarnSurface = false;
 
-    // The backdrop with the monitor's frame drawn over it, for the halo colour it was drawn for.
-    juce::Image frame;
-    juce::uint32 frameHalo = 0;
+    // The backdrop with the monitor's frame drawn over it, for the last few halo colours.
+    MonitorFrames frames;
 
     // The frame with the picture's still part drawn over it, for the key it was drawn for; the key a
     // paint last saw, so that an image is only made once what it shows held still for two paints.

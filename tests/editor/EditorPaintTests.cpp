@@ -525,7 +525,9 @@ TEST (EditorPaint, CopiedLayersGiveThePixelsOfDrawingAnew)
             monitor.scopeInputs[vortisane::ScopeVisualInputs::mixIndex] = 0.4f + 0.1f * static_cast<float> (tick);
             monitor.meterEase.phase += 0.37f;
             compareTick ("still part moving, tick " + juce::String (tick));
-            EXPECT_FALSE (backdrop.frame.isNull()) << name;
+            EXPECT_NE (backdrop.frames.find (activity_monitor::pictureBaseKey (geometry.monitorSquare, monitor, input.visualQuality, c.theme).halo),
+                       nullptr)
+                    << name;
             EXPECT_TRUE (backdrop.pictureBase.isNull()) << name;
         }
 
@@ -534,6 +536,33 @@ TEST (EditorPaint, CopiedLayersGiveThePixelsOfDrawingAnew)
         compare ({ 20, c.h - 60, 300, 30 }, "a child in the strip", 0);
         compare (bounds.withWidth (bounds.getWidth() / 2).translated (-bounds.getWidth() / 4, 0), "across the monitor's edge", 3);
         EXPECT_FALSE (backdrop.background.isNull()) << name;
+
+        // The halo's colour comes back to earlier ones (audio playing, its roughness moving): each
+        // colour's frame is drawn once it held for two paints and copied whenever the colour returns;
+        // beyond the kept few, the one used longest ago is given up and drawn again when it returns.
+        const float roughness[] = { 0.2f, 0.6f, 0.9f, 0.35f, 0.75f };
+
+        for (const int count : { 2, 5 })
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                monitor.meterEase.roughness = roughness[k];
+                compareTick ("halo " + juce::String (k) + ", first tick");
+                compareTick ("halo " + juce::String (k) + ", second tick");
+            }
+
+            for (int round = 0; round < 2; ++round)
+            {
+                for (int k = count; --k >= 0;)
+                {
+                    monitor.meterEase.roughness = roughness[k];
+                    monitor.meterEase.phase += 0.37f;
+                    compareTick ("halo " + juce::String (k) + " back, round " + juce::String (round));
+                }
+            }
+        }
+
+        EXPECT_EQ (backdrop.frames.size(), MonitorFrames::capacity) << name;
     }
 }
 
