@@ -1,3 +1,4 @@
+#include "tests/support/SilentProcessor.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
@@ -9,30 +10,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-// Only what a parameter state needs of its processor.
-class LayoutOnlyProcessor final : public juce::AudioProcessor
-{
-public:
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "layout only"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 // A parameter that holds up the thread first asking for its default (the parameter state asks while
 // it adds the parameter) for a few of the state's flush periods.
 class SlowToAnswerParameter final : public juce::AudioParameterFloat
@@ -65,7 +42,7 @@ private:
 TEST (ParameterStateThreads, BuildingOnAnotherThreadWhileTheMessageThreadFlushes)
 {
     constexpr int count = 200;
-    LayoutOnlyProcessor processor;
+    SilentProcessor processor;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
     for (int i = 0; i < count; ++i)
