@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+std::vector<MonitorFrames::Frame>::iterator MonitorFrames::keptFor (juce::uint32 halo)
+{
+    return std::find_if (frames.begin(), frames.end(), [halo] (const Frame& f) { return f.halo == halo; });
+}
+
 const juce::Image* MonitorFrames::find (juce::uint32 halo)
 {
-    const auto found = std::find_if (frames.begin(), frames.end(), [halo] (const Frame& f) { return f.halo == halo; });
+    const auto found = keptFor (halo);
 
     if (found == frames.end())
         return nullptr;
@@ -15,7 +20,7 @@ const juce::Image* MonitorFrames::find (juce::uint32 halo)
 
 const juce::Image& MonitorFrames::add (juce::uint32 halo, juce::Image frame)
 {
-    const auto found = std::find_if (frames.begin(), frames.end(), [halo] (const Frame& f) { return f.halo == halo; });
+    const auto found = keptFor (halo);
 
     if (found != frames.end())
         frames.erase (found);

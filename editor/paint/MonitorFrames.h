@@ -33,4 +33,6 @@ private:
 
     // The one used last first.
     std::vector<Frame> frames;
+
+    std::vector<Frame>::iterator keptFor (juce::uint32 halo);
 };
