@@ -1198,6 +1198,9 @@ juce::Rectangle<int> VortisaneAudioProcessorEditor::activityMonitorBounds() cons
 
 void VortisaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // A window that comes back into view is painted first; the next tick asks whether it is seen.
+    shownOnScreen.notePainted();
+
     EditorPaintInput input;
     input.width = getWidth();
     input.height = getHeight();

@@ -8,17 +8,25 @@
 
 bool ShownOnScreenCheck::isShown (const juce::Component& component, double nowMilliseconds, int tickHz)
 {
-    const auto hold = std::min (longestHoldMilliseconds, 2500.0 / static_cast<double> (std::max (1, tickHz)));
+    // Not seen by JUCE's own flags: nothing to ask, and nothing kept for when they pass again.
+    if (! isVisibleInAWindow (component))
+    {
+        answeredFor = nullptr;
+        return false;
+    }
+
     const auto* peer = component.getPeer();
-    const auto kept = shownWhenAnswered && peer != nullptr && answeredFor == peer && nowMilliseconds >= answeredAt
-            && nowMilliseconds - answeredAt < hold;
+    const auto hold = shownWhenAnswered ? std::min (longestHoldMilliseconds, 2500.0 / static_cast<double> (std::max (1, tickHz)))
+                                        : hiddenHoldMilliseconds;
+    const auto kept = answeredFor == peer && nowMilliseconds >= answeredAt && nowMilliseconds - answeredAt < hold
+            && (shownWhenAnswered || ! paintedSinceAnswer);
 
-    if (kept && isVisibleInAWindow (component))
-        return true;
+    if (kept)
+        return shownWhenAnswered;
 
-    // Asked anew (isShownOnScreen looks at JUCE's flags first).
     shownWhenAnswered = isShownOnScreen (component);
     answeredFor = peer;
     answeredAt = nowMilliseconds;
+    paintedSinceAnswer = false;
     return shownWhenAnswered;
 }

@@ -1,10 +1,15 @@
+// GoogleTest comes before Xlib's macros (None, Bool), which would clash with its names.
+#include <gtest/gtest.h>
+
+// Xlib's declarations are needed to count the requests sent to the X server.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "editor/pacing/ShownOnScreenCheck.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorTestAccess.h"
 #include "tests/editor/support/EditorWindow.h"
 #include "tests/support/TestProcessors.h"
-
-#include <gtest/gtest.h>
 
 using namespace vortisane::testing;
 
@@ -74,10 +79,11 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
     EXPECT_FALSE (tips.isVisible());
 }
 
-// The per-tick "is it seen" answer: the X server's part is kept for a short while after it said
-// "shown" (a host hiding its window is noticed within the hold), never after it said "not shown"
-// (a window that comes back is seen at once), and JUCE's own flags are looked at on every call.
-TEST (EditorPacing, TheShownAnswerIsKeptBrieflyOnlyWhileItSaysShown)
+// The per-tick "is it seen" answer. The X server's part is kept for a short while after it said
+// "shown" (a host hiding its window is noticed within the hold) and longer after it said "not shown"
+// (a hidden editor does not ask on every tick), but only until the view is painted: a window that
+// comes back is painted first and seen at the next call. JUCE's own flags count on every call.
+TEST (EditorPacing, TheServersAnswerIsKeptUntilItsHoldEndsOrAPaintComes)
 {
     ignoreMissingWindowManagerErrors();
     juce::Component host, view;
@@ -93,6 +99,14 @@ TEST (EditorPacing, TheShownAnswerIsKeptBrieflyOnlyWhileItSaysShown)
     view.setVisible (true);
     pumpMessages (100);
 
+    // Requests sent to the server so far (Xlib numbers them as it sends them).
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto requestsSent = [display]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        return NextRequest (display);
+    };
+
     struct Rate
     {
         int hz;
@@ -102,33 +116,74 @@ TEST (EditorPacing, TheShownAnswerIsKeptBrieflyOnlyWhileItSaysShown)
     for (const auto rate : { Rate { 60, 2500.0 / 60.0 }, Rate { 24, ShownOnScreenCheck::longestHoldMilliseconds } })
     {
         ShownOnScreenCheck check;
-        const double t0 = 1000.0;
-        ASSERT_TRUE (check.isShown (view, t0, rate.hz)) << rate.hz;
+        double t = 1000.0;
+        ASSERT_TRUE (check.isShown (view, t, rate.hz)) << rate.hz;
 
         // The host hides its window: within the hold the kept answer stands, after it the server is
         // asked again.
         host.setVisible (false);
         pumpMessages (100);
-        EXPECT_TRUE (check.isShown (view, t0 + rate.hold * 0.5, rate.hz)) << rate.hz;
-        EXPECT_FALSE (check.isShown (view, t0 + rate.hold + 1.0, rate.hz)) << rate.hz;
+        EXPECT_TRUE (check.isShown (view, t + rate.hold * 0.5, rate.hz)) << rate.hz;
+        t += rate.hold + 1.0;
+        EXPECT_FALSE (check.isShown (view, t, rate.hz)) << rate.hz;
 
-        // Shown again: seen at the next call however soon, since "not shown" is not kept.
+        // Hidden, a second of ticks asks the server once per hidden hold, not once per tick. One
+        // question takes as many requests as a check that has nothing kept sends.
+        const auto requestsPerQuestion = [&]
+        {
+            ShownOnScreenCheck fresh;
+            const auto before = requestsSent();
+            EXPECT_FALSE (fresh.isShown (view, t, rate.hz));
+            return static_cast<int> (requestsSent() - before);
+        }();
+        ASSERT_GT (requestsPerQuestion, 0);
+
+        const auto before = requestsSent();
+        const auto tickMilliseconds = 1000.0 / rate.hz;
+        int ticks = 0;
+
+        for (double tick = t + tickMilliseconds; tick < t + 1000.0; tick += tickMilliseconds, ++ticks)
+            EXPECT_FALSE (check.isShown (view, tick, rate.hz)) << rate.hz;
+
+        const auto questions = static_cast<int> (requestsSent() - before) / requestsPerQuestion;
+        EXPECT_LE (questions, static_cast<int> (1000.0 / ShownOnScreenCheck::hiddenHoldMilliseconds)) << rate.hz;
+        EXPECT_GE (questions, 1) << rate.hz;
+        EXPECT_GT (ticks, 20) << rate.hz;
+        t += 1000.0;
+
+        // Shown again and painted (as the window system's expose has it): seen at the next call,
+        // however soon.
         host.setVisible (true);
         pumpMessages (100);
-        EXPECT_TRUE (check.isShown (view, t0 + rate.hold + 2.0, rate.hz)) << rate.hz;
+        check.notePainted();
+        t += 1.0;
+        EXPECT_TRUE (check.isShown (view, t, rate.hz)) << rate.hz;
 
-        // The view itself hidden: JUCE's flag counts at once, within the hold too.
+        // Hidden and shown again without a paint: seen once the hidden hold is over.
+        t += rate.hold + 1.0;
+        host.setVisible (false);
+        pumpMessages (100);
+        EXPECT_FALSE (check.isShown (view, t, rate.hz)) << rate.hz;
+        host.setVisible (true);
+        pumpMessages (100);
+        t += ShownOnScreenCheck::hiddenHoldMilliseconds + 1.0;
+        EXPECT_TRUE (check.isShown (view, t, rate.hz)) << rate.hz;
+
+        // The view itself hidden: JUCE's flag counts at once, within either hold, and the view shown
+        // again is seen at the next call.
         view.setVisible (false);
-        EXPECT_FALSE (check.isShown (view, t0 + rate.hold + 3.0, rate.hz)) << rate.hz;
+        EXPECT_FALSE (check.isShown (view, t + 1.0, rate.hz)) << rate.hz;
         view.setVisible (true);
-        EXPECT_TRUE (check.isShown (view, t0 + rate.hold + 4.0, rate.hz)) << rate.hz;
+        EXPECT_TRUE (check.isShown (view, t + 2.0, rate.hz)) << rate.hz;
 
         // A clock that goes back asks again rather than trusting an answer from its future.
         host.setVisible (false);
         pumpMessages (100);
-        EXPECT_FALSE (check.isShown (view, t0, rate.hz)) << rate.hz;
+        EXPECT_FALSE (check.isShown (view, 1000.0, rate.hz)) << rate.hz;
         host.setVisible (true);
         pumpMessages (100);
+        check.notePainted();
+        EXPECT_TRUE (check.isShown (view, 1000.0, rate.hz)) << rate.hz;
     }
 
     view.removeFromDesktop();
