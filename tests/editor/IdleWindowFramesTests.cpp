@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "tests/editor/support/EditorWindow.h"
+#include "tests/support/TestProcessors.h"
+
+#include <fstream>
+#include <string>
+
+using namespace vortisane::testing;
+
+namespace
+{
+struct PaintCounter final : juce::Component
+{
+    PaintCounter() { setOpaque (true); }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::darkolivegreen);
+        ++paints;
+    }
+
+    int paints = 0;
+};
+
+// How often JUCE's timer thread has been woken so far: every frame of a window is a firing of a timer
+// on that thread, which sleeps between firings and waits for the message thread to run each one.
+long timerThreadWakes()
+{
+    const juce::File tasks ("/proc/self/task");
+
+    for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != "JUCE Timer")
+            continue;
+
+        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
+        std::string line;
+
+        while (std::getline (status, line))
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol (line.substr (line.find (':') + 1));
+    }
+
+    return -1;
+}
+
+// Pumps until the window has gone a while without painting.
+void settle (PaintCounter& window)
+{
+    for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 60; ++rounds)
+    {
+        const auto before = window.paints;
+        pumpMessages (100);
+        quiet = window.paints == before ? quiet + 1 : 0;
+    }
+}
+} // namespace
+
+// A window that stands still (a dialog, an editor whose host has hidden it) is not woken on every frame
+// of the display, and one that starts repainting again is painted at the display's rate at once.
+TEST (IdleWindowFrames, AWindowWithNothingToPaintIsLookedAtAFewTimesASecondAndResumesOnARepaint)
+{
+    ignoreMissingWindowManagerErrors();
+
+    PaintCounter window;
+    window.setBounds (60, 50, 320, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    settle (window);
+    ASSERT_GT (window.paints, 0);
+    pumpMessages (600);
+
+    const auto wakesBefore = timerThreadWakes();
+    ASSERT_GE (wakesBefore, 0) << "no JUCE timer thread";
+    pumpMessages (1000);
+    const auto idleWakes = timerThreadWakes() - wakesBefore;
+    // At the display's rate (60 Hz, or 100 Hz where the display gives none) that is two wakes a frame;
+    // looked at ten times a second it is a few dozen, with the thread's own wake every 100 ms.
+    EXPECT_LT (idleWakes, 80);
+
+    // Repainting every 16 ms for half a second: each repaint is painted before the next comes, not
+    // gathered into the few looks an idle window gets.
+    const auto paintsBefore = window.paints;
+    int repaints = 0;
+
+    for (const auto start = juce::Time::getMillisecondCounterHiRes(); juce::Time::getMillisecondCounterHiRes() - start < 500.0; ++repaints)
+    {
+        window.repaint();
+        pumpMessages (16);
+    }
+
+    EXPECT_GE (window.paints - paintsBefore, repaints * 2 / 3) << repaints << " repaints";
+
+    // Idle again, it slows down again.
+    settle (window);
+    pumpMessages (600);
+    const auto wakesAfter = timerThreadWakes();
+    pumpMessages (1000);
+    EXPECT_LT (timerThreadWakes() - wakesAfter, 80);
+}
