@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "tests/editor/support/EditorWindow.h"
+#include "tests/editor/support/PaintCounter.h"
 #include "tests/support/TestProcessors.h"
 
 #include <fstream>
@@ -12,19 +13,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-struct PaintCounter final : juce::Component
-{
-    PaintCounter() { setOpaque (true); }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colours::darkolivegreen);
-        ++paints;
-    }
-
-    int paints = 0;
-};
-
 // How often JUCE's timer thread has been woken so far: every frame of a window is a firing of a timer
 // on that thread, which sleeps between firings and waits for the message thread to run each one.
 long timerThreadWakes()

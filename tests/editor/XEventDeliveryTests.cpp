@@ -6,27 +6,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "tests/editor/support/EditorWindow.h"
+#include "tests/editor/support/PaintCounter.h"
 #include "tests/support/TestProcessors.h"
 
 using namespace vortisane::testing;
 
 namespace
 {
-struct PaintCounter final : juce::Component
-{
-    PaintCounter() { setOpaque (true); }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colours::darkslateblue);
-        ++paints;
-        lastClip = g.getClipBounds();
-    }
-
-    int paints = 0;
-    juce::Rectangle<int> lastClip;
-};
-
 int eventsInXlibsQueue (::Display* display)
 {
     juce::XWindowSystemUtilities::ScopedXLock lock;
