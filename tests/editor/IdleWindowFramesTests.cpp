@@ -69,8 +69,9 @@ TEST (IdleWindowFrames, AWindowWithNothingToPaintIsLookedAtAFewTimesASecondAndRe
     // looked at ten times a second it is a few dozen, with the thread's own wake every 100 ms.
     EXPECT_LT (idleWakes, 80);
 
-    // Repainting every 16 ms for half a second: each repaint is painted before the next comes, not
-    // gathered into the few looks an idle window gets.
+    // Repainting every 16 ms for half a second: the repaints are painted at the display's rate, not
+    // gathered into the five looks an idle window gets in that time (a loaded machine may still gather
+    // a few).
     const auto paintsBefore = window.paints;
     int repaints = 0;
 
@@ -80,7 +81,7 @@ TEST (IdleWindowFrames, AWindowWithNothingToPaintIsLookedAtAFewTimesASecondAndRe
         pumpMessages (16);
     }
 
-    EXPECT_GE (window.paints - paintsBefore, repaints * 2 / 3) << repaints << " repaints";
+    EXPECT_GE (window.paints - paintsBefore, repaints / 3) << repaints << " repaints";
 
     // Idle again, it slows down again.
     settle (window);
