@@ -34,17 +34,6 @@ long timerThreadWakes()
 
     return -1;
 }
-
-// Pumps until the window has gone a while without painting.
-void settle (PaintCounter& window)
-{
-    for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 60; ++rounds)
-    {
-        const auto before = window.paints;
-        pumpMessages (100);
-        quiet = window.paints == before ? quiet + 1 : 0;
-    }
-}
 } // namespace
 
 // A window that stands still (a dialog, an editor whose host has hidden it) is not woken on every frame
@@ -57,7 +46,7 @@ TEST (IdleWindowFrames, AWindowWithNothingToPaintIsLookedAtAFewTimesASecondAndRe
     window.setBounds (60, 50, 320, 200);
     window.addToDesktop (0);
     window.setVisible (true);
-    settle (window);
+    window.settle();
     ASSERT_GT (window.paints, 0);
     pumpMessages (600);
 
@@ -84,7 +73,7 @@ TEST (IdleWindowFrames, AWindowWithNothingToPaintIsLookedAtAFewTimesASecondAndRe
     EXPECT_GE (window.paints - paintsBefore, repaints / 3) << repaints << " repaints";
 
     // Idle again, it slows down again.
-    settle (window);
+    window.settle();
     pumpMessages (600);
     const auto wakesAfter = timerThreadWakes();
     pumpMessages (1000);

@@ -33,12 +33,7 @@ TEST (XEventDelivery, AnEventXlibReadDuringARoundTripIsHandledWithoutAnotherEven
     window.setVisible (true);
 
     // Let the window be mapped and painted, until nothing more arrives.
-    for (int quiet = 0, rounds = 0; quiet < 3 && rounds < 60; ++rounds)
-    {
-        const auto before = window.paints;
-        pumpMessages (100);
-        quiet = window.paints == before ? quiet + 1 : 0;
-    }
+    window.settle();
 
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
