@@ -894,7 +894,10 @@ void VortisaneAudioProcessorEditor::timerCallback()
 
     // Hidden, minimised, without a window or inside a window its host has hidden: nothing is drawn and
     // the visual quality measures nothing until the editor is seen again.
-    if (! shownOnScreen.isShown (*this, juce::Time::getMillisecondCounterHiRes(), currentTimerHz))
+    const bool seen = shownOnScreen.isShown (*this, juce::Time::getMillisecondCounterHiRes(), currentTimerHz);
+    tooltipPointerWatch.editorSeen (seen);
+
+    if (! seen)
         return;
 
     updateVisualQuality();

@@ -13,6 +13,15 @@ TooltipPointerWatch::~TooltipPointerWatch()
     editor.removeMouseListener (this);
 }
 
+void TooltipPointerWatch::editorSeen (bool isSeen)
+{
+    if (isSeen == seen)
+        return;
+
+    seen = isSeen;
+    follow (seen && editor.isMouseOver (true));
+}
+
 void TooltipPointerWatch::mouseEnter (const juce::MouseEvent&)
 {
     follow (true);

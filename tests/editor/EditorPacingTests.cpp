@@ -79,6 +79,90 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
     EXPECT_FALSE (tips.isVisible());
 }
 
+// A host that hides the window of a plug-in view sends the view no exit: the pointer seems to rest on
+// it for as long as it stays hidden. The tooltip window stops listening to the desktop (and with it the
+// desktop's polling of the pointer) while the editor is not seen, and listens again once it is seen with
+// the pointer over it.
+TEST (EditorPacing, TheTooltipWindowStopsListeningWhileItsHostHidesTheEditorAndResumesWhenSeen)
+{
+    ignoreMissingWindowManagerErrors();
+    auto processor = makePluginProcessor();
+
+    juce::Component host;
+    host.setBounds (40, 30, 1180, 720);
+    host.addToDesktop (0);
+    host.setVisible (true);
+
+    for (int i = 0; i < 50 && ! host.isShowing(); ++i)
+        pumpMessages (10);
+
+    std::unique_ptr<VortisaneAudioProcessorEditor> editor (dynamic_cast<VortisaneAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    EditorTestAccess access (*editor);
+    access.stopTimer();
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0, host.getPeer()->getNativeHandle());
+    editor->setVisible (true);
+    pumpMessages (100);
+
+    auto* control = firstShownControlWithTip (*editor);
+    ASSERT_NE (control, nullptr);
+    const auto over = editor->getLocalArea (control, control->getLocalBounds()).getCentre().toFloat();
+    // The pointer itself rests there, as a user's does.
+    juce::Desktop::setMousePosition (editor->localPointToGlobal (over).roundToInt());
+    const auto moveOverEditor = [&editor] (juce::Point<float> position)
+    {
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {}, juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    moveOverEditor (over);
+    ASSERT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
+
+    const auto tickAndPump = [&] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            access.tick();
+            pumpMessages (20);
+        }
+    };
+
+    tickAndPump (4);
+    EXPECT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
+
+    // The host hides and shows its window itself, as a host that is not built on JUCE does.
+    const auto showHost = [&host] (bool show)
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        const auto window = reinterpret_cast<::Window> (host.getPeer()->getNativeHandle());
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        if (show)
+            juce::X11Symbols::getInstance()->xMapWindow (display, window);
+        else
+            juce::X11Symbols::getInstance()->xUnmapWindow (display, window);
+
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    };
+
+    showHost (false);
+    pumpMessages (100);
+    tickAndPump (4);
+    EXPECT_FALSE (access.tooltipPointerWatch().isFollowingPointer());
+
+    // Shown again and seen, it listens again as soon as the pointer comes over it.
+    showHost (true);
+    pumpMessages (100);
+    // JUCE puts a window it sees mapped in front of its other windows, and here the host's window is
+    // one of them; a real host's is not.
+    editor->toFront (false);
+    tickAndPump (4);
+    moveOverEditor (over + juce::Point<float> (0.0f, 2.0f * static_cast<float> (control->getHeight())));
+    moveOverEditor (over);
+    EXPECT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
+    editor.reset();
+}
+
 // The per-tick "is it seen" answer. The X server's part is kept for a short while after it said
 // "shown" (a host hiding its window is noticed within the hold) and longer after it said "not shown"
 // (a hidden editor does not ask on every tick), but only until the view is painted: a window that
