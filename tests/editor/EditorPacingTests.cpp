@@ -9,6 +9,7 @@
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorTestAccess.h"
 #include "tests/editor/support/EditorWindow.h"
+#include "tests/editor/support/HostedEditor.h"
 #include "tests/support/TestProcessors.h"
 
 using namespace vortisane::testing;
@@ -85,56 +86,33 @@ TEST (EditorPacing, TheTooltipWindowHearsTheDesktopOnlyWhileThePointerIsOverTheE
 // the pointer over it.
 TEST (EditorPacing, TheTooltipWindowStopsListeningWhileItsHostHidesTheEditorAndResumesWhenSeen)
 {
-    ignoreMissingWindowManagerErrors();
     auto processor = makePluginProcessor();
+    HostedEditor view (*processor);
+    ASSERT_TRUE (view.isOpen());
+    auto& editor = view.editor();
+    auto access = view.access();
 
-    juce::Component host;
-    host.setBounds (40, 30, 1180, 720);
-    host.addToDesktop (0);
-    host.setVisible (true);
-
-    for (int i = 0; i < 50 && ! host.isShowing(); ++i)
-        pumpMessages (10);
-
-    std::unique_ptr<VortisaneAudioProcessorEditor> editor (dynamic_cast<VortisaneAudioProcessorEditor*> (processor->createEditorIfNeeded()));
-    ASSERT_NE (editor, nullptr);
-    EditorTestAccess access (*editor);
-    access.stopTimer();
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0, host.getPeer()->getNativeHandle());
-    editor->setVisible (true);
-    pumpMessages (100);
-
-    auto* control = firstShownControlWithTip (*editor);
+    auto* control = firstShownControlWithTip (editor);
     ASSERT_NE (control, nullptr);
-    const auto over = editor->getLocalArea (control, control->getLocalBounds()).getCentre().toFloat();
+    const auto over = editor.getLocalArea (control, control->getLocalBounds()).getCentre().toFloat();
     // The pointer itself rests there, as a user's does.
-    juce::Desktop::setMousePosition (editor->localPointToGlobal (over).roundToInt());
+    juce::Desktop::setMousePosition (editor.localPointToGlobal (over).roundToInt());
     const auto moveOverEditor = [&editor] (juce::Point<float> position)
     {
-        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {}, juce::MouseInputSource::defaultPressure,
+        editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {}, juce::MouseInputSource::defaultPressure,
                                              juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
     moveOverEditor (over);
     ASSERT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
 
-    const auto tickAndPump = [&] (int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            access.tick();
-            pumpMessages (20);
-        }
-    };
-
-    tickAndPump (4);
+    view.tickAndPump (4);
     EXPECT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
 
     // The host hides and shows its window itself, as a host that is not built on JUCE does.
-    const auto showHost = [&host] (bool show)
+    const auto showHost = [&view] (bool show)
     {
         auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-        const auto window = reinterpret_cast<::Window> (host.getPeer()->getNativeHandle());
+        const auto window = reinterpret_cast<::Window> (view.host.getPeer()->getNativeHandle());
         juce::XWindowSystemUtilities::ScopedXLock lock;
 
         if (show)
@@ -147,7 +125,7 @@ TEST (EditorPacing, TheTooltipWindowStopsListeningWhileItsHostHidesTheEditorAndR
 
     showHost (false);
     pumpMessages (100);
-    tickAndPump (4);
+    view.tickAndPump (4);
     EXPECT_FALSE (access.tooltipPointerWatch().isFollowingPointer());
 
     // Shown again and seen, it listens again as soon as the pointer comes over it.
@@ -155,12 +133,11 @@ TEST (EditorPacing, TheTooltipWindowStopsListeningWhileItsHostHidesTheEditorAndR
     pumpMessages (100);
     // JUCE puts a window it sees mapped in front of its other windows, and here the host's window is
     // one of them; a real host's is not.
-    editor->toFront (false);
-    tickAndPump (4);
+    editor.toFront (false);
+    view.tickAndPump (4);
     moveOverEditor (over + juce::Point<float> (0.0f, 2.0f * static_cast<float> (control->getHeight())));
     moveOverEditor (over);
     EXPECT_TRUE (access.tooltipPointerWatch().isFollowingPointer());
-    editor.reset();
 }
 
 // The per-tick "is it seen" answer. The X server's part is kept for a short while after it said

@@ -3,6 +3,7 @@
 #include "editor/paint/EditorPainter.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
+#include "tests/editor/support/HostedEditor.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
@@ -359,25 +360,12 @@ TEST (EditorPaint, CachedStillLayersLookLikeTheLayersDrawnEachTime)
 // resumes once it is seen again.
 TEST (EditorPaint, NothingIsDrawnOrMeasuredWhileTheEditorIsNotSeen)
 {
-    ignoreMissingWindowManagerErrors();
     auto processor = makePluginProcessor();
-
-    juce::Component host;
-    host.setBounds (40, 30, 1180, 720);
-    host.addToDesktop (0);
-    host.setVisible (true);
-
-    for (int i = 0; i < 50 && ! host.isShowing(); ++i)
-        pumpMessages (10);
-
-    std::unique_ptr<VortisaneAudioProcessorEditor> editor (dynamic_cast<VortisaneAudioProcessorEditor*> (processor->createEditorIfNeeded()));
-    ASSERT_NE (editor, nullptr);
-    EditorTestAccess access (*editor);
-    access.stopTimer();
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (0, host.getPeer()->getNativeHandle());
-    editor->setVisible (true);
-    pumpMessages (100);
+    HostedEditor view (*processor);
+    ASSERT_TRUE (view.isOpen());
+    auto& host = view.host;
+    auto& editor = view.editor();
+    auto access = view.access();
 
     struct Snapshot
     {
@@ -389,14 +377,6 @@ TEST (EditorPaint, NothingIsDrawnOrMeasuredWhileTheEditorIsNotSeen)
         return Snapshot { access.visualQuality().frames, access.visualQuality().lateFrames, access.monitorPaints(),
                           access.activityMonitor().meterEase.phase };
     };
-    const auto tickAndPump = [&] (int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            access.tick();
-            pumpMessages (20);
-        }
-    };
 
     struct Case
     {
@@ -405,14 +385,13 @@ TEST (EditorPaint, NothingIsDrawnOrMeasuredWhileTheEditorIsNotSeen)
     };
     const Case cases[] = {
         { "the host hides its window", [&] { host.setVisible (false); }, [&] { host.setVisible (true); } },
-        { "the editor is hidden", [&] { editor->setVisible (false); }, [&] { editor->setVisible (true); } },
-        { "the editor's window is gone", [&] { editor->removeFromDesktop(); },
-          [&] { editor->addToDesktop (0, host.getPeer()->getNativeHandle()); } },
+        { "the editor is hidden", [&] { editor.setVisible (false); }, [&] { editor.setVisible (true); } },
+        { "the editor's window is gone", [&] { editor.removeFromDesktop(); }, [&] { view.embed(); } },
     };
 
     for (const auto& c : cases)
     {
-        tickAndPump (4);
+        view.tickAndPump (4);
         const auto shown = snapshot();
         ASSERT_GT (shown.frames, 0) << c.name;
         ASSERT_GT (shown.monitorPaints, 0) << c.name;
@@ -420,7 +399,7 @@ TEST (EditorPaint, NothingIsDrawnOrMeasuredWhileTheEditorIsNotSeen)
         c.hide();
         pumpMessages (100);
         const auto hidden = snapshot();
-        tickAndPump (12);
+        view.tickAndPump (12);
         const auto after = snapshot();
         EXPECT_EQ (after.frames, hidden.frames) << c.name;
         EXPECT_EQ (after.lateFrames, hidden.lateFrames) << c.name;
@@ -429,20 +408,16 @@ TEST (EditorPaint, NothingIsDrawnOrMeasuredWhileTheEditorIsNotSeen)
 
         c.show();
         pumpMessages (100);
-        tickAndPump (4);
+        view.tickAndPump (4);
         const auto again = snapshot();
         EXPECT_GT (again.frames, after.frames) << c.name;
         EXPECT_NE (again.phase, after.phase) << c.name;
 
         // Painted again once seen (a window that came back may be painted in full first).
         for (int i = 0; i < 50 && access.monitorPaints() == after.monitorPaints; ++i)
-            tickAndPump (1);
+            view.tickAndPump (1);
         EXPECT_GT (access.monitorPaints(), after.monitorPaints) << c.name;
     }
-
-    editor->removeFromDesktop();
-    processor->editorBeingDeleted (editor.get());
-    editor.reset();
 }
 
 
