@@ -93,11 +93,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     rows.anyDecimateFade = rows.anyDelayFading = false;
 
     // The oscillator phases run on copies too, which the compiler may keep in registers.
-    double motion = motionPhase, spectralNow = spectralPhase, dimension = dimensionPhase, ring = ringPhase;
-
-    // The ring oscillator's step follows its wobbled frequency, a division for every sample.
-    const auto ringStep = [this, &c] (float wobble)
-    { return static_cast<double> (std::clamp (c.ringFreq * wobble, 8.0f, 9000.0f)) / sampleRate; };
+    double motion = motionPhase, spectralNow = spectralPhase, dimension = dimensionPhase;
+    alignas (16) float ringFrequency[maxRun];
 
     // The block coefficients step through the run on a copy, which the compiler may keep in
     // registers throughout; an update works on the engine's own.
@@ -106,7 +103,7 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
 
     // The rows the block coefficients fill, in the order of Coefficient; the ring oscillator's wobble
-    // only steers its frequency, which each sample takes as it goes, so its row is scratch here.
+    // only steers its frequency, so its row stays here.
     alignas (16) float ringWobbleRow[maxRun];
     float* const coefficientRows[numCoefficients] { rows.driveMakeup,     rows.crushLevels,     rows.toneCoefficient, rows.spectralA1,
                                                     rows.spectralA2,      rows.spectralA3,      rows.spectralDamping, rows.spectralMorph,
@@ -119,9 +116,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     {
         const int to = from + count;
 
-        // The wander, the fracture envelope, the block coefficients' steps and the ring oscillator's
-        // phase all at once, so that their recursions overlap; each value stays in a register
-        // throughout.
+        // The wander, the fracture envelope and the block coefficients' steps all at once, so that
+        // their recursions overlap; each value stays in a register throughout.
         const bool playing = fracture.sliceRemaining > 0;
         const bool reversePlaying = playing && fracture.sliceReverse;
         const float wanderAim = wanderTarget, wanderStep = wanderCoefficient, chaos = c.chaos;
@@ -147,9 +143,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
             rows.spectralA3[n] = value[spectralA3];
             rows.spectralDamping[n] = value[spectralDamping];
             rows.spectralMorph[n] = value[spectralMorph];
+            ringWobbleRow[n] = value[ringWobble];
             rows.resonatorWobble[n] = value[resonatorWobble];
-            ring = frac (ring + ringStep (value[ringWobble]));
-            rows.ringPhase[n] = ring;
 
             for (int i = 0; i < numCoefficients; ++i)
                 value[i] += step[i];
@@ -185,6 +180,9 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
             rows.motionPhase[n] = motion;
             rows.dimensionPhase[n] = dimension;
         }
+
+        for (int n = from; n < to; ++n)
+            ringFrequency[n] = std::clamp (c.ringFreq * ringWobbleRow[n], 8.0f, 9000.0f);
 
         wanderCountdown -= count;
         fracture.gridCountdown -= count;
@@ -232,9 +230,8 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
         }
 
         // The oscillators; the chain takes the angles and their sines from these for the whole run.
-        // The ring oscillator's step follows the coefficients.
-        ring = frac (ring + ringStep (coefficient[ringWobble]));
-        rows.ringPhase[n] = ring;
+        // The ring oscillator's steps follow the coefficients and are divided out after the loop.
+        ringFrequency[n] = std::clamp (c.ringFreq * coefficient[ringWobble], 8.0f, 9000.0f);
         motion = frac (motion + phaseSteps[motionStep]);
         spectralNow = frac (spectralNow + phaseSteps[spectralStep]);
         dimension = frac (dimension + phaseSteps[dimensionStep]);
@@ -266,6 +263,21 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     motionPhase = motion;
     spectralPhase = spectralNow;
     dimensionPhase = dimension;
+
+    // The ring oscillator's steps, all divided before its phase moves through them: the divisions
+    // no longer hold up the samples' recursions.
+    alignas (16) double ringStep[maxRun];
+
+    for (int n = 0; n < length; ++n)
+        ringStep[n] = static_cast<double> (ringFrequency[n]) / sampleRate;
+
+    double ring = ringPhase;
+
+    for (int n = 0; n < length; ++n)
+    {
+        ring = frac (ring + ringStep[n]);
+        rows.ringPhase[n] = ring;
+    }
 
     ringPhase = ring;
 
