@@ -1,14 +1,18 @@
 #include "creator/projects/CreatorProjectFile.h"
 #include "processor/workspace/CreatorWorkspace.h"
+#include "tests/creator/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// A workspace whose files live in a fresh folder of its own, with its owner's links counted.
+// A workspace whose files live in a fresh folder of its own, with its owner's links counted. The
+// folder's name is random: tests run in parallel processes, and a name counted up from a common stem
+// can be taken by another process between the look and the creation.
 struct WorkspaceFixture : ::testing::Test
 {
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("workspace", "");
+    vortisane::testing::ScratchFolder scratch;
+    juce::File root = scratch.root();
     int dirtyMarks = 0;
     CreatorProject snapshot;
 
@@ -16,7 +20,7 @@ struct WorkspaceFixture : ::testing::Test
 
     void SetUp() override
     {
-        ASSERT_TRUE (root.createDirectory());
+        ASSERT_TRUE (root.isDirectory());
         snapshot.parameterState = juce::ValueTree ("VORTISANE_STATE");
         workspace = make();
     }
@@ -24,7 +28,6 @@ struct WorkspaceFixture : ::testing::Test
     void TearDown() override
     {
         workspace.reset();
-        root.deleteRecursively();
     }
 
     std::unique_ptr<CreatorWorkspace> make()
