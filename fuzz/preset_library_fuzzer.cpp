@@ -11,6 +11,8 @@
 #include "creator/presets/PresetLibraryFiles.h"
 #include "creator/presets/RecentPresets.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,69 @@ const juce::File& scratchFolder()
     }();
 
     return folder;
+}
+
+// Whether a value read back from the strict writer's text is the value written: the same structure,
+// member names and strings, and the same numbers to the precision the text keeps. A double is
+// written with about 16 significant digits, which need not name the same double again, and read as
+// JUCE reads it, from at most 18 digits counting the zeros after the point (so a small number loses
+// up to two more): a number may come back a few units of its 14th digit away, and, written once
+// more, as shorter text.
+bool sameAsWritten (const juce::var& written, const juce::var& read)
+{
+    const auto isNumber = [] (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); };
+
+    // A number too large for a double was read as infinite, which the writer puts as null.
+    if (written.isDouble() && ! std::isfinite (static_cast<double> (written)))
+        return read.isVoid();
+
+    if (isNumber (written) || isNumber (read))
+    {
+        if (! (isNumber (written) && isNumber (read)))
+            return false;
+
+        const auto a = static_cast<double> (written), b = static_cast<double> (read);
+        return a == b || std::abs (a - b) <= 1.0e-12 * std::max (std::abs (a), std::abs (b));
+    }
+
+    if (written.isArray() || read.isArray())
+    {
+        const auto* x = written.getArray();
+        const auto* y = read.getArray();
+
+        if (x == nullptr || y == nullptr || x->size() != y->size())
+            return false;
+
+        for (int i = 0; i < x->size(); ++i)
+            if (! sameAsWritten (x->getReference (i), y->getReference (i)))
+                return false;
+
+        return true;
+    }
+
+    if (written.isObject() || read.isObject())
+    {
+        auto* x = written.getDynamicObject();
+        auto* y = read.getDynamicObject();
+
+        if (x == nullptr || y == nullptr)
+            return false;
+
+        const auto& a = x->getProperties();
+        const auto& b = y->getProperties();
+
+        if (a.size() != b.size())
+            return false;
+
+        for (int i = 0; i < a.size(); ++i)
+            if (a.getName (i) != b.getName (i) || ! sameAsWritten (a.getValueAt (i), b.getValueAt (i)))
+                return false;
+
+        return true;
+    }
+
+    return written.isVoid() == read.isVoid() && written.isBool() == read.isBool() && written.isString() == read.isString()
+        && written.toString() == read.toString();
 }
 } // namespace
 
@@ -59,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             const auto written = vortisane::toStrictJson (parsed, true);
             juce::var reread;
 
-            if (! vortisane::parseGuardedJson (written, reread) || vortisane::toStrictJson (reread, true) != written)
+            if (! vortisane::parseGuardedJson (written, reread) || ! sameAsWritten (parsed, reread))
                 __builtin_trap();
         }
 
