@@ -29,6 +29,8 @@ fuzzers=(
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# What the fuzzers write into the temporary folder goes with it.
+export TMPDIR="$work"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
