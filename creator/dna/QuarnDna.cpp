@@ -5,6 +5,8 @@
 #include "creator/presets/PresetFileReader.h"
 #include "creator/quarn/QuarnSessionTree.h"
 
+#include <cstring>
+
 namespace
 {
 const juce::Identifier exactParameterStateType { "EXACT_PARAMETER_STATE" };
@@ -85,6 +87,17 @@ juce::String encodeQuarnDna (const QuarnSession& session, const juce::ValueTree&
 bool decodeQuarnDna (const juce::String& text, QuarnSession& sessionOut, juce::ValueTree& exactStateOut, juce::String& error)
 {
     error.clear();
+
+    // Pasted text comes from another program's clipboard as its bytes were: JUCE keeps bytes that are
+    // not UTF-8 in the string as they are, and its string operations read and write past the end of
+    // such text. Its bytes are looked at before anything else is done with it.
+    const auto* raw = text.toRawUTF8();
+
+    if (! vortisane::isWellFormedUtf8 (raw, std::strlen (raw)))
+    {
+        error = "Paste a supported Vortisane DNA payload no larger than 256 KB.";
+        return false;
+    }
 
     const auto trimmed = text.trim();
 

@@ -167,6 +167,34 @@ TEST (QuarnDna, DecodeRefusalsGiveTheirSentenceAndChangeNothing)
     }
 }
 
+// Another program's clipboard text reaches the paste as its bytes were: JUCE keeps bytes that are
+// not UTF-8 (here overlong forms) in the string as they are, and its string operations then read
+// and write past the end of such text.
+TEST (QuarnDna, PastedTextThatIsNotUtf8IsRefusedBeforeAnyStringWorkOnIt)
+{
+    const std::string overlong ("\xe0\x81\x9e\xe0\x81\x9e \xe0\x89\x9e" "a\xe0\x81\x9e \xe0\x89\x9e" "a");
+    juce::String error;
+    const auto valid = encodeQuarnDna (makeCompleteSession (1), makeState (5.0), error).toStdString();
+    ASSERT_TRUE (error.isEmpty());
+
+    // Each string is made once from its bytes, as the clipboard makes it: joining JUCE strings that
+    // hold such bytes would itself run past their ends.
+    for (const auto& bytes : { "VX1:" + overlong, valid + overlong, overlong + valid })
+    {
+        const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        auto session = makeCompleteSession (1);
+        session.seed = 7;
+        auto state = makeState (3.0);
+        const auto stateBefore = state.toXmlString();
+        error = "stale";
+
+        EXPECT_FALSE (decodeQuarnDna (text, session, state, error));
+        EXPECT_EQ (error, prefixMessage);
+        EXPECT_EQ (session.seed, 7u);
+        EXPECT_EQ (state.toXmlString(), stateBefore);
+    }
+}
+
 TEST (QuarnDna, AnExactStateWithTwoChildrenIsRefused)
 {
     auto text = xmlOfDna (alteredDna ("x", "x"));
