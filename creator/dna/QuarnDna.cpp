@@ -90,12 +90,16 @@ bool decodeQuarnDna (const juce::String& text, QuarnSession& sessionOut, juce::V
 
     // Pasted text comes from another program's clipboard as its bytes were: JUCE keeps bytes that are
     // not UTF-8 in the string as they are, and its string operations read and write past the end of
-    // such text. Its bytes are looked at before anything else is done with it.
+    // such text. Its bytes are looked at before anything else is done with it. Such bytes are never
+    // white space nor Base64, so text of the right prefix fails as its decoding would.
     const auto* raw = text.toRawUTF8();
 
     if (! vortisane::isWellFormedUtf8 (raw, std::strlen (raw)))
     {
-        error = "Paste a supported Vortisane DNA payload no larger than 256 KB.";
+        const auto* start = raw + std::strspn (raw, " \t\r\n\v\f");
+        error = std::strncmp (start, vortisane::dnaPrefix, std::strlen (vortisane::dnaPrefix)) == 0
+                ? "The Vortisane DNA encoding is corrupt."
+                : "Paste a supported Vortisane DNA payload no larger than 256 KB.";
         return false;
     }
 

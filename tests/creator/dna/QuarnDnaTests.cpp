@@ -178,8 +178,17 @@ TEST (QuarnDna, PastedTextThatIsNotUtf8IsRefusedBeforeAnyStringWorkOnIt)
     ASSERT_TRUE (error.isEmpty());
 
     // Each string is made once from its bytes, as the clipboard makes it: joining JUCE strings that
-    // hold such bytes would itself run past their ends.
-    for (const auto& bytes : { "VX1:" + overlong, valid + overlong, overlong + valid })
+    // hold such bytes would itself run past their ends. Such bytes are never Base64: behind the
+    // prefix they fail as a corrupt encoding would. (Without the check, the first row writes past
+    // the end of a buffer, which the AddressSanitizer build reports.)
+    const std::pair<std::string, juce::String> rows[] {
+        { "VX1:" + overlong, corruptMessage },
+        { " \n" + valid + overlong, corruptMessage },
+        { overlong + valid, prefixMessage },
+        { "vx1:" + overlong, prefixMessage },
+    };
+
+    for (const auto& [bytes, expected] : rows)
     {
         const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         auto session = makeCompleteSession (1);
@@ -189,7 +198,7 @@ TEST (QuarnDna, PastedTextThatIsNotUtf8IsRefusedBeforeAnyStringWorkOnIt)
         error = "stale";
 
         EXPECT_FALSE (decodeQuarnDna (text, session, state, error));
-        EXPECT_EQ (error, prefixMessage);
+        EXPECT_EQ (error, expected);
         EXPECT_EQ (session.seed, 7u);
         EXPECT_EQ (state.toXmlString(), stateBefore);
     }
