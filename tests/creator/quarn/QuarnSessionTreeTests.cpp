@@ -169,6 +169,11 @@ TEST (QuarnSessionTree, ReaderClampsAndDefaults)
         { "chaosPercent", "nan", [] (const QuarnSession& s) { return s.chaosPercent == 35.0f; } },
         { "chaosPercent", "inf", [] (const QuarnSession& s) { return s.chaosPercent == 35.0f; } },
         { "chaosPercent", "-inf", [] (const QuarnSession& s) { return s.chaosPercent == 35.0f; } },
+        // Exponents past any double's range read as infinity or zero, not as what an int wraps them to
+        // (10 and 0.1 here).
+        { "chaosPercent", "1e4294967297", [] (const QuarnSession& s) { return s.chaosPercent == 35.0f; } },
+        { "chaosPercent", "1e-4294967297", [] (const QuarnSession& s) { return s.chaosPercent == 0.0f; } },
+        { "chaosPercent", "2.5e00000000000000000001", [] (const QuarnSession& s) { return s.chaosPercent == 25.0f; } },
         { "schemaVersion", "1", [] (const QuarnSession& s) { return s.schemaVersion == 1; } },
         { "reducedMotion", nullptr, [] (const QuarnSession& s) { return ! s.reducedMotion; } },
     };
