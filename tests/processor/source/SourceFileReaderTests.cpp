@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 using namespace vortisane::testing;
@@ -250,6 +251,128 @@ TEST (SourceFileReader, TruncatedFilesDecodeTheFramesTheyHold)
     const auto decoded = openAndDecode (cut);
     EXPECT_EQ (decoded.claimed, 120'000);
     EXPECT_EQ (decoded.samples.getNumSamples(), 1'000);
+}
+
+namespace
+{
+// A WAV file of 400 frames whose last chunk, after the audio, claims more than the file holds:
+// kind and length of that chunk, then what of it is there.
+juce::File writeWavEndingInAShortChunk (const juce::String& name, const char* chunkType, uint32_t claimedLength,
+                                        const juce::MemoryBlock& present)
+{
+    juce::MemoryOutputStream out;
+    constexpr int frames = 400;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (4 + 8 + 16 + 8 + frames * 2 + 8 + claimedLength));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (8000);
+    out.writeInt (16000);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (frames * 2);
+
+    for (int i = 0; i < frames; ++i)
+        out.writeShort ((short) ((i * 97) % 20000 - 10000));
+
+    out.write (chunkType, 4);
+    out.writeInt ((int) claimedLength);
+    out.write (present.getData(), present.getSize());
+
+    auto file = fixtureFolder().getChildFile (name);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+juce::MemoryBlock littleEndianWords (std::initializer_list<uint32_t> words)
+{
+    juce::MemoryOutputStream out;
+
+    for (auto word : words)
+        out.writeInt ((int) word);
+
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A file cut short or a damaged chunk header must neither hang the opening nor have the reader
+// make up what is not in the file: the audio loads, the metadata goes as far as the file does.
+TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAsTheyGo)
+{
+    struct Row
+    {
+        const char* what;
+        const char* chunkType;
+        uint32_t claimedLength;
+        juce::MemoryBlock present;
+        const char* keyPresent; // a value read from the bytes that are there ("" for none)
+        const char* keyAbsent;  // one the claim alone would add
+    };
+
+    const Row rows[] {
+        // A label list cut off after its type: at the end of the file every sub-chunk read as empty
+        // and the reader never left the list.
+        { "adtl list cut off", "LIST", 1'000, littleEndianWords ({ 0x6c746461 /* "adtl" */ }), "", "CueLabel0Text" },
+        { "adtl list cut inside a label", "LIST", 1'000,
+          littleEndianWords ({ 0x6c746461, 0x6c62616c /* "labl" */, 12, 7 }), "", "CueLabel1Identifier" },
+        // Sampler loops: a header of nine words, one loop of six, and a claim of 100,000 loops.
+        { "smpl claiming 100,000 loops", "smpl", 262'144,
+          littleEndianWords ({ 0, 0, 125'000, 60, 0, 0, 0, 100'000, 0, 7, 0, 10, 300, 0, 0 }), "Loop0Identifier", "Loop1Identifier" },
+        // Cue points: a count and one point of six words.
+        { "cue claiming 100,000 points", "cue ", 262'144,
+          littleEndianWords ({ 100'000, 9, 20, 0x61746164 /* "data" */, 0, 0, 20 }), "Cue0Identifier", "Cue1Identifier" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto file = writeWavEndingInAShortChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present);
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        SourceFileReader reader;
+        ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
+        ASSERT_EQ (reader.getFramesPresent(), 400);
+
+        const auto& metadata = reader.getReader()->metadataValues;
+
+        if (*row.keyPresent != 0)
+        {
+            EXPECT_TRUE (metadata.containsKey (row.keyPresent));
+        }
+
+        EXPECT_FALSE (metadata.containsKey (row.keyAbsent));
+
+        juce::AudioBuffer<float> samples (1, 400);
+        ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
+        EXPECT_FLOAT_EQ (samples.getSample (0, 399), (float) ((399 * 97) % 20000 - 10000) / 32768.0f);
+    }
+}
+
+// A file whose intensity-coded stereo frames have right-channel values up to the last band: the
+// decoder's intensity stereo once started past its band tables and wrote beyond the spectrum (seen
+// by the sanitizers' bounds checks).
+TEST (SourceFileReader, AnMp3WhoseRightChannelReachesTheLastBandIsReadWithinItsSpectrum)
+{
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (bytes,
+        "SUQzBAAAAAAAI1RTU0UAAAAPAAADTGF2ZjU5LjI3LjEwMAAA2AEAAAAAAAAA/+M4wAAAAAAAAAAAAEluZm8AAAAPAAAABAAAAfgA"
+        "kpKSkpKSkpKSkpKSkpKSkpKSkpKSkpKStra2tra2tra2tra2tra2tra2tra2tra2ttvb29vb29vb29vb29vb29vb29vb2zrb29v/"
+        "////////////////////////////////AAAAAExhdmM1OS4zNwAAAAAAAAAAAAAAACQDoAAAAAAAAAH4OEpbLwAAAAAAAAAAAAAA"
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/+MYxAAK8AbVuUEAAv9HcNtgBg+D4PvUCAIHIAjCfxOD4PoggcRB"
+        "8H34IOu/wxwG/SGOXfznT7ulJoc3WcQ3/GVEJRyhC3+D/+MYxA8QmUKQAZRQAG8H6ge5ABlxEnAPiYDmR1gd6mHvgGgCQCorCKC6"
+        "//IR6KpEPh8ab//5CgNCUJA134lOg0oEAAAAAAAjVFNTRQAAAA8AAANMYXZmNTkuMjcuMTAwAADYAQAAAAAAAAD/41VVVVVVVVVV"
+        "VVVVVQ=="));
+    const auto file = fixtureFolder().getChildFile ("last-band.mp3");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    // Its later frames are damaged: the decode stops there as a failed one (the source is kept).
+    const auto decoded = openAndDecode (file);
+    ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+    EXPECT_EQ (decoded.result, SourceFileReader::DecodeResult::failed);
 }
 
 TEST (SourceFileReader, AHeaderWithoutItsDataIsRefused)
