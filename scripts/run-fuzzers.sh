@@ -25,6 +25,7 @@ fuzzers=(
     "note_entry note 200000"
     "project_reader - 100000"
     "recovery_files - 20000"
+    "source_file source 5000"
 )
 
 work="$(mktemp -d)"
