@@ -255,9 +255,9 @@ TEST (SourceFileReader, TruncatedFilesDecodeTheFramesTheyHold)
 
 namespace
 {
-// A WAV file of 400 frames whose last chunk, after the audio, claims more than the file holds:
-// kind and length of that chunk, then what of it is there.
-juce::File writeWavEndingInAShortChunk (const juce::String& name, const char* chunkType, uint32_t claimedLength,
+// A WAV file of 400 frames whose last chunk comes after the audio: kind and length of that chunk
+// (which may claim more than the file holds), then what of it is there.
+juce::File writeWavEndingInChunk (const juce::String& name, const char* chunkType, uint32_t claimedLength,
                                         const juce::MemoryBlock& present)
 {
     juce::MemoryOutputStream out;
@@ -329,7 +329,7 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto file = writeWavEndingInAShortChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present);
+        const auto file = writeWavEndingInChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -349,6 +349,49 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
         juce::AudioBuffer<float> samples (1, 400);
         ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
         EXPECT_FLOAT_EQ (samples.getSample (0, 399), (float) ((399 * 97) % 20000 - 10000) / 32768.0f);
+    }
+}
+
+// The XML of a file's iXML and axml chunks is read by a parser that recurses once per level: a
+// chunk nested a few hundred thousand deep overflowed the stack of whichever thread opened the file.
+// Metadata as files carry it, with comments, CDATA, quoted '>' and empty elements, still reads.
+TEST (SourceFileReader, XmlMetadataNestedTooDeepIsLeftUnreadAndTheAudioOpens)
+{
+    const auto chunk = [] (const juce::String& xml)
+    {
+        juce::MemoryBlock bytes (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+
+        if ((bytes.getSize() & 1) != 0)
+            bytes.append (" ", 1);
+
+        return bytes;
+    };
+
+    const auto deep = chunk ("<BWFXML><IXML_VERSION>9</IXML_VERSION>" + juce::String::repeatedString ("<a>", 300'000));
+    const auto usual = chunk ("<?xml version=\"1.0\"?><!DOCTYPE BWFXML><BWFXML><!-- <x><x><x> -->"
+                              "<NOTE text=\"a > b\" other='<c>'/><![CDATA[<y><y>]]><IXML_VERSION>2.10</IXML_VERSION>"
+                              "<ASWG><project>Night <b/>Market</project></ASWG></BWFXML>");
+
+    struct Row
+    {
+        const char* what;
+        const juce::MemoryBlock& xml;
+        const char* version; // IXML_VERSION as read, "" for none
+    };
+
+    const Row rows[] { { "nested 300,000 deep", deep, "" }, { "as files carry it", usual, "2.10" } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto file = writeWavEndingInChunk ("ixml.wav", "iXML", (uint32_t) row.xml.getSize(), row.xml);
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        SourceFileReader reader;
+        ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
+        EXPECT_EQ (reader.getFramesPresent(), 400);
+        EXPECT_EQ (reader.getReader()->metadataValues.getValue ("IXML_VERSION", ""), juce::String (row.version));
     }
 }
 
