@@ -258,7 +258,7 @@ namespace
 // A WAV file of 400 frames whose last chunk comes after the audio: kind and length of that chunk
 // (which may claim more than the file holds), then what of it is there.
 juce::File writeWavEndingInChunk (const juce::String& name, const char* chunkType, uint32_t claimedLength,
-                                        const juce::MemoryBlock& present)
+                                  const juce::MemoryBlock& present)
 {
     juce::MemoryOutputStream out;
     constexpr int frames = 400;
