@@ -2,6 +2,7 @@
 
 #include "core/RegularFile.h"
 #include "processor/source/FfmpegSourceReader.h"
+#include "processor/source/WavXmlChunkScreen.h"
 
 #include <cmath>
 #include <cstring>
@@ -141,8 +142,23 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
         return OpenResult::opened;
     }
 
+    // JUCE's WAV reader would parse the XML metadata chunks as it opens the file; they are read as empty.
+    std::vector<juce::Range<juce::int64>> xmlChunks;
+    {
+        juce::BufferedInputStream scan (*fileStream, 1 << 16);
+        xmlChunks = WavXmlChunkScreen::findXmlChunks (scan);
+    }
+
+    std::unique_ptr<juce::InputStream> raw = std::move (fileStream);
+
+    if (! xmlChunks.empty())
+        raw = std::make_unique<WavXmlChunkScreen> (std::move (raw), std::move (xmlChunks));
+
+    if (! raw->setPosition (0))
+        return OpenResult::noReader;
+
     // The PCM readers ask for a few kilobytes at a time; one large buffer saves a system call each.
-    auto buffered = std::make_unique<juce::BufferedInputStream> (fileStream.release(), 1 << 20, true);
+    auto buffered = std::make_unique<juce::BufferedInputStream> (raw.release(), 1 << 20, true);
 
     // The format named by the extension is tried first, as the manager does for a file.
     auto measured = std::make_unique<MeasuredStream> (std::move (buffered));

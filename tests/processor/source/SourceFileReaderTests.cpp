@@ -256,15 +256,29 @@ TEST (SourceFileReader, TruncatedFilesDecodeTheFramesTheyHold)
 namespace
 {
 // A WAV file of 400 frames whose last chunk comes after the audio: kind and length of that chunk
-// (which may claim more than the file holds), then what of it is there.
+// (which may claim more than the file holds), then what of it is there. An RF64 file gives the
+// audio's length in its "ds64" chunk only.
 juce::File writeWavEndingInChunk (const juce::String& name, const char* chunkType, uint32_t claimedLength,
-                                  const juce::MemoryBlock& present)
+                                  const juce::MemoryBlock& present, bool rf64 = false)
 {
     juce::MemoryOutputStream out;
     constexpr int frames = 400;
-    out.write ("RIFF", 4);
-    out.writeInt ((int) (4 + 8 + 16 + 8 + frames * 2 + 8 + claimedLength));
-    out.write ("WAVEfmt ", 8);
+    const auto riffLength = (juce::int64) (4 + (rf64 ? 8 + 28 : 0) + 8 + 16 + 8 + frames * 2 + 8) + claimedLength;
+    out.write (rf64 ? "RF64" : "RIFF", 4);
+    out.writeInt (rf64 ? -1 : (int) riffLength);
+    out.write ("WAVE", 4);
+
+    if (rf64)
+    {
+        out.write ("ds64", 4);
+        out.writeInt (28);
+        out.writeInt64 (riffLength);
+        out.writeInt64 (frames * 2);
+        out.writeInt64 (frames);
+        out.writeInt (0);
+    }
+
+    out.write ("fmt ", 4);
     out.writeInt (16);
     out.writeShort (1);
     out.writeShort (1);
@@ -273,7 +287,7 @@ juce::File writeWavEndingInChunk (const juce::String& name, const char* chunkTyp
     out.writeShort (2);
     out.writeShort (16);
     out.write ("data", 4);
-    out.writeInt (frames * 2);
+    out.writeInt (rf64 ? -1 : frames * 2);
 
     for (int i = 0; i < frames; ++i)
         out.writeShort ((short) ((i * 97) % 20000 - 10000));
@@ -352,46 +366,67 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
     }
 }
 
-// The XML of a file's iXML and axml chunks is read by a parser that recurses once per level: a
-// chunk nested a few hundred thousand deep overflowed the stack of whichever thread opened the file.
-// Metadata as files carry it, with comments, CDATA, quoted '>' and empty elements, still reads.
-TEST (SourceFileReader, XmlMetadataNestedTooDeepIsLeftUnreadAndTheAudioOpens)
+// JUCE's WAV reader parses a file's iXML and axml chunks as it opens it, with a parser that never
+// returns from an instruction inside an element, recurses once per level (and once more per unknown
+// entity whose name holds a close tag) until the stack overflows, and reads text that is not UTF-8
+// past its end. Whatever those chunks hold, the file opens at once with its audio whole.
+TEST (SourceFileReader, XmlMetadataChunksCannotStopTheAudioOpening)
 {
-    const auto chunk = [] (const juce::String& xml)
+    const auto bytes = [] (const juce::String& xml)
     {
-        juce::MemoryBlock bytes (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+        juce::MemoryBlock block (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
 
-        if ((bytes.getSize() & 1) != 0)
-            bytes.append (" ", 1);
+        if ((block.getSize() & 1) != 0)
+            block.append (" ", 1);
 
-        return bytes;
+        return block;
     };
 
-    const auto deep = chunk ("<BWFXML><IXML_VERSION>9</IXML_VERSION>" + juce::String::repeatedString ("<a>", 300'000));
-    const auto usual = chunk ("<?xml version=\"1.0\"?><!DOCTYPE BWFXML><BWFXML><!-- <x><x><x> -->"
-                              "<NOTE text=\"a > b\" other='<c>'/><![CDATA[<y><y>]]><IXML_VERSION>2.10</IXML_VERSION>"
-                              "<ASWG><project>Night <b/>Market</project></ASWG></BWFXML>");
+    const auto notUtf8 = [] (const char* text)
+    {
+        juce::MemoryBlock block (text, std::strlen (text));
+
+        if ((block.getSize() & 1) != 0)
+            block.append (" ", 1);
+
+        return block;
+    };
 
     struct Row
     {
         const char* what;
-        const juce::MemoryBlock& xml;
-        const char* version; // IXML_VERSION as read, "" for none
+        const char* chunkType;
+        juce::MemoryBlock xml;
+        bool rf64;
     };
 
-    const Row rows[] { { "nested 300,000 deep", deep, "" }, { "as files carry it", usual, "2.10" } };
+    const Row rows[] {
+        { "nested 300,000 deep", "iXML", bytes ("<BWFXML>" + juce::String::repeatedString ("<a>", 300'000)), false },
+        { "an instruction inside an element", "iXML", bytes ("<BWFXML><NOTE><?x?>b</NOTE></BWFXML>"), false },
+        { "the same in an RF64 file", "iXML", bytes ("<BWFXML><NOTE><?x?>b</NOTE></BWFXML>"), true },
+        { "unknown entities holding close tags", "axml",
+          bytes ("<ebucore:ebuCoreMain>" + juce::String::repeatedString ("<a>&</a>;", 100'000) + "</ebucore:ebuCoreMain>"), false },
+        { "text that is not UTF-8", "iXML", notUtf8 ("<BWFXML><NOTE a=\"\xC0\x8C\xE0\x80\xAF\">\xED\xA0\x80</NOTE>\xF4\x90\x80\x80\xE2\x82"), false },
+        { "metadata as files carry it", "iXML",
+          bytes ("<?xml version=\"1.0\"?><BWFXML><IXML_VERSION>2.10</IXML_VERSION><NOTE text=\"a > b\"/></BWFXML>"), false },
+    };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto file = writeWavEndingInChunk ("ixml.wav", "iXML", (uint32_t) row.xml.getSize(), row.xml);
+        const auto file = writeWavEndingInChunk ("xml.wav", row.chunkType, (uint32_t) row.xml.getSize(), row.xml, row.rf64);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         SourceFileReader reader;
         ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
-        EXPECT_EQ (reader.getFramesPresent(), 400);
-        EXPECT_EQ (reader.getReader()->metadataValues.getValue ("IXML_VERSION", ""), juce::String (row.version));
+        ASSERT_EQ (reader.getFramesPresent(), 400);
+
+        juce::AudioBuffer<float> samples (1, 400);
+        ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
+
+        for (int i = 0; i < 400; i += 133)
+            EXPECT_FLOAT_EQ (samples.getSample (0, i), (float) ((i * 97) % 20000 - 10000) / 32768.0f);
     }
 }
 
