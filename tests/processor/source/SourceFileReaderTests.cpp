@@ -372,25 +372,19 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
 // past its end. Whatever those chunks hold, the file opens at once with its audio whole.
 TEST (SourceFileReader, XmlMetadataChunksCannotStopTheAudioOpening)
 {
-    const auto bytes = [] (const juce::String& xml)
+    // Chunks of odd length are padded, as the walk over the chunks expects.
+    const auto evenLength = [] (const void* data, size_t size)
     {
-        juce::MemoryBlock block (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+        juce::MemoryBlock block (data, size);
 
-        if ((block.getSize() & 1) != 0)
+        if ((size & 1) != 0)
             block.append (" ", 1);
 
         return block;
     };
 
-    const auto notUtf8 = [] (const char* text)
-    {
-        juce::MemoryBlock block (text, std::strlen (text));
-
-        if ((block.getSize() & 1) != 0)
-            block.append (" ", 1);
-
-        return block;
-    };
+    const auto bytes = [&evenLength] (const juce::String& xml) { return evenLength (xml.toRawUTF8(), xml.getNumBytesAsUTF8()); };
+    const char notUtf8[] = "<BWFXML><NOTE a=\"\xC0\x8C\xE0\x80\xAF\">\xED\xA0\x80</NOTE>\xF4\x90\x80\x80\xE2\x82";
 
     struct Row
     {
@@ -406,7 +400,7 @@ TEST (SourceFileReader, XmlMetadataChunksCannotStopTheAudioOpening)
         { "the same in an RF64 file", "iXML", bytes ("<BWFXML><NOTE><?x?>b</NOTE></BWFXML>"), true },
         { "unknown entities holding close tags", "axml",
           bytes ("<ebucore:ebuCoreMain>" + juce::String::repeatedString ("<a>&</a>;", 100'000) + "</ebucore:ebuCoreMain>"), false },
-        { "text that is not UTF-8", "iXML", notUtf8 ("<BWFXML><NOTE a=\"\xC0\x8C\xE0\x80\xAF\">\xED\xA0\x80</NOTE>\xF4\x90\x80\x80\xE2\x82"), false },
+        { "text that is not UTF-8", "iXML", evenLength (notUtf8, sizeof (notUtf8) - 1), false },
         { "metadata as files carry it", "iXML",
           bytes ("<?xml version=\"1.0\"?><BWFXML><IXML_VERSION>2.10</IXML_VERSION><NOTE text=\"a > b\"/></BWFXML>"), false },
     };
