@@ -366,6 +366,82 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
     }
 }
 
+// AIFF marker and comment lists give their count first: a file cut off after one entry of a list
+// claiming 65,535 had the reader go on reading empty entries past its end (seconds of reads for a
+// file of a few hundred bytes) and make up metadata for each.
+TEST (SourceFileReader, AiffListsCutOffByTheEndOfTheFileEndThere)
+{
+    struct Row
+    {
+        const char* chunkType;
+        juce::MemoryBlock present; // the count, then one entry
+        const char* keyPresent;
+        const char* keyAbsent;
+    };
+
+    const auto bigEndian = [] (std::initializer_list<int> shorts, const char* text)
+    {
+        juce::MemoryOutputStream out;
+
+        for (auto s : shorts)
+            out.writeShortBigEndian ((short) s);
+
+        out.write (text, std::strlen (text));
+        return out.getMemoryBlock();
+    };
+
+    const Row rows[] {
+        // Markers: identifier, offset (two shorts), then a Pascal string of odd length.
+        { "MARK", bigEndian ({ 0xFFFF, 1, 0, 10 }, "\x03" "abc"), "CueLabel0Text", "Cue1Identifier" },
+        // Comments: time stamp (two shorts), identifier, text length, text.
+        { "COMT", bigEndian ({ 0xFFFF, 0, 0, 0, 2 }, "ab"), "CueNote0Text", "CueNote1Identifier" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.chunkType);
+        juce::MemoryOutputStream out;
+        constexpr int frames = 400;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (4 + 26 + 16 + frames * 2 + 8 + 1'000);
+        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian (1);
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian (16);
+        const unsigned char eightKilohertz[] { 0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0 };
+        out.write (eightKilohertz, sizeof (eightKilohertz));
+        out.write ("SSND", 4);
+        out.writeIntBigEndian (8 + frames * 2);
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+
+        for (int i = 0; i < frames; ++i)
+            out.writeShortBigEndian ((short) ((i * 97) % 20000 - 10000));
+
+        out.write (row.chunkType, 4);
+        out.writeIntBigEndian (1'000);
+        out.write (row.present.getData(), row.present.getSize());
+
+        const auto file = fixtureFolder().getChildFile ("cut-list.aif");
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        SourceFileReader reader;
+        ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
+        ASSERT_EQ (reader.getFramesPresent(), frames);
+
+        const auto& metadata = reader.getReader()->metadataValues;
+        EXPECT_TRUE (metadata.containsKey (row.keyPresent));
+        EXPECT_FALSE (metadata.containsKey (row.keyAbsent));
+
+        juce::AudioBuffer<float> samples (1, frames);
+        ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
+        EXPECT_FLOAT_EQ (samples.getSample (0, 399), (float) ((399 * 97) % 20000 - 10000) / 32768.0f);
+    }
+}
+
 // JUCE's WAV reader parses a file's iXML and axml chunks as it opens it, with a parser that never
 // returns from an instruction inside an element, recurses once per level (and once more per unknown
 // entity whose name holds a close tag) until the stack overflows, and reads text that is not UTF-8
