@@ -366,6 +366,42 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
     }
 }
 
+namespace
+{
+// An AIFF file of 400 frames whose last chunk comes after the audio: kind and length of that chunk,
+// then what of it is there.
+juce::File writeAiffEndingInChunk (const juce::String& name, const char* chunkType, uint32_t claimedLength,
+                                   const juce::MemoryBlock& present)
+{
+    juce::MemoryOutputStream out;
+    constexpr int frames = 400;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 26 + 16 + frames * 2 + 8 + claimedLength));
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (1);
+    out.writeIntBigEndian (frames);
+    out.writeShortBigEndian (16);
+    const unsigned char eightKilohertz[] { 0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0 };
+    out.write (eightKilohertz, sizeof (eightKilohertz));
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (8 + frames * 2);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+
+    for (int i = 0; i < frames; ++i)
+        out.writeShortBigEndian ((short) ((i * 97) % 20000 - 10000));
+
+    out.write (chunkType, 4);
+    out.writeIntBigEndian ((int) claimedLength);
+    out.write (present.getData(), present.getSize());
+
+    auto file = fixtureFolder().getChildFile (name);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+} // namespace
+
 // AIFF marker and comment lists give their count first: a file cut off after one entry of a list
 // claiming 65,535 had the reader go on reading empty entries past its end (seconds of reads for a
 // file of a few hundred bytes) and make up metadata for each.
@@ -400,31 +436,8 @@ TEST (SourceFileReader, AiffListsCutOffByTheEndOfTheFileEndThere)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.chunkType);
-        juce::MemoryOutputStream out;
+        const auto file = writeAiffEndingInChunk ("cut-list.aif", row.chunkType, 1'000, row.present);
         constexpr int frames = 400;
-        out.write ("FORM", 4);
-        out.writeIntBigEndian (4 + 26 + 16 + frames * 2 + 8 + 1'000);
-        out.write ("AIFFCOMM", 8);
-        out.writeIntBigEndian (18);
-        out.writeShortBigEndian (1);
-        out.writeIntBigEndian (frames);
-        out.writeShortBigEndian (16);
-        const unsigned char eightKilohertz[] { 0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0 };
-        out.write (eightKilohertz, sizeof (eightKilohertz));
-        out.write ("SSND", 4);
-        out.writeIntBigEndian (8 + frames * 2);
-        out.writeIntBigEndian (0);
-        out.writeIntBigEndian (0);
-
-        for (int i = 0; i < frames; ++i)
-            out.writeShortBigEndian ((short) ((i * 97) % 20000 - 10000));
-
-        out.write (row.chunkType, 4);
-        out.writeIntBigEndian (1'000);
-        out.write (row.present.getData(), row.present.getSize());
-
-        const auto file = fixtureFolder().getChildFile ("cut-list.aif");
-        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -440,6 +453,24 @@ TEST (SourceFileReader, AiffListsCutOffByTheEndOfTheFileEndThere)
         ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
         EXPECT_FLOAT_EQ (samples.getSample (0, 399), (float) ((399 * 97) % 20000 - 10000) / 32768.0f);
     }
+}
+
+// An AIFF category chunk is scanned for tags three bytes at a time: one whose last byte could start a
+// tag was read past the end of its block (seen by the AddressSanitizer suite).
+TEST (SourceFileReader, AnAiffCategoryChunkIsReadWithinItsBlock)
+{
+    // Four bytes the reader skips, 50 of one entry that is no tag, then the first letter of one.
+    juce::MemoryBlock present (4 + 51, true);
+    static_cast<char*> (present.getData())[4 + 50] = 'R';
+    present.append ("\0", 1);
+
+    const auto file = writeAiffEndingInChunk ("category.aif", "cate", 4 + 51, present);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    SourceFileReader reader;
+    ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
+    ASSERT_EQ (reader.getFramesPresent(), 400);
+    EXPECT_EQ (reader.getReader()->metadataValues.getValue ("apple tag", "none"), "");
 }
 
 // JUCE's WAV reader parses a file's iXML and axml chunks as it opens it, with a parser that never
