@@ -19,6 +19,7 @@ struct Decoded
     SourceFileReader::OpenResult opened = SourceFileReader::OpenResult::noReader;
     SourceFileReader::DecodeResult result = SourceFileReader::DecodeResult::failed;
     int64_t claimed = 0;
+    juce::StringPairArray metadata; // what the format's reader took from the file's other chunks
     juce::AudioBuffer<float> samples;
 };
 
@@ -34,6 +35,7 @@ Decoded openAndDecode (const juce::File& file)
         return out;
 
     out.claimed = reader.getClaimedFrames();
+    out.metadata = reader.getReader()->metadataValues;
 
     if (reader.getFramesPresent() <= 0)
     {
@@ -255,6 +257,17 @@ TEST (SourceFileReader, TruncatedFilesDecodeTheFramesTheyHold)
 
 namespace
 {
+// Sample i of the 400 frames of the files written below, as stored and as the reader gives it.
+short fixtureValue (int i)
+{
+    return (short) ((i * 97) % 20000 - 10000);
+}
+
+float fixtureSample (int i)
+{
+    return (float) fixtureValue (i) / 32768.0f;
+}
+
 // A WAV file of 400 frames whose last chunk comes after the audio: kind and length of that chunk
 // (which may claim more than the file holds), then what of it is there. An RF64 file gives the
 // audio's length in its "ds64" chunk only.
@@ -290,7 +303,7 @@ juce::File writeWavEndingInChunk (const juce::String& name, const char* chunkTyp
     out.writeInt (rf64 ? -1 : frames * 2);
 
     for (int i = 0; i < frames; ++i)
-        out.writeShort ((short) ((i * 97) % 20000 - 10000));
+        out.writeShort (fixtureValue (i));
 
     out.write (chunkType, 4);
     out.writeInt ((int) claimedLength);
@@ -343,26 +356,18 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto file = writeWavEndingInChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present);
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        SourceFileReader reader;
-        ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
-        ASSERT_EQ (reader.getFramesPresent(), 400);
-
-        const auto& metadata = reader.getReader()->metadataValues;
+        const auto decoded = openAndDecode (writeWavEndingInChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present));
+        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
 
         if (*row.keyPresent != 0)
         {
-            EXPECT_TRUE (metadata.containsKey (row.keyPresent));
+            EXPECT_TRUE (decoded.metadata.containsKey (row.keyPresent));
         }
 
-        EXPECT_FALSE (metadata.containsKey (row.keyAbsent));
-
-        juce::AudioBuffer<float> samples (1, 400);
-        ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
-        EXPECT_FLOAT_EQ (samples.getSample (0, 399), (float) ((399 * 97) % 20000 - 10000) / 32768.0f);
+        EXPECT_FALSE (decoded.metadata.containsKey (row.keyAbsent));
+        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
     }
 }
 
@@ -390,7 +395,7 @@ juce::File writeAiffEndingInChunk (const juce::String& name, const char* chunkTy
     out.writeIntBigEndian (0);
 
     for (int i = 0; i < frames; ++i)
-        out.writeShortBigEndian ((short) ((i * 97) % 20000 - 10000));
+        out.writeShortBigEndian (fixtureValue (i));
 
     out.write (chunkType, 4);
     out.writeIntBigEndian ((int) claimedLength);
@@ -436,22 +441,13 @@ TEST (SourceFileReader, AiffListsCutOffByTheEndOfTheFileEndThere)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.chunkType);
-        const auto file = writeAiffEndingInChunk ("cut-list.aif", row.chunkType, 1'000, row.present);
-        constexpr int frames = 400;
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        SourceFileReader reader;
-        ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
-        ASSERT_EQ (reader.getFramesPresent(), frames);
-
-        const auto& metadata = reader.getReader()->metadataValues;
-        EXPECT_TRUE (metadata.containsKey (row.keyPresent));
-        EXPECT_FALSE (metadata.containsKey (row.keyAbsent));
-
-        juce::AudioBuffer<float> samples (1, frames);
-        ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
-        EXPECT_FLOAT_EQ (samples.getSample (0, 399), (float) ((399 * 97) % 20000 - 10000) / 32768.0f);
+        const auto decoded = openAndDecode (writeAiffEndingInChunk ("cut-list.aif", row.chunkType, 1'000, row.present));
+        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
+        EXPECT_TRUE (decoded.metadata.containsKey (row.keyPresent));
+        EXPECT_FALSE (decoded.metadata.containsKey (row.keyAbsent));
+        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
     }
 }
 
@@ -464,13 +460,10 @@ TEST (SourceFileReader, AnAiffCategoryChunkIsReadWithinItsBlock)
     static_cast<char*> (present.getData())[4 + 50] = 'R';
     present.append ("\0", 1);
 
-    const auto file = writeAiffEndingInChunk ("category.aif", "cate", 4 + 51, present);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    SourceFileReader reader;
-    ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
-    ASSERT_EQ (reader.getFramesPresent(), 400);
-    EXPECT_EQ (reader.getReader()->metadataValues.getValue ("apple tag", "none"), "");
+    const auto decoded = openAndDecode (writeAiffEndingInChunk ("category.aif", "cate", 4 + 51, present));
+    ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+    ASSERT_EQ (decoded.samples.getNumSamples(), 400);
+    EXPECT_EQ (decoded.metadata.getValue ("apple tag", "none"), "");
 }
 
 // JUCE's WAV reader parses a file's iXML and axml chunks as it opens it, with a parser that never
@@ -515,19 +508,13 @@ TEST (SourceFileReader, XmlMetadataChunksCannotStopTheAudioOpening)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto file = writeWavEndingInChunk ("xml.wav", row.chunkType, (uint32_t) row.xml.getSize(), row.xml, row.rf64);
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        SourceFileReader reader;
-        ASSERT_EQ (reader.open (formats, file), SourceFileReader::OpenResult::opened);
-        ASSERT_EQ (reader.getFramesPresent(), 400);
-
-        juce::AudioBuffer<float> samples (1, 400);
-        ASSERT_EQ (reader.decode (samples), SourceFileReader::DecodeResult::decoded);
+        const auto decoded = openAndDecode (writeWavEndingInChunk ("xml.wav", row.chunkType, (uint32_t) row.xml.getSize(), row.xml, row.rf64));
+        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
 
         for (int i = 0; i < 400; i += 133)
-            EXPECT_FLOAT_EQ (samples.getSample (0, i), (float) ((i * 97) % 20000 - 10000) / 32768.0f);
+            EXPECT_FLOAT_EQ (decoded.samples.getSample (0, i), fixtureSample (i));
     }
 }
 
