@@ -364,3 +364,96 @@ TEST (BuiltPluginState, SavedStateLoadsIntoANewInstanceAndSavesAgainIdentically)
     second.instance->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
 }
+
+// Some hosts hand a block longer than the largest they announced before playing (JUCE's own
+// processBlock contract allows it). The plug-in must play it as the same run of shorter blocks,
+// with the host's position moving on through it, and must not write past what it prepared.
+TEST (BuiltPluginBlocks, ABlockLongerThanTheHostAnnouncedPlaysAsTheAnnouncedBlocksWould)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int announced = 64, longBlock = 8 * announced + 37, blocks = 12;
+
+    struct Transport final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (133.0);
+            info.setTimeInSamples (position);
+            info.setPpqPosition (static_cast<double> (position) / sampleRate * 133.0 / 60.0);
+            return info;
+        }
+
+        juce::int64 position = 48000;
+    };
+
+    struct Played
+    {
+        HostedPlugin hosted;
+        Transport transport;
+        juce::AudioBuffer<float> output { 2, longBlock * blocks };
+        uint64_t heapCalls = 0;
+    };
+
+    const auto prepare = [&] (Played& played)
+    {
+        played.hosted = loadBuiltPlugin (sampleRate, announced);
+        ASSERT_TRUE (played.hosted.isLoaded()) << played.hosted.error;
+        auto& plugin = *played.hosted.instance;
+        plugin.prepareToPlay (sampleRate, announced);
+        engageEveryStage (plugin);
+        plugin.setPlayHead (&played.transport);
+    };
+
+    // The same noise for both, in long blocks; each long block handed over whole or as the
+    // announced blocks it holds (the last one shorter).
+    const auto play = [&] (Played& played, int pieceLength)
+    {
+        juce::Random noise (17);
+        juce::MidiBuffer midi;
+
+        for (int blockStart = 0; blockStart < played.output.getNumSamples(); blockStart += longBlock)
+        {
+            juce::AudioBuffer<float> block (2, longBlock);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < longBlock; ++i)
+                    block.setSample (channel, i, noise.nextFloat() - 0.5f);
+
+            for (int start = 0; start < longBlock; start += pieceLength)
+            {
+                const auto length = juce::jmin (pieceLength, longBlock - start);
+                juce::AudioBuffer<float> piece (block.getArrayOfWritePointers(), 2, start, length);
+
+                // After two blocks to settle the host's side, nothing may touch the heap.
+                if (blockStart >= 2 * longBlock && countingAvailable())
+                    played.heapCalls += countOneProcessCall (*played.hosted.instance, piece, midi).heapCalls;
+                else
+                    played.hosted.instance->processBlock (piece, midi);
+
+                played.transport.position += length;
+            }
+
+            for (int channel = 0; channel < 2; ++channel)
+                played.output.copyFrom (channel, blockStart, block, channel, 0, longBlock);
+        }
+    };
+
+    Played whole, pieces;
+    prepare (whole);
+    prepare (pieces);
+    ASSERT_FALSE (HasFatalFailure());
+
+    play (whole, longBlock);
+    play (pieces, announced);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < whole.output.getNumSamples(); ++i)
+            ASSERT_EQ (whole.output.getSample (channel, i), pieces.output.getSample (channel, i)) << "channel " << channel << ", sample " << i;
+
+    EXPECT_GT (whole.output.getRMSLevel (0, 0, whole.output.getNumSamples()), 0.01f);
+    EXPECT_EQ (whole.heapCalls, 0u);
+    whole.hosted.instance->releaseResources();
+    pieces.hosted.instance->releaseResources();
+}
