@@ -35,6 +35,7 @@ public:
 
 private:
     juce::String::CharPointerType p;
+    int membersLeft = maximumJsonMembers;
 
     void skipWhitespace() noexcept { p = p.findEndOfWhitespace(); }
 
@@ -329,7 +330,7 @@ private:
 
             juce::var value;
 
-            if (! readAny (value, depth))
+            if (--membersLeft < 0 || ! readAny (value, depth))
                 return false;
 
             object->setProperty (juce::Identifier (name), value);

@@ -21,9 +21,17 @@ namespace vortisane
 // The formats nest at most a few levels (an array of flat objects); deeper text is refused.
 constexpr int maximumJsonNestingDepth = 32;
 
+// Each member's name becomes a juce::Identifier, kept in JUCE's one sorted pool for the whole
+// process, where a new name is inserted by moving every later one, and an object finds a member by
+// walking all of its members: reading n members costs time that grows with n * n (100,000 took three
+// seconds, a list of 200,000 one-member objects one and a half). The formats hold a few dozen
+// members; text holding more than this many in all is refused.
+constexpr int maximumJsonMembers = 4096;
+
 // Parses text holding an object or an array (leading white space allowed; what follows the closing
 // bracket is ignored, as JUCE does). Returns false, with result void, for anything else, for text
-// nested deeper than maximumJsonNestingDepth and for a string holding U+0000. Empty or blank text
+// nested deeper than maximumJsonNestingDepth or holding more than maximumJsonMembers object members,
+// and for a string holding U+0000. Empty or blank text
 // gives true and a void result, as JUCE's parser does.
 bool parseGuardedJson (const juce::String& text, juce::var& result);
 

@@ -1,6 +1,8 @@
 #include "core/GuardedXml.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace vortisane
 {
@@ -108,13 +110,23 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept
 
 namespace
 {
-// The walk behind measureXmlNestingDepth. It also adds up, in referenceCost, what the references
-// inside attribute values cost JUCE's parser: it appends each reference, and each run of text after
-// one, to the value read so far, and every append copies the whole value (a juce::String grows by
-// exactly what is appended), so a value of n references costs about n * n / 2 characters copied.
-int walkXml (const juce::String& text, juce::int64& referenceCost)
+// What the walk behind measureXmlNestingDepth finds besides the depth. referenceCost adds up what
+// the references inside attribute values cost JUCE's parser: it appends each reference, and each run
+// of text after one, to the value read so far, and every append copies the whole value (a
+// juce::String grows by exactly what is appended), so a value of n references costs about n * n / 2
+// characters copied. mostAttributes is the largest number of attributes one element holds,
+// attributeNames the number of different attribute names in the whole text.
+struct XmlWalk
 {
-    referenceCost = 0;
+    juce::int64 referenceCost = 0;
+    int mostAttributes = 0;
+    int attributeNames = 0;
+};
+
+int walkXml (const juce::String& text, XmlWalk& walk)
+{
+    walk = {};
+    auto& referenceCost = walk.referenceCost;
 
     // Nothing else may touch text that JUCE's string code could overrun.
     if (! isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
@@ -138,6 +150,7 @@ int walkXml (const juce::String& text, juce::int64& referenceCost)
     using Pointer = juce::String::CharPointerType;
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;
+    std::unordered_set<std::string_view> names;
 
     // JUCE's white space inside tags and between elements also swallows comments and instructions.
     const auto skipSpace = [] (Pointer& q) -> bool
@@ -215,6 +228,7 @@ int walkXml (const juce::String& text, juce::int64& referenceCost)
 
         // The attributes, as JUCE reads them, until the tag opens, closes itself or breaks off.
         bool opens = false;
+        int attributes = 0;
 
         for (;;)
         {
@@ -237,7 +251,11 @@ int walkXml (const juce::String& text, juce::int64& referenceCost)
             if (! isNameStart (*p))
                 break; // an illegal character: the element ends here without children
 
+            const auto nameStart = p;
             skipName (p);
+
+            if (names.size() <= (size_t) maximumXmlAttributeNames)
+                names.emplace (nameStart.getAddress(), (size_t) (p.getAddress() - nameStart.getAddress()));
 
             if (! skipSpace (p))
                 return deepest;
@@ -256,6 +274,7 @@ int walkXml (const juce::String& text, juce::int64& referenceCost)
                 break; // an unquoted value: the element ends here without children
 
             ++p;
+            walk.mostAttributes = juce::jmax (walk.mostAttributes, ++attributes);
             const auto close = p.indexOf (quote);
 
             if (close < 0)
@@ -271,6 +290,8 @@ int walkXml (const juce::String& text, juce::int64& referenceCost)
             ++p;
         }
 
+        walk.attributeNames = (int) names.size();
+
         if (opens)
             deepest = juce::jmax (deepest, ++depth);
     }
@@ -282,22 +303,35 @@ int walkXml (const juce::String& text, juce::int64& referenceCost)
 
 int measureXmlNestingDepth (const juce::String& text)
 {
-    juce::int64 referenceCost = 0;
-    return walkXml (text, referenceCost);
+    XmlWalk walk;
+    return walkXml (text, walk);
 }
 
 juce::int64 measureXmlAttributeReferenceCost (const juce::String& text)
 {
-    juce::int64 referenceCost = 0;
-    return walkXml (text, referenceCost) < 0 ? -1 : referenceCost;
+    XmlWalk walk;
+    return walkXml (text, walk) < 0 ? -1 : walk.referenceCost;
+}
+
+int measureXmlMostAttributes (const juce::String& text)
+{
+    XmlWalk walk;
+    return walkXml (text, walk) < 0 ? -1 : walk.mostAttributes;
+}
+
+int measureXmlAttributeNames (const juce::String& text)
+{
+    XmlWalk walk;
+    return walkXml (text, walk) < 0 ? -1 : walk.attributeNames;
 }
 
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)
 {
-    juce::int64 referenceCost = 0;
-    const auto depth = walkXml (text, referenceCost);
+    XmlWalk walk;
+    const auto depth = walkXml (text, walk);
 
-    if (depth < 0 || depth > maximumXmlNestingDepth || referenceCost > maximumXmlAttributeReferenceCost)
+    if (depth < 0 || depth > maximumXmlNestingDepth || walk.referenceCost > maximumXmlAttributeReferenceCost
+        || walk.mostAttributes > maximumXmlAttributesPerElement || walk.attributeNames > maximumXmlAttributeNames)
         return {};
 
     return juce::parseXML (text);

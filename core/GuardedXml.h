@@ -39,8 +39,30 @@ constexpr juce::int64 maximumXmlAttributeReferenceCost = juce::int64 (1) << 28;
 // (see above), or -1 when measureXmlNestingDepth refuses the text.
 juce::int64 measureXmlAttributeReferenceCost (const juce::String& text);
 
-// JUCE's parse of the text, or nullptr when it is not well-formed XML, nests too deeply or holds
-// attribute values too costly to read.
+// JUCE's XML element finds an attribute by walking all of them, and so does each attribute it sets,
+// so writing an element (a ValueTree saved as XML, as every save does) costs time that grows with the
+// square of its attributes: a host state of 100,000 attributes read once took half a minute at every
+// later save. Documents with an element holding more than this many are refused; the formats write
+// at most a few dozen on one element (the plug-in state's root: 18).
+constexpr int maximumXmlAttributesPerElement = 1024;
+
+// The largest number of attributes one element of the text holds, or -1 when
+// measureXmlNestingDepth refuses the text.
+int measureXmlMostAttributes (const juce::String& text);
+
+// Each attribute name becomes a juce::Identifier, kept in JUCE's one sorted pool for the whole
+// process, where a new name is inserted by moving every later one: reading n different names costs
+// time that grows with n * n (400,000 took over two seconds). The formats use well under a hundred;
+// documents with more than this many different attribute names are refused.
+constexpr int maximumXmlAttributeNames = 4096;
+
+// The number of different attribute names in the text (counted up to one past
+// maximumXmlAttributeNames), or -1 when measureXmlNestingDepth refuses the text.
+int measureXmlAttributeNames (const juce::String& text);
+
+// JUCE's parse of the text, or nullptr when it is not well-formed XML, nests too deeply, holds
+// attribute values too costly to read, an element with too many attributes or too many different
+// attribute names.
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text);
 
 // The same for JUCE's binary XML ("VC2!", a 32-bit length, then the UTF-8 text), as hosts hand back

@@ -207,3 +207,58 @@ TEST (GuardedJson, TextOfAnyPlaneSurvivesWritingAndReading)
         EXPECT_EQ (vortisane::testing::firstStrictJsonStringFault (json), "");
     }
 }
+
+TEST (GuardedJson, RefusesMoreMembersThanAnyFormatHolds)
+{
+    // Every member name is pooled by JUCE and every object searched member by member, so reading
+    // members costs time that grows with the square of their number.
+    const auto object = [] (int members, int firstName)
+    {
+        juce::String text ("{");
+
+        for (int i = 0; i < members; ++i)
+            text << (i > 0 ? "," : "") << "\"k" << firstName + i << "\": " << i;
+
+        return text + "}";
+    };
+
+    const auto list = [&object] (int objects, int membersEach)
+    {
+        juce::StringArray items;
+
+        for (int i = 0; i < objects; ++i)
+            items.add (object (membersEach, i * membersEach));
+
+        return "[" + items.joinIntoString (",") + "]";
+    };
+
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+        bool parses;
+    };
+
+    const Row rows[] = {
+        { "the most members in one object", object (maximumJsonMembers, 0), true },
+        { "one more", object (maximumJsonMembers + 1, 0), false },
+        { "the most members over many objects", list (maximumJsonMembers / 4, 4), true },
+        { "one more over many objects", "[" + list (maximumJsonMembers / 4, 4) + ",{\"z\": 1}]", false },
+        { "many one-member objects", list (50000, 1), false },
+        { "a long list of numbers, which has no members", "[" + juce::String::repeatedString ("1,", 200000) + "1]", true },
+        { "a recent-preset list as written", "[{\"program\": 3, \"path\": \"\", \"name\": \"Glass\"}]", true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        juce::var parsed;
+        EXPECT_EQ (parseGuardedJson (row.text, parsed), row.parses);
+        EXPECT_EQ (parsed.isVoid(), ! row.parses);
+    }
+
+    const auto widest = parseGuardedJson (object (maximumJsonMembers, 0));
+    ASSERT_NE (widest.getDynamicObject(), nullptr);
+    EXPECT_EQ (widest.getDynamicObject()->getProperties().size(), maximumJsonMembers);
+    EXPECT_EQ (static_cast<int> (widest["k4095"]), 4095);
+}

@@ -174,3 +174,81 @@ TEST (GuardedXml, RefusesAttributesWhoseReferencesCostQuadraticTime)
     ASSERT_NE (parsed, nullptr);
     EXPECT_EQ (parsed->getStringAttribute ("x"), juce::String::repeatedString ("<", 5000));
 }
+
+TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)
+{
+    // Writing an element costs JUCE time that grows with the square of its attributes, and reading
+    // different names time that grows with the square of their number.
+    const auto element = [] (int attributes, bool sameName = false)
+    {
+        juce::String text ("<a");
+
+        for (int i = 0; i < attributes; ++i)
+            text << " n" << (sameName ? 0 : i) << "=\"" << i << '"';
+
+        return text + "/>";
+    };
+
+    struct Row
+    {
+        const char* what;
+        juce::String text;
+        int counted;
+        bool parses;
+    };
+
+    const Row rows[] = {
+        { "the most one element may hold", element (maximumXmlAttributesPerElement), maximumXmlAttributesPerElement, true },
+        { "one more", element (maximumXmlAttributesPerElement + 1), maximumXmlAttributesPerElement + 1, false },
+        { "one name many times", element (5000, true), 5000, false },
+        { "many elements of many attributes each",
+          "<r>" + juce::String::repeatedString (element (1000), 20) + "</r>", 1000, true },
+        { "a child past the limit inside a sound root",
+          "<r a=\"1\"><c>" + element (3000) + "</c></r>", 3000, false },
+        { "attributes JUCE never reads, after a value without quotes",
+          "<a x=1 " + juce::String::repeatedString ("y=\"2\" ", 3000) + "/>", 0, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        EXPECT_EQ (measureXmlMostAttributes (row.text), row.counted);
+        EXPECT_EQ (parseGuardedXml (row.text) != nullptr, row.parses);
+    }
+
+    // Different names across the document: JUCE pools every one for the life of the process.
+    const auto elementsOf = [] (int elements, int attributes, bool differentNames)
+    {
+        juce::String text ("<r>");
+
+        for (int e = 0; e < elements; ++e)
+        {
+            text << "<a";
+
+            for (int i = 0; i < attributes; ++i)
+                text << " n" << (differentNames ? e * attributes + i : i) << "=\"1\"";
+
+            text << "/>";
+        }
+
+        return text + "</r>";
+    };
+
+    const Row nameRows[] = {
+        { "the most different names", elementsOf (4, maximumXmlAttributeNames / 4, true), maximumXmlAttributeNames, true },
+        { "one more", elementsOf (4, maximumXmlAttributeNames / 4, true) + "<b z=\"1\"/>", maximumXmlAttributeNames + 1, false },
+        { "many elements of the same names", elementsOf (2000, 30, false), 30, true },
+        { "many elements of different names", elementsOf (500, 20, true), maximumXmlAttributeNames + 1, false },
+    };
+
+    for (const auto& row : nameRows)
+    {
+        SCOPED_TRACE (row.what);
+        EXPECT_EQ (measureXmlAttributeNames (row.text), row.counted);
+        EXPECT_EQ (parseGuardedXml (row.text) != nullptr, row.parses);
+    }
+
+    const auto widest = parseGuardedXml (element (maximumXmlAttributesPerElement));
+    ASSERT_NE (widest, nullptr);
+    EXPECT_EQ (widest->getNumAttributes(), maximumXmlAttributesPerElement);
+}

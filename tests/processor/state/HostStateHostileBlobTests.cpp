@@ -190,3 +190,22 @@ INSTANTIATE_TEST_SUITE_P (
                               "<VORTISANE_STATE presetName=\"x\"><other a=\"1\"/><PARAM id=\"drive\" "
                               "value=\"33.3333333333\"><PARAM/></PARAM></VORTISANE_STATE>" }),
         [] (const auto& blobCase) { return std::string (blobCase.param.name); });
+
+// A state read once is written at every later save, and writing an element costs JUCE time that
+// grows with the square of its attributes: a root with 100,000 of them took half a minute per save.
+TEST (HostStateHostileBlob, AStateWithTensOfThousandsOfAttributesIsIgnored)
+{
+    auto processor = makePluginProcessor();
+    setPlainValue (*processor, "drive", 12.0f);
+
+    juce::String xml ("<VORTISANE_STATE program=\"3\"");
+
+    for (int i = 0; i < 20000; ++i)
+        xml << " extra" << i << "=\"1\"";
+
+    restore (*processor, blobOf (xml + "><PARAM id=\"drive\" value=\"77\"/></VORTISANE_STATE>"));
+
+    EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue ("drive")->load(), 12.0f);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_FALSE (save (*processor).toString().contains ("extra"));
+}
