@@ -2,7 +2,7 @@
 
 #include "core/RegularFile.h"
 #include "processor/source/FfmpegSourceReader.h"
-#include "processor/source/WavXmlChunkScreen.h"
+#include "processor/source/MetadataChunkScreen.h"
 
 #include <cmath>
 #include <cstring>
@@ -142,17 +142,18 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
         return OpenResult::opened;
     }
 
-    // JUCE's WAV reader would parse the XML metadata chunks as it opens the file; they are read as empty.
-    std::vector<juce::Range<juce::int64>> xmlChunks;
+    // JUCE's WAV and AIFF readers would parse the metadata chunks as they open the file; they are read
+    // as empty.
+    std::vector<juce::Range<juce::int64>> metadataChunks;
     {
         juce::BufferedInputStream scan (*fileStream, 1 << 16);
-        xmlChunks = WavXmlChunkScreen::findXmlChunks (scan);
+        metadataChunks = MetadataChunkScreen::findMetadataChunks (scan);
     }
 
     std::unique_ptr<juce::InputStream> raw = std::move (fileStream);
 
-    if (! xmlChunks.empty())
-        raw = std::make_unique<WavXmlChunkScreen> (std::move (raw), std::move (xmlChunks));
+    if (! metadataChunks.empty())
+        raw = std::make_unique<MetadataChunkScreen> (std::move (raw), std::move (metadataChunks));
 
     if (! raw->setPosition (0))
         return OpenResult::noReader;

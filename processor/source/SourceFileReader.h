@@ -11,7 +11,8 @@
 // Opens one source file for decoding and decodes it block by block into a float buffer, refusing
 // headers that promise more than the reader can deliver. Plain PCM WAV and AIFF data is read and
 // converted straight into the buffer; every other file goes through JUCE's reader. Both give the
-// same samples. JUCE's WAV reader sees a file's XML metadata chunks as empty (WavXmlChunkScreen).
+// same samples. JUCE's WAV and AIFF readers see a file's metadata chunks as empty
+// (MetadataChunkScreen).
 //
 // Threads: one object belongs to one thread at a time: the message thread probes a header with it,
 // a preparation job opens and decodes with its own. Nothing is shared.

@@ -48,6 +48,16 @@ Decoded openAndDecode (const juce::File& file)
     return out;
 }
 
+// What JUCE's own reader for the file's format takes from its metadata chunks, which the source
+// reader never lets it see (MetadataChunkScreen).
+juce::StringPairArray metadataJuceReads (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr ? reader->metadataValues : juce::StringPairArray();
+}
+
 // Keeps the first fraction of the file's bytes.
 void truncateFile (const juce::File& file, double fraction)
 {
@@ -356,18 +366,23 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto decoded = openAndDecode (writeWavEndingInChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present));
+        const auto file = writeWavEndingInChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present);
+        const auto decoded = openAndDecode (file);
         ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
         ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
         ASSERT_EQ (decoded.samples.getNumSamples(), 400);
+        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
+
+        // Read by JUCE's reader itself, the file keeps what is there and nothing that only the claim
+        // made up.
+        const auto metadata = metadataJuceReads (file);
 
         if (*row.keyPresent != 0)
         {
-            EXPECT_TRUE (decoded.metadata.containsKey (row.keyPresent));
+            EXPECT_TRUE (metadata.containsKey (row.keyPresent));
         }
 
-        EXPECT_FALSE (decoded.metadata.containsKey (row.keyAbsent));
-        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
+        EXPECT_FALSE (metadata.containsKey (row.keyAbsent));
     }
 }
 
@@ -441,13 +456,16 @@ TEST (SourceFileReader, AiffListsCutOffByTheEndOfTheFileEndThere)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.chunkType);
-        const auto decoded = openAndDecode (writeAiffEndingInChunk ("cut-list.aif", row.chunkType, 1'000, row.present));
+        const auto file = writeAiffEndingInChunk ("cut-list.aif", row.chunkType, 1'000, row.present);
+        const auto decoded = openAndDecode (file);
         ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
         ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
         ASSERT_EQ (decoded.samples.getNumSamples(), 400);
-        EXPECT_TRUE (decoded.metadata.containsKey (row.keyPresent));
-        EXPECT_FALSE (decoded.metadata.containsKey (row.keyAbsent));
         EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
+
+        const auto metadata = metadataJuceReads (file);
+        EXPECT_TRUE (metadata.containsKey (row.keyPresent));
+        EXPECT_FALSE (metadata.containsKey (row.keyAbsent));
     }
 }
 
@@ -460,10 +478,97 @@ TEST (SourceFileReader, AnAiffCategoryChunkIsReadWithinItsBlock)
     static_cast<char*> (present.getData())[4 + 50] = 'R';
     present.append ("\0", 1);
 
-    const auto decoded = openAndDecode (writeAiffEndingInChunk ("category.aif", "cate", 4 + 51, present));
+    const auto file = writeAiffEndingInChunk ("category.aif", "cate", 4 + 51, present);
+    const auto decoded = openAndDecode (file);
     ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
     ASSERT_EQ (decoded.samples.getNumSamples(), 400);
-    EXPECT_EQ (decoded.metadata.getValue ("apple tag", "none"), "");
+    EXPECT_EQ (metadataJuceReads (file).getValue ("apple tag", "none"), "");
+}
+
+// Cue, label, loop, marker and comment lists become several metadata strings per entry in JUCE's
+// readers, and nothing of them is used: a WAV file of 1.5 MB holding 60,000 such entries took close
+// to a minute to open, twice per load, and each marker chunk of an AIFF file three seconds. The
+// source reader keeps JUCE's readers from every metadata chunk.
+TEST (SourceFileReader, AFileFullOfCuePointsLabelsLoopsAndMarkersOpensWithoutReadingThem)
+{
+    constexpr uint32_t entries = 20'000, aiffEntries = 65'535;
+
+    // A list's head, then the entry words for each index (0xFFFFFFFF is the index itself).
+    const auto list = [] (std::initializer_list<uint32_t> head, std::initializer_list<uint32_t> entry, uint32_t count, bool bigEndian)
+    {
+        juce::MemoryOutputStream out;
+        const auto write = [&] (uint32_t word) { bigEndian ? out.writeIntBigEndian ((int) word) : out.writeInt ((int) word); };
+
+        for (auto word : head)
+            write (word);
+
+        for (uint32_t i = 0; i < count; ++i)
+            for (auto word : entry)
+                write (word == 0xFFFFFFFF ? i : word);
+
+        return out.getMemoryBlock();
+    };
+
+    // AIFF lists count in 16 bits; each entry here is the index as its identifier between the given
+    // bytes.
+    const auto aiffList = [] (std::initializer_list<uint8_t> before, std::initializer_list<uint8_t> after)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShortBigEndian ((short) aiffEntries);
+
+        for (uint32_t i = 0; i < aiffEntries; ++i)
+        {
+            for (auto byte : before)
+                out.writeByte ((char) byte);
+
+            out.writeShortBigEndian ((short) i);
+
+            for (auto byte : after)
+                out.writeByte ((char) byte);
+        }
+
+        return out.getMemoryBlock();
+    };
+
+    struct Row
+    {
+        const char* what;
+        bool aiff;
+        const char* chunkType;
+        juce::MemoryBlock contents;
+        const char* firstEntryKey;
+    };
+
+    const Row rows[] {
+        { "WAV cue points", false, "cue ", list ({ entries }, { 0xFFFFFFFF, 9, 0x61746164 /* "data" */, 0, 0, 20 }, entries, false),
+          "Cue0Identifier" },
+        { "WAV labels", false, "LIST",
+          list ({ 0x6c746461 /* "adtl" */ }, { 0x6c62616c /* "labl" */, 8, 0xFFFFFFFF, 0x00786f62 /* "box" */ }, entries, false),
+          "CueLabel0Text" },
+        { "WAV sampler loops", false, "smpl",
+          list ({ 0, 0, 125'000, 60, 0, 0, 0, entries, 0 }, { 0xFFFFFFFF, 0, 10, 300, 0, 0 }, entries, false), "Loop0Identifier" },
+        // Markers: identifier, offset, then the Pascal string "abc" (even with its length byte).
+        { "AIFF markers", true, "MARK", aiffList ({}, { 0, 0, 0, 10, 3, 'a', 'b', 'c' }), "Cue0Identifier" },
+        // Comments: time stamp, identifier, text length, then "ab".
+        { "AIFF comments", true, "COMT", aiffList ({ 0, 0, 0, 0 }, { 0, 2, 'a', 'b' }), "CueNote0Text" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto length = (uint32_t) row.contents.getSize();
+        const auto decoded = openAndDecode (row.aiff ? writeAiffEndingInChunk ("many-entries.aif", row.chunkType, length, row.contents)
+                                                     : writeWavEndingInChunk ("many-entries.wav", row.chunkType, length, row.contents));
+        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
+        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
+        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
+        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 0), fixtureSample (0));
+        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
+
+        // The reader finds each chunk empty: at most the fixed fields of its header, no entry.
+        EXPECT_LT (decoded.metadata.size(), 16);
+        EXPECT_FALSE (decoded.metadata.containsKey (row.firstEntryKey));
+    }
 }
 
 // JUCE's WAV reader parses a file's iXML and axml chunks as it opens it, with a parser that never
