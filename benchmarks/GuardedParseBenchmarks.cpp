@@ -61,6 +61,44 @@ static void juceXmlOfFortyThousandReferences (benchmark::State& state)
 }
 BENCHMARK (juceXmlOfFortyThousandReferences)->Unit (benchmark::kMillisecond)->Iterations (1);
 
+// A document shaped like a preset index of 10,000 entries: one element each, eight attributes of
+// the same names. The guard's walk (its count of attributes and of different names included) against
+// JUCE's parse of the same text.
+namespace
+{
+juce::String indexOfTenThousandEntries()
+{
+    juce::MemoryOutputStream out;
+    out << "<PRESET_INDEX version=\"1\">";
+
+    for (int i = 0; i < 10000; ++i)
+        out << "<PRESET id=\"user-" << i << "\" name=\"Preset number " << i << "\" category=\"Drums\" tags=\"Bright,Tonal\" "
+            << "bank=\"User\" intensity=\"3\" modified=\"1765900000" << i << "\" file=\"/home/user/Presets/Preset number " << i
+            << ".vortisane\"/>";
+
+    out << "</PRESET_INDEX>";
+    return out.toString();
+}
+} // namespace
+
+static void guardedXmlWalkOfATenThousandEntryIndex (benchmark::State& state)
+{
+    const auto text = indexOfTenThousandEntries();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vortisane::measureXmlAttributeNames (text));
+}
+BENCHMARK (guardedXmlWalkOfATenThousandEntryIndex)->Unit (benchmark::kMillisecond);
+
+static void juceXmlOfATenThousandEntryIndex (benchmark::State& state)
+{
+    const auto text = indexOfTenThousandEntries();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::parseXML (text));
+}
+BENCHMARK (juceXmlOfATenThousandEntryIndex)->Unit (benchmark::kMillisecond);
+
 static void guardedJsonOfTenRecentPresets (benchmark::State& state)
 {
     juce::Array<juce::var> items;
