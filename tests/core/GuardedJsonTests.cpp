@@ -214,22 +214,28 @@ TEST (GuardedJson, RefusesMoreMembersThanAnyFormatHolds)
     // members costs time that grows with the square of their number.
     const auto object = [] (int members, int firstName)
     {
-        juce::String text ("{");
+        // A stream, not a string: a juce::String grows by exactly what is appended, so building a
+        // long one piece by piece copies it over and over (minutes under the sanitizers).
+        juce::MemoryOutputStream text;
+        text << "{";
 
         for (int i = 0; i < members; ++i)
             text << (i > 0 ? "," : "") << "\"k" << firstName + i << "\": " << i;
 
-        return text + "}";
+        text << "}";
+        return text.toString();
     };
 
     const auto list = [&object] (int objects, int membersEach)
     {
-        juce::StringArray items;
+        juce::MemoryOutputStream text;
+        text << "[";
 
         for (int i = 0; i < objects; ++i)
-            items.add (object (membersEach, i * membersEach));
+            text << (i > 0 ? "," : "") << object (membersEach, i * membersEach);
 
-        return "[" + items.joinIntoString (",") + "]";
+        text << "]";
+        return text.toString();
     };
 
     struct Row

@@ -181,12 +181,16 @@ TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)
     // different names time that grows with the square of their number.
     const auto element = [] (int attributes, bool sameName = false)
     {
-        juce::String text ("<a");
+        // A stream, not a string: a juce::String grows by exactly what is appended, so building a
+        // long one piece by piece copies it over and over (minutes under the sanitizers).
+        juce::MemoryOutputStream text;
+        text << "<a";
 
         for (int i = 0; i < attributes; ++i)
             text << " n" << (sameName ? 0 : i) << "=\"" << i << '"';
 
-        return text + "/>";
+        text << "/>";
+        return text.toString();
     };
 
     struct Row
@@ -219,7 +223,8 @@ TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)
     // Different names across the document: JUCE pools every one for the life of the process.
     const auto elementsOf = [] (int elements, int attributes, bool differentNames)
     {
-        juce::String text ("<r>");
+        juce::MemoryOutputStream text;
+        text << "<r>";
 
         for (int e = 0; e < elements; ++e)
         {
@@ -231,7 +236,8 @@ TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)
             text << "/>";
         }
 
-        return text + "</r>";
+        text << "</r>";
+        return text.toString();
     };
 
     const Row nameRows[] = {

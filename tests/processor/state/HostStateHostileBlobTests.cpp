@@ -198,12 +198,15 @@ TEST (HostStateHostileBlob, AStateWithTensOfThousandsOfAttributesIsIgnored)
     auto processor = makePluginProcessor();
     setPlainValue (*processor, "drive", 12.0f);
 
-    juce::String xml ("<VORTISANE_STATE program=\"3\"");
+    // Built in a stream: a juce::String grows by exactly what is appended.
+    juce::MemoryOutputStream xml;
+    xml << "<VORTISANE_STATE program=\"3\"";
 
     for (int i = 0; i < 20000; ++i)
         xml << " extra" << i << "=\"1\"";
 
-    restore (*processor, blobOf (xml + "><PARAM id=\"drive\" value=\"77\"/></VORTISANE_STATE>"));
+    xml << "><PARAM id=\"drive\" value=\"77\"/></VORTISANE_STATE>";
+    restore (*processor, blobOf (xml.toString()));
 
     EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue ("drive")->load(), 12.0f);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
