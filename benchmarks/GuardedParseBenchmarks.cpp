@@ -3,63 +3,18 @@
 #include "core/GuardedJson.h"
 #include "core/GuardedXml.h"
 
-// The guarded XML and JSON parses on outside text. The attribute-reference budget is measured at its
-// edge: the most costly attribute the guard still hands to JUCE, and the walk that refuses a much
-// larger one. The recent-preset list is read at its largest (ten entries).
+// The guarded XML and JSON parses on outside text: an attribute of 40,000 references (JUCE's reader
+// once took time growing with the square of their number), a preset index of 10,000 entries and
+// the recent-preset list at its largest (ten entries).
 
-namespace
+static void guardedXmlOfFortyThousandReferences (benchmark::State& state)
 {
-// A document of one attribute holding count "&lt;" references.
-juce::String attributeOfReferences (int count)
-{
-    return "<a x=\"" + juce::String::repeatedString ("&lt;", count) + "\"/>";
-}
-
-// The largest count whose cost the guard still accepts.
-int largestAcceptedReferenceCount()
-{
-    int low = 1, high = 100000;
-
-    while (low < high)
-    {
-        const auto middle = (low + high + 1) / 2;
-
-        if (vortisane::measureXmlAttributeReferenceCost (attributeOfReferences (middle)) <= vortisane::maximumXmlAttributeReferenceCost)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-
-    return low;
-}
-} // namespace
-
-static void guardedXmlAtTheReferenceBudget (benchmark::State& state)
-{
-    const auto text = attributeOfReferences (largestAcceptedReferenceCount());
+    const auto text = "<a x=\"" + juce::String::repeatedString ("&lt;", 40000) + "\"/>";
 
     for (auto _ : state)
         benchmark::DoNotOptimize (vortisane::parseGuardedXml (text));
 }
-BENCHMARK (guardedXmlAtTheReferenceBudget)->Unit (benchmark::kMillisecond);
-
-static void guardedXmlRefusesFortyThousandReferences (benchmark::State& state)
-{
-    const auto text = attributeOfReferences (40000);
-
-    for (auto _ : state)
-        benchmark::DoNotOptimize (vortisane::parseGuardedXml (text));
-}
-BENCHMARK (guardedXmlRefusesFortyThousandReferences)->Unit (benchmark::kMillisecond);
-
-static void juceXmlOfFortyThousandReferences (benchmark::State& state)
-{
-    const auto text = attributeOfReferences (40000);
-
-    for (auto _ : state)
-        benchmark::DoNotOptimize (juce::parseXML (text));
-}
-BENCHMARK (juceXmlOfFortyThousandReferences)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (guardedXmlOfFortyThousandReferences)->Unit (benchmark::kMillisecond);
 
 // A document shaped like a preset index of 10,000 entries: one element each, eight attributes of
 // the same names. The guard's walk (its count of attributes and of different names included) against

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 // The preset library with 10,000 user presets: a cold scan (no index: every file parsed and hashed),
@@ -88,6 +89,68 @@ static void presetLibraryWarmRefresh (benchmark::State& state)
         state.SkipWithError ("the warm rescan rewrote the index or lost entries");
 }
 BENCHMARK (presetLibraryWarmRefresh)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// A library whose user has marked 2,000 of the 10,000 presets as favourites: starring one more
+// (and taking it back), and a warm rescan, each of which marks every entry.
+namespace
+{
+// Writes the browser state with the first 2,000 user presets as favourites; takes it away again.
+struct FavouritesInPlace
+{
+    FavouritesInPlace()
+    {
+        PresetLibrary library (presetHome().presets, presetHome().browserFile);
+        library.waitForFirstScan (60000);
+        library.refresh (false);
+        juce::StringArray ids;
+
+        for (const auto& entry : library.getEntries())
+            if (entry.source == PresetSource::user && ids.size() < 2000)
+                ids.add (entry.id);
+
+        juce::ValueTree tree ("VORTISANE_PRESET_BROWSER");
+        tree.setProperty ("favourites", ids.joinIntoString ("\n"), nullptr);
+        tree.createXml()->writeTo (presetHome().browserFile);
+    }
+
+    ~FavouritesInPlace() { presetHome().browserFile.deleteFile(); }
+};
+} // namespace
+
+static void presetLibraryStarOneOf2000Favourites (benchmark::State& state)
+{
+    const FavouritesInPlace favourites;
+    PresetLibrary library (presetHome().presets, presetHome().browserFile);
+    library.waitForFirstScan (60000);
+    library.refresh (false);
+    const auto id = library.getEntries().back().id;
+    bool star = true;
+
+    for (auto _ : state)
+    {
+        library.setFavourite (id, star);
+        star = ! star;
+    }
+
+    state.counters["favourites"] = (double) std::count_if (library.getEntries().begin(), library.getEntries().end(), [] (const auto& e) { return e.favourite; });
+    state.counters["stored"] = (double) library.getFavourites().size();
+    state.counters["fileBytes"] = (double) presetHome().browserFile.getSize();
+}
+BENCHMARK (presetLibraryStarOneOf2000Favourites)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void presetLibraryWarmRefreshWith2000Favourites (benchmark::State& state)
+{
+    const FavouritesInPlace favourites;
+    PresetLibrary library (presetHome().presets, presetHome().browserFile);
+    library.waitForFirstScan (60000);
+
+    for (auto _ : state)
+    {
+        library.refresh (false);
+        benchmark::DoNotOptimize (library.getEntries().size());
+    }
+}
+BENCHMARK (presetLibraryWarmRefreshWith2000Favourites)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 static void presetLibraryFindAll (benchmark::State& state)
 {

@@ -110,15 +110,10 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept
 
 namespace
 {
-// What the walk behind measureXmlNestingDepth finds besides the depth. referenceCost adds up what
-// the references inside attribute values cost JUCE's parser: it appends each reference, and each run
-// of text after one, to the value read so far, and every append copies the whole value (a
-// juce::String grows by exactly what is appended), so a value of n references costs about n * n / 2
-// characters copied. mostAttributes is the largest number of attributes one element holds,
-// attributeNames the number of different attribute names in the whole text.
+// What the walk behind measureXmlNestingDepth finds besides the depth: the largest number of
+// attributes one element holds, and the number of different attribute names in the whole text.
 struct XmlWalk
 {
-    juce::int64 referenceCost = 0;
     int mostAttributes = 0;
     int attributeNames = 0;
 };
@@ -126,7 +121,6 @@ struct XmlWalk
 int walkXml (const juce::String& text, XmlWalk& walk)
 {
     walk = {};
-    auto& referenceCost = walk.referenceCost;
 
     // Nothing else may touch text that JUCE's string code could overrun.
     if (! isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8()))
@@ -280,14 +274,7 @@ int walkXml (const juce::String& text, XmlWalk& walk)
             if (close < 0)
                 return deepest; // an unmatched quote: JUCE runs out of text
 
-            // Each reference, and the run after it, is appended to what the value holds so far.
-            juce::int64 offset = 0;
-
-            for (auto end = p + close; p != end; ++p, ++offset)
-                if (*p == '&')
-                    referenceCost = juce::jmin (referenceCost + 2 * offset, maximumXmlAttributeReferenceCost + 1); // no overflow
-
-            ++p;
+            p += close + 1;
         }
 
         walk.attributeNames = (int) names.size();
@@ -307,11 +294,6 @@ int measureXmlNestingDepth (const juce::String& text)
     return walkXml (text, walk);
 }
 
-juce::int64 measureXmlAttributeReferenceCost (const juce::String& text)
-{
-    XmlWalk walk;
-    return walkXml (text, walk) < 0 ? -1 : walk.referenceCost;
-}
 
 int measureXmlMostAttributes (const juce::String& text)
 {
@@ -325,13 +307,18 @@ int measureXmlAttributeNames (const juce::String& text)
     return walkXml (text, walk) < 0 ? -1 : walk.attributeNames;
 }
 
-std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)
+bool passesXmlGuard (const juce::String& text)
 {
     XmlWalk walk;
     const auto depth = walkXml (text, walk);
 
-    if (depth < 0 || depth > maximumXmlNestingDepth || walk.referenceCost > maximumXmlAttributeReferenceCost
-        || walk.mostAttributes > maximumXmlAttributesPerElement || walk.attributeNames > maximumXmlAttributeNames)
+    return depth >= 0 && depth <= maximumXmlNestingDepth && walk.mostAttributes <= maximumXmlAttributesPerElement
+        && walk.attributeNames <= maximumXmlAttributeNames;
+}
+
+std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)
+{
+    if (! passesXmlGuard (text))
         return {};
 
     return juce::parseXML (text);

@@ -27,18 +27,6 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept;
 // holds a processing instruction inside an element (on which JUCE's parser can loop forever).
 int measureXmlNestingDepth (const juce::String& text);
 
-// JUCE's parser reads a reference inside an attribute value by copying the whole value read so far,
-// so an attribute of many references costs time that grows with their square: 800 KB of them take
-// a second on a fast machine, far longer on a slow one or under a sanitizer, and nothing can cancel
-// the parse. Documents whose attribute references would cost more than this many characters copied
-// (about 10 ms of parsing) are refused; the largest any of the formats writes (the recent-preset
-// list, ten names and paths, every quote a reference) costs a few million.
-constexpr juce::int64 maximumXmlAttributeReferenceCost = juce::int64 (1) << 28;
-
-// What the references inside the text's attribute values cost JUCE's parser, in characters copied
-// (see above), or -1 when measureXmlNestingDepth refuses the text.
-juce::int64 measureXmlAttributeReferenceCost (const juce::String& text);
-
 // JUCE's XML element finds an attribute by walking all of them, and so does each attribute it sets,
 // so writing an element (a ValueTree saved as XML, as every save does) costs time that grows with the
 // square of its attributes: a host state of 100,000 attributes read once took half a minute at every
@@ -60,9 +48,12 @@ constexpr int maximumXmlAttributeNames = 4096;
 // maximumXmlAttributeNames), or -1 when measureXmlNestingDepth refuses the text.
 int measureXmlAttributeNames (const juce::String& text);
 
-// JUCE's parse of the text, or nullptr when it is not well-formed XML, nests too deeply, holds
-// attribute values too costly to read, an element with too many attributes or too many different
-// attribute names.
+// True when the text stays within what the guard lets JUCE's parser see: well-formed UTF-8, no
+// document type, no instruction inside an element, nesting, attributes per element and different
+// attribute names within the limits above. Says nothing of whether the text is well-formed XML.
+bool passesXmlGuard (const juce::String& text);
+
+// JUCE's parse of the text, or nullptr when it is not well-formed XML or does not pass the guard.
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text);
 
 // The same for JUCE's binary XML ("VC2!", a 32-bit length, then the UTF-8 text), as hosts hand back

@@ -133,9 +133,7 @@ bool isSoundSettingsText (const juce::String& text)
         if (! stored.trimStart().startsWithChar ('<'))
             continue;
 
-        const auto depth = measureXmlNestingDepth (stored);
-
-        if (depth < 0 || depth > maximumXmlNestingDepth || measureXmlAttributeReferenceCost (stored) > maximumXmlAttributeReferenceCost)
+        if (! passesXmlGuard (stored))
             return false;
     }
 

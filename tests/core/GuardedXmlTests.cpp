@@ -133,46 +133,36 @@ TEST (GuardedXml, AcceptsOnlyWellFormedUtf8)
     }
 }
 
-TEST (GuardedXml, RefusesAttributesWhoseReferencesCostQuadraticTime)
+// Attribute values of many references (a favourites list is thousands of ids joined by escaped line
+// feeds) are read whole, each exactly as written; JUCE's reader once took time growing with the
+// square of their number for them, which a limit here made the guard refuse.
+TEST (GuardedXml, ReadsAttributeValuesOfManyReferencesWhole)
 {
-    // JUCE copies an attribute's value so far for each reference in it, so the time grows with the
-    // square of their number, while the same references in text cost linear time.
     const auto references = [] (const char* reference, int count) { return juce::String::repeatedString (reference, count); };
-    const auto history = "[{&quot;program&quot;: -1, &quot;path&quot;: &quot;/home/u/Presets/" + references ("&lt;&amp;&gt;", 60)
-            + ".vortisane&quot;, &quot;name&quot;: &quot;" + references ("&apos;", 100) + "&quot;}, ";
 
     struct Row
     {
         const char* what;
         juce::String text;
-        bool parses;
+        juce::String value;
     };
 
     const Row rows[] = {
-        { "many references in one attribute", "<a x=\"" + references ("&lt;", 40000) + "\"/>", false },
-        { "many references in single quotes", "<a x='" + references ("&#60;", 40000) + "'/>", false },
-        { "a long value before a few thousand references", "<a x=\"" + juce::String::repeatedString ("x", 200000) + references ("&amp;", 2000) + "\"/>", false },
-        { "spread over many attributes of many elements",
-          "<r>" + juce::String::repeatedString ("<a x=\"" + references ("&quot;", 3000) + "\"/>", 40) + "</r>", false },
-        { "the same references as text", "<a>" + references ("&lt;", 200000) + "</a>", true },
-        { "a long value without references", "<a x=\"" + juce::String::repeatedString ("x", 1000000) + "\"/>", true },
-        { "a full recent-preset list of odd names and paths",
-          "<VORTISANE_STATE recentPresetHistory=\"" + juce::String::repeatedString (history, 10) + "]\"/>", true },
-        { "a few thousand references", "<a x=\"" + references ("&lt;", 5000) + "\"/>", true },
+        { "many references in one attribute", "<a x=\"" + references ("&lt;", 40000) + "\"/>", references ("<", 40000) },
+        { "many references in single quotes", "<a x='" + references ("&#60;", 40000) + "'/>", references ("<", 40000) },
+        { "a long value before a few thousand references",
+          "<a x=\"" + references ("x", 200000) + references ("&amp;", 2000) + "\"/>", references ("x", 200000) + references ("&", 2000) },
+        { "runs of text between references", "<a x=\"" + references ("ab&#10;", 30000) + "\"/>", references ("ab\n", 30000) },
+        { "a long value without references", "<a x=\"" + references ("x", 1000000) + "\"/>", references ("x", 1000000) },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto cost = measureXmlAttributeReferenceCost (row.text);
-        EXPECT_EQ (cost <= maximumXmlAttributeReferenceCost, row.parses) << cost;
-        EXPECT_EQ (parseGuardedXml (row.text) != nullptr, row.parses);
+        const auto parsed = parseGuardedXml (row.text);
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_EQ (parsed->getStringAttribute ("x"), row.value);
     }
-
-    // What is read is what was written.
-    const auto parsed = parseGuardedXml ("<a x=\"" + references ("&lt;", 5000) + "\"/>");
-    ASSERT_NE (parsed, nullptr);
-    EXPECT_EQ (parsed->getStringAttribute ("x"), juce::String::repeatedString ("<", 5000));
 }
 
 TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)

@@ -67,7 +67,7 @@ TEST (SettingsFileGuard, DamagedFilesAreSetAsideAndSoundOnesLeftAlone)
         { "nested just past the guard", text (properties (deep (40))), true },
         { "a value holding deep XML as text", text (properties ("<VALUE name=\"a\" val=\"" + deep (100000) + "\"/>")), true },
         { "a value holding escaped deep XML", text (properties ("<VALUE name=\"a\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 1000) + "\"/>")), true },
-        { "quadratic references", text (properties ("<VALUE name=\"a\" val=\"" + juce::String::repeatedString ("&amp;", 60000) + "\"/>")), true },
+        { "a value of many references", text (properties ("<VALUE name=\"a\" val=\"" + juce::String::repeatedString ("&amp;", 60000) + "\"/>")), false },
         { "another root", text ("<OTHER><VALUE name=\"a\" val=\"1\"/></OTHER>"), true },
         { "not XML", text ("interfaceTheme=2"), true },
         { "empty", [] (const juce::File& f) { return f.create().wasOk(); }, true },

@@ -61,6 +61,33 @@ TEST_F (PresetBrowser, FavouritesLoadWithoutBlankLines)
     EXPECT_TRUE (lib.findEntry ("factory:3")->favourite);
 }
 
+// The favourites are one attribute of ids joined by escaped line feeds: a list of a few thousand
+// long ids read as damaged once (the guard refused what JUCE's reader took quadratic time for), so
+// they vanished from the browser and the next star wrote a file holding only itself.
+TEST_F (PresetBrowser, AFewThousandFavouritesSurviveAReadAndTheNextStar)
+{
+    juce::StringArray stored;
+
+    for (int i = 0; i < 5000; ++i)
+        stored.add ("user:/home/someone/documents/zemk/vortisane/presets/a folder of the user's own/preset number " + juce::String (i)
+                    + ".vortisane");
+
+    stored.add ("factory:3");
+    browserFile.getParentDirectory().createDirectory();
+    juce::ValueTree tree ("VORTISANE_PRESET_BROWSER");
+    tree.setProperty ("favourites", stored.joinIntoString ("\n"), nullptr);
+    ASSERT_TRUE (tree.createXml()->writeTo (browserFile));
+
+    auto& lib = open();
+    EXPECT_EQ (lib.getFavourites(), stored);
+    EXPECT_TRUE (lib.findEntry ("factory:3")->favourite);
+
+    ASSERT_TRUE (lib.setFavourite ("factory:4", true));
+    stored.add ("factory:4");
+    open();
+    EXPECT_EQ (library->getFavourites(), stored);
+}
+
 TEST_F (PresetBrowser, DamagedBrowserFileReadsAsNoFavourites)
 {
     const juce::String damaged[] { "", "not xml", "<OTHER favourites=\"factory:3\"/>", juce::String::repeatedString ("<a>", 40000),
