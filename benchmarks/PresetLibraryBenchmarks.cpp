@@ -132,9 +132,8 @@ static void presetLibraryStarOneOf2000Favourites (benchmark::State& state)
         star = ! star;
     }
 
-    state.counters["favourites"] = (double) std::count_if (library.getEntries().begin(), library.getEntries().end(), [] (const auto& e) { return e.favourite; });
-    state.counters["stored"] = (double) library.getFavourites().size();
-    state.counters["fileBytes"] = (double) presetHome().browserFile.getSize();
+    if (std::count_if (library.getEntries().begin(), library.getEntries().end(), [] (const auto& e) { return e.favourite; }) < 2000)
+        state.SkipWithError ("the favourites were not read");
 }
 BENCHMARK (presetLibraryStarOneOf2000Favourites)->Unit (benchmark::kMillisecond)->UseRealTime();
 

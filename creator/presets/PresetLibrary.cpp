@@ -1,6 +1,7 @@
 #include "creator/presets/PresetLibrary.h"
 
 #include "creator/presets/FactoryBank.h"
+#include "creator/presets/FavouriteSet.h"
 #include "creator/presets/PresetFolderLock.h"
 #include "creator/presets/PresetFolderScan.h"
 #include "creator/presets/PresetFolderStamp.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-PresetIndexEntry makeFactoryEntry (size_t row, const juce::StringArray& favourites)
+PresetIndexEntry makeFactoryEntry (size_t row, const FavouriteSet& favourites)
 {
     const auto& program = getFactoryProgram (row);
     PresetIndexEntry entry;
@@ -45,9 +46,10 @@ PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& brows
     loadBrowserState();
 
     entries.reserve (numFactoryPrograms);
+    const FavouriteSet marked (favourites);
 
     for (size_t row = 0; row < numFactoryPrograms; ++row)
-        entries.push_back (makeFactoryEntry (row, favourites));
+        entries.push_back (makeFactoryEntry (row, marked));
 
     if (adoptSharedScan())
         return;
@@ -104,11 +106,12 @@ void PresetLibrary::listUserEntries (const std::vector<PresetIndexEntry>& users)
             std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
             entries.end());
     entries.reserve (entries.size() + users.size());
+    const FavouriteSet marked (favourites);
 
     for (const auto& entry : users)
     {
         entries.push_back (entry);
-        entries.back().favourite = entry.valid && favourites.contains (entry.id);
+        entries.back().favourite = entry.valid && marked.contains (entry.id);
     }
 }
 

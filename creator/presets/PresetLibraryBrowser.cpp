@@ -1,5 +1,6 @@
 #include "creator/presets/PresetLibrary.h"
 
+#include "creator/presets/FavouriteSet.h"
 #include "creator/presets/PresetLibraryFiles.h"
 
 #include <algorithm>
@@ -128,8 +129,10 @@ bool PresetLibrary::storeFavourites (const std::vector<FavouriteChange>& changes
         return false;
     }
 
+    const FavouriteSet marked (favourites);
+
     for (auto& entry : entries)
-        entry.favourite = entry.valid && favourites.contains (entry.id);
+        entry.favourite = entry.valid && marked.contains (entry.id);
 
     return written;
 }

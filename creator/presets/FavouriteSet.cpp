@@ -1,0 +1,14 @@
+#include "creator/presets/FavouriteSet.h"
+
+FavouriteSet::FavouriteSet (const juce::StringArray& favourites)
+{
+    ids.reserve ((size_t) favourites.size());
+
+    for (const auto& id : favourites)
+        ids.insert (id);
+}
+
+bool FavouriteSet::contains (const juce::String& id) const
+{
+    return ids.find (id) != ids.end();
+}
