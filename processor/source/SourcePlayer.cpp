@@ -198,6 +198,12 @@ void SourcePlayer::render (juce::AudioBuffer<float>& block) noexcept
 
     fadeTo (wanted ? 1.0f : 0.0f, fadeSamples);
 
+    // Silent, with no fade to run and nothing to fade in: a block rendered now would only move the
+    // position on over silence (a new source or a seek taken while stopped would then wait a block
+    // past where it was put, and show as paused there).
+    if (! wanted && fadeCountdown == 0 && fadeGain <= 0.0f)
+        audible = swapPending || seekPending;
+
     if (! audible)
     {
         samples.releaseAudio();

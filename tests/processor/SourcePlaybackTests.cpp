@@ -161,6 +161,40 @@ TEST (SourcePlayback, ANewSampleFadesTheOldOneOutThenStartsAtItsRangeStart)
     EXPECT_TRUE (player.processor->isSourcePlaying());
 }
 
+// With the transport stopped nothing sounds, so nothing moves: a new sample waits at its range start
+// and a seek where it was put (a block rendered over the silence once moved both on, and the
+// window showed the new sample paused a block in, from where PLAY then started).
+TEST (SourcePlayback, WhileStoppedANewSampleOrASeekStaysWhereItWasPut)
+{
+    Player player;
+    const auto n = 48000;
+    juce::String error;
+    ASSERT_TRUE (player.processor->setSourceRange (0.25, 1.0, true, false, error));
+
+    player.processor->publishLoadedSample (makeConstantSample (n, 0.5f));
+    player.run (512);
+    player.processor->publishLoadedSample (makeConstantSample (n, -0.5f));
+
+    for (int block = 0; block < 4; ++block)
+        EXPECT_EQ (player.run (512).getMagnitude (0, 512), 0.0f);
+
+    EXPECT_DOUBLE_EQ (player.access.sourcePlayer().getReadPosition(), 0.25 * (n - 1));
+    EXPECT_FALSE (player.processor->isSourcePlaying());
+
+    player.processor->seekSource (0.5);
+
+    for (int block = 0; block < 4; ++block)
+        EXPECT_EQ (player.run (512).getMagnitude (0, 512), 0.0f);
+
+    EXPECT_DOUBLE_EQ (player.access.sourcePlayer().getReadPosition(), 0.5 * (n - 1));
+
+    // PLAY starts from there: the first sample played is the one at the seek, faded in.
+    player.processor->play();
+    const auto first = player.run (512);
+    EXPECT_NEAR (first.getSample (0, 0), -0.5f * fadeInGain (0, 576), 1.0e-6f);
+    EXPECT_DOUBLE_EQ (player.access.sourcePlayer().getReadPosition(), 0.5 * (n - 1) + 512);
+}
+
 TEST (SourcePlayback, AOneFrameSamplePlaysWithoutHarm)
 {
     for (const bool loop : { true, false })
