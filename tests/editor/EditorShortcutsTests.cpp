@@ -161,8 +161,9 @@ TEST (EditorShortcuts, SpacePlaysAndPausesAndArrowsSeekWithinTheRange)
     EXPECT_TRUE (press (window, juce::KeyPress::leftKey, ctrl));
     EXPECT_EQ (access.statusMessage(), "SEEK -5% / EQUAL-POWER FADE");
     processBlock (*processor);
-    EXPECT_GE (processor->getPlaybackPosition(), 0.25 - 1.0e-9);
-    EXPECT_LT (processor->getPlaybackPosition(), 0.26);
+
+    // Stopped, the position stays on the range start's frame (which reads back a hair under 0.25).
+    EXPECT_NEAR (processor->getPlaybackPosition(), 0.25, 1.0e-4);
 }
 
 TEST (EditorShortcuts, EscapeCancelsARunningCaptureAndIsOtherwisePassedOn)
