@@ -94,14 +94,20 @@ BENCHMARK (presetLibraryWarmRefresh)->Unit (benchmark::kMillisecond)->UseRealTim
 // (and taking it back), and a warm rescan, each of which marks every entry.
 namespace
 {
+// Lets the library's first scan finish and lists the user presets it found.
+void listUserPresets (PresetLibrary& library)
+{
+    library.waitForFirstScan (60000);
+    library.refresh (false);
+}
+
 // Writes the browser state with the first 2,000 user presets as favourites; takes it away again.
 struct FavouritesInPlace
 {
     FavouritesInPlace()
     {
         PresetLibrary library (presetHome().presets, presetHome().browserFile);
-        library.waitForFirstScan (60000);
-        library.refresh (false);
+        listUserPresets (library);
         juce::StringArray ids;
 
         for (const auto& entry : library.getEntries())
@@ -121,8 +127,7 @@ static void presetLibraryStarOneOf2000Favourites (benchmark::State& state)
 {
     const FavouritesInPlace favourites;
     PresetLibrary library (presetHome().presets, presetHome().browserFile);
-    library.waitForFirstScan (60000);
-    library.refresh (false);
+    listUserPresets (library);
     const auto id = library.getEntries().back().id;
     bool star = true;
 
@@ -141,7 +146,7 @@ static void presetLibraryWarmRefreshWith2000Favourites (benchmark::State& state)
 {
     const FavouritesInPlace favourites;
     PresetLibrary library (presetHome().presets, presetHome().browserFile);
-    library.waitForFirstScan (60000);
+    listUserPresets (library);
 
     for (auto _ : state)
     {

@@ -111,11 +111,15 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept
 namespace
 {
 // What the walk behind measureXmlNestingDepth finds besides the depth: the largest number of
-// attributes one element holds, and the number of different attribute names in the whole text.
+// attributes one element holds, and the different attribute names in the whole text (kept up to
+// one past maximumXmlAttributeNames), including those of an element the text breaks off in, whose
+// names JUCE's parser has pooled by then.
 struct XmlWalk
 {
     int mostAttributes = 0;
-    int attributeNames = 0;
+    std::unordered_set<std::string_view> names;
+
+    int attributeNames() const noexcept { return (int) names.size(); }
 };
 
 int walkXml (const juce::String& text, XmlWalk& walk)
@@ -144,7 +148,6 @@ int walkXml (const juce::String& text, XmlWalk& walk)
     using Pointer = juce::String::CharPointerType;
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;
-    std::unordered_set<std::string_view> names;
 
     // JUCE's white space inside tags and between elements also swallows comments and instructions.
     const auto skipSpace = [] (Pointer& q) -> bool
@@ -248,8 +251,8 @@ int walkXml (const juce::String& text, XmlWalk& walk)
             const auto nameStart = p;
             skipName (p);
 
-            if (names.size() <= (size_t) maximumXmlAttributeNames)
-                names.emplace (nameStart.getAddress(), (size_t) (p.getAddress() - nameStart.getAddress()));
+            if (walk.names.size() <= (size_t) maximumXmlAttributeNames)
+                walk.names.emplace (nameStart.getAddress(), (size_t) (p.getAddress() - nameStart.getAddress()));
 
             if (! skipSpace (p))
                 return deepest;
@@ -277,8 +280,6 @@ int walkXml (const juce::String& text, XmlWalk& walk)
             p += close + 1;
         }
 
-        walk.attributeNames = (int) names.size();
-
         if (opens)
             deepest = juce::jmax (deepest, ++depth);
     }
@@ -294,7 +295,6 @@ int measureXmlNestingDepth (const juce::String& text)
     return walkXml (text, walk);
 }
 
-
 int measureXmlMostAttributes (const juce::String& text)
 {
     XmlWalk walk;
@@ -304,7 +304,7 @@ int measureXmlMostAttributes (const juce::String& text)
 int measureXmlAttributeNames (const juce::String& text)
 {
     XmlWalk walk;
-    return walkXml (text, walk) < 0 ? -1 : walk.attributeNames;
+    return walkXml (text, walk) < 0 ? -1 : walk.attributeNames();
 }
 
 bool passesXmlGuard (const juce::String& text)
@@ -313,7 +313,7 @@ bool passesXmlGuard (const juce::String& text)
     const auto depth = walkXml (text, walk);
 
     return depth >= 0 && depth <= maximumXmlNestingDepth && walk.mostAttributes <= maximumXmlAttributesPerElement
-        && walk.attributeNames <= maximumXmlAttributeNames;
+        && walk.attributeNames() <= maximumXmlAttributeNames;
 }
 
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)

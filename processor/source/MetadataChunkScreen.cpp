@@ -4,16 +4,16 @@
 
 namespace
 {
-constexpr int chunkName (const char (&name)[5]) noexcept
+// A chunk's four-letter name as the readers compare it: the first four bytes as a little-endian int.
+int chunkName (const char* name) noexcept
 {
-    return (int) ((juce::uint32) (juce::uint8) name[0] | ((juce::uint32) (juce::uint8) name[1] << 8)
-                  | ((juce::uint32) (juce::uint8) name[2] << 16) | ((juce::uint32) (juce::uint8) name[3] << 24));
+    return (int) juce::ByteOrder::littleEndianInt (name);
 }
 
 bool isOneOf (int type, std::initializer_list<const char*> names) noexcept
 {
     for (const auto* name : names)
-        if (type == (int) juce::ByteOrder::littleEndianInt (name))
+        if (type == chunkName (name))
             return true;
 
     return false;

@@ -198,11 +198,11 @@ void SourcePlayer::render (juce::AudioBuffer<float>& block) noexcept
 
     fadeTo (wanted ? 1.0f : 0.0f, fadeSamples);
 
-    // Silent, with no fade to run and nothing to fade in: a block rendered now would only move the
-    // position on over silence (a new source or a seek taken while stopped would then wait a block
-    // past where it was put, and show as paused there).
+    // Silent, with no fade to run and nothing to fade in (a pending swap or seek was applied above,
+    // as it is while silent): a block rendered now would only move the position on over silence, so
+    // a new source or a seek taken while stopped would wait a block past where it was put.
     if (! wanted && fadeCountdown == 0 && fadeGain <= 0.0f)
-        audible = swapPending || seekPending;
+        audible = false;
 
     if (! audible)
     {

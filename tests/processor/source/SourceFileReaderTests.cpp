@@ -278,6 +278,14 @@ float fixtureSample (int i)
     return (float) fixtureValue (i) / 32768.0f;
 }
 
+// A fixture file holding what the stream holds.
+juce::File fixtureFileOf (const juce::String& name, const juce::MemoryOutputStream& out)
+{
+    auto file = fixtureFolder().getChildFile (name);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
 // A WAV file of 400 frames whose last chunk comes after the audio: kind and length of that chunk
 // (which may claim more than the file holds), then what of it is there. An RF64 file gives the
 // audio's length in its "ds64" chunk only.
@@ -319,9 +327,7 @@ juce::File writeWavEndingInChunk (const juce::String& name, const char* chunkTyp
     out.writeInt ((int) claimedLength);
     out.write (present.getData(), present.getSize());
 
-    auto file = fixtureFolder().getChildFile (name);
-    file.replaceWithData (out.getData(), out.getDataSize());
-    return file;
+    return fixtureFileOf (name, out);
 }
 
 juce::MemoryBlock littleEndianWords (std::initializer_list<uint32_t> words)
@@ -416,9 +422,7 @@ juce::File writeAiffEndingInChunk (const juce::String& name, const char* chunkTy
     out.writeIntBigEndian ((int) claimedLength);
     out.write (present.getData(), present.getSize());
 
-    auto file = fixtureFolder().getChildFile (name);
-    file.replaceWithData (out.getData(), out.getDataSize());
-    return file;
+    return fixtureFileOf (name, out);
 }
 } // namespace
 
