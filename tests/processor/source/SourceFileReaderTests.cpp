@@ -278,6 +278,22 @@ float fixtureSample (int i)
     return (float) fixtureValue (i) / 32768.0f;
 }
 
+// Whether the decoded file opened and gave exactly the 400 frames the fixture files hold.
+::testing::AssertionResult isTheWholeFixture (const Decoded& decoded)
+{
+    if (decoded.opened != SourceFileReader::OpenResult::opened || decoded.result != SourceFileReader::DecodeResult::decoded)
+        return ::testing::AssertionFailure() << "not opened and decoded";
+
+    if (decoded.samples.getNumSamples() != 400)
+        return ::testing::AssertionFailure() << decoded.samples.getNumSamples() << " frames";
+
+    for (int i = 0; i < 400; ++i)
+        if (decoded.samples.getSample (0, i) != fixtureSample (i))
+            return ::testing::AssertionFailure() << "frame " << i << " is " << decoded.samples.getSample (0, i);
+
+    return ::testing::AssertionSuccess();
+}
+
 // A fixture file holding what the stream holds.
 juce::File fixtureFileOf (const juce::String& name, const juce::MemoryOutputStream& out)
 {
@@ -373,11 +389,7 @@ TEST (SourceFileReader, MetadataChunksClaimingMoreThanTheFileHoldsAreReadAsFarAs
     {
         SCOPED_TRACE (row.what);
         const auto file = writeWavEndingInChunk ("short-chunk.wav", row.chunkType, row.claimedLength, row.present);
-        const auto decoded = openAndDecode (file);
-        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
-        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
-        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
-        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
+        EXPECT_TRUE (isTheWholeFixture (openAndDecode (file)));
 
         // Read by JUCE's reader itself, the file keeps what is there and nothing that only the claim
         // made up.
@@ -461,11 +473,7 @@ TEST (SourceFileReader, AiffListsCutOffByTheEndOfTheFileEndThere)
     {
         SCOPED_TRACE (row.chunkType);
         const auto file = writeAiffEndingInChunk ("cut-list.aif", row.chunkType, 1'000, row.present);
-        const auto decoded = openAndDecode (file);
-        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
-        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
-        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
-        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
+        EXPECT_TRUE (isTheWholeFixture (openAndDecode (file)));
 
         const auto metadata = metadataJuceReads (file);
         EXPECT_TRUE (metadata.containsKey (row.keyPresent));
@@ -563,11 +571,7 @@ TEST (SourceFileReader, AFileFullOfCuePointsLabelsLoopsAndMarkersOpensWithoutRea
         const auto length = (uint32_t) row.contents.getSize();
         const auto decoded = openAndDecode (row.aiff ? writeAiffEndingInChunk ("many-entries.aif", row.chunkType, length, row.contents)
                                                      : writeWavEndingInChunk ("many-entries.wav", row.chunkType, length, row.contents));
-        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
-        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
-        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
-        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 0), fixtureSample (0));
-        EXPECT_FLOAT_EQ (decoded.samples.getSample (0, 399), fixtureSample (399));
+        EXPECT_TRUE (isTheWholeFixture (decoded));
 
         // The reader finds each chunk empty: at most the fixed fields of its header, no entry.
         EXPECT_LT (decoded.metadata.size(), 16);
@@ -617,13 +621,8 @@ TEST (SourceFileReader, XmlMetadataChunksCannotStopTheAudioOpening)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const auto decoded = openAndDecode (writeWavEndingInChunk ("xml.wav", row.chunkType, (uint32_t) row.xml.getSize(), row.xml, row.rf64));
-        ASSERT_EQ (decoded.opened, SourceFileReader::OpenResult::opened);
-        ASSERT_EQ (decoded.result, SourceFileReader::DecodeResult::decoded);
-        ASSERT_EQ (decoded.samples.getNumSamples(), 400);
-
-        for (int i = 0; i < 400; i += 133)
-            EXPECT_FLOAT_EQ (decoded.samples.getSample (0, i), fixtureSample (i));
+        EXPECT_TRUE (isTheWholeFixture (
+                openAndDecode (writeWavEndingInChunk ("xml.wav", row.chunkType, (uint32_t) row.xml.getSize(), row.xml, row.rf64))));
     }
 }
 
