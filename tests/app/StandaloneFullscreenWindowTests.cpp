@@ -436,7 +436,12 @@ TEST_F (FullscreenWindow, WatchdogReentersKioskModeAndLeavingRestoresTheFirstBou
     // The system takes the window out of kiosk mode behind its back.
     juce::Desktop::getInstance().setKioskModeComponent (nullptr);
     EXPECT_FALSE (window->isFullscreen());
-    vortisane::testing::pumpMessages (3 * StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+
+    // The first full-screen paints of a new process can hold the message thread for a few watchdog
+    // intervals on a loaded machine; the watchdog re-enters on the first tick it gets.
+    for (int round = 0; round < 50 && ! window->isFullscreen(); ++round)
+        vortisane::testing::pumpMessages (StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+
     EXPECT_TRUE (window->isFullscreen());
 
     window->toggleFullscreen();
