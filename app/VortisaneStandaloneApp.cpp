@@ -6,6 +6,7 @@
 #include "app/CommandLineOptions.h"
 #include "app/advisor/AdvisorAcknowledgement.h"
 #include "app/instance/SingleInstanceGuard.h"
+#include "app/platform/QuitSignals.h"
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
 #include "app/window/StandaloneFullscreenWindow.h"
@@ -71,6 +72,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // From the start, a shutdown or logout ends the program as its close button does.
+        quitSignals = std::make_unique<vortisane::QuitSignals> ([this] { systemRequestedQuit(); });
+
         const auto arguments = getCommandLineParameterArray();
         const auto options = vortisane::CommandLineOptions::parse (arguments, juce::File::getCurrentWorkingDirectory());
 
@@ -138,6 +142,7 @@ public:
 
         // Only now may a new start become the instance: everything it will read has been written.
         instanceGuard = nullptr;
+        quitSignals = nullptr;
     }
 
     void anotherInstanceStarted (const juce::String&) override
@@ -321,6 +326,9 @@ private:
 
     // Released last (see shutdown), so the lock outlives everything the instance writes.
     std::unique_ptr<vortisane::SingleInstanceGuard> instanceGuard;
+
+    // SIGTERM and SIGHUP as the system's request to quit, from initialise to the end of shutdown.
+    std::unique_ptr<vortisane::QuitSignals> quitSignals;
 
     juce::ApplicationProperties applicationSettings;
     bool settingsFileChecked = false;

@@ -1,0 +1,102 @@
+#include "app/platform/QuitSignals.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vortisane
+{
+namespace
+{
+// The pipe the handler writes to; -1 while no instance listens. A plain int: the handler only reads it.
+volatile sig_atomic_t signalWriteEnd = -1;
+
+extern "C" void requestQuitFromSignal (int)
+{
+    const auto savedErrno = errno;
+
+    // The request is made once; from now on either signal takes its default action.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset (&defaultAction.sa_mask);
+    sigaction (SIGTERM, &defaultAction, nullptr);
+    sigaction (SIGHUP, &defaultAction, nullptr);
+
+    const int fd = signalWriteEnd;
+
+    if (fd >= 0)
+    {
+        const char byte = 'q';
+        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+    }
+
+    errno = savedErrno;
+}
+} // namespace
+
+QuitSignals::QuitSignals (std::function<void()> callback) : onQuitRequested (std::move (callback))
+{
+    int ends[2];
+
+    // Non-blocking, so a burst of signals never blocks the handler; closed on exec, so a child
+    // process holds no end of it.
+    if (::pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+
+    readEnd = ends[0];
+    writeEnd = ends[1];
+    signalWriteEnd = writeEnd;
+
+    struct sigaction action {};
+    action.sa_handler = requestQuitFromSignal;
+    sigemptyset (&action.sa_mask);
+    // The action falls back to the default as the first signal is delivered (the handler then does
+    // the same for the other one), so a second signal never waits for the first request.
+    action.sa_flags = static_cast<int> (SA_RESTART | SA_RESETHAND);
+
+    if (sigaction (SIGTERM, &action, &previousTerm) != 0)
+        return;
+
+    if (sigaction (SIGHUP, &action, &previousHangUp) != 0)
+    {
+        sigaction (SIGTERM, &previousTerm, nullptr);
+        return;
+    }
+
+    juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { readRequest(); });
+    listening = true;
+}
+
+QuitSignals::~QuitSignals()
+{
+    if (listening)
+    {
+        sigaction (SIGTERM, &previousTerm, nullptr);
+        sigaction (SIGHUP, &previousHangUp, nullptr);
+        juce::LinuxEventLoop::unregisterFdCallback (readEnd);
+    }
+
+    signalWriteEnd = -1;
+
+    for (const auto fd : { readEnd, writeEnd })
+        if (fd >= 0)
+            ::close (fd);
+}
+
+void QuitSignals::readRequest()
+{
+    char bytes[16];
+
+    while (::read (readEnd, bytes, sizeof (bytes)) > 0)
+    {
+    }
+
+    if (answered || onQuitRequested == nullptr)
+        return;
+
+    answered = true;
+    onQuitRequested();
+}
+} // namespace vortisane

@@ -1,0 +1,100 @@
+#include "app/platform/QuitSignals.h"
+#include "tests/support/TestProcessors.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <signal.h>
+#include <unistd.h>
+
+using vortisane::QuitSignals;
+
+namespace
+{
+std::atomic<int> ownHandlerCalls { 0 };
+
+extern "C" void ownHandler (int) { ++ownHandlerCalls; }
+
+void (*currentAction (int signalNumber)) (int)
+{
+    struct sigaction action {};
+    sigaction (signalNumber, nullptr, &action);
+    return action.sa_handler;
+}
+
+// Pumps the message loop until the condition holds or a generous time has passed.
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    for (int round = 0; round < 250 && ! condition(); ++round)
+        vortisane::testing::pumpMessages (20);
+
+    return condition();
+}
+
+class QuitSignalsTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        struct sigaction own {};
+        own.sa_handler = ownHandler;
+        sigemptyset (&own.sa_mask);
+        ASSERT_EQ (sigaction (SIGTERM, &own, &savedTerm), 0);
+        ASSERT_EQ (sigaction (SIGHUP, &own, &savedHangUp), 0);
+        ownHandlerCalls = 0;
+    }
+
+    void TearDown() override
+    {
+        sigaction (SIGTERM, &savedTerm, nullptr);
+        sigaction (SIGHUP, &savedHangUp, nullptr);
+    }
+
+    struct sigaction savedTerm {}, savedHangUp {};
+};
+} // namespace
+
+// The signal reaches the application as one quit request on the message thread, once the loop runs;
+// a second signal then takes the default action, and the handlers that were there before come back.
+TEST_P (QuitSignalsTest, ASignalBecomesOneQuitRequestOnTheMessageThread)
+{
+    const int signalNumber = GetParam();
+    int requests = 0;
+    bool onMessageThread = false;
+
+    {
+        QuitSignals signals ([&]
+                             {
+                                 ++requests;
+                                 onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                             });
+        ASSERT_TRUE (signals.isListening());
+        EXPECT_NE (currentAction (SIGTERM), &ownHandler);
+        EXPECT_NE (currentAction (SIGHUP), &ownHandler);
+
+        ASSERT_EQ (::kill (::getpid(), signalNumber), 0);
+
+        // The handler only leaves word for the loop.
+        EXPECT_EQ (requests, 0);
+        EXPECT_TRUE (pumpUntil ([&] { return requests > 0; }));
+        EXPECT_EQ (requests, 1);
+        EXPECT_TRUE (onMessageThread);
+        EXPECT_EQ (ownHandlerCalls.load(), 0);
+
+        // Insisting ends the process: either signal takes the default action now.
+        EXPECT_EQ (currentAction (SIGTERM), SIG_DFL);
+        EXPECT_EQ (currentAction (SIGHUP), SIG_DFL);
+    }
+
+    EXPECT_EQ (currentAction (SIGTERM), &ownHandler);
+    EXPECT_EQ (currentAction (SIGHUP), &ownHandler);
+
+    // Once gone, a signal is the earlier handler's again and nothing is requested.
+    ASSERT_EQ (::kill (::getpid(), signalNumber), 0);
+    EXPECT_TRUE (pumpUntil ([] { return ownHandlerCalls.load() > 0; }));
+    EXPECT_EQ (requests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (TermAndHangUp, QuitSignalsTest, ::testing::Values (SIGTERM, SIGHUP),
+                          [] (const ::testing::TestParamInfo<int>& signal) { return std::string (signal.param == SIGTERM ? "Term" : "HangUp"); });
