@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (path.isEmpty())
             __builtin_trap();
 
-    vortisane::recovery::readSessionMarkerClean (file);
+    vortisane::recovery::readSessionMarker (file);
     return 0;
 }

@@ -78,24 +78,37 @@ void writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMi
         writeTextFileContentAtomically (markerFile, xml->toString());
 }
 
-bool readSessionMarkerClean (const juce::File& markerFile)
+SessionMarker readSessionMarker (const juce::File& markerFile)
 {
     if (markerFile == juce::File() || ! markerFile.existsAsFile() || markerFile.getSize() > maximumMarkerBytes)
-        return true;
+        return {};
 
     juce::MemoryBlock bytes;
 
     if (! markerFile.loadFileAsData (bytes) || ! isWellFormedUtf8 (static_cast<const char*> (bytes.getData()), bytes.getSize()))
-        return true;
+        return {};
 
     const auto size = bytes.getSize();
     bytes.setSize (size + 4, true);
     const auto xml = parseGuardedXml (juce::String::createStringFromData (bytes.getData(), (int) size));
 
     if (xml == nullptr)
-        return true;
+        return {};
 
     const auto tree = juce::ValueTree::fromXml (*xml);
-    return ! tree.hasType (markerType) || static_cast<bool> (tree.getProperty ("clean", true));
+
+    if (! tree.hasType (markerType) || static_cast<bool> (tree.getProperty ("clean", true)))
+        return {};
+
+    SessionMarker marker;
+    marker.clean = false;
+
+    // Only a plain count of milliseconds is a time; anything else leaves it unknown.
+    const auto started = tree.getProperty ("startedMilliseconds").toString();
+
+    if (started.isNotEmpty() && started.length() <= 18 && started.containsOnly ("0123456789"))
+        marker.startedMilliseconds = started.getLargeIntValue();
+
+    return marker;
 }
 } // namespace vortisane::recovery

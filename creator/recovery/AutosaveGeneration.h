@@ -31,6 +31,15 @@ bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& a
 // is ignored (the next check then treats the run as clean).
 void writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds);
 
-// False only when the marker parses, is ours and says the last run did not close cleanly.
-bool readSessionMarkerClean (const juce::File& markerFile);
+// What the session marker says of the last run.
+struct SessionMarker
+{
+    // False only when the marker parses, is ours and says the last run did not close cleanly.
+    bool clean = true;
+
+    // When a run that did not close cleanly started (milliseconds since 1970); 0 when not known.
+    int64_t startedMilliseconds = 0;
+};
+
+SessionMarker readSessionMarker (const juce::File& markerFile);
 } // namespace vortisane::recovery

@@ -99,7 +99,8 @@ void CrashRecovery::checkAtStartup()
     if (recoveryChecked)
         return;
 
-    const auto clean = vortisane::recovery::readSessionMarkerClean (getMarkerFile());
+    const auto marker = vortisane::recovery::readSessionMarker (getMarkerFile());
+    const auto clean = marker.clean;
 
     CreatorProject project;
     bool read = false, fallback = false;
@@ -115,8 +116,15 @@ void CrashRecovery::checkAtStartup()
         chosen = getPreviousFile();
     }
 
+    // Generations that were already there when the run that did not close cleanly started are not
+    // its work: the run that wrote them closed cleanly (or its offer is the set-aside one below), and
+    // its work came back from the program's settings, so offering them would put older work over
+    // newer. A marker without a start time leaves every generation eligible.
+    const auto writtenByTheEndedRun = ! read || marker.startedMilliseconds <= 0
+                                   || project.autosaveTimestampMilliseconds >= marker.startedMilliseconds;
+
     auto superseded = read && isSuperseded (project);
-    auto available = ! clean && read && ! superseded;
+    auto available = ! clean && read && ! superseded && writtenByTheEndedRun;
 
     // An offer that an earlier run left unanswered is made again, whether or not that run ended
     // cleanly, unless a newer unclean shutdown offers newer work.

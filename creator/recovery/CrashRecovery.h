@@ -16,7 +16,9 @@
 // run, which keep rotating the newest and previous generations, never touch it. It stays until the
 // user answers: Discard removes it, and a restored one goes once an autosave holds the restored work.
 // An offer left unanswered is made again at the next start, whether or not that run ended cleanly.
-// Where it cannot be set aside, no autosave starts while the offer stands.
+// Where it cannot be set aside, no autosave starts while the offer stands. Only what the run that
+// ended uncleanly autosaved is offered for it: a generation older than that run's start is the work
+// of a run that closed cleanly, which came back from the program's settings.
 //
 // After a failed autosave the next attempt waits, from firstRetryMilliseconds doubling up to
 // longestRetryMilliseconds, so that a persistent fault (a read-only folder, a full disk) does not

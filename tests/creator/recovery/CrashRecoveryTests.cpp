@@ -589,3 +589,84 @@ TEST (CrashRecovery, AnOfferThatCannotBeSetAsideHoldsTheAutosaves)
     EXPECT_EQ (f.snapshots, 1);
 }
 
+
+// Autosaves that were already there when the run that ended uncleanly started are not that run's
+// work: the run that wrote them closed cleanly and its work came back from the program's settings.
+// Offering them after a later crash said they were the crash's work and put older work over newer.
+TEST (CrashRecovery, OnlyTheAutosavesOfTheRunThatEndedUncleanlyAreOffered)
+{
+    Fixture f;
+    const auto newest = f.folder.getChildFile ("Autosave.vortisaneproject");
+    const auto previous = f.folder.getChildFile ("Autosave.previous.vortisaneproject");
+    const auto offered = f.folder.getChildFile ("Autosave.offered.vortisaneproject");
+    const auto marker = f.folder.getChildFile ("Session.xml");
+    juce::String message;
+
+    // The program ends without closing: the marker its check wrote stays as it was.
+    const auto crash = [&]
+    {
+        const auto left = marker.loadFileAsString();
+        f.recovery.reset();
+        marker.replaceWithText (left);
+    };
+
+    const auto start = [&] (int64_t now)
+    {
+        f.now = now;
+        f.dirty = false;
+        f.recovery = f.make();
+        f.recovery->checkAtStartup();
+    };
+
+    const auto autosaveAt = [&] (int64_t now)
+    {
+        f.now = now;
+        f.dirty = true;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    };
+
+    // A run autosaves twice and closes cleanly; the next one starts, changes nothing and is killed.
+    f.recovery->checkAtStartup();
+    autosaveAt (1'000'000);
+    autosaveAt (1'040'000);
+    ASSERT_TRUE (previous.existsAsFile());
+    f.recovery->markCleanShutdown();
+    start (2'000'000);
+    EXPECT_FALSE (f.recovery->getOffer().available);
+    crash();
+
+    start (3'000'000);
+    EXPECT_FALSE (f.recovery->getOffer().available);
+    EXPECT_EQ (f.recovery->getOffer().message, nothing);
+    EXPECT_FALSE (offered.exists());
+    EXPECT_DOUBLE_EQ (driveIn (newest), 2.0) << "the generations stay where they are";
+
+    // Nor is the older generation taken in place of a damaged newer one.
+    crash();
+    newest.replaceWithText ("damaged");
+    start (4'000'000);
+    EXPECT_FALSE (f.recovery->getOffer().available);
+    EXPECT_EQ (f.recovery->getOffer().message, nothing);
+
+    // What the killed run autosaved is its own work and is offered, its own earlier generation too
+    // when the newest is damaged.
+    autosaveAt (4'000'000);
+    autosaveAt (4'040'000);
+    const auto lastDrive = (double) f.snapshots;
+    crash();
+    start (5'000'000);
+    EXPECT_TRUE (f.recovery->getOffer().available);
+    EXPECT_EQ (f.recovery->getOffer().message, found);
+    EXPECT_DOUBLE_EQ (driveIn (f.recovery->getOffer().autosaveFile), lastDrive);
+
+    juce::String error;
+    ASSERT_TRUE (f.recovery->discardGenerations (error)) << error;
+    autosaveAt (5'000'000);
+    autosaveAt (5'040'000);
+    crash();
+    newest.replaceWithText ("damaged");
+    start (6'000'000);
+    EXPECT_TRUE (f.recovery->getOffer().available);
+    EXPECT_EQ (f.recovery->getOffer().message, fallback);
+    EXPECT_DOUBLE_EQ (driveIn (f.recovery->getOffer().autosaveFile), lastDrive + 1.0);
+}

@@ -101,7 +101,7 @@ TEST (ProjectReadersMutation, DamagedProjectsRecentListsMarkersAndBlobsAreRefuse
         const auto damagedMarker = mutate (marker, random);
         const auto markerFile = scratch.child ("Session.xml");
         markerFile.replaceWithData (damagedMarker.getData(), damagedMarker.getSize());
-        vortisane::recovery::readSessionMarkerClean (markerFile);
+        vortisane::recovery::readSessionMarker (markerFile);
     }
 
     // Nearly every damage to a hashed project is caught.
