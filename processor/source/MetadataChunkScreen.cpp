@@ -60,6 +60,9 @@ void findWaveMetadataChunks (juce::InputStream& file, juce::int64 total, bool rf
         else if (isWaveMetadataChunk (type))
         {
             found.push_back ({ start, juce::jmin (start + length, total) });
+
+            if (found.size() > MetadataChunkScreen::maximumMetadataChunks)
+                break;
         }
 
         position = next;
@@ -81,7 +84,12 @@ void findAiffMetadataChunks (juce::InputStream& file, juce::int64 total, std::ve
         const auto end = start + length;
 
         if (isAiffMetadataChunk (type))
+        {
             found.push_back ({ start, juce::jmin (end, total) });
+
+            if (found.size() > MetadataChunkScreen::maximumMetadataChunks)
+                break;
+        }
 
         position = end + (end & 1);
     }

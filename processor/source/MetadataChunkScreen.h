@@ -25,8 +25,14 @@ public:
     // "cue ", "LIST", "acid", "Trkn", "iXML", "axml") or of an AIFF or AIFC file ("MARK", "COMT",
     // "INST", "basc", "cate") lie in it, walking its chunks as JUCE's reader does (every chunk the
     // reader could reach, at least); none for any other file. Reads the stream from its start and
-    // leaves it anywhere.
+    // leaves it anywhere. The walk ends once it has found more than maximumMetadataChunks.
     static std::vector<juce::Range<juce::int64>> findMetadataChunks (juce::InputStream& file);
+
+    // Writers put a handful of metadata chunks in a file, each holding all of its kind. Even emptied,
+    // every one costs the reader a dozen metadata strings, so a file made of a million empty ones
+    // (9 MB) took seconds to open, and the message thread opens a source to check its header: a file
+    // holding more than this many is refused as having a header no reader should trust.
+    static constexpr size_t maximumMetadataChunks = 4'096;
 
     MetadataChunkScreen (std::unique_ptr<juce::InputStream> source, std::vector<juce::Range<juce::int64>> screened);
 

@@ -69,9 +69,12 @@ int zeroNonFinite (float* x, int n) noexcept
 class SourceFileReader::MeasuredStream : public juce::InputStream
 {
 public:
-    explicit MeasuredStream (std::unique_ptr<juce::InputStream> source) : input (std::move (source)) {}
+    // The file's length is asked once: a file stream asks the file system each time, and the readers
+    // ask once per chunk while they walk the header.
+    explicit MeasuredStream (std::unique_ptr<juce::InputStream> source)
+        : input (std::move (source)), totalLength (input->getTotalLength()) {}
 
-    juce::int64 getTotalLength() override { return input->getTotalLength(); }
+    juce::int64 getTotalLength() override { return totalLength; }
     bool isExhausted() override
     {
         const auto exhausted = input->isExhausted();
@@ -105,6 +108,7 @@ public:
 
 private:
     std::unique_ptr<juce::InputStream> input;
+    juce::int64 totalLength;
 };
 
 SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& manager, const juce::File& file)
@@ -149,6 +153,9 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
         juce::BufferedInputStream scan (*fileStream, 1 << 16);
         metadataChunks = MetadataChunkScreen::findMetadataChunks (scan);
     }
+
+    if (metadataChunks.size() > MetadataChunkScreen::maximumMetadataChunks)
+        return OpenResult::unreadableHeader;
 
     std::unique_ptr<juce::InputStream> raw = std::move (fileStream);
 

@@ -37,7 +37,8 @@ public:
     {
         opened,
         noReader,        // no registered format reads the file
-        unreadableHeader // a header that lies: no data behind it, or a frame no reader can decode
+        unreadableHeader // a header that lies: no data behind it, a frame no reader can decode, or more
+                         // metadata chunks than any writer makes (then no reader is left)
     };
 
     enum class DecodeResult

@@ -240,15 +240,16 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
     const auto opened = vortisane::isRegularFile (file) ? source.open (formats, file) : SourceFileReader::OpenResult::noReader;
     const auto* reader = source.getReader();
 
-    if (opened == SourceFileReader::OpenResult::noReader || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
-    {
-        markFailed ("Vortisane could not read this audio file.");
-        return {};
-    }
-
+    // A header refused before any reader read it leaves no reader.
     if (opened == SourceFileReader::OpenResult::unreadableHeader)
     {
         markFailed (SourceFileReader::unreadableHeaderText);
+        return {};
+    }
+
+    if (opened == SourceFileReader::OpenResult::noReader || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
+    {
+        markFailed ("Vortisane could not read this audio file.");
         return {};
     }
 

@@ -1,6 +1,10 @@
+#include "tests/creator/projects/ProjectTestSupport.h"
 #include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
+#include "creator/projects/CreatorProjectFile.h"
+#include "creator/projects/SourceFingerprint.h"
+#include "processor/source/MetadataChunkScreen.h"
 #include "processor/source/SourceFileReader.h"
 
 #include <gtest/gtest.h>
@@ -436,6 +440,34 @@ juce::File writeAiffEndingInChunk (const juce::String& name, const char* chunkTy
 
     return fixtureFileOf (name, out);
 }
+
+// The WAV or AIFF file with count more chunks of the given kind at its end, each holding contents
+// (of even length), and its RIFF or FORM length grown to take them in.
+juce::File withChunksAppended (const juce::File& file, const char* chunkType, int count, const juce::MemoryBlock& contents)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes));
+    const auto aiff = bytes.getSize() >= 4 && std::memcmp (bytes.getData(), "FORM", 4) == 0;
+    juce::MemoryOutputStream out;
+    out.write (bytes.getData(), bytes.getSize());
+
+    for (int i = 0; i < count; ++i)
+    {
+        out.write (chunkType, 4);
+        aiff ? out.writeIntBigEndian ((int) contents.getSize()) : out.writeInt ((int) contents.getSize());
+        out.write (contents.getData(), contents.getSize());
+    }
+
+    juce::MemoryBlock grown (out.getData(), out.getDataSize());
+    const auto containerLength = (uint32_t) grown.getSize() - 8;
+    auto* length = static_cast<uint8_t*> (grown.getData()) + 4;
+
+    for (int i = 0; i < 4; ++i)
+        length[i] = (uint8_t) (containerLength >> (aiff ? 24 - 8 * i : 8 * i));
+
+    EXPECT_TRUE (file.replaceWithData (grown.getData(), grown.getSize()));
+    return file;
+}
 } // namespace
 
 // AIFF marker and comment lists give their count first: a file cut off after one entry of a list
@@ -577,6 +609,80 @@ TEST (SourceFileReader, AFileFullOfCuePointsLabelsLoopsAndMarkersOpensWithoutRea
         EXPECT_LT (decoded.metadata.size(), 16);
         EXPECT_FALSE (decoded.metadata.containsKey (row.firstEntryKey));
     }
+}
+
+// JUCE's readers make a dozen metadata strings of every metadata chunk, even an empty one: a WAV file
+// of a million empty sampler chunks (9 MB) took 3 s to open, one of 80 MB half a minute, and the
+// message thread opens a source to check its header. Writers put a handful in a file; a file holding
+// more than the screen allows is refused before any reader walks it, whichever way it is loaded, and
+// one holding as many as that opens whole.
+TEST (SourceFileReader, AFileOfMoreMetadataChunksThanAnyWriterMakesIsRefusedUnread)
+{
+    constexpr auto allowed = (int) MetadataChunkScreen::maximumMetadataChunks;
+    const auto header = "Vortisane could not read this audio file header.";
+
+    struct Row
+    {
+        const char* what;
+        bool aiff;
+        const char* chunkType;
+        juce::MemoryBlock contents;
+    };
+
+    const Row rows[] {
+        { "WAV, empty sampler chunks", false, "smpl", {} },
+        { "WAV, cue lists of no point", false, "cue ", littleEndianWords ({ 0 }) },
+        { "AIFF, comment lists of no comment", true, "COMT", juce::MemoryBlock (2, true) },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto name = juce::String ("many-chunks") + (row.aiff ? ".aif" : ".wav");
+        const auto size = (uint32_t) row.contents.getSize();
+        const auto file = row.aiff ? writeAiffEndingInChunk (name, row.chunkType, size, row.contents)
+                                   : writeWavEndingInChunk (name, row.chunkType, size, row.contents);
+
+        withChunksAppended (file, row.chunkType, allowed - 1, row.contents);
+        EXPECT_TRUE (isTheWholeFixture (openAndDecode (file)));
+
+        withChunksAppended (file, row.chunkType, 1, row.contents);
+        EXPECT_EQ (openAndDecode (file).opened, SourceFileReader::OpenResult::unreadableHeader);
+
+        auto processor = makeStandaloneProcessor();
+        juce::String error;
+        EXPECT_EQ (processor->probeSampleFile (file, error).verdict, DecodeEstimate::refuse);
+        EXPECT_EQ (error, header);
+        EXPECT_FALSE (processor->startSourcePreparation (file, error, false));
+        EXPECT_EQ (error, header);
+
+        // A project's source is opened by the preparation job alone.
+        auto project = makeFullProject (file);
+        project.sourceFingerprint = fingerprintSourceFile (file);
+        const auto projectFile = fixtureFolder().getChildFile ("many-chunks.vortisaneproject");
+        ASSERT_TRUE (saveCreatorProjectFile (projectFile, project, error)) << error;
+        ASSERT_TRUE (processor->startProjectPreparation (projectFile, {}, error)) << error;
+        const auto status = waitForPreparation (*processor);
+        EXPECT_EQ (status.state, (int) SourcePreparationState::failed);
+        EXPECT_EQ (status.message, header);
+        EXPECT_FALSE (processor->hasLoadedSample());
+    }
+}
+
+// An AIFF marker or comment list starts with its count. In a chunk too short to hold the count, JUCE's
+// reader took it from the bytes that follow and read that many entries out of the chunks behind, so
+// a file of 200 KB holding 400 empty marker chunks took 20 s to open. A list ends with its chunk.
+TEST (SourceFileReader, AnAiffListEndsWithItsChunk)
+{
+    const auto file = writeAiffEndingInChunk ("short-lists.aif", "MARK", 0, {});
+    withChunksAppended (file, "COMT", 1, {});
+    withChunksAppended (file, "xxxx", 1, juce::MemoryBlock (65'536, true));
+
+    EXPECT_TRUE (isTheWholeFixture (openAndDecode (file)));
+
+    const auto metadata = metadataJuceReads (file);
+    EXPECT_FALSE (metadata.containsKey ("Cue0Identifier"));
+    EXPECT_FALSE (metadata.containsKey ("CueNote0Text"));
 }
 
 // JUCE's WAV reader parses a file's iXML and axml chunks as it opens it, with a parser that never
