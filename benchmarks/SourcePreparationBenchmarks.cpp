@@ -1,5 +1,6 @@
 #include "benchmarks/BenchmarkSupport.h"
 
+#include "processor/source/MetadataChunkScreen.h"
 #include "processor/source/SourceFileReader.h"
 
 #include <benchmark/benchmark.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -142,3 +144,60 @@ static void decodeTenMinuteSource (benchmark::State& state)
     }
 }
 BENCHMARK (decodeTenMinuteSource)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+
+// Opening a source whose header walks many chunks, as the message thread does to check a header:
+// argument 0 is a WAV file of a million small chunks of a kind no reader knows (10 MB) before its
+// audio, 1 one of as many empty metadata chunks as a file may hold (the reader walks each one).
+static void openSourceOfManyChunks (benchmark::State& state)
+{
+    const auto unknown = state.range (0) == 0;
+    const auto count = unknown ? 1'000'000 : (int) MetadataChunkScreen::maximumMetadataChunks;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (0);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (48000);
+    out.writeInt (96000);
+    out.writeShort (2);
+    out.writeShort (16);
+
+    for (int i = 0; i < count; ++i)
+    {
+        out.write (unknown ? "abcd" : "smpl", 4);
+        out.writeInt (unknown ? 2 : 0);
+
+        if (unknown)
+            out.writeShort (0);
+    }
+
+    out.write ("data", 4);
+    out.writeInt (96000);
+    out.writeRepeatedByte (0, 96000);
+    juce::MemoryBlock bytes (out.getData(), out.getDataSize());
+    const auto riffLength = (uint32_t) bytes.getSize() - 8;
+    std::memcpy (static_cast<char*> (bytes.getData()) + 4, &riffLength, 4);
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vortisane-benchmark-chunks", ".wav");
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (auto _ : state)
+    {
+        SourceFileReader reader;
+
+        if (reader.open (formats, file) != SourceFileReader::OpenResult::opened)
+        {
+            state.SkipWithError ("The source did not open.");
+            break;
+        }
+
+        benchmark::DoNotOptimize (reader.getFramesPresent());
+    }
+
+    file.deleteFile();
+}
+BENCHMARK (openSourceOfManyChunks)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
