@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vortisane::testing;
@@ -456,4 +458,61 @@ TEST (BuiltPluginBlocks, ABlockLongerThanTheHostAnnouncedPlaysAsTheAnnouncedBloc
     EXPECT_EQ (whole.heapCalls, 0u);
     whole.hosted.instance->releaseResources();
     pieces.hosted.instance->releaseResources();
+}
+
+// A host's normalised parameter value is a number from 0 to 1. One that is not a number or is
+// infinite (a faulty host or automation lane sends it) is no value, and the parameter keeps what it
+// had: it used to hold it, show "nan%" and save it with the state.
+TEST (BuiltPluginParameters, AHostValueThatIsNotANumberIsIgnored)
+{
+    using Values = std::vector<std::pair<const char*, float>>;
+
+    // The state after a host sent the values, each through a block played while the transport
+    // runs (from the process call) and then through the edit controller.
+    const auto stateAfter = [] (const Values& values)
+    {
+        juce::MemoryBlock state;
+        auto hosted = loadBuiltPlugin();
+
+        if (! hosted.isLoaded())
+        {
+            ADD_FAILURE() << hosted.error;
+            return state;
+        }
+
+        auto& plugin = *hosted.instance;
+        plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (const auto& [name, value] : values)
+        {
+            auto* parameter = findHostedParameter (plugin, name);
+
+            if (parameter == nullptr)
+            {
+                ADD_FAILURE() << name;
+                continue;
+            }
+
+            parameter->setValue (value);
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        plugin.releaseResources();
+        plugin.getStateInformation (state);
+        return state;
+    };
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+
+    const auto driveAt30 = stateAfter ({ { "Drive", 0.3f } });
+    ASSERT_NE (driveAt30, stateAfter ({})); // the values sent reach the state
+
+    for (const auto value : { nan, infinity, -infinity })
+        EXPECT_EQ (stateAfter ({ { "Drive", 0.3f }, { "Drive", value } }), driveAt30) << value;
 }
