@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/LiteralFileNames.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -108,7 +110,7 @@ juce::File temporarySiblingOf (const juce::File& target)
         mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
         mixed ^= mixed >> 31;
         const auto tag = juce::String::toHexString (static_cast<int> (static_cast<uint32_t> (mixed))).paddedLeft ('0', 8);
-        const auto candidate = folder.getChildFile (fitFileName (name, ".temp" + tag));
+        const auto candidate = childFileNamed (folder, fitFileName (name, ".temp" + tag));
 
         if (! candidate.exists())
             return candidate;

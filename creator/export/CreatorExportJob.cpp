@@ -1,6 +1,7 @@
 #include "creator/export/CreatorExportJob.h"
 
 #include "core/AtomicFile.h"
+#include "core/LiteralFileNames.h"
 
 #include <cmath>
 
@@ -27,8 +28,8 @@ juce::File partialFolderFor (const juce::File& destination)
 
     for (int attempt = 1;; ++attempt)
     {
-        const auto candidate = folder.getChildFile (
-                vortisane::fitFileName (name, ".partial" + (attempt == 1 ? juce::String() : juce::String (attempt))));
+        const auto candidate = vortisane::childFileNamed (
+                folder, vortisane::fitFileName (name, ".partial" + (attempt == 1 ? juce::String() : juce::String (attempt))));
 
         if (! candidate.exists())
             return candidate;

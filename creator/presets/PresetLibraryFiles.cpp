@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/ContentHash.h"
 #include "core/GuardedXml.h"
+#include "core/LiteralFileNames.h"
 #include "core/RegularFile.h"
 #include "core/UserFolders.h"
 #include "creator/presets/PresetFileReader.h"
@@ -173,7 +174,7 @@ juce::File moveToFreeName (const juce::File& file, const juce::File& folder,
     // when the move fails for any other reason.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), presetFileExtension, false);
+        const auto target = vortisane::nonexistentChildFileNamed (folder, file.getFileNameWithoutExtension(), presetFileExtension);
 
         if (move (file, target))
             return target;

@@ -1,6 +1,7 @@
 #include "creator/presets/PresetLibrary.h"
 
 #include "core/AtomicFile.h"
+#include "core/LiteralFileNames.h"
 
 #include "creator/presets/PresetFileReader.h"
 #include "creator/presets/PresetLibraryFiles.h"
@@ -136,7 +137,7 @@ bool PresetLibrary::duplicateUserPreset (const juce::String& id, const juce::Str
         return false;
     }
 
-    const auto target = presetsFolder.getChildFile (legalName + vortisane::presetFileExtension);
+    const auto target = vortisane::childFileNamed (presetsFolder, legalName + vortisane::presetFileExtension);
 
     // A name that differs from another preset's only in letter case is taken too: both files would
     // share one id, and one of them could no longer be reached.
@@ -199,7 +200,7 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
     }
 
     const auto oldFile = entry->file;
-    const auto target = presetsFolder.getChildFile (legalName + vortisane::presetFileExtension);
+    const auto target = vortisane::childFileNamed (presetsFolder, legalName + vortisane::presetFileExtension);
 
     // "The same file" is the file system's own answer (case-sensitive here): a preset whose name
     // differs from the old one only in letter case is another preset and must not be overwritten.

@@ -1,5 +1,7 @@
 #include "editor/exports/ExportFileNames.h"
 
+#include "core/LiteralFileNames.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -77,7 +79,7 @@ juce::File withWavExtensionIfNone (const juce::File& chosen)
     if (chosen.getFileName().containsChar ('.'))
         return chosen;
 
-    return chosen.getSiblingFile (chosen.getFileName() + ".wav");
+    return vortisane::siblingFileNamed (chosen, chosen.getFileName() + ".wav");
 }
 
 juce::String exportProgressText (float progress)

@@ -1,5 +1,7 @@
 #include "editor/project/ProjectFileNames.h"
 
+#include "core/LiteralFileNames.h"
+
 namespace projectfiles
 {
 juce::File withProjectExtension (const juce::File& chosen)
@@ -7,7 +9,7 @@ juce::File withProjectExtension (const juce::File& chosen)
     if (chosen.getFileExtension().equalsIgnoreCase (projectExtension))
         return chosen;
 
-    return chosen.withFileExtension (projectExtension);
+    return vortisane::withExtensionReplaced (chosen, projectExtension);
 }
 
 juce::File withPresetExtension (const juce::File& chosen)
@@ -15,7 +17,7 @@ juce::File withPresetExtension (const juce::File& chosen)
     if (chosen.getFileExtension().isNotEmpty())
         return chosen;
 
-    return chosen.withFileExtension (presetExtension);
+    return vortisane::withExtensionReplaced (chosen, presetExtension);
 }
 
 juce::File projectSaveProposal (const juce::String& currentProjectPath, const juce::File& startFolder)

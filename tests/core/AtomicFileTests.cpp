@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/LiteralFileNames.h"
 #include "tests/creator/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -203,4 +204,25 @@ TEST (AtomicFile, TemporaryFileNeverCarriesTheTargetsExtension)
         EXPECT_NE (temporaryName, target.getFileName());
         EXPECT_EQ (scratch.listing(), juce::String (name));
     }
+}
+
+// A target whose name starts with "~" (a preset or project the user named so): the temporary file
+// lies beside it all the same. JUCE's paths read such a name from the working folder, so the write
+// landed wherever the program had been started, and failed where that was another file system.
+TEST (AtomicFile, ATargetWhoseNameStartsWithATildeIsWrittenBesideItself)
+{
+    ScratchFolder scratch;
+    const auto target = vortisane::childFileNamed (scratch.root(), "~notes.xml");
+
+    juce::File seen;
+    EXPECT_TRUE (vortisane::writeFileAtomically (target,
+                                                 [&] (const juce::File& temporary)
+                                                 {
+                                                     seen = temporary;
+                                                     return temporary.replaceWithText ("new");
+                                                 }));
+
+    EXPECT_EQ (seen.getParentDirectory(), scratch.root());
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (scratch.listing(), "~notes.xml");
 }

@@ -1,3 +1,4 @@
+#include "core/LiteralFileNames.h"
 #include "editor/exports/ExportFileNames.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
@@ -118,10 +119,11 @@ TEST (ExportFileNames, ProgressRoundsHalvesToEvenAndTypedNamesKeepTheirExtension
 
     const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const std::pair<const char*, const char*> names[] = {
-        { "loop", "loop.wav" }, { "loop.aiff", "loop.aiff" }, { "loop.wav", "loop.wav" }, { "Take.2", "Take.2" }
+        { "loop", "loop.wav" }, { "loop.aiff", "loop.aiff" }, { "loop.wav", "loop.wav" }, { "Take.2", "Take.2" }, { "~take", "~take.wav" }
     };
     for (const auto& [typed, written] : names)
-        EXPECT_EQ (exportfiles::withWavExtensionIfNone (folder.getChildFile (typed)), folder.getChildFile (written)) << typed;
+        EXPECT_EQ (exportfiles::withWavExtensionIfNone (vortisane::childFileNamed (folder, typed)), vortisane::childFileNamed (folder, written))
+                << typed;
 }
 
 // DRAG WAV in the real window: each press writes the next free file in the user's captures folder,

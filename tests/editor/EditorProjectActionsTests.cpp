@@ -1,3 +1,4 @@
+#include "core/LiteralFileNames.h"
 #include "editor/project/ProjectFileNames.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
@@ -56,12 +57,15 @@ TEST (ProjectFileNames, ProjectExtensionIsForcedPresetExtensionOnlyAdded)
         { "Mix.VortisaneProject", "Mix.VortisaneProject", "Mix.VortisaneProject" },
         { "Bass.vortisane", "Bass.vortisaneproject", "Bass.vortisane" },
         { "Take.2", "Take.vortisaneproject", "Take.2" },
+        // Not a path from a home folder or the working folder: a file of the chosen folder.
+        { "~take", "~take.vortisaneproject", "~take.vortisane" },
     };
 
     for (const auto& [typed, project, preset] : rows)
     {
-        EXPECT_EQ (projectfiles::withProjectExtension (folder.getChildFile (typed)), folder.getChildFile (project)) << typed;
-        EXPECT_EQ (projectfiles::withPresetExtension (folder.getChildFile (typed)), folder.getChildFile (preset)) << typed;
+        const auto chosen = vortisane::childFileNamed (folder, typed);
+        EXPECT_EQ (projectfiles::withProjectExtension (chosen), vortisane::childFileNamed (folder, project)) << typed;
+        EXPECT_EQ (projectfiles::withPresetExtension (chosen), vortisane::childFileNamed (folder, preset)) << typed;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "core/AtomicFile.h"
+#include "core/LiteralFileNames.h"
 #include "creator/export/CreatorExportJob.h"
 #include "creator/export/ProcessedWavWriter.h"
 #include "tests/creator/ScratchFolder.h"
@@ -403,6 +404,29 @@ TEST (CreatorExportJob, FolderJobTakesTheNextPartialNameAndLeavesAForeignOneAlon
     EXPECT_EQ (done.state, CreatorExportJob::stateCompleted);
     EXPECT_EQ (scratch.child ("package/teaser.wav").loadFileAsString(), "teaser");
     EXPECT_EQ (scratch.listing(), "package.partial/, package.partial/stale.txt, package/, package/teaser.wav");
+}
+
+// A destination whose name starts with "~": its partial folder is made beside it, not in the working
+// folder where JUCE's paths would put it.
+TEST (CreatorExportJob, APartialFolderLiesBesideADestinationNamedWithATilde)
+{
+    ScratchFolder scratch;
+    juce::File workTarget;
+    auto job = makeCreatorExportJob (
+            makeRequest (vortisane::childFileNamed (scratch.root(), "~package"), true,
+                         [&workTarget] (const juce::File& target, std::atomic<float>&, const std::atomic<bool>&, juce::String&)
+                         {
+                             workTarget = target;
+                             writeInto (target, true, "teaser");
+                             return true;
+                         }));
+
+    ASSERT_TRUE (job->start());
+    const auto done = finish (*job);
+
+    EXPECT_EQ (workTarget.getParentDirectory(), scratch.root());
+    EXPECT_EQ (done.state, CreatorExportJob::stateCompleted);
+    EXPECT_EQ (scratch.listing(), "~package/, ~package/teaser.wav");
 }
 
 TEST (CreatorExportJob, FolderPublicationNeverReplacesAFolderThatAppearedDuringTheWork)

@@ -2,6 +2,8 @@
 
 #include "tests/creator/presets/PresetLibraryFixture.h"
 
+#include "core/LiteralFileNames.h"
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -220,6 +222,41 @@ TEST_F (PresetFileOperations, DuplicateUsesTheLegalNameAndIsNoFavourite)
     EXPECT_TRUE (lib.findEntry (id)->favourite);
     EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
                "Presets/, Presets/Bass Deep.vortisane, Presets/Bass.vortisane");
+}
+
+// A name that starts with "~" names a file of the presets folder like any other. JUCE's file paths
+// read such a name as a path from a home folder or, with no user of that name, from the working
+// folder, where a rename, a duplicate or a move to the trash used to put the preset: the library lost
+// it, and the rename reported success.
+TEST_F (PresetFileOperations, ANameStartingWithATildeStaysInThePresetsFolder)
+{
+    // The working folder is one of the test's own, so that anything landing there is seen.
+    struct WorkingFolder
+    {
+        explicit WorkingFolder (const juce::File& folder)
+        {
+            folder.createDirectory();
+            folder.setAsCurrentWorkingDirectory();
+        }
+        ~WorkingFolder() { previous.setAsCurrentWorkingDirectory(); }
+        const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    } working (scratch.child ("working"));
+
+    const auto file = writePreset ("Bass.vortisane", presetText ("presetName=\"Bass\""));
+    auto& lib = open();
+
+    juce::String error;
+    ASSERT_TRUE (lib.duplicateUserPreset (vortisane::userPresetId (file), "~Copy", error)) << error;
+    ASSERT_TRUE (lib.renameUserPreset (vortisane::userPresetId (file), "~Bass", error)) << error;
+
+    const auto renamed = vortisane::childFileNamed (presets, "~Bass.vortisane");
+    EXPECT_EQ (readTree (renamed)["presetName"].toString(), "~Bass");
+    ASSERT_NE (lib.findEntry (vortisane::userPresetId (renamed)), nullptr);
+    ASSERT_TRUE (lib.moveUserPresetToTrash (vortisane::userPresetId (renamed), error)) << error;
+
+    EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
+               "Presets/, Presets/Trash/, Presets/Trash/~Bass.vortisane, Presets/~Copy.vortisane");
+    EXPECT_EQ (scratch.listing().fromFirstOccurrenceOf ("working/", true, false), "working/");
 }
 
 TEST_F (PresetFileOperations, RenameMovesTheFileAndTheFavourite)
