@@ -86,6 +86,34 @@ bool writeTextFileDirectly (const juce::File& file, const juce::String& text)
     return written && stream.getStatus().wasOk();
 }
 
+bool copyFileDirectly (const juce::File& source, const juce::File& destination)
+{
+    juce::FileInputStream in (source);
+    juce::FileOutputStream out (destination);
+
+    if (! in.openedOk() || ! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
+        return false;
+
+    juce::HeapBlock<char> buffer (65'536);
+
+    for (;;)
+    {
+        const auto got = in.read (buffer, 65'536);
+
+        if (got < 0)
+            return false;
+
+        if (got == 0)
+            break;
+
+        if (! out.write (buffer, (size_t) got))
+            return false;
+    }
+
+    out.flush();
+    return in.getStatus().wasOk() && out.getStatus().wasOk() && out.getPosition() == source.getSize();
+}
+
 namespace
 {
 juce::File temporarySiblingOf (const juce::File& target)

@@ -27,6 +27,12 @@ bool syncFolderTreeToDisk (const juce::File& folder);
 // the file cannot be opened or a write fails. Not atomic: meant for temporary and ".partial" files.
 bool writeTextFileDirectly (const juce::File& file, const juce::String& text);
 
+// Copies source's bytes to destination under that one name; an existing file is overwritten from its
+// start. False when source cannot be read to its end or a write fails (JUCE's copyFileTo does not see
+// a failed write: on a full disk it reports a cut-off copy as made). Not atomic: meant for temporary
+// files.
+bool copyFileDirectly (const juce::File& source, const juce::File& destination);
+
 // Sees every syncToDisk call before it runs; returning false makes that call fail. For tests that check
 // what reaches the disk; nullptr (the default) removes it. Set it while no other thread syncs.
 using DiskSyncObserver = bool (*) (const juce::File& fileOrFolder, bool isFolder);

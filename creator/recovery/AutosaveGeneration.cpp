@@ -48,7 +48,7 @@ bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& a
         // generation is never removed before its successor is complete.
         const vortisane::AtomicFileReplacement replacement (previous);
 
-        if (! autosaveFile.copyFileTo (replacement.getTemporaryFile()))
+        if (! vortisane::copyFileDirectly (autosaveFile, replacement.getTemporaryFile()))
         {
             message = "the last valid generation could not be retained.";
             return false;

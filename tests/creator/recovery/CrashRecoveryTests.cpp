@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <sys/stat.h>
@@ -396,6 +398,55 @@ TEST (CrashRecovery, AFullDiskKeepsBothGenerations)
     EXPECT_EQ (snapshots, 3);
     EXPECT_DOUBLE_EQ (driveIn (newest), 2.0);
     EXPECT_DOUBLE_EQ (driveIn (previous), 1.0) << "a failed autosave removed the last good previous generation";
+}
+
+// The previous generation is replaced by a copy of the newest one. On a disk that holds the new
+// generation but not that whole copy, the rotation fails and the previous generation stays as it was:
+// JUCE's file copy did not see its failed writes, and a cut-off copy replaced the previous generation.
+TEST (CrashRecovery, ACopyThatDoesNotFitLeavesThePreviousGenerationWhole)
+{
+    SmallDisk disk (96);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto folder = disk.root().getChildFile ("Recovery");
+    folder.createDirectory();
+    const auto newest = folder.getChildFile ("Autosave.vortisaneproject");
+    const auto previous = folder.getChildFile ("Autosave.previous.vortisaneproject");
+    saveProject (previous, autosaveProject (1.0, 1));
+
+    // A newest generation of 160 KB (the copy takes its bytes as they are), then 80 KB left free.
+    constexpr int newestBytes = 160 * 1024;
+    const juce::HeapBlock<char> text (newestBytes, true);
+    std::fill (text.get(), text.get() + newestBytes, 'x');
+    ASSERT_TRUE (newest.replaceWithData (text, newestBytes));
+    {
+        const auto fill = disk.freeBytes() - 80 * 1024;
+        ASSERT_GT (fill, 0);
+        juce::FileOutputStream filler (disk.root().getChildFile ("filler"));
+        ASSERT_TRUE (filler.write (juce::HeapBlock<char> ((size_t) fill, true), (size_t) fill));
+        filler.flush();
+        ASSERT_TRUE (filler.getStatus().wasOk());
+    }
+
+    std::atomic<float> progress { 0.0f };
+    const std::atomic<bool> cancel { false };
+    juce::String message;
+    const auto destination = folder.getChildFile ("Autosave.next.vortisaneproject");
+
+    EXPECT_FALSE (vortisane::recovery::writeAutosaveGeneration (autosaveProject (3.0, 3), newest, destination, progress, cancel, message));
+    EXPECT_EQ (message, "the last valid generation could not be retained.");
+    EXPECT_DOUBLE_EQ (driveIn (previous), 1.0) << previous.getSize() << " bytes";
+    EXPECT_EQ (newest.getSize(), newestBytes);
+
+    juce::StringArray left;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        left.add (file.getFileName());
+
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString (", "), "Autosave.next.vortisaneproject, Autosave.previous.vortisaneproject, Autosave.vortisaneproject");
 }
 
 TEST (CrashRecovery, DiscardCancelsTheJobAndRemovesBothGenerations)
