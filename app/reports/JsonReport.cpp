@@ -1,5 +1,6 @@
 #include "app/reports/JsonReport.h"
 
+#include "core/AtomicFile.h"
 #include "core/GuardedJson.h"
 
 namespace vortisane
@@ -22,6 +23,6 @@ bool writeJsonReport (const juce::DynamicObject& report, const juce::File& targe
         if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
             return false;
 
-    return target.replaceWithText (toJsonLine (report), false, false, "\r\n");
+    return writeTextFileContentAtomically (target, toJsonLine (report));
 }
 } // namespace vortisane

@@ -1,6 +1,7 @@
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
 #include "core/GuardedJson.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/StrictJson.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,34 @@ TEST_F (ReportFolder, AFailedReplaceLeavesThePreviousReportWhole)
     EXPECT_FALSE (writeJsonReport (*makeSmokeReport ({ false, false }, 9), target));
     folder.setReadOnly (false);
     EXPECT_EQ (bytesOf (target), toJsonLine (*first));
+}
+
+// On a full disk the report cannot be written: that is a failure (the command's exit code says so),
+// and the previous report stays whole. JUCE's replaceWithText published the empty file it could not
+// fill and reported success.
+TEST (ReportOnAFullDisk, IsAFailureAndLeavesThePreviousReportWhole)
+{
+    vortisane::testing::SmallDisk disk (16);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto target = disk.root().getChildFile ("r.json");
+    const auto first = makeSmokeReport ({ true, true }, 1);
+    ASSERT_TRUE (writeJsonReport (*first, target));
+
+    {
+        juce::FileOutputStream filler (disk.root().getChildFile ("filler"));
+        const juce::HeapBlock<char> block (4096, true);
+
+        while (disk.freeBytes() > 0 && filler.write (block, 4096))
+            if (filler.flush(); ! filler.getStatus().wasOk())
+                break;
+    }
+
+    EXPECT_FALSE (writeJsonReport (*makeSmokeReport ({ false, false }, 9), target));
+    EXPECT_EQ (bytesOf (target), toJsonLine (*first));
+    EXPECT_EQ (disk.listing(), juce::StringArray ("filler", "r.json"));
 }
 
 TEST_F (ReportFolder, EveryControlCharacterIsWrittenAsAStrictJsonEscape)
