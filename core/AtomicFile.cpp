@@ -114,6 +114,15 @@ bool copyFileDirectly (const juce::File& source, const juce::File& destination)
     return in.getStatus().wasOk() && out.getStatus().wasOk() && out.getPosition() == source.getSize();
 }
 
+bool isTemporaryFileName (const juce::String& name)
+{
+    constexpr int tagLength = 8;
+    const auto marker = name.length() - tagLength - 5;
+
+    return marker > 0 && name.substring (marker, marker + 5) == ".temp"
+           && name.substring (marker + 5).containsOnly ("0123456789abcdef");
+}
+
 namespace
 {
 juce::File temporarySiblingOf (const juce::File& target)

@@ -33,6 +33,10 @@ bool writeTextFileDirectly (const juce::File& file, const juce::String& text);
 // files.
 bool copyFileDirectly (const juce::File& source, const juce::File& destination);
 
+// True for the name of an AtomicFileReplacement's temporary file: any name followed by ".temp" and
+// eight hexadecimal digits. One that survives a run is a write that never completed.
+bool isTemporaryFileName (const juce::String& name);
+
 // Sees every syncToDisk call before it runs; returning false makes that call fail. For tests that check
 // what reaches the disk; nullptr (the default) removes it. Set it while no other thread syncs.
 using DiskSyncObserver = bool (*) (const juce::File& fileOrFolder, bool isFolder);

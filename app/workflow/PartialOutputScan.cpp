@@ -1,10 +1,12 @@
 #include "app/workflow/PartialOutputScan.h"
 
+#include "core/AtomicFile.h"
+
 namespace vortisane
 {
 bool isPartialOutputName (const juce::String& name)
 {
-    return name.containsIgnoreCase (".partial") || name.endsWithIgnoreCase (".tmp");
+    return name.containsIgnoreCase (".partial") || name.endsWithIgnoreCase (".tmp") || isTemporaryFileName (name);
 }
 
 bool holdsNoPartialOutput (const juce::File& folder)

@@ -8,7 +8,8 @@ namespace vortisane
 // and temporary files and rename them into place, so any such name that survives means a publication
 // did not complete. Plain functions; the release self-check calls them on the message thread.
 
-// True for a name that contains ".partial" anywhere or ends with ".tmp", both ignoring case.
+// True for a name that contains ".partial" anywhere or ends with ".tmp", both ignoring case, and for
+// the name of the atomic writer's temporary files.
 bool isPartialOutputName (const juce::String& name);
 
 // True when nothing below folder (recursively, hidden entries included, files and folders) has such a name.

@@ -25,6 +25,8 @@ TEST (AtomicFile, ReplacesTheTargetOnlyAfterTheWriteSucceeded)
     EXPECT_TRUE (ok);
     EXPECT_EQ (seen.getParentDirectory(), target.getParentDirectory());
     EXPECT_NE (seen, target);
+    EXPECT_TRUE (vortisane::isTemporaryFileName (seen.getFileName())) << seen.getFileName();
+    EXPECT_FALSE (vortisane::isTemporaryFileName (target.getFileName()));
     EXPECT_EQ (target.loadFileAsString(), "new");
     EXPECT_EQ (scratch.listing(), "RecentProjects.xml");
 }

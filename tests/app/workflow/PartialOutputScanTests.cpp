@@ -16,6 +16,9 @@ TEST (PartialOutputScan, FindsUnfinishedNamesAnywhereBelowTheFolderIgnoringCase)
         { "a.partial/", false },    { "X.PARTIAL.wav", false },        { "b.TMP", false },
         { "deep/er/c.tmp", false }, { "deep/.hidden.partial", false }, { "tmp.wav", true },
         { "partial", true },        { "deep/notes.tmp.txt", true },    { "deep/partial-export/", true },
+        // What the atomic writer leaves when a run ends before its rename.
+        { "VortisaneWorkflow.wav.temp0a1b2c3d", false }, { "deep/.temp00000000", true }, { "x.temp0a1b2c3", true },
+        { "deep/notes.temperature", true },
     };
 
     for (const auto& c : cases)
