@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -346,6 +347,14 @@ TEST (CrashRecovery, FailedAutosavesAreRetriedAfterDoublingWaits)
     EXPECT_EQ (f.snapshots, saved + 1);
 }
 
+// A Recovery folder on the disk, with where its newest and previous generations go.
+static std::tuple<juce::File, juce::File, juce::File> recoveryFolderOn (const SmallDisk& disk)
+{
+    const auto folder = disk.root().getChildFile ("Recovery");
+    folder.createDirectory();
+    return { folder, folder.getChildFile ("Autosave.vortisaneproject"), folder.getChildFile ("Autosave.previous.vortisaneproject") };
+}
+
 // On a full disk an autosave fails before it touches either generation.
 TEST (CrashRecovery, AFullDiskKeepsBothGenerations)
 {
@@ -354,10 +363,7 @@ TEST (CrashRecovery, AFullDiskKeepsBothGenerations)
     if (! disk.isMounted())
         GTEST_SKIP() << disk.reason();
 
-    const auto folder = disk.root().getChildFile ("Recovery");
-    folder.createDirectory();
-    const auto newest = folder.getChildFile ("Autosave.vortisaneproject");
-    const auto previous = folder.getChildFile ("Autosave.previous.vortisaneproject");
+    const auto [folder, newest, previous] = recoveryFolderOn (disk);
     saveProject (newest, autosaveProject (2.0, 2));
     saveProject (previous, autosaveProject (1.0, 1));
 
@@ -410,10 +416,7 @@ TEST (CrashRecovery, ACopyThatDoesNotFitLeavesThePreviousGenerationWhole)
     if (! disk.isMounted())
         GTEST_SKIP() << disk.reason();
 
-    const auto folder = disk.root().getChildFile ("Recovery");
-    folder.createDirectory();
-    const auto newest = folder.getChildFile ("Autosave.vortisaneproject");
-    const auto previous = folder.getChildFile ("Autosave.previous.vortisaneproject");
+    const auto [folder, newest, previous] = recoveryFolderOn (disk);
     saveProject (previous, autosaveProject (1.0, 1));
 
     // A newest generation of 160 KB (the copy takes its bytes as they are), then 80 KB left free.
