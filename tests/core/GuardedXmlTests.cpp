@@ -1,6 +1,8 @@
 #include "core/GuardedXml.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 using namespace vortisane;
 
@@ -247,4 +249,38 @@ TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)
     const auto widest = parseGuardedXml (element (maximumXmlAttributesPerElement));
     ASSERT_NE (widest, nullptr);
     EXPECT_EQ (widest->getNumAttributes(), maximumXmlAttributesPerElement);
+}
+
+// A ValueTree reads an attribute named "base64:..." as a block of bytes whose size is written before
+// the dot. JUCE sized the block from that number alone: "-1.A" ended the program (std::bad_alloc)
+// and "2147483647.A" took 4 GB and most of a minute, from any preset, project, host state or DNA text.
+// A size its characters cannot fill is no encoding, and the attribute stays text.
+TEST (GuardedXml, ABase64AttributeIsABlockOnlyWhenItsTextHoldsTheSizeItClaims)
+{
+    juce::MemoryBlock bytes;
+    bytes.append ("\x01\x02\x03\xFF", 4);
+
+    const auto outcome = vortisane::testing::runInChildWithin (
+            20000,
+            [&bytes]
+            {
+                bool ok = true;
+
+                for (const auto* claimed : { "-1.A", "2147483647.A", "99999999999.A", "1000.AAAA" })
+                {
+                    const auto xml = parseGuardedXml (juce::String ("<T base64:a=\"") + claimed + "\"/>");
+                    const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+                    ok = ok && tree.isValid() && tree.getProperty ("base64:a").toString() == claimed
+                         && ! tree.hasProperty ("a");
+                }
+
+                // What JUCE writes for a block reads back as that block.
+                juce::ValueTree written ("T");
+                written.setProperty ("a", juce::var (bytes), nullptr);
+                const auto read = juce::ValueTree::fromXml (*parseGuardedXml (written.toXmlString()));
+                const auto* block = read.getProperty ("a").getBinaryData();
+                return ok && block != nullptr && *block == bytes;
+            });
+
+    EXPECT_EQ (outcome, vortisane::testing::ChildOutcome::passed);
 }
