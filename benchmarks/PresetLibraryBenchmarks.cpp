@@ -287,3 +287,43 @@ static void readEveryPresetFile (benchmark::State& state)
     }
 }
 BENCHMARK (readEveryPresetFile)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// A cold scan of a presets folder holding one hostile preset: a tag list of 100,000 empty entries
+// and 50,000 children of no kind the state knows before 25,000 parameters, with a favourites file of
+// 100,000 empty lines beside it. Each used to cost the reader a shift of everything after every
+// entry it dropped.
+static void presetLibraryColdScanOfAPresetOfEmptyTagsAndForeignChildren (benchmark::State& state)
+{
+    const auto home = juce::File::createTempFile ("vortisane-hostile-preset-benchmark");
+    const auto presets = home.getChildFile ("Presets");
+    const auto browserFile = home.getChildFile ("config/PresetBrowser.xml");
+    presets.createDirectory();
+    browserFile.getParentDirectory().createDirectory();
+
+    juce::MemoryOutputStream text;
+    text << "<VORTISANE_STATE presetName=\"Hostile\" presetTags=\"" << juce::String::repeatedString ("a,,", 100'000) << "\">";
+
+    for (int i = 0; i < 50'000; ++i)
+        text << "<X/>";
+
+    for (int i = 0; i < 25'000; ++i)
+        text << "<PARAM id=\"drive\" value=\"1\"/>";
+
+    text << "</VORTISANE_STATE>";
+    presets.getChildFile ("Hostile.vortisane").replaceWithText (text.toString(), false, false, nullptr);
+    browserFile.replaceWithText ("<VORTISANE_PRESET_BROWSER favourites=\"" + juce::String::repeatedString ("a&#10;&#10;", 100'000) + "\"/>",
+                                 false, false, nullptr);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        browserFile.getSiblingFile ("PresetIndex.xml").deleteFile();
+        state.ResumeTiming();
+
+        PresetLibrary library (presets, browserFile);
+        benchmark::DoNotOptimize (library.getEntries().size());
+    }
+
+    home.deleteRecursively();
+}
+BENCHMARK (presetLibraryColdScanOfAPresetOfEmptyTagsAndForeignChildren)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

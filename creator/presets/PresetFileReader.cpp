@@ -3,6 +3,8 @@
 #include "core/GuardedXml.h"
 #include "core/RegularFile.h"
 
+#include <vector>
+
 namespace
 {
 constexpr const char* notAPresetMessage = "The selected file is not a valid Vortisane preset.";
@@ -61,9 +63,21 @@ bool readPresetData (const void* data, size_t size, const juce::Identifier& stat
 
 void removeUndefinedStateChildren (juce::ValueTree& tree)
 {
-    for (int i = tree.getNumChildren(); --i >= 0;)
-        if (! tree.getChild (i).hasType (parameterNodeType))
-            tree.removeChild (i, nullptr);
+    // The kept children are put back in one pass: removing the others one at a time shifts every
+    // child after each, which took seconds for a state of a few hundred thousand children.
+    std::vector<juce::ValueTree> kept;
+
+    for (const auto& child : tree)
+        if (child.hasType (parameterNodeType))
+            kept.push_back (child);
+
+    if ((int) kept.size() == tree.getNumChildren())
+        return;
+
+    tree.removeAllChildren (nullptr);
+
+    for (const auto& child : kept)
+        tree.appendChild (child, nullptr);
 }
 
 void removeSourceReference (juce::ValueTree& tree)

@@ -18,8 +18,7 @@ juce::StringArray splitTags (const juce::String& text)
     juce::StringArray tags;
     tags.addTokens (text, ",", "");
     tags.trim();
-    tags.removeEmptyStrings (true);
-    return tags;
+    return vortisane::withoutEmptyStrings (tags);
 }
 
 juce::String pathKey (const juce::File& file)

@@ -57,7 +57,7 @@ bool PresetLibrary::readBrowserFavourites (const juce::File& file, juce::StringA
 
     ids.clear();
     ids.addTokens (tree.getProperty ("favourites").toString(), "\n", "");
-    ids.removeEmptyStrings (true);
+    ids = vortisane::withoutEmptyStrings (ids);
     return true;
 }
 

@@ -212,6 +212,18 @@ int readInt32Text (const juce::String& text)
                                readIntegerText (text));
 }
 
+juce::StringArray withoutEmptyStrings (const juce::StringArray& strings)
+{
+    juce::StringArray kept;
+    kept.ensureStorageAllocated (strings.size());
+
+    for (const auto& string : strings)
+        if (string.containsNonWhitespaceChars())
+            kept.add (string);
+
+    return kept;
+}
+
 bool hasPresetFileExtension (const juce::File& file)
 {
     return file.getFileName().endsWithIgnoreCase (presetFileExtension);
