@@ -41,7 +41,7 @@ static void guardedXmlWalkOfATenThousandEntryIndex (benchmark::State& state)
     const auto text = indexOfTenThousandEntries();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (vortisane::measureXmlAttributeNames (text));
+        benchmark::DoNotOptimize (vortisane::measureXmlNames (text));
 }
 BENCHMARK (guardedXmlWalkOfATenThousandEntryIndex)->Unit (benchmark::kMillisecond);
 

@@ -111,15 +111,15 @@ bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept
 namespace
 {
 // What the walk behind measureXmlNestingDepth finds besides the depth: the largest number of
-// attributes one element holds, and the different attribute names in the whole text (kept up to
-// one past maximumXmlAttributeNames), including those of an element the text breaks off in, whose
-// names JUCE's parser has pooled by then.
+// attributes one element holds, and the different attribute and element names in the whole text
+// (kept up to one past maximumXmlNames), including those of an element the text breaks off in,
+// whose names JUCE's parser has pooled by then.
 struct XmlWalk
 {
     int mostAttributes = 0;
     std::unordered_set<std::string_view> names;
 
-    int attributeNames() const noexcept { return (int) names.size(); }
+    int differentNames() const noexcept { return (int) names.size(); }
 };
 
 int walkXml (const juce::String& text, XmlWalk& walk)
@@ -221,7 +221,11 @@ int walkXml (const juce::String& text, XmlWalk& walk)
         if (! isNameStart (*p) && (! skipSpace (p) || ! isNameStart (*p)))
             continue;
 
+        const auto tagStart = p;
         skipName (p);
+
+        if (walk.names.size() <= (size_t) maximumXmlNames)
+            walk.names.emplace (tagStart.getAddress(), (size_t) (p.getAddress() - tagStart.getAddress()));
 
         // The attributes, as JUCE reads them, until the tag opens, closes itself or breaks off.
         bool opens = false;
@@ -251,7 +255,7 @@ int walkXml (const juce::String& text, XmlWalk& walk)
             const auto nameStart = p;
             skipName (p);
 
-            if (walk.names.size() <= (size_t) maximumXmlAttributeNames)
+            if (walk.names.size() <= (size_t) maximumXmlNames)
                 walk.names.emplace (nameStart.getAddress(), (size_t) (p.getAddress() - nameStart.getAddress()));
 
             if (! skipSpace (p))
@@ -301,10 +305,10 @@ int measureXmlMostAttributes (const juce::String& text)
     return walkXml (text, walk) < 0 ? -1 : walk.mostAttributes;
 }
 
-int measureXmlAttributeNames (const juce::String& text)
+int measureXmlNames (const juce::String& text)
 {
     XmlWalk walk;
-    return walkXml (text, walk) < 0 ? -1 : walk.attributeNames();
+    return walkXml (text, walk) < 0 ? -1 : walk.differentNames();
 }
 
 bool passesXmlGuard (const juce::String& text)
@@ -313,7 +317,7 @@ bool passesXmlGuard (const juce::String& text)
     const auto depth = walkXml (text, walk);
 
     return depth >= 0 && depth <= maximumXmlNestingDepth && walk.mostAttributes <= maximumXmlAttributesPerElement
-        && walk.attributeNames() <= maximumXmlAttributeNames;
+        && walk.differentNames() <= maximumXmlNames;
 }
 
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)

@@ -38,19 +38,21 @@ constexpr int maximumXmlAttributesPerElement = 1024;
 // measureXmlNestingDepth refuses the text.
 int measureXmlMostAttributes (const juce::String& text);
 
-// Each attribute name becomes a juce::Identifier, kept in JUCE's one sorted pool for the whole
-// process, where a new name is inserted by moving every later one: reading n different names costs
-// time that grows with n * n (400,000 took over two seconds). The formats use well under a hundred;
-// documents with more than this many different attribute names are refused.
-constexpr int maximumXmlAttributeNames = 4096;
+// Each attribute name becomes a juce::Identifier as the text is parsed, and each element name once
+// the document becomes a ValueTree, kept in JUCE's one sorted pool for the whole process, where a
+// new name is inserted by moving every later one: reading n different names costs time that grows
+// with n * n (400,000 attribute names took over two seconds, a browser file of 1.6 million element
+// names three minutes). The formats use well under a hundred; documents with more than this many
+// different names (of attributes and elements together) are refused.
+constexpr int maximumXmlNames = 4096;
 
-// The number of different attribute names in the text (counted up to one past
-// maximumXmlAttributeNames), or -1 when measureXmlNestingDepth refuses the text.
-int measureXmlAttributeNames (const juce::String& text);
+// The number of different attribute and element names in the text (counted up to one past
+// maximumXmlNames), or -1 when measureXmlNestingDepth refuses the text.
+int measureXmlNames (const juce::String& text);
 
 // True when the text stays within what the guard lets JUCE's parser see: well-formed UTF-8, no
 // document type, no instruction inside an element, nesting, attributes per element and different
-// attribute names within the limits above. Says nothing of whether the text is well-formed XML.
+// names within the limits above. Says nothing of whether the text is well-formed XML.
 bool passesXmlGuard (const juce::String& text);
 
 // JUCE's parse of the text, or nullptr when it is not well-formed XML or does not pass the guard.

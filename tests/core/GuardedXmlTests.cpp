@@ -167,7 +167,7 @@ TEST (GuardedXml, ReadsAttributeValuesOfManyReferencesWhole)
     }
 }
 
-TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)
+TEST (GuardedXml, RefusesMoreAttributesOrNamesThanAnyFormatWrites)
 {
     // Writing an element costs JUCE time that grows with the square of its attributes, and reading
     // different names time that grows with the square of their number.
@@ -232,17 +232,36 @@ TEST (GuardedXml, RefusesMoreAttributesOrAttributeNamesThanAnyFormatWrites)
         return text.toString();
     };
 
+    // Element names count as well: a ValueTree pools them as its types.
+    const auto differentElements = [] (int elements)
+    {
+        juce::MemoryOutputStream text;
+        text << "<r>";
+
+        for (int e = 0; e < elements; ++e)
+            text << "<t" << e << "/>";
+
+        text << "</r>";
+        return text.toString();
+    };
+
+    // Besides its attribute names, elementsOf's text names its elements "r" and "a": with "b" and "c"
+    // as well, 4 * 1023 attribute names make the most.
+    const auto most = elementsOf (4, (maximumXmlNames - 4) / 4, true);
     const Row nameRows[] = {
-        { "the most different names", elementsOf (4, maximumXmlAttributeNames / 4, true), maximumXmlAttributeNames, true },
-        { "one more", elementsOf (4, maximumXmlAttributeNames / 4, true) + "<b z=\"1\"/>", maximumXmlAttributeNames + 1, false },
-        { "many elements of the same names", elementsOf (2000, 30, false), 30, true },
-        { "many elements of different names", elementsOf (500, 20, true), maximumXmlAttributeNames + 1, false },
+        { "the most different names", most.replace ("</r>", "<b/><c/></r>"), maximumXmlNames, true },
+        { "one more element name", most.replace ("</r>", "<b/><c/><d/></r>"), maximumXmlNames + 1, false },
+        { "one more attribute name", most.replace ("</r>", "<b/><c z=\"1\"/></r>"), maximumXmlNames + 1, false },
+        { "many elements of the same names", elementsOf (2000, 30, false), 32, true },
+        { "many elements of different names", elementsOf (500, 20, true), maximumXmlNames + 1, false },
+        { "the most different element names", differentElements (maximumXmlNames - 1), maximumXmlNames, true },
+        { "one more", differentElements (maximumXmlNames), maximumXmlNames + 1, false },
     };
 
     for (const auto& row : nameRows)
     {
         SCOPED_TRACE (row.what);
-        EXPECT_EQ (measureXmlAttributeNames (row.text), row.counted);
+        EXPECT_EQ (measureXmlNames (row.text), row.counted);
         EXPECT_EQ (parseGuardedXml (row.text) != nullptr, row.parses);
     }
 
