@@ -1,5 +1,7 @@
 #include "BenchmarkSupport.h"
 
+#include "creator/presets/FavouriteSet.h"
+#include "creator/presets/PresetFolderScan.h"
 #include "creator/presets/PresetLibrary.h"
 #include "creator/presets/PresetLibraryFiles.h"
 #include "creator/presets/SharedPresetScan.h"
@@ -327,3 +329,57 @@ static void presetLibraryColdScanOfAPresetOfEmptyTagsAndForeignChildren (benchma
     home.deleteRecursively();
 }
 BENCHMARK (presetLibraryColdScanOfAPresetOfEmptyTagsAndForeignChildren)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+// 16,384 paths and favourite ids that JUCE's string hash maps to one value ("bz" and "aß" weigh the
+// same in its polynomial, in either letter case): reading them into the index cache and the
+// favourite set, and asking the set for each. Hashed by that polynomial, every insertion compared
+// with every earlier one (ten and sixteen seconds).
+static void presetLibraryIndexAndFavouritesOfCollidingNames (benchmark::State& state)
+{
+    juce::StringArray names { "" };
+
+    for (int round = 0; round < 14; ++round)
+    {
+        juce::StringArray longer;
+
+        for (const auto& name : names)
+            for (const auto* pair : { "bz", "a\xc3\x9f" })
+                longer.add (name + juce::String::fromUTF8 (pair));
+
+        names = longer;
+    }
+
+    const auto home = juce::File::createTempFile ("vortisane-colliding-names-benchmark");
+    home.createDirectory();
+    const auto indexFile = home.getChildFile ("PresetIndex.xml");
+    juce::MemoryOutputStream text;
+    text << "<VORTISANE_PRESET_INDEX schemaVersion=\"2\">";
+
+    for (const auto& name : names)
+        text << "<PRESET path=\"/p/" << name << ".vortisane\" id=\"user:/p/" << name << "\" name=\"x\"/>";
+
+    text << "</VORTISANE_PRESET_INDEX>";
+    indexFile.replaceWithText (text.toString(), false, false, nullptr);
+
+    juce::StringArray ids;
+
+    for (const auto& name : names)
+        ids.add ("user:/p/" + name);
+
+    for (auto _ : state)
+    {
+        const auto cache = PresetFolderScan::readIndex (indexFile);
+        const FavouriteSet favourites (ids);
+        int found = 0;
+
+        for (const auto& id : ids)
+            found += favourites.contains (id) ? 1 : 0;
+
+        benchmark::DoNotOptimize (cache.size() + (size_t) found);
+        state.counters["indexed"] = (double) cache.size();
+        state.counters["favourites"] = found;
+    }
+
+    home.deleteRecursively();
+}
+BENCHMARK (presetLibraryIndexAndFavouritesOfCollidingNames)->Unit (benchmark::kMillisecond)->UseRealTime();

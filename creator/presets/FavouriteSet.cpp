@@ -2,8 +2,6 @@
 
 FavouriteSet::FavouriteSet (const juce::StringArray& favourites)
 {
-    ids.reserve ((size_t) favourites.size());
-
     for (const auto& id : favourites)
         ids.insert (id);
 }

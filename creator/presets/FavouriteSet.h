@@ -2,13 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstddef>
-#include <unordered_set>
+#include <set>
 
 // The library's favourite ids, for asking of every entry whether it is one. The favourites are a
 // list (their order is what PresetBrowser.xml keeps), and a list answers by comparing the id with
 // each of them: with a few thousand favourites and ten thousand presets, marking the entries took
-// seconds at every star and every rescan. This set answers in constant time.
+// seconds at every star and every rescan. This set answers in logarithmic time, ordered rather than
+// hashed: the ids come from a file anyone can write, and JUCE's string hash is a plain polynomial
+// for which thousands of colliding ids are easy to make (16,384 of them took sixteen seconds).
 //
 // A value: built where the entries are marked, on the thread that marks them.
 class FavouriteSet
@@ -20,10 +21,5 @@ public:
     bool contains (const juce::String& id) const;
 
 private:
-    struct Hash
-    {
-        size_t operator() (const juce::String& text) const noexcept { return (size_t) text.hashCode64(); }
-    };
-
-    std::unordered_set<juce::String, Hash> ids;
+    std::set<juce::String> ids;
 };

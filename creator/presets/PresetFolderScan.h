@@ -4,7 +4,7 @@
 #include "creator/presets/PresetIndexCache.h"
 
 #include <atomic>
-#include <unordered_set>
+#include <set>
 #include <vector>
 
 // One scan of a presets folder and its "Quarantine" subfolder: what a refresh of the library learns
@@ -50,5 +50,5 @@ private:
     const juce::File presetsFolder, indexFile;
     const PresetFileSteps steps;
     Entries entries;
-    std::unordered_set<juce::String, PresetPathHash> userIds; // so a scan stays linear
+    std::set<juce::String> userIds; // so a scan stays n log n, whatever the names (see PresetIndexCache)
 };

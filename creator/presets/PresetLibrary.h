@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class PresetScanJob;
@@ -33,7 +32,6 @@ public:
     // The file-system steps the operations take (replaceable by tests), and what the index file says
     // about each user preset file.
     using FileSteps = PresetFileSteps;
-    using PathHash = PresetPathHash;
     using IndexCache = PresetIndexCache;
 
     // Whether a library takes over the scan another library of the process made of the same folder
