@@ -119,7 +119,7 @@ bool isSoundSettingsText (const juce::String& text)
 {
     const auto xml = parseGuardedXml (text);
 
-    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES") || xml->getNumChildElements() > maximumSettingsValues)
         return false;
 
     // JUCE parses a value again as XML when it saves the file and when a caller asks for the value

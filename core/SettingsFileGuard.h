@@ -26,8 +26,15 @@ struct SettingsFileCheck
 // Settings files are a few kilobytes; anything past this is not one of them.
 constexpr juce::int64 maximumSettingsFileBytes = 4 * 1024 * 1024;
 
-// True when JUCE's PropertiesFile can read the text (its XML form) safely: a "PROPERTIES" document
-// the guarded parse accepts, no value of which JUCE would later parse as unsafe XML.
+// JUCE's PropertiesFile looks a key up through every key before it when it reads the file, and links
+// each one to the end of a list when it writes it: time that grows with the square of the keys (a
+// file of 140,000 empty keys, under the size limit, took 48 s to read and six minutes to save). The
+// program keeps a few dozen keys; a file holding more than this many is not one of its files.
+constexpr int maximumSettingsValues = 4096;
+
+// True when JUCE's PropertiesFile can read the text (its XML form) safely and at once: a
+// "PROPERTIES" document the guarded parse accepts, of at most maximumSettingsValues values, no value
+// of which JUCE would later parse as unsafe XML.
 bool isSoundSettingsText (const juce::String& text);
 
 // Checks file; a file that is not a regular file, is larger than maximumSettingsFileBytes, is not

@@ -49,6 +49,15 @@ TEST (SettingsFileGuard, DamagedFilesAreSetAsideAndSoundOnesLeftAlone)
 
     const auto text = [] (juce::String content) { return [content] (const juce::File& f) { return f.replaceWithText (content); }; };
     const auto deep = [] (int levels) { return juce::String::repeatedString ("<a>", levels) + juce::String::repeatedString ("</a>", levels); };
+    const auto values = [] (int count)
+    {
+        juce::MemoryOutputStream out;
+
+        for (int i = 0; i < count; ++i)
+            out << "<VALUE name=\"k" << i << "\" val=\"\"/>";
+
+        return out.toString();
+    };
 
     const Row rows[] = {
         { "a file JUCE wrote, with a value kept as XML",
@@ -69,6 +78,8 @@ TEST (SettingsFileGuard, DamagedFilesAreSetAsideAndSoundOnesLeftAlone)
         { "a value holding escaped deep XML", text (properties ("<VALUE name=\"a\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 1000) + "\"/>")), true },
         { "a value of many references", text (properties ("<VALUE name=\"a\" val=\"" + juce::String::repeatedString ("&amp;", 60000) + "\"/>")), false },
         { "another root", text ("<OTHER><VALUE name=\"a\" val=\"1\"/></OTHER>"), true },
+        { "as many values as a settings file may hold", text (properties (values (maximumSettingsValues))), false },
+        { "one more", text (properties (values (maximumSettingsValues + 1))), true },
         { "not XML", text ("interfaceTheme=2"), true },
         { "empty", [] (const juce::File& f) { return f.create().wasOk(); }, true },
         { "not UTF-8", [] (const juce::File& f) { return f.replaceWithData ("<PROPERTIES>\xC0\xAF</PROPERTIES>", 27); }, true },
