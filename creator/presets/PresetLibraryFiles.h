@@ -72,9 +72,9 @@ juce::int64 readIntegerText (const juce::String& text);
 // The same, limited to the 32-bit range.
 int readInt32Text (const juce::String& text);
 
-// strings without its empty and white-space-only ones, in order. JUCE's removeEmptyStrings shifts the rest of the array
-// for each one it removes: a tag list or favourites file of a few megabytes holding mostly empty
-// entries took more than a minute.
+// strings without its empty and white-space-only ones, in order. JUCE's removeEmptyStrings shifts
+// the rest of the array for each one it removes: a tag list or favourites file of a few megabytes
+// holding mostly empty entries took more than a minute.
 juce::StringArray withoutEmptyStrings (const juce::StringArray& strings);
 
 // True when the file name ends in ".vortisane" in any letter case.

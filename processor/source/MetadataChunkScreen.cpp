@@ -19,6 +19,14 @@ bool isOneOf (int type, std::initializer_list<const char*> names) noexcept
     return false;
 }
 
+// Notes where a metadata chunk's contents lie; false once more than the screen takes are found, and
+// the walk ends there.
+bool keep (std::vector<juce::Range<juce::int64>>& found, juce::Range<juce::int64> contents)
+{
+    found.push_back (contents);
+    return found.size() <= MetadataChunkScreen::maximumMetadataChunks;
+}
+
 // Every chunk JUCE's WAV reader takes metadata from; "data", "fmt " and "ds64" are not among them.
 bool isWaveMetadataChunk (int type) noexcept
 {
@@ -57,12 +65,9 @@ void findWaveMetadataChunks (juce::InputStream& file, juce::int64 total, bool rf
         {
             next = dataLength >= total ? total : start + dataLength + (dataLength & 1);
         }
-        else if (isWaveMetadataChunk (type))
+        else if (isWaveMetadataChunk (type) && ! keep (found, { start, juce::jmin (start + length, total) }))
         {
-            found.push_back ({ start, juce::jmin (start + length, total) });
-
-            if (found.size() > MetadataChunkScreen::maximumMetadataChunks)
-                break;
+            break;
         }
 
         position = next;
@@ -83,13 +88,8 @@ void findAiffMetadataChunks (juce::InputStream& file, juce::int64 total, std::ve
         const auto start = position + 8;
         const auto end = start + length;
 
-        if (isAiffMetadataChunk (type))
-        {
-            found.push_back ({ start, juce::jmin (end, total) });
-
-            if (found.size() > MetadataChunkScreen::maximumMetadataChunks)
-                break;
-        }
+        if (isAiffMetadataChunk (type) && ! keep (found, { start, juce::jmin (end, total) }))
+            break;
 
         position = end + (end & 1);
     }
