@@ -43,6 +43,11 @@ float parseParameterValue (const juce::String& text, ParameterValueFormat format
     auto trimmed = text.trim();
     auto value = trimmed.getDoubleValue();
 
+    // JUCE's reader spells out not-a-number ("nan"), which no range can hold; like any other text
+    // without a number it reads as 0. An infinity stays: the range holds it at its end.
+    if (std::isnan (value))
+        value = 0.0;
+
     // What follows the number: its unit, or a "k" for thousands of hertz.
     const auto numberEnd = trimmed.indexOfAnyOf ("0123456789.") < 0
                                    ? 0

@@ -24,8 +24,10 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDescri
         case ParameterKind::percent:
             return std::make_unique<juce::AudioParameterFloat> (
                     id, row.name, juce::NormalisableRange<float> (r.minimum, r.maximum, r.interval, r.skew), row.defaultValue,
-                    juce::AudioParameterFloatAttributes().withLabel (row.label).withStringFromValueFunction (
-                            [] (float value, int) { return juce::String (value, 1) + "%"; }));
+                    juce::AudioParameterFloatAttributes()
+                            .withLabel (row.label)
+                            .withStringFromValueFunction ([] (float value, int) { return juce::String (value, 1) + "%"; })
+                            .withValueFromStringFunction ([] (const juce::String& text) { return parseParameterValue (text, { "%", 1 }); }));
 
         case ParameterKind::continuous:
         {

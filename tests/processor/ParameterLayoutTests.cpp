@@ -155,6 +155,30 @@ TEST (ParameterLayoutTexts, PlainFloatsShowTheirUnitAndReadTheirTextBack)
     }
 }
 
+// A host hands what its user typed to the parameter and sets the value it gets back: every text, even
+// one that spells out not-a-number or an infinity, reads as a value within the parameter's range.
+TEST (ParameterLayoutTexts, EveryTypedTextReadsAsAValueWithinTheRange)
+{
+    auto processor = makePluginProcessor();
+
+    for (const auto* id : { "input", "mix", "ringFreq", "delayTime", "tone", "output", "standaloneTempo" })
+    {
+        auto* parameter = processor->getParameterState().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+
+        for (const auto* text : { "nan", "NaN %", "-nan", "inf", "-inf", "1e999 Hz", "", "garbage" })
+        {
+            const auto normalised = parameter->getValueForText (text);
+            EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << id << " '" << text << "' reads as " << normalised;
+        }
+
+        // Text without a number, "nan" among them, reads as 0, the framework's own reading.
+        const auto zero = parameter->getValueForText ("0");
+        EXPECT_EQ (parameter->getValueForText ("nan"), zero) << id;
+        EXPECT_EQ (parameter->getValueForText ("garbage"), zero) << id;
+    }
+}
+
 // Every text a plain float shows reads back to within the text's last decimal.
 TEST (ParameterLayoutTexts, PlainFloatTextsRoundTripAcrossTheRange)
 {
