@@ -55,12 +55,17 @@ bool VortisaneAudioProcessor::hasUnrecordedEdits() const
     return history.size() > 0 && settledSound.differs (rawParameterValues, macroLockMask.load());
 }
 
+void VortisaneAudioProcessor::recordHandEdits()
+{
+    if (hasUnrecordedEdits())
+        pushStateHistory (captureStateSnapshot());
+}
+
 bool VortisaneAudioProcessor::undo()
 {
     // Knob turns and lock clicks push no step; an undo that left them behind would lose them for good.
     // Recorded first, they become the step that redo brings back.
-    if (hasUnrecordedEdits())
-        pushStateHistory (captureStateSnapshot());
+    recordHandEdits();
 
     juce::ValueTree snapshot;
 

@@ -20,6 +20,7 @@ bool VortisaneAudioProcessor::revertPresetExperiment()
     if (! workspace.getPresetExperiment().isActive())
         return false;
 
+    recordHandEdits();
     applyStateSnapshot (
             workspace.getPresetExperiment().makeRevertState (isPresetLevelLocked(), parameters.state.getProperty ("recentPresetHistory")));
 

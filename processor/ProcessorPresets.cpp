@@ -21,6 +21,7 @@ bool VortisaneAudioProcessor::loadPresetFile (const juce::File& file, juce::Stri
     if (! readPresetFile (file, getParameterState().state.getType(), tree, message))
         return false;
 
+    recordHandEdits();
     preparePresetTreeForApplying (tree, getParameterState(), isPresetLevelLocked());
     applyStateSnapshot (tree);
 
@@ -63,6 +64,7 @@ bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String&
     for (auto& entry : session.history)
         replaceNonFiniteParameterValues (entry, getParameterState());
 
+    recordHandEdits();
     getQuarnSessionStore().set (session);
 
     variation.adoptSession (session);

@@ -92,6 +92,8 @@ void VortisaneAudioProcessor::setParameterById (const juce::String& parameterId,
 
 void VortisaneAudioProcessor::applyFactoryProgram (size_t index)
 {
+    recordHandEdits();
+
     const auto& program = getFactoryProgram (index);
     currentProgram = static_cast<int> (index);
 

@@ -21,6 +21,7 @@ void VortisaneAudioProcessor::generateVariants (uint32_t seed, float amount, con
 
 void VortisaneAudioProcessor::mutate (uint32_t seed, float amount, const juce::StringArray& lockedIds)
 {
+    recordHandEdits();
     const auto locked = takeLockedIds (lockedIds);
     const auto variant = variation.mutate (captureStateSnapshot(), seed, amount, locked);
     applyStateSnapshot (variant);
@@ -32,6 +33,7 @@ bool VortisaneAudioProcessor::restoreBaseline()
     if (! variation.getBaseline().isValid())
         return false;
 
+    recordHandEdits();
     const auto baseline = variation.getBaseline();
     applyStateSnapshot (baseline);
     pushStateHistory (captureStateSnapshot());
@@ -43,6 +45,7 @@ bool VortisaneAudioProcessor::selectVariant (int index)
     if (static_cast<unsigned int> (index) >= static_cast<unsigned int> (variation.getVariantCount()))
         return false;
 
+    recordHandEdits();
     const auto variant = variation.getVariants()[static_cast<size_t> (index)];
     applyStateSnapshot (variant);
     pushStateHistory (captureStateSnapshot());
@@ -52,6 +55,7 @@ bool VortisaneAudioProcessor::selectVariant (int index)
 void VortisaneAudioProcessor::generateQuarn (uint32_t seed, vortisane::QuarnPersonality personality, float chaosPercent,
                                              const juce::StringArray& lockedIds, bool reducedMotion, bool fromSessionBaseline)
 {
+    recordHandEdits();
     const auto locked = takeLockedIds (lockedIds);
 
     // Only AUTO reads the loaded source's analysis.
@@ -72,6 +76,7 @@ bool VortisaneAudioProcessor::auditionQuarnVariant (int index)
 
     if (variant.isValid())
     {
+        recordHandEdits();
         applyStateSnapshot (variant);
         pushStateHistory (variant);
     }
@@ -89,6 +94,7 @@ bool VortisaneAudioProcessor::keepQuarnVariant()
     // The variant as stored, so edits made while auditioning it are replaced.
     if (kept.isValid())
     {
+        recordHandEdits();
         applyStateSnapshot (kept);
         pushStateHistory (kept);
     }
@@ -103,6 +109,7 @@ bool VortisaneAudioProcessor::restoreQuarnBaseline()
     if (! session.baseline.isValid())
         return false;
 
+    recordHandEdits();
     applyStateSnapshot (session.baseline);
     pushStateHistory (session.baseline);
     return true;

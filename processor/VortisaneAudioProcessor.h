@@ -371,6 +371,11 @@ private:
     // True when parameter values or the lock word changed since the current undo entry became current.
     bool hasUnrecordedEdits() const;
 
+    // Pushes the live sound when it holds unrecorded edits. Every step that replaces the sound calls it
+    // first: the step pushes only its result, and undo would otherwise go from there straight back
+    // past the edits.
+    void recordHandEdits();
+
     // A restored tree installed as the live state, with the program index and lock word it carries.
     void restoreHostState (juce::ValueTree tree);
 

@@ -185,12 +185,9 @@ void QuarnSurfaceActions::refreshQuarnVariantButtons()
 
 void QuarnSurfaceActions::restoreQuarnBefore()
 {
-    const auto session = processor.getQuarnSession();
-    if (! session.baseline.isValid())
+    if (! processor.restoreQuarnBaseline())
         return;
 
-    processor.applyStateSnapshot (session.baseline);
-    processor.pushStateHistory (session.baseline);
     state.activeVariant = -1;
     feedback.setStatusMessage ("BEFORE ACTIVE / EXACT QUARN BASELINE RESTORED", 105);
     refreshQuarnVariantButtons();

@@ -54,9 +54,21 @@ void PrintTo (const UndoCase& c, std::ostream* os)
     *os << c.name << " / edit " << static_cast<int> (c.edit);
 }
 
+// What the editor hands a generating step: its knobs' locks, which are the processor's.
+juce::StringArray currentLocks (VortisaneAudioProcessor& processor)
+{
+    juce::StringArray locked;
+
+    for (const auto& id : lockableParameterIds())
+        if (processor.isParameterLocked (id))
+            locked.add (id);
+
+    return locked;
+}
+
 void pickVariant (VortisaneAudioProcessor& processor, int index)
 {
-    processor.generateVariants (41u, 0.7f, { "tone" });
+    processor.generateVariants (41u, 0.7f, currentLocks (processor));
     ASSERT_TRUE (processor.selectVariant (index));
 }
 
@@ -73,6 +85,17 @@ void loadSavedPreset (VortisaneAudioProcessor& processor)
     ASSERT_TRUE (processor.loadPresetFile (file, message)) << message;
 }
 
+void pasteDna (VortisaneAudioProcessor& processor)
+{
+    auto writer = makePluginProcessor();
+    setPlainValue (*writer, "fold", 77.0f);
+    writer->generateQuarn (0x5EED1234u, vortisane::QuarnPersonality::Melt, 55.0f, {}, false, false);
+    juce::String message;
+    const auto dna = writer->exportDna (message);
+    ASSERT_TRUE (dna.isNotEmpty()) << message;
+    ASSERT_TRUE (processor.importDna (dna, message)) << message;
+}
+
 std::vector<UndoCase> undoCases()
 {
     const std::pair<const char*, std::function<void (VortisaneAudioProcessor&)>> steps[] {
@@ -80,10 +103,11 @@ std::vector<UndoCase> undoCases()
         { "B2", [] (VortisaneAudioProcessor& p) { pickVariant (p, 1); } },
         { "B3", [] (VortisaneAudioProcessor& p) { pickVariant (p, 2); } },
         { "B4", [] (VortisaneAudioProcessor& p) { pickVariant (p, 3); } },
-        { "mutate", [] (VortisaneAudioProcessor& p) { p.mutate (52u, 0.8f, { "tone" }); } },
+        { "mutate", [] (VortisaneAudioProcessor& p) { p.mutate (52u, 0.8f, currentLocks (p)); } },
         { "factory program", [] (VortisaneAudioProcessor& p) { p.setCurrentProgram (15); } },
         { "preset file", [] (VortisaneAudioProcessor& p) { loadSavedPreset (p); } },
-        { "quarn", [] (VortisaneAudioProcessor& p) { p.generateQuarn (63u, vortisane::QuarnPersonality::Void, 45.0f, { "tone" }, false, false); } },
+        { "quarn", [] (VortisaneAudioProcessor& p) { p.generateQuarn (63u, vortisane::QuarnPersonality::Void, 45.0f, currentLocks (p), false, false); } },
+        { "dna", [] (VortisaneAudioProcessor& p) { pasteDna (p); } },
     };
 
     std::vector<UndoCase> cases;
@@ -146,6 +170,78 @@ TEST_P (UndoAfterStep, HandEditsBecomeTheStepThatRedoBringsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P (StepsAndEdits, UndoAfterStep, ::testing::ValuesIn (undoCases()));
+
+// Edits made before a step: the step replaces the sound, so it must record them first, or undo would
+// skip from the step straight back past them and they would be gone for good.
+class StepAfterEdits : public ::testing::TestWithParam<UndoCase>
+{
+};
+
+TEST_P (StepAfterEdits, UndoOfTheStepReturnsToTheEditedSound)
+{
+    const auto& c = GetParam();
+    auto processor = makePluginProcessor();
+
+    setPlainValue (*processor, "drive", 20.0f);
+    setPlainValue (*processor, "delay", 30.0f);
+    processor->setMacroLocks ({ "tone" });
+    processor->pushStateHistory (processor->captureStateSnapshot());
+    const auto recorded = soundOf (*processor);
+
+    if (c.edit == Edit::knob || c.edit == Edit::knobAndLockClick)
+        setPlainValue (*processor, "drive", 45.8f);
+
+    if (c.edit == Edit::lockClick || c.edit == Edit::knobAndLockClick)
+        processor->setMacroLocks ({ "tone", "crush" });
+
+    const auto edited = soundOf (*processor);
+    const bool handEdited = c.edit != Edit::none;
+
+    c.step (*processor);
+    const auto afterStep = soundOf (*processor);
+    ASSERT_FALSE (differences (edited, afterStep).isEmpty()) << "the step changed nothing";
+
+    ASSERT_TRUE (processor->undo());
+    EXPECT_EQ (differences (edited, soundOf (*processor)), "") << "undo of the step";
+
+    if (handEdited)
+    {
+        ASSERT_TRUE (processor->undo());
+        EXPECT_EQ (differences (recorded, soundOf (*processor)), "") << "undo of the edits";
+        ASSERT_TRUE (processor->redo());
+        EXPECT_EQ (differences (edited, soundOf (*processor)), "") << "redo of the edits";
+    }
+
+    ASSERT_TRUE (processor->redo());
+    EXPECT_EQ (differences (afterStep, soundOf (*processor)), "") << "redo of the step";
+    EXPECT_FALSE (processor->canRedo());
+}
+
+INSTANTIATE_TEST_SUITE_P (StepsAndEdits, StepAfterEdits, ::testing::ValuesIn (undoCases()));
+
+// In a Quarn session: a variant auditioned and then tweaked, and another step taken from there.
+TEST (UndoHandEdits, ATweakedAuditionSurvivesTheNextQuarnStep)
+{
+    const std::pair<const char*, std::function<bool (VortisaneAudioProcessor&)>> steps[] {
+        { "audition", [] (VortisaneAudioProcessor& p) { return p.auditionQuarnVariant (2); } },
+        { "keep", [] (VortisaneAudioProcessor& p) { return p.keepQuarnVariant(); } },
+        { "before", [] (VortisaneAudioProcessor& p) { return p.restoreQuarnBaseline(); } },
+    };
+
+    for (const auto& [name, step] : steps)
+    {
+        auto processor = makePluginProcessor();
+        processor->generateQuarn (63u, vortisane::QuarnPersonality::Void, 45.0f, {}, false, false);
+        ASSERT_TRUE (processor->auditionQuarnVariant (1)) << name;
+        setPlainValue (*processor, "drive", 45.8f);
+        const auto tweaked = soundOf (*processor);
+
+        ASSERT_TRUE (step (*processor)) << name;
+        ASSERT_FALSE (differences (tweaked, soundOf (*processor)).isEmpty()) << name << " changed nothing";
+        ASSERT_TRUE (processor->undo()) << name;
+        EXPECT_EQ (differences (tweaked, soundOf (*processor)), "") << name;
+    }
+}
 
 TEST (UndoHandEdits, TheIssuedExampleKeepsTheTurnedDrive)
 {
