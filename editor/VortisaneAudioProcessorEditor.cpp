@@ -538,6 +538,7 @@ void VortisaneAudioProcessorEditor::configureProjectAndTransportControls()
     captureLengthBox.addItemList ({ "1 BAR", "2 BARS", "4 BARS", "8 BARS", "16 BARS" }, 1);
     // 4 BARS for a new processor; one that restored a project before the window opened shows its length.
     shownCaptureBars = processorRef.getCaptureBars();
+    toldInterruptedCaptures = processorRef.getInterruptedCaptureCount();
     captureLengthBox.setSelectedId (TransportActions::captureLengthIdForBars (shownCaptureBars), juce::sendNotificationAsync);
     captureLengthBox.setTooltip ("Beat-aligned capture length; a four-second effect tail is appended");
 
@@ -1027,6 +1028,13 @@ void VortisaneAudioProcessorEditor::applyStandaloneTransport()
     {
         shownCaptureBars = bars;
         captureLengthBox.setSelectedId (TransportActions::captureLengthIdForBars (bars), juce::dontSendNotification);
+    }
+
+    // A capture that the audio device's restart ended would otherwise just vanish from the window.
+    if (const auto interrupted = processorRef.getInterruptedCaptureCount(); interrupted != toldInterruptedCaptures)
+    {
+        toldInterruptedCaptures = interrupted;
+        setStatusMessage ("CAPTURE CANCELLED / THE AUDIO DEVICE RESTARTED", 105);
     }
 
     saveProject.setButtonText (processorRef.isStateDirty() ? "SAVE PROJECT *" : "SAVE PROJECT");

@@ -341,6 +341,8 @@ private:
     bool momentMenuHasSource = false;
     // The processor's capture length the capture-length box last showed.
     int shownCaptureBars = 0;
+    // The processor's count of captures a device restart ended, as last told in the status line.
+    uint32_t toldInterruptedCaptures = 0;
     AutosaveFailureHold autosaveFailureHold;
     // 61 to 63: the advisor worker, the request and report of the last run, the applied advice and the
     // start-up offer live in advisorActions.

@@ -196,6 +196,8 @@ public:
     bool isCaptureComplete() const noexcept { return recorders.getCapture().isComplete(); }
     uint64_t getCaptureNumber() const noexcept { return recorders.getCapture().getCaptureNumber(); }
     void cancelCapture() { recorders.getCapture().cancel(); }
+    // Counts the captures that ended unfinished because the audio device or host prepared again.
+    uint32_t getInterruptedCaptureCount() const noexcept { return recorders.getInterruptedCaptures(); }
 
     // A copy of the finished capture (loop and tail) with the loudness match applied; an empty buffer
     // (no channels, no samples) while there is none or a capture is recording. Export jobs are handed

@@ -7,6 +7,13 @@ void OutputRecorders::prepare (double sampleRate, int channels, int maximumBlock
 
     dryBuffer.clear();
     keepThat.prepare (sampleRate, channels);
+
+    // The audio thread is not running while the host prepares, so the cancel does not wait.
+    if (capture.isCapturing())
+    {
+        capture.cancel();
+        ++interruptedCaptures;
+    }
 }
 
 void OutputRecorders::holdDry (const juce::AudioBuffer<float>& input) noexcept

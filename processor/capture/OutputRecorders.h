@@ -5,6 +5,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+#include <cstdint>
+
 // What records the program's output beside the input it came from: the capture and the Keep That
 // history, and the copy of each block from before the engine that both take as the dry side. Owning
 // all three here makes "a new source or range ends capture and Keep That" one call.
@@ -16,8 +19,14 @@ class OutputRecorders
 {
 public:
     // Sizes the dry copy for blocks of up to maximumBlock samples and resizes an allocated Keep That
-    // history to the rate, emptied.
+    // history to the rate, emptied. A capture still recording ends here: the device or host that
+    // prepares again has stopped the source's playback and may change the rate or the channels, so
+    // the rest of its bars would be silence or sound made at another rate under the first one's
+    // header. A finished capture stays.
     void prepare (double sampleRate, int channels, int maximumBlock);
+
+    // How many recording captures a prepare has ended since construction.
+    uint32_t getInterruptedCaptures() const noexcept { return interruptedCaptures.load(); }
 
     // Copies the block as it enters the engine; a cleared block is held as silence. Channels and
     // samples beyond the prepared ones are not held.
@@ -40,4 +49,5 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     CaptureRecorder capture;
     KeepThatHistory keepThat;
+    std::atomic<uint32_t> interruptedCaptures { 0 };
 };

@@ -438,6 +438,67 @@ TEST (Capture, CancellingAndNewSourcesOrRangesForgetTheCapture)
     }
 }
 
+// The audio device restarting (a new rate or buffer size, a server that came back) or a host preparing
+// again stops the source's playback: a capture still recording would fill the rest of its bars with
+// silence, or with sound made at the new rate under the first rate's header, and then offer that as
+// complete. It ends unfinished, and the count tells the window; a finished capture stays.
+TEST (Capture, PreparingAgainEndsARecordingCaptureAndKeepsAFinishedOne)
+{
+    struct Row
+    {
+        const char* what;
+        double rate;
+        int block;
+    };
+
+    const Row rows[] { { "the same device again", 8000.0, 4000 }, { "another rate", 16000.0, 4000 }, { "another block size", 8000.0, 1000 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+
+        for (const auto finished : { false, true })
+        {
+            CallbackRig rig (8000.0, 4000);
+            rig.processor->publishLoadedSample (makeConstantSample (80000, 0.5f, 8000.0));
+
+            juce::String message;
+            ASSERT_TRUE (rig.processor->startCapture (1, false, message));
+
+            if (finished)
+                rig.runUntilCaptureEnds();
+            else
+                rig.run (4000);
+
+            const auto loopSamples = rig.access.captureRecorder().getLoopSamples();
+            rig.processor->prepareToPlay (row.rate, row.block);
+
+            EXPECT_FALSE (rig.processor->isCapturing());
+            EXPECT_EQ (rig.processor->isCaptureComplete(), finished);
+            EXPECT_EQ (rig.processor->getInterruptedCaptureCount(), finished ? 0u : 1u);
+
+            // Playing on at the new settings never completes the ended capture.
+            rig.processor->play();
+            for (int i = 0; i < 40; ++i)
+                rig.run (row.block);
+
+            EXPECT_EQ (rig.processor->isCaptureComplete(), finished);
+
+            if (finished)
+            {
+                EXPECT_EQ (rig.processor->buildMatchedCapture().getNumSamples(), loopSamples);
+                EXPECT_EQ (rig.processor->getCaptureSampleRate(), 8000.0);
+            }
+            else
+            {
+                EXPECT_EQ (rig.processor->buildMatchedCapture().getNumChannels(), 0);
+                ASSERT_TRUE (rig.processor->startCapture (1, false, message)) << message;
+                EXPECT_EQ (rig.processor->getCaptureSampleRate(), row.rate);
+            }
+        }
+    }
+}
+
 //==============================================================================
 // A failed export used to write straight into the target: the old file was truncated before the
 // failure and a broken WAV was left in its place.
