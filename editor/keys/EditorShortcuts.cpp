@@ -39,8 +39,18 @@ bool EditorShortcuts::handle (const juce::KeyPress& key)
     }
 
     const auto standalone = processor.isStandalone();
+    const auto space = code == juce::KeyPress::spaceKey && ! shift && ! ctrl && ! alt;
+    const auto arrow = code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey;
 
-    if (code == juce::KeyPress::spaceKey && ! shift && ! ctrl && ! alt && standalone)
+    // A capture records the source as it plays from the range start: like PLAY, PAUSE, STOP and the
+    // range controls, the keys leave the playhead alone until it ends.
+    if ((space || arrow) && standalone && processor.isCapturing())
+    {
+        feedback.setStatusMessage ("CAPTURE RUNNING / ESCAPE CANCELS IT", 105);
+        return true;
+    }
+
+    if (space && standalone)
     {
         if (processor.isPlaying())
             processor.pause();
@@ -51,7 +61,7 @@ bool EditorShortcuts::handle (const juce::KeyPress& key)
         return true;
     }
 
-    if ((code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey) && standalone)
+    if (arrow && standalone)
     {
         const auto right = code == juce::KeyPress::rightKey;
         processor.seekSource (processor.getPlaybackPosition() + (right ? 0.05 : -0.05));

@@ -184,6 +184,58 @@ TEST (EditorShortcuts, EscapeCancelsARunningCaptureAndIsOtherwisePassedOn)
     EXPECT_FALSE (press (window, juce::KeyPress::escapeKey));
 }
 
+// PLAY, PAUSE, STOP and the range controls are disabled while a capture records the source from its
+// range start; Space paused it and the arrows moved it, and the capture recorded silence or a jump
+// to its end and called that complete.
+TEST (EditorShortcuts, TransportKeysLeaveARunningCaptureAlone)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    loadAndWait (window, *processor, "capture-keys.wav");
+    window.focus (window.editor());
+
+    juce::String message;
+    ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
+    processBlock (*processor);
+    ASSERT_TRUE (processor->isPlaying());
+
+    for (const auto code : { (int) juce::KeyPress::spaceKey, (int) juce::KeyPress::rightKey, (int) juce::KeyPress::leftKey })
+    {
+        const auto before = processor->getPlaybackPosition();
+        window.editor().setStatusMessage ({}, 0);
+        EXPECT_TRUE (press (window, code)) << code;
+        EXPECT_EQ (window.access().statusMessage(), "CAPTURE RUNNING / ESCAPE CANCELS IT") << code;
+        EXPECT_TRUE (processor->isPlaying()) << code;
+        EXPECT_TRUE (processor->isCapturing()) << code;
+        processBlock (*processor);
+        EXPECT_NEAR (processor->getPlaybackPosition() - before, 512.0 / (48000.0 * 4), 1.0e-6) << code;
+    }
+
+    // Once it has ended the keys play and seek again.
+    EXPECT_TRUE (press (window, juce::KeyPress::escapeKey));
+    EXPECT_TRUE (press (window, juce::KeyPress::spaceKey));
+    EXPECT_FALSE (processor->isPlaying());
+}
+
+// The audio device restarting ends a recording capture; the window says so instead of just dropping it.
+TEST (EditorShortcuts, ACaptureEndedByTheDevicesRestartIsToldInTheStatusLine)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    loadAndWait (window, *processor, "capture-restart.wav");
+
+    juce::String message;
+    ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
+    processBlock (*processor);
+    window.tick();
+    EXPECT_NE (window.access().statusMessage(), "CAPTURE CANCELLED / THE AUDIO DEVICE RESTARTED");
+
+    processor->prepareToPlay (44100.0, 256);
+    window.tick();
+    EXPECT_FALSE (processor->isCapturing());
+    EXPECT_EQ (window.access().statusMessage(), "CAPTURE CANCELLED / THE AUDIO DEVICE RESTARTED");
+}
+
 TEST (EditorShortcuts, AltFTogglesTheSelectedPresetsFavourite)
 {
     auto processor = makePreparedProcessor (false);
