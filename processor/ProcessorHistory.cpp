@@ -2,6 +2,29 @@
 
 #include "processor/state/HostStateCodec.h"
 
+namespace
+{
+// True when both snapshots hold the same parameter values and lock word; names, metadata and marks
+// aside.
+bool holdTheSameSound (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto locks = [] (const juce::ValueTree& t) { return static_cast<juce::int64> (t.getProperty ("macroLocks", juce::int64 { 0 })); };
+
+    if (locks (a) != locks (b))
+        return false;
+
+    for (const auto* id : parameterIdTable)
+    {
+        const auto value = [id] (const juce::ValueTree& t) { return static_cast<float> (static_cast<double> (t.getChildWithProperty ("id", id).getProperty ("value"))); };
+
+        if (value (a) != value (b))
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
 juce::ValueTree VortisaneAudioProcessor::captureStateSnapshot()
 {
     // copyState flushes the live parameter values into the tree and deep-copies it under the
@@ -48,6 +71,24 @@ void VortisaneAudioProcessor::pushStateHistory (const juce::ValueTree& snapshot)
     // What is live now is what this step stands for; the edits after it are still to come.
     if (snapshot.isValid())
         settledSound.remember (rawParameterValues, macroLockMask.load());
+}
+
+void VortisaneAudioProcessor::refillStateHistory (const std::vector<juce::ValueTree>& steps)
+{
+    history.clear();
+
+    for (const auto& step : steps)
+        history.push (step);
+
+    // The sound installed is the current step: a session's steps end with its last audition, which
+    // Before, a knob turn or a lock click may have left since; undo then goes back to that audition
+    // and redo comes back here.
+    auto live = captureStateSnapshot();
+
+    if (steps.empty() || ! holdTheSameSound (steps.back(), live))
+        history.push (live);
+
+    settledSound.remember (rawParameterValues, macroLockMask.load());
 }
 
 bool VortisaneAudioProcessor::hasUnrecordedEdits() const

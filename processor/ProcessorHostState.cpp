@@ -155,13 +155,7 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
         variation.setSeed (session.seed);
     }
 
-    history.clear();
-
-    if (sessionRead && ! session.history.empty())
-        for (const auto& entry : session.history)
-            pushStateHistory (entry);
-    else
-        pushStateHistory (captureStateSnapshot());
+    refillStateHistory (sessionRead ? session.history : std::vector<juce::ValueTree> {});
 
     unsavedChanges.startClean();
 }

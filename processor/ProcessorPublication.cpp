@@ -69,13 +69,7 @@ void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& pu
 
     variation.setSeed (project.mutationSeed);
 
-    history.clear();
-
-    if (! project.session.history.empty())
-        for (const auto& entry : project.session.history)
-            pushStateHistory (entry);
-    else
-        pushStateHistory (captureStateSnapshot());
+    refillStateHistory (project.session.history);
 }
 
 void VortisaneAudioProcessor::clearSource()

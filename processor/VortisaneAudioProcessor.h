@@ -373,6 +373,9 @@ private:
     // True when parameter values or the lock word changed since the current undo entry became current.
     bool hasUnrecordedEdits() const;
 
+    // Replaces the history with a restored session's steps (oldest first) and the installed sound.
+    void refillStateHistory (const std::vector<juce::ValueTree>& steps);
+
     // Pushes the live sound when it holds unrecorded edits. Every step that replaces the sound calls it
     // first: the step pushes only its result, and undo would otherwise go from there straight back
     // past the edits.

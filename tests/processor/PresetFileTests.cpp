@@ -120,8 +120,10 @@ TEST (PresetFile, SavedSoundLoadsBackWithItsLocksAndNothingElseChangesOnSave)
     EXPECT_EQ (processor->getVariantCount(), 0);
     EXPECT_FALSE (processor->getQuarnSession().isComplete());
 
+    // The edits made before the load are a step of their own, then the loaded sound.
     ProcessorTestAccess access (*processor);
-    ASSERT_EQ (access.history().size(), historyBefore + 1);
+    ASSERT_EQ (access.history().size(), historyBefore + 2);
+    EXPECT_EQ (nodeValue (access.history().entry (access.history().size() - 2), "drive"), 3.0);
     EXPECT_EQ (nodeValue (access.history().entry (access.history().size() - 1), "drive"), 71.0);
 
     // A file without a lock word releases every lock.

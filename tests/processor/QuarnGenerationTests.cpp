@@ -117,6 +117,9 @@ TEST (QuarnGeneration, GenerationAuditionsVariantZeroAsOneUndoStep)
     auto processor = makePluginProcessor();
     shapeSound (*processor);
     ProcessorTestAccess access (*processor);
+    // The shaped sound with the lock the editor passes, as a step of its own.
+    processor->setMacroLocks ({ "mix" });
+    processor->pushStateHistory (processor->captureStateSnapshot());
 
     const auto before = processor->captureStateSnapshot();
     const auto historySize = access.history().size();
@@ -180,23 +183,25 @@ TEST (QuarnGeneration, AuditionKeepAndBeforeEachAddOneUndoStep)
     EXPECT_EQ (processor->getQuarnSession().history.size(), 4u);
     EXPECT_TRUE (changedIds (session.variants[2], processor->captureStateSnapshot()).isEmpty());
 
-    // Keeping replaces an edit made while auditioning with the stored variant.
+    // Keeping replaces an edit made while auditioning with the stored variant; the edit is recorded first.
     setPlainValue (*processor, "crush", 1.0f);
     ASSERT_TRUE (processor->keepQuarnVariant());
-    EXPECT_EQ (access.history().size(), historySize + 3);
+    EXPECT_EQ (access.history().size(), historySize + 4);
     EXPECT_TRUE (changedIds (session.variants[2], processor->captureStateSnapshot()).isEmpty());
     EXPECT_EQ (processor->getQuarnSession().keptVariant, 2);
     EXPECT_EQ (processor->getQuarnSession().dnaId, hashTreeXmlHex (session.variants[2]));
 
     ASSERT_TRUE (processor->restoreQuarnBaseline());
-    EXPECT_EQ (access.history().size(), historySize + 4);
+    EXPECT_EQ (access.history().size(), historySize + 5);
     EXPECT_TRUE (changedIds (before, processor->captureStateSnapshot()).isEmpty());
     EXPECT_EQ (processor->getQuarnSession().selectedVariant, 2);
     EXPECT_EQ (processor->getQuarnSession().history.size(), 4u);
 
-    // Undo walks back through the steps: the kept variant, then the auditions.
+    // Undo walks back through the steps: the kept variant, the edited audition, then the auditions.
     ASSERT_TRUE (processor->undo());
     EXPECT_TRUE (changedIds (session.variants[2], processor->captureStateSnapshot()).isEmpty());
+    ASSERT_TRUE (processor->undo());
+    EXPECT_NEAR (plainValue (*processor, "crush"), 1.0f, 1.0e-4f);
     ASSERT_TRUE (processor->undo());
     ASSERT_TRUE (processor->undo());
     ASSERT_TRUE (processor->undo());

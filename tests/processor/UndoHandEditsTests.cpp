@@ -243,6 +243,45 @@ TEST (UndoHandEdits, ATweakedAuditionSurvivesTheNextQuarnStep)
     }
 }
 
+// A host state holding a Quarn session brings the session's steps back as the undo history. The
+// restored sound is the current step: undo leaves it for the step before and redo returns to it,
+// whether it was an audition, Before or an audition turned by hand when the host saved it.
+TEST (UndoHandEdits, ARestoredSessionsSoundIsItsCurrentStep)
+{
+    const std::pair<const char*, std::function<void (VortisaneAudioProcessor&)>> lastActs[] {
+        { "audition", [] (VortisaneAudioProcessor& p) { ASSERT_TRUE (p.auditionQuarnVariant (2)); } },
+        { "before", [] (VortisaneAudioProcessor& p) { ASSERT_TRUE (p.restoreQuarnBaseline()); } },
+        { "turned", [] (VortisaneAudioProcessor& p) { setPlainValue (p, "drive", 77.7f); } },
+        { "locked", [] (VortisaneAudioProcessor& p) { p.setMacroLocks ({ "crush" }); } },
+    };
+
+    for (const auto& [name, act] : lastActs)
+    {
+        SCOPED_TRACE (name);
+        auto saver = makePluginProcessor();
+        saver->generateQuarn (63u, vortisane::QuarnPersonality::Void, 45.0f, {}, false, false);
+        ASSERT_TRUE (saver->auditionQuarnVariant (1));
+        act (*saver);
+        const auto saved = soundOf (*saver);
+
+        juce::MemoryBlock blob;
+        saver->getStateInformation (blob);
+        auto restored = makePluginProcessor();
+        restored->setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_EQ (differences (saved, soundOf (*restored)), "");
+        EXPECT_FALSE (restored->canRedo());
+
+        ASSERT_TRUE (restored->canUndo());
+        ASSERT_TRUE (restored->undo());
+        EXPECT_NE (differences (saved, soundOf (*restored)), "") << "undo changed nothing";
+
+        while (restored->canRedo())
+            ASSERT_TRUE (restored->redo());
+
+        EXPECT_EQ (differences (saved, soundOf (*restored)), "") << "redo did not come back to the restored sound";
+    }
+}
+
 TEST (UndoHandEdits, TheIssuedExampleKeepsTheTurnedDrive)
 {
     auto processor = makePluginProcessor();

@@ -216,6 +216,9 @@ TEST (Variation, EachVariantOrBaselineChoiceIsOneUndoStep)
 {
     auto processor = makePluginProcessor();
     shapeSound (*processor);
+    // The shaped sound with the lock the editor passes, as a step of its own.
+    processor->setMacroLocks ({ "tone" });
+    processor->pushStateHistory (processor->captureStateSnapshot());
     processor->generateVariants (21u, 0.6f, { "tone" });
 
     ProcessorTestAccess access (*processor);

@@ -79,7 +79,8 @@ TEST (HostStateSession, BlobHoldsRangeSocialVideoAndSessionAndRoundTripsThemClea
     const auto restored = target->getQuarnSession();
     ASSERT_TRUE (restored.isComplete());
     EXPECT_EQ (restored.history.size(), session.history.size());
-    EXPECT_EQ (ProcessorTestAccess (*target).history().size(), session.history.size());
+    // The session's steps and then the restored sound, whose lock word its last audition did not have.
+    EXPECT_EQ (ProcessorTestAccess (*target).history().size(), session.history.size() + 1);
     EXPECT_EQ (ProcessorTestAccess (*target).variation().getSeed(), session.seed);
     EXPECT_FALSE (target->getParameterState().state.getChildWithName ("VORTISANE_QUARN_SESSION").isValid());
     EXPECT_FALSE (target->isStateDirty());

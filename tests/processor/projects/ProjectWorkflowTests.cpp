@@ -108,7 +108,8 @@ TEST (ProjectWorkflow, ASavedProjectReopensWithSoundRangeSettingsSessionAndSourc
     ASSERT_TRUE (restored.isComplete());
     EXPECT_EQ (restored.seed, session.seed);
     EXPECT_EQ (restored.history.size(), session.history.size());
-    EXPECT_EQ (ProcessorTestAccess (*reopened).history().size(), session.history.size());
+    // The session's steps and then the opened sound, whose lock word its last audition did not have.
+    EXPECT_EQ (ProcessorTestAccess (*reopened).history().size(), session.history.size() + 1);
     EXPECT_EQ (ProcessorTestAccess (*reopened).variation().getVariants().size(), 4u);
     EXPECT_FALSE (reopened->isStateDirty()) << "a project opened from its own file is clean";
     EXPECT_EQ (reopened->getRecentProjects()[0], file.getFullPathName());
