@@ -64,9 +64,21 @@ void VortisaneAudioProcessor::applyStateSnapshot (const juce::ValueTree& snapsho
         reconcileWorkflowRestoreMarks (snapshot);
 }
 
+void VortisaneAudioProcessor::tellHostOfStateChange()
+{
+    if (hostIsChoosingProgram)
+        return;
+
+    updateHostDisplay (ChangeDetails().withProgramChanged (true).withNonParameterStateChanged (true));
+}
+
 void VortisaneAudioProcessor::pushStateHistory (const juce::ValueTree& snapshot)
 {
     history.push (snapshot);
+
+    // Every user step that changes the sound ends here; what it changed beside the parameters (the
+    // program, the lock word, a session) is in the host's state too.
+    tellHostOfStateChange();
 
     // What is live now is what this step stands for; the edits after it are still to come.
     if (snapshot.isValid())
@@ -115,6 +127,7 @@ bool VortisaneAudioProcessor::undo()
 
     applyStateSnapshot (snapshot);
     settledSound.remember (rawParameterValues, macroLockMask.load());
+    tellHostOfStateChange();
     return true;
 }
 
@@ -127,6 +140,7 @@ bool VortisaneAudioProcessor::redo()
 
     applyStateSnapshot (snapshot);
     settledSound.remember (rawParameterValues, macroLockMask.load());
+    tellHostOfStateChange();
     return true;
 }
 

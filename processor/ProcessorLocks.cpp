@@ -12,7 +12,10 @@ void VortisaneAudioProcessor::setMacroLocks (const juce::StringArray& lockedPara
     const auto updated = withIndividualLocks (macroLockMask.load(), lockedParameterIds);
 
     if (macroLockMask.exchange (updated) != updated)
+    {
         markStateDirty();
+        tellHostOfStateChange();
+    }
 }
 
 void VortisaneAudioProcessor::setMacroLockGroups (unsigned groupBits, int focus)
@@ -43,6 +46,16 @@ bool VortisaneAudioProcessor::isParameterLocked (const juce::String& parameterId
 bool VortisaneAudioProcessor::isPresetLevelLocked() const
 {
     return static_cast<bool> (parameters.state.getProperty ("presetLevelLock", false));
+}
+
+void VortisaneAudioProcessor::setPresetLevelLocked (bool locked)
+{
+    if (locked == isPresetLevelLocked())
+        return;
+
+    parameters.state.setProperty ("presetLevelLock", locked, nullptr);
+    markStateDirty();
+    tellHostOfStateChange();
 }
 
 EngineParameters& VortisaneAudioProcessor::snapshotEngineParameters (EngineParameters& p) const

@@ -78,7 +78,7 @@ bool VortisaneAudioProcessor::loadPresetEntry (const PresetIndexEntry& entry, ju
     }
 
     beginPresetExperiment();
-    setCurrentProgram (entry.factoryIndex);
+    applyFactoryProgram (static_cast<size_t> (entry.factoryIndex));
     return true;
 }
 

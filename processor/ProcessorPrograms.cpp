@@ -59,6 +59,8 @@ void VortisaneAudioProcessor::setCurrentProgram (int index)
             return;
     }
 
+    // The host made this choice and knows of it; telling it back would echo its own change.
+    const juce::ScopedValueSetter<bool> fromHost (hostIsChoosingProgram, true);
     applyFactoryProgram (static_cast<size_t> (index));
 }
 

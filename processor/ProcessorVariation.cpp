@@ -15,8 +15,9 @@ void VortisaneAudioProcessor::generateVariants (uint32_t seed, float amount, con
     const auto locked = takeLockedIds (lockedIds);
     variation.offerVariants (captureStateSnapshot(), seed, amount, locked);
 
-    // The sound stays A, so this is no undo step.
+    // The sound stays A, so this is no undo step; the variants are new state all the same.
     applyStateSnapshot (variation.getBaseline());
+    tellHostOfStateChange();
 }
 
 void VortisaneAudioProcessor::mutate (uint32_t seed, float amount, const juce::StringArray& lockedIds)

@@ -79,6 +79,12 @@ public:
     bool isStateDirty() const { return unsavedChanges.isDirty(); }
     void markStateDirty() { unsavedChanges.mark(); }
 
+    // Tells the host that the state it saves changed beyond the parameters, which report their own
+    // changes: the lock word, the program, a session or a setting. The host then counts its project
+    // as modified (a VST3 host asks to save it before closing) and shows the current program. Message
+    // thread; a restore from the host or a project publication does not call it.
+    void tellHostOfStateChange();
+
     //==============================================================================
     // Parameters and the lock word
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
@@ -87,6 +93,8 @@ public:
     static uint64_t lockBitForParameter (const char* parameterId);
     bool isParameterLocked (const juce::String& parameterId) const;
     bool isPresetLevelLocked() const;
+    // Whether a preset or program keeps the current mix and output; saved with the state, no undo step.
+    void setPresetLevelLocked (bool locked);
 
     // Fills p from the raw parameter values with the macros and locks applied; safe on the audio thread.
     EngineParameters& snapshotEngineParameters (EngineParameters& p) const;
@@ -417,6 +425,8 @@ private:
     std::atomic<bool> preparedToPlay { false };
     std::atomic<bool> audioDeviceRunning { true };
     int currentProgram = 0;
+    // True while the host's own program choice is applied (message thread).
+    bool hostIsChoosingProgram = false;
     std::atomic<uint64_t> macroLockMask { 0 };
 
     StateHistory history;

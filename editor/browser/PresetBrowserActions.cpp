@@ -234,8 +234,7 @@ void PresetBrowserActions::showRecentPresets()
 void PresetBrowserActions::writePresetLevelLock()
 {
     // A protection setting, not a sound: it is saved with the state but is no undo step.
-    processor.getParameterState().state.setProperty ("presetLevelLock", c.levelLock.getToggleState(), nullptr);
-    processor.markStateDirty();
+    processor.setPresetLevelLocked (c.levelLock.getToggleState());
 }
 
 void PresetBrowserActions::revertPresetAudition()
