@@ -922,6 +922,14 @@ void VortisaneAudioProcessorEditor::timerCallback()
 
     refreshExportActivity();
     syncMacroLockButtons();
+
+    // Variants the host or a restore put in place: the window shows whichever of them sounds.
+    if (const auto outside = processorRef.getOutsideVariationCount(); outside != shownOutsideVariations)
+    {
+        shownOutsideVariations = outside;
+        activeVariant = processorRef.getSoundingVariant();
+    }
+
     refreshVariantButtons();
     refreshQuarnVariantButtons();
 

@@ -325,6 +325,9 @@ private:
     juce::String statusMessage, statusBaseText;
     int statusLifetimeTicks = 0;
     int activeVariant = -1;
+    // The processor's count of variant sets put in place from outside, as activeVariant last followed;
+    // from 0, so that those put in place before the window opened are followed at its first tick.
+    uint32_t shownOutsideVariations = 0;
     bool quarnMode = false;
     int quarnRevealCountdown = 0;
     // 53 to 56

@@ -2,28 +2,6 @@
 
 #include "processor/state/HostStateCodec.h"
 
-namespace
-{
-// True when both snapshots hold the same parameter values and lock word; names, metadata and marks
-// aside.
-bool holdTheSameSound (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    const auto locks = [] (const juce::ValueTree& t) { return static_cast<juce::int64> (t.getProperty ("macroLocks", juce::int64 { 0 })); };
-
-    if (locks (a) != locks (b))
-        return false;
-
-    for (const auto* id : parameterIdTable)
-    {
-        const auto value = [id] (const juce::ValueTree& t) { return static_cast<float> (static_cast<double> (t.getChildWithProperty ("id", id).getProperty ("value"))); };
-
-        if (value (a) != value (b))
-            return false;
-    }
-
-    return true;
-}
-} // namespace
 
 juce::ValueTree VortisaneAudioProcessor::captureStateSnapshot()
 {
@@ -97,10 +75,26 @@ void VortisaneAudioProcessor::refillStateHistory (const std::vector<juce::ValueT
     // and redo comes back here.
     auto live = captureStateSnapshot();
 
-    if (steps.empty() || ! holdTheSameSound (steps.back(), live))
+    if (steps.empty() || ! StateHistory::holdTheSameSound (steps.back(), live))
         history.push (live);
 
     settledSound.remember (rawParameterValues, macroLockMask.load());
+}
+
+int VortisaneAudioProcessor::getSoundingVariant()
+{
+    const auto live = captureStateSnapshot();
+
+    if (variation.getBaseline().isValid() && StateHistory::holdTheSameSound (variation.getBaseline(), live))
+        return -1;
+
+    const auto& variants = variation.getVariants();
+
+    for (size_t i = 0; i < variants.size(); ++i)
+        if (variants[i].isValid() && StateHistory::holdTheSameSound (variants[i], live))
+            return static_cast<int> (i);
+
+    return -2;
 }
 
 bool VortisaneAudioProcessor::hasUnrecordedEdits() const

@@ -156,6 +156,7 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
     }
 
     refillStateHistory (sessionRead ? session.history : std::vector<juce::ValueTree> {});
+    ++outsideVariations;
 
     unsavedChanges.startClean();
 }

@@ -62,6 +62,7 @@ void VortisaneAudioProcessor::setCurrentProgram (int index)
     // The host made this choice and knows of it; telling it back would echo its own change.
     const juce::ScopedValueSetter<bool> fromHost (hostIsChoosingProgram, true);
     applyFactoryProgram (static_cast<size_t> (index));
+    ++outsideVariations;
 }
 
 const juce::String VortisaneAudioProcessor::getProgramName (int index)

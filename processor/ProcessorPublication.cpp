@@ -70,6 +70,7 @@ void VortisaneAudioProcessor::applyPreparedProjectRecord (ProjectPublication& pu
     variation.setSeed (project.mutationSeed);
 
     refillStateHistory (project.session.history);
+    ++outsideVariations;
 }
 
 void VortisaneAudioProcessor::clearSource()

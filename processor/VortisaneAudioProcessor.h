@@ -145,6 +145,11 @@ public:
     bool restoreBaseline();
     bool selectVariant (int index);
     int getVariantCount() const noexcept { return variation.getVariantCount(); }
+    // Which of A (-1) and B1..B4 (0..3) holds the live sound, or -2 for none of them.
+    int getSoundingVariant();
+    // Counts the variant sets that a restored host state, an opened project or the host's own
+    // program choice put in place, which a window showing the active variant did not choose itself.
+    uint32_t getOutsideVariationCount() const noexcept { return outsideVariations; }
     // The seed of the last mutation, variant set or Quarn generation (or the one a preset, program or
     // project restored); 0 while none was made.
     uint32_t getMutationSeed() const noexcept { return variation.getSeed(); }
@@ -427,6 +432,7 @@ private:
     int currentProgram = 0;
     // True while the host's own program choice is applied (message thread).
     bool hostIsChoosingProgram = false;
+    uint32_t outsideVariations = 0; // message thread
     std::atomic<uint64_t> macroLockMask { 0 };
 
     StateHistory history;

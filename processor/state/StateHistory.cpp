@@ -1,5 +1,7 @@
 #include "processor/state/StateHistory.h"
 
+#include "processor/parameters/ParameterTable.h"
+
 namespace
 {
 const juce::Identifier groupRestoreMark { "workflowGroupRestore" };
@@ -86,4 +88,23 @@ bool StateHistory::workflowRestoreMarksMatch (const juce::ValueTree& tree, uint3
     const auto storedSeed = static_cast<juce::int64> (tree.getProperty (restoreSeedMark, juce::int64 { -1 }));
     const auto storedVariant = static_cast<int> (tree.getProperty (restoreVariantMark, -1));
     return storedSeed == static_cast<juce::int64> (sessionSeed) && storedVariant == selectedVariant;
+}
+
+bool StateHistory::holdTheSameSound (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    const auto locks = [] (const juce::ValueTree& t) { return static_cast<juce::int64> (t.getProperty ("macroLocks", juce::int64 { 0 })); };
+
+    if (locks (a) != locks (b))
+        return false;
+
+    for (const auto* id : parameterIdTable)
+    {
+        const auto value = [id] (const juce::ValueTree& t)
+        { return static_cast<float> (static_cast<double> (t.getChildWithProperty ("id", id).getProperty ("value"))); };
+
+        if (value (a) != value (b))
+            return false;
+    }
+
+    return true;
 }

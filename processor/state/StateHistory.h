@@ -35,6 +35,10 @@ public:
     static void removeWorkflowRestoreMarks (juce::ValueTree& tree);
     static bool isWorkflowRestore (const juce::ValueTree& tree);
 
+    // True when both snapshots hold the same parameter values and lock word; names, metadata and
+    // marks aside.
+    static bool holdTheSameSound (const juce::ValueTree& a, const juce::ValueTree& b);
+
     // True when the tree's marks name this seed (widened without sign) and variant.
     static bool workflowRestoreMarksMatch (const juce::ValueTree& tree, uint32_t sessionSeed, int selectedVariant);
 

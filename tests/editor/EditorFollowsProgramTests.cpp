@@ -480,3 +480,54 @@ TEST (EditorFollowsProgram, RestoresLeaveNoControlBehind)
 
     recoveryFolder().deleteRecursively();
 }
+
+// The highlighted variant is the one the window chose. Variants the host put in place (a program
+// with variations, a state it restored) were shown under the old highlight: B2 lit while the program's
+// own sound played. The window now shows whichever of them sounds, or none.
+TEST (EditorFollowsProgram, TheHighlightedVariantIsTheOneThatSoundsAfterTheHostChangesThem)
+{
+    auto processor = makePreparedProcessor (false);
+    EditorWindow window (*processor);
+    auto access = window.access();
+
+    const auto lit = [&access]
+    {
+        juce::StringArray names;
+        if (access.variantAButton().getToggleState())
+            names.add ("A");
+        for (int i = 0; i < 4; ++i)
+            if (access.mutationVariantButton (i).getToggleState())
+                names.add ("B" + juce::String (i + 1));
+        if (access.quarnBeforeButton().getToggleState())
+            names.add ("BEFORE");
+        return names.joinIntoString (",");
+    };
+
+    processor->generateVariants (5u, 0.6f, {});
+    access.mutationVariantButton (1).onClick(); // the row is hidden in the Quarn mode the window opens in
+    window.tick();
+    ASSERT_EQ (lit(), "B2");
+
+    // A program with variations: its own sound plays, which is its A and its Quarn Before.
+    processor->setCurrentProgram (15);
+    window.tick();
+    EXPECT_EQ (lit(), "A,BEFORE");
+
+    // A host state saved while the Quarn session's fourth variant played, which is B4 of the row.
+    juce::MemoryBlock state;
+    {
+        auto other = makePluginProcessor();
+        other->generateQuarn (9u, vortisane::QuarnPersonality::Glass, 50.0f, {}, false, false);
+        ASSERT_TRUE (other->auditionQuarnVariant (3));
+        other->getStateInformation (state);
+    }
+
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    window.tick();
+    EXPECT_EQ (lit(), "B4");
+
+    // A program without variations leaves nothing to highlight.
+    processor->setCurrentProgram (3);
+    window.tick();
+    EXPECT_EQ (lit(), "");
+}

@@ -112,6 +112,7 @@ public:
     juce::TextButton& mutateButton() { return editor.mutateButton; }
     juce::TextButton& generateVariantsButton() { return editor.generateVariantsButton; }
     juce::TextButton& variantAButton() { return editor.variantAButton; }
+    juce::TextButton& quarnBeforeButton() { return editor.quarnBefore; }
     juce::TextButton& undoButton() { return editor.undoButton; }
     juce::TextButton& redoButton() { return editor.redoButton; }
 
