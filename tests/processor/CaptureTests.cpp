@@ -34,6 +34,20 @@ juce::String setRange (VortisaneAudioProcessor& processor, double start, double 
     return error;
 }
 
+// A one-bar capture of a constant source at 8 kHz, left recording after one block or run to its end.
+void startOneBarCapture (CallbackRig& rig, bool finished)
+{
+    rig.processor->publishLoadedSample (makeConstantSample (80000, 0.5f, 8000.0));
+
+    juce::String message;
+    ASSERT_TRUE (rig.processor->startCapture (1, false, message)) << message;
+
+    if (finished)
+        rig.runUntilCaptureEnds();
+    else
+        rig.run (4000);
+}
+
 juce::StringArray filesIn (const juce::File& folder)
 {
     juce::StringArray names;
@@ -412,15 +426,7 @@ TEST (Capture, CancellingAndNewSourcesOrRangesForgetTheCapture)
         for (const auto finished : { false, true })
         {
             CallbackRig rig (8000.0, 4000);
-            rig.processor->publishLoadedSample (makeConstantSample (80000, 0.5f, 8000.0));
-
-            juce::String message;
-            ASSERT_TRUE (rig.processor->startCapture (1, false, message));
-
-            if (finished)
-                rig.runUntilCaptureEnds();
-            else
-                rig.run (4000);
+            startOneBarCapture (rig, finished);
 
             EXPECT_EQ (rig.processor->isCaptureComplete(), finished);
             row.end (*rig.processor);
@@ -460,15 +466,7 @@ TEST (Capture, PreparingAgainEndsARecordingCaptureAndKeepsAFinishedOne)
         for (const auto finished : { false, true })
         {
             CallbackRig rig (8000.0, 4000);
-            rig.processor->publishLoadedSample (makeConstantSample (80000, 0.5f, 8000.0));
-
-            juce::String message;
-            ASSERT_TRUE (rig.processor->startCapture (1, false, message));
-
-            if (finished)
-                rig.runUntilCaptureEnds();
-            else
-                rig.run (4000);
+            startOneBarCapture (rig, finished);
 
             const auto loopSamples = rig.access.captureRecorder().getLoopSamples();
             rig.processor->prepareToPlay (row.rate, row.block);
@@ -492,6 +490,7 @@ TEST (Capture, PreparingAgainEndsARecordingCaptureAndKeepsAFinishedOne)
             else
             {
                 EXPECT_EQ (rig.processor->buildMatchedCapture().getNumChannels(), 0);
+                juce::String message;
                 ASSERT_TRUE (rig.processor->startCapture (1, false, message)) << message;
                 EXPECT_EQ (rig.processor->getCaptureSampleRate(), row.rate);
             }

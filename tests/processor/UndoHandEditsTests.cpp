@@ -119,6 +119,25 @@ std::vector<UndoCase> undoCases()
     return cases;
 }
 
+// A sound away from the defaults with one lock held, recorded as the current step, so that every
+// step has something to change.
+void recordStartingSound (VortisaneAudioProcessor& processor)
+{
+    setPlainValue (processor, "drive", 20.0f);
+    setPlainValue (processor, "delay", 30.0f);
+    processor.setMacroLocks ({ "tone" });
+    processor.pushStateHistory (processor.captureStateSnapshot());
+}
+
+void makeEdit (VortisaneAudioProcessor& processor, Edit edit)
+{
+    if (edit == Edit::knob || edit == Edit::knobAndLockClick)
+        setPlainValue (processor, "drive", 45.8f);
+
+    if (edit == Edit::lockClick || edit == Edit::knobAndLockClick)
+        processor.setMacroLocks ({ "tone", "crush" });
+}
+
 class UndoAfterStep : public ::testing::TestWithParam<UndoCase>
 {
 };
@@ -129,23 +148,14 @@ TEST_P (UndoAfterStep, HandEditsBecomeTheStepThatRedoBringsBack)
 {
     const auto& c = GetParam();
     auto processor = makePluginProcessor();
-
-    // A sound away from the defaults with one lock held, so that every step has something to change.
-    setPlainValue (*processor, "drive", 20.0f);
-    setPlainValue (*processor, "delay", 30.0f);
-    processor->setMacroLocks ({ "tone" });
-    processor->pushStateHistory (processor->captureStateSnapshot());
+    recordStartingSound (*processor);
     const auto beforeStep = soundOf (*processor);
 
     c.step (*processor);
     const auto afterStep = soundOf (*processor);
     ASSERT_FALSE (differences (beforeStep, afterStep).isEmpty()) << "the step changed nothing";
 
-    if (c.edit == Edit::knob || c.edit == Edit::knobAndLockClick)
-        setPlainValue (*processor, "drive", 45.8f);
-
-    if (c.edit == Edit::lockClick || c.edit == Edit::knobAndLockClick)
-        processor->setMacroLocks ({ "tone", "crush" });
+    makeEdit (*processor, c.edit);
 
     const auto edited = soundOf (*processor);
     const bool handEdited = c.edit != Edit::none;
@@ -181,18 +191,9 @@ TEST_P (StepAfterEdits, UndoOfTheStepReturnsToTheEditedSound)
 {
     const auto& c = GetParam();
     auto processor = makePluginProcessor();
-
-    setPlainValue (*processor, "drive", 20.0f);
-    setPlainValue (*processor, "delay", 30.0f);
-    processor->setMacroLocks ({ "tone" });
-    processor->pushStateHistory (processor->captureStateSnapshot());
+    recordStartingSound (*processor);
     const auto recorded = soundOf (*processor);
-
-    if (c.edit == Edit::knob || c.edit == Edit::knobAndLockClick)
-        setPlainValue (*processor, "drive", 45.8f);
-
-    if (c.edit == Edit::lockClick || c.edit == Edit::knobAndLockClick)
-        processor->setMacroLocks ({ "tone", "crush" });
+    makeEdit (*processor, c.edit);
 
     const auto edited = soundOf (*processor);
     const bool handEdited = c.edit != Edit::none;
