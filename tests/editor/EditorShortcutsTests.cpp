@@ -44,6 +44,16 @@ void loadAndWait (EditorWindow& window, VortisaneAudioProcessor& processor, cons
     ASSERT_EQ (waitForPreparation (processor).state, (int) SourcePreparationState::done);
     window.tick();
 }
+
+// A source loaded into the window and a one-bar capture of it started, the editor holding the focus.
+void startCapture (EditorWindow& window, VortisaneAudioProcessor& processor, const juce::String& name)
+{
+    loadAndWait (window, processor, name);
+    window.focus (window.editor());
+
+    juce::String message;
+    ASSERT_TRUE (processor.startCapture (1, false, message)) << message;
+}
 } // namespace
 
 TEST (EditorShortcuts, CtrlLShowsQuarnAndGeneratesAndShiftAdvancesTheSeed)
@@ -170,11 +180,7 @@ TEST (EditorShortcuts, EscapeCancelsARunningCaptureAndIsOtherwisePassedOn)
 {
     auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
-    loadAndWait (window, *processor, "capture.wav");
-    window.focus (window.editor());
-
-    juce::String message;
-    ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
+    startCapture (window, *processor, "capture.wav");
     ASSERT_TRUE (processor->isCapturing());
 
     EXPECT_TRUE (press (window, juce::KeyPress::escapeKey));
@@ -191,11 +197,7 @@ TEST (EditorShortcuts, TransportKeysLeaveARunningCaptureAlone)
 {
     auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
-    loadAndWait (window, *processor, "capture-keys.wav");
-    window.focus (window.editor());
-
-    juce::String message;
-    ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
+    startCapture (window, *processor, "capture-keys.wav");
     processBlock (*processor);
     ASSERT_TRUE (processor->isPlaying());
 
@@ -222,10 +224,7 @@ TEST (EditorShortcuts, ACaptureEndedByTheDevicesRestartIsToldInTheStatusLine)
 {
     auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
-    loadAndWait (window, *processor, "capture-restart.wav");
-
-    juce::String message;
-    ASSERT_TRUE (processor->startCapture (1, false, message)) << message;
+    startCapture (window, *processor, "capture-restart.wav");
     processBlock (*processor);
     window.tick();
     EXPECT_NE (window.access().statusMessage(), "CAPTURE CANCELLED / THE AUDIO DEVICE RESTARTED");
