@@ -5,6 +5,7 @@
 #include "editor/layout/EditorLayout.h"
 #include "editor/layout/PanelGeometry.h"
 #include "editor/look/ButtonStyle.h"
+#include "editor/look/DrawableText.h"
 #include "editor/look/Palette.h"
 #include "editor/look/ThemeColours.h"
 #include "editor/pacing/PendingPaints.h"
@@ -952,7 +953,11 @@ void VortisaneAudioProcessorEditor::timerCallback()
         statusText << "  /  " << statusMessage;
     }
 
-    transportStatus.setText (statusText, juce::dontSendNotification);
+    if (statusText != statusLineText)
+    {
+        statusLineText = statusText;
+        transportStatus.setText (drawableText (statusText, transportStatus.getFont()), juce::dontSendNotification);
+    }
 
     undoButton.setEnabled (processorRef.canUndo());
     redoButton.setEnabled (processorRef.canRedo());

@@ -323,6 +323,7 @@ private:
     } paintCounts;
     // 49 to 52
     juce::String statusMessage, statusBaseText;
+    juce::String statusLineText; // the line as composed; the label shows it as its font can draw it
     int statusLifetimeTicks = 0;
     int activeVariant = -1;
     // The processor's count of variant sets put in place from outside, as activeVariant last followed;

@@ -207,7 +207,7 @@ void PresetBrowserActions::presetBrowserChanged()
 void PresetBrowserActions::showRecentPresets()
 {
     const auto recent = processor.getRecentPresets();
-    auto menu = RecentPresetsMenu::build (recent);
+    auto menu = RecentPresetsMenu::build (recent, c.recentPresets.getLookAndFeel().getPopupMenuFont());
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c.recentPresets),
                         [weakThis = juce::WeakReference<PresetBrowserActions> (this), recent] (int result)

@@ -1,6 +1,7 @@
 #include "editor/browser/PresetSelectorContents.h"
 
 #include "creator/presets/PresetLibrary.h"
+#include "editor/look/DrawableText.h"
 
 juce::String presetItemText (const PresetIndexEntry& entry)
 {
@@ -52,9 +53,12 @@ PresetSelectorContents buildPresetSelectorContents (std::vector<PresetIndexEntry
 void showPresetSelectorContents (juce::ComboBox& box, const PresetSelectorContents& contents)
 {
     box.clear (juce::dontSendNotification);
+    // Names come from files anyone may have written: what the box's font cannot draw is spelled out,
+    // so that two presets never look alike in the list or in the box.
+    const auto font = box.getLookAndFeel().getComboBoxFont (box);
 
     for (size_t i = 0; i < contents.entries.size(); ++i)
-        if (const auto text = presetItemText (contents.entries[i]); text.isNotEmpty())
+        if (const auto text = drawableText (presetItemText (contents.entries[i]), font); text.isNotEmpty())
             box.addItem (text, (int) i + 1);
 
     box.setSelectedId (contents.selectedIndex >= 0 ? contents.selectedIndex + 1 : 0, juce::dontSendNotification);

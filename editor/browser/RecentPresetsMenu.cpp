@@ -1,13 +1,15 @@
 #include "editor/browser/RecentPresetsMenu.h"
 
+#include "editor/look/DrawableText.h"
+
 namespace RecentPresetsMenu
 {
-juce::PopupMenu build (const std::vector<PresetIndexEntry>& recent)
+juce::PopupMenu build (const std::vector<PresetIndexEntry>& recent, const juce::Font& font)
 {
     juce::PopupMenu menu;
 
     for (size_t k = 0; k < recent.size(); ++k)
-        menu.addItem ((int) k + 1, recent[k].name, recent[k].valid, false);
+        menu.addItem ((int) k + 1, drawableText (recent[k].name, font), recent[k].valid, false);
 
     if (recent.empty())
         menu.addItem (1, "No recent presets", false, false);

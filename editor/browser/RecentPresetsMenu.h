@@ -10,7 +10,8 @@
 // "No recent presets" line. Message thread only.
 namespace RecentPresetsMenu
 {
-juce::PopupMenu build (const std::vector<PresetIndexEntry>& recent);
+// Names are shown as the menu's font can draw them (see drawableText).
+juce::PopupMenu build (const std::vector<PresetIndexEntry>& recent, const juce::Font& font);
 
 // The entry the menu's result stands for; null for a dismissed menu or any result outside the list.
 const PresetIndexEntry* picked (const std::vector<PresetIndexEntry>& recent, int result);

@@ -222,7 +222,7 @@ TEST (UserPresetDialog, TagsAreSplitAtEveryCommaAsTyped)
 TEST (RecentPresetsMenu, ItemsAndPicks)
 {
     const std::vector<PresetIndexEntry> none;
-    const auto empty = RecentPresetsMenu::build (none);
+    const auto empty = RecentPresetsMenu::build (none, juce::Font (14.0f));
     juce::PopupMenu::MenuItemIterator emptyItems (empty);
     ASSERT_TRUE (emptyItems.next());
     EXPECT_EQ (emptyItems.getItem().text, "No recent presets");
@@ -232,7 +232,7 @@ TEST (RecentPresetsMenu, ItemsAndPicks)
     EXPECT_EQ (RecentPresetsMenu::picked (none, 1), nullptr);
 
     const std::vector<PresetIndexEntry> recent { userEntry ("Newest"), userEntry ("Broken", false), factoryEntry ("Oldest", 3) };
-    const auto menu = RecentPresetsMenu::build (recent);
+    const auto menu = RecentPresetsMenu::build (recent, juce::Font (14.0f));
     juce::PopupMenu::MenuItemIterator items (menu);
     const std::pair<const char*, bool> expected[] = { { "Newest", true }, { "Broken", false }, { "Oldest", true } };
     int id = 1;
