@@ -65,17 +65,17 @@ bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& a
     return true;
 }
 
-void writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds)
+bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds)
 {
     if (markerFile == juce::File())
-        return;
+        return false;
 
     juce::ValueTree tree (markerType);
     tree.setProperty ("clean", clean, nullptr);
     tree.setProperty (clean ? "closedMilliseconds" : "startedMilliseconds", static_cast<juce::int64> (nowMilliseconds), nullptr);
 
-    if (const auto xml = tree.createXml())
-        writeTextFileContentAtomically (markerFile, xml->toString());
+    const auto xml = tree.createXml();
+    return xml != nullptr && writeTextFileContentAtomically (markerFile, xml->toString());
 }
 
 SessionMarker readSessionMarker (const juce::File& markerFile)

@@ -27,9 +27,9 @@ juce::File defaultFolder();
 bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& autosaveFile, const juce::File& destination,
                               std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message);
 
-// Replaces the session marker with a tree of only the two attributes of this moment; a failed write
-// is ignored (the next check then treats the run as clean).
-void writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds);
+// Replaces the session marker with a tree of only the two attributes of this moment. False when it
+// could not be written (a full disk): the marker then still says what it said before.
+bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds);
 
 // What the session marker says of the last run.
 struct SessionMarker

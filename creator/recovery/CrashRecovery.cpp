@@ -160,7 +160,8 @@ void CrashRecovery::checkAtStartup()
     if (folder != juce::File())
     {
         folder.createDirectory();
-        vortisane::recovery::writeSessionMarker (getMarkerFile(), false, currentTime());
+        runStartedMilliseconds.store (currentTime());
+        openMarkerWritten.store (vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load()));
     }
 
     recoveryChecked = true;
@@ -272,12 +273,13 @@ void CrashRecovery::withdrawOffer()
 bool CrashRecovery::autosaveIfNeeded (juce::String& message)
 {
     message.clear();
-    bool standing = false, heldInPlace = false;
+    bool standing = false, heldInPlace = false, checked = false;
 
     {
         const std::lock_guard<std::mutex> lock (recoveryMutex);
         standing = recoveryAvailable;
         heldInPlace = offerHeldInPlace;
+        checked = recoveryChecked;
     }
 
     const std::lock_guard<std::mutex> lock (autosaveJobMutex);
@@ -324,6 +326,11 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
 
     if (consecutiveFailures > 0 ? now < nextAttemptMilliseconds : now - lastAutosaveMilliseconds <= autosaveIntervalMilliseconds)
         return true;
+
+    // An autosave that a crash would not lead back to protects nothing: the marker that says the run
+    // is open comes first whenever the start could not write it.
+    if (checked && ! openMarkerWritten.load())
+        openMarkerWritten.store (vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load()));
 
     CreatorExportRequest request;
     request.kind = vortisane::CreatorExportKind::projectAutosave;

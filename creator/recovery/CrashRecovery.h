@@ -5,6 +5,7 @@
 #include "creator/projects/CreatorProject.h"
 #include "creator/recovery/RecoveryOffer.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -19,6 +20,10 @@
 // Where it cannot be set aside, no autosave starts while the offer stands. Only what the run that
 // ended uncleanly autosaved is offered for it: a generation older than that run's start is the work
 // of a run that closed cleanly, which came back from the program's settings.
+//
+// A start that cannot mark the run as open (a full disk) leaves the marker saying that the last run
+// closed cleanly; the marker is written again before each autosave until it holds, so that a crash
+// after space came back is still told from a clean exit and its autosaves are offered.
 //
 // After a failed autosave the next attempt waits, from firstRetryMilliseconds doubling up to
 // longestRetryMilliseconds, so that a persistent fault (a read-only folder, a full disk) does not
@@ -87,6 +92,10 @@ private:
     int64_t recoveryAutosaveTimestamp = 0;
     juce::String recoveryMessage;
     bool offerHeldInPlace = false; // the offer stands in a rotating generation that could not be set aside
+
+    // Set by checkAtStartup; whether the marker says this run is open, and when the run started.
+    std::atomic<bool> openMarkerWritten { false };
+    std::atomic<int64_t> runStartedMilliseconds { 0 };
 
     std::mutex autosaveJobMutex;
     vortisane::JobPtr<vortisane::CreatorExportJob> autosaveJob;

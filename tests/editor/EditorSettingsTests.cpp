@@ -1,5 +1,6 @@
 #include "core/UserFolders.h"
 #include "editor/settings/EditorSettings.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,47 @@ TEST (EditorSettings, ADamagedFileIsSetAsideAndDefaultsAreUsed)
     EditorSettings next (folders.file, "Vortisane", folders.music);
     EXPECT_EQ (next.getLoadMessage(), "");
     EXPECT_EQ (next.rememberedFolder ("audioDirectory"), folders.chosen);
+}
+
+// On a nearly full disk the kernel writes what fits of the settings and says so. The save was taken
+// for done: a cut-off file replaced the whole one, and the next start set it aside as damaged, with
+// every remembered folder gone.
+TEST (EditorSettings, ASaveThatDoesNotReachTheDiskKeepsTheFileAsItWas)
+{
+    vortisane::testing::SmallDisk disk (16);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto file = disk.root().getChildFile ("Vortisane.settings");
+    juce::StringArray folders;
+
+    // Enough remembered folders for a file of a few pages, within one buffer of the file stream.
+    for (int i = 0; i < 60; ++i)
+    {
+        folders.add (disk.root().getChildFile ("Folder number " + juce::String (i) + " with a long descriptive name").getFullPathName());
+        ASSERT_TRUE (juce::File (folders[i]).createDirectory().wasOk());
+    }
+
+    {
+        EditorSettings settings (file, "Vortisane", disk.root());
+
+        for (int i = 0; i < folders.size(); ++i)
+            settings.rememberFolder ("key" + juce::String (i), folders[i]);
+    }
+
+    ASSERT_GT (file.getSize(), vortisane::testing::SmallDisk::pageBytes);
+    ASSERT_LT (file.getSize(), 16384);
+    const auto before = file.loadFileAsString();
+
+    EditorSettings settings (file, "Vortisane", disk.root());
+    ASSERT_TRUE (disk.fillLeaving (1));
+
+    settings.rememberFolder ("key0", folders[1]);
+
+    EXPECT_TRUE (file.loadFileAsString() == before) << file.getSize() << " bytes on the disk";
+
+    const EditorSettings reopened (file, "Vortisane", disk.root());
+    EXPECT_EQ (reopened.getLoadMessage(), "");
+    EXPECT_EQ (reopened.rememberedFolder ("key59").getFullPathName(), folders[59]);
 }

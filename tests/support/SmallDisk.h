@@ -48,6 +48,24 @@ public:
                                                                             : -1;
     }
 
+    // Fills the disk with a file named "filler" until exactly pagesLeft pages are free; false when
+    // that could not be done.
+    bool fillLeaving (int pagesLeft) const
+    {
+        const auto fill = freeBytes() - (juce::int64) pagesLeft * pageBytes;
+
+        if (fill <= 0)
+            return false;
+
+        juce::FileOutputStream filler (folder.getChildFile ("filler"));
+
+        if (! filler.openedOk() || ! filler.write (juce::HeapBlock<char> ((size_t) fill, true), (size_t) fill))
+            return false;
+
+        filler.flush();
+        return filler.getStatus().wasOk() && freeBytes() == (juce::int64) pagesLeft * pageBytes;
+    }
+
     // Names of everything in the disk's top folder, sorted.
     juce::StringArray listing() const
     {

@@ -3,6 +3,7 @@
 #include "tests/creator/presets/PresetLibraryFixture.h"
 
 #include "core/LiteralFileNames.h"
+#include "tests/support/SmallDisk.h"
 
 #include <functional>
 #include <memory>
@@ -433,4 +434,46 @@ TEST_F (PresetFileOperations, MovesNeverReplaceAFileThatAppearedAtTheTarget)
         EXPECT_EQ (folder.getChildFile ("Bass.vortisane").loadFileAsString(), "theirs");
         EXPECT_EQ (folder.getChildFile ("Bass2.vortisane").loadFileAsString(), juce::String (c.content));
     }
+}
+
+// On a nearly full disk the kernel writes what fits of the renamed preset and says so. The rename was
+// reported as done and the old file removed: the preset was left as a cut-off file that the next scan
+// quarantined.
+TEST (PresetFileOperationsOnAFullDisk, ARenameThatDoesNotReachTheDiskKeepsThePreset)
+{
+    vortisane::testing::SmallDisk disk (16);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    // The browser file and the index live elsewhere, so that only the preset takes the page left free.
+    vortisane::testing::ScratchFolder settings;
+    const auto presets = disk.root().getChildFile ("Presets");
+    ASSERT_TRUE (presets.createDirectory().wasOk());
+
+    // A sound of some size: a preset of a few pages, within one buffer of the file stream.
+    juce::String params;
+
+    for (int i = 0; i < 120; ++i)
+        params << "  <PARAM id=\"parameter" << i << "\" value=\"0.5\"/>\r\n";
+
+    const auto bass = presets.getChildFile ("Bass.vortisane");
+    ASSERT_TRUE (bass.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VORTISANE_STATE program=\"0\">\r\n" + params
+                                                + "</VORTISANE_STATE>\r\n",
+                                        false, false, nullptr));
+    ASSERT_GT (bass.getSize(), vortisane::testing::SmallDisk::pageBytes);
+    ASSERT_LT (bass.getSize(), 16384);
+    const auto before = bass.loadFileAsString();
+
+    PresetLibrary library (presets, settings.child ("config/PresetBrowser.xml"));
+    const auto id = vortisane::userPresetId (bass);
+    ASSERT_NE (library.findEntry (id), nullptr);
+
+    ASSERT_TRUE (disk.fillLeaving (1));
+
+    juce::String error;
+    EXPECT_FALSE (library.renameUserPreset (id, "Deep", error));
+    EXPECT_EQ (error, "Could not update the renamed preset metadata.");
+    EXPECT_TRUE (bass.loadFileAsString() == before) << bass.getSize() << " bytes on the disk";
+    EXPECT_FALSE (presets.getChildFile ("Deep.vortisane").exists());
 }

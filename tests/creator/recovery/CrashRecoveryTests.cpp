@@ -724,3 +724,69 @@ TEST (CrashRecovery, OnlyTheAutosavesOfTheRunThatEndedUncleanlyAreOffered)
     EXPECT_EQ (f.recovery->getOffer().message, fallback);
     EXPECT_DOUBLE_EQ (driveIn (f.recovery->getOffer().autosaveFile), lastDrive + 1.0);
 }
+
+// A start on a full disk could not mark the run as open, and the marker went on saying that the last
+// run had closed cleanly. Space was freed, the autosaves of the run succeeded, and after a crash its
+// work was not offered: the next run took the crash for a clean exit.
+TEST (CrashRecovery, ARunThatCouldNotMarkItselfOpenAtItsStartIsStillRecoveredAfterACrash)
+{
+    SmallDisk disk (48);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto folder = std::get<0> (recoveryFolderOn (disk));
+    const auto marker = folder.getChildFile ("Session.xml");
+    const auto filler = disk.root().getChildFile ("filler");
+    int64_t now = 1'000'000;
+    auto make = [&]
+    {
+        return std::make_unique<CrashRecovery> (folder, CrashRecovery::Links { [&] { return autosaveProject (7.0, now); }, [] { return true; },
+                                                                               [&] { return now; } });
+    };
+
+    // The run before closed cleanly.
+    {
+        auto before = make();
+        before->checkAtStartup();
+    }
+    ASSERT_TRUE (marker.loadFileAsString().contains ("clean=\"1\""));
+
+    // Not a byte free when the next run starts.
+    {
+        juce::FileOutputStream fill (filler);
+        ASSERT_TRUE (fill.openedOk());
+        const juce::HeapBlock<char> block (4096, true);
+
+        while (disk.freeBytes() > 0 && fill.write (block, 4096))
+            if (fill.flush(); ! fill.getStatus().wasOk())
+                break;
+    }
+    ASSERT_EQ (disk.freeBytes(), 0);
+
+    now = 2'000'000;
+    auto run = make();
+    run->checkAtStartup();
+
+    // The user frees space; the autosave of the run's work succeeds.
+    ASSERT_TRUE (filler.deleteFile());
+    now = 2'100'000;
+    juce::String message;
+
+    for (int i = 0; i < 1000 && (i == 0 || run->hasAutosaveJob()); ++i, juce::Thread::sleep (5))
+        ASSERT_TRUE (run->autosaveIfNeeded (message)) << message;
+
+    ASSERT_TRUE (run->autosaveIfNeeded (message)) << message;
+    ASSERT_DOUBLE_EQ (driveIn (folder.getChildFile ("Autosave.vortisaneproject")), 7.0);
+
+    // The program is killed: whatever the marker says now stays.
+    const auto left = marker.loadFileAsString();
+    run.reset();
+    ASSERT_TRUE (marker.replaceWithText (left));
+
+    now = 3'000'000;
+    auto next = make();
+    next->checkAtStartup();
+    EXPECT_TRUE (next->getOffer().available) << next->getOffer().message;
+    EXPECT_EQ (next->getOffer().message, found);
+}

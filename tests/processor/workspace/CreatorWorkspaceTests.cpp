@@ -1,6 +1,7 @@
 #include "creator/projects/CreatorProjectFile.h"
 #include "processor/workspace/CreatorWorkspace.h"
 #include "tests/creator/ScratchFolder.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,68 @@ TEST_F (WorkspaceFixture, WithNothingToRecoverTheRestoreSaysSo)
     juce::String error;
     EXPECT_EQ (workspace->recoverableAutosave (error), juce::File());
     EXPECT_EQ (error, "No valid unclean-shutdown autosave is available.");
+}
+
+using vortisane::testing::SmallDisk;
+
+// On a nearly full disk the kernel writes what fits and says so; the end of the project did not fit.
+// The save was reported as done, the good project on the disk was replaced by a cut-off one that no
+// longer opened, and the autosave that still held the work was removed as superseded.
+TEST (CreatorWorkspaceOnAFullDisk, ASaveThatDoesNotReachTheDiskFailsAndKeepsTheProjectAndTheAutosave)
+{
+    SmallDisk disk (32);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    // A sound of some size: the project runs to a few pages, within one buffer of the file stream.
+    const auto projectWith = [] (double drive, bool autosave)
+    {
+        CreatorProject project;
+        project.parameterState = juce::ValueTree ("VORTISANE_STATE");
+
+        for (int i = 0; i < 120; ++i)
+        {
+            juce::ValueTree node ("PARAM");
+            node.setProperty ("id", i == 0 ? juce::String ("drive") : "parameter" + juce::String (i), nullptr);
+            node.setProperty ("value", i == 0 ? drive : 0.5, nullptr);
+            project.parameterState.appendChild (node, nullptr);
+        }
+
+        project.autosave = autosave;
+        project.autosaveTimestampMilliseconds = autosave ? 1'000 : 0;
+        return project;
+    };
+
+    const auto driveIn = [] (const juce::File& file)
+    {
+        CreatorProject project;
+        juce::String error;
+        return readCreatorProjectFile (file, project, error) ? (double) project.parameterState.getChildWithProperty ("id", "drive").getProperty ("value")
+                                                             : -1.0;
+    };
+
+    const auto recovery = disk.root().getChildFile ("Recovery");
+    const auto song = disk.root().getChildFile ("Song.vortisaneproject");
+    const auto autosave = recovery.getChildFile ("Autosave.vortisaneproject");
+    juce::String error;
+
+    ASSERT_TRUE (recovery.createDirectory().wasOk());
+    ASSERT_TRUE (saveCreatorProjectFile (song, projectWith (1.0, false), error)) << error;
+    ASSERT_TRUE (saveCreatorProjectFile (autosave, projectWith (2.0, true), error)) << error;
+    ASSERT_GT (song.getSize(), SmallDisk::pageBytes);
+    ASSERT_LT (song.getSize(), 16384);
+
+    // The recent list and the presets live elsewhere, so that nothing else takes the page left free.
+    CreatorProject snapshot = projectWith (3.0, false);
+    CreatorWorkspace workspace (CreatorWorkspace::Links { [] {}, [] { return true; }, [&] (bool) { return snapshot; } },
+                                CreatorWorkspace::Folders { {}, recovery, {}, {} });
+
+    ASSERT_TRUE (disk.fillLeaving (1));
+
+    EXPECT_FALSE (workspace.saveProject (song, snapshot, error));
+    EXPECT_EQ (error, "Could not atomically write the Vortisane project.");
+    EXPECT_DOUBLE_EQ (driveIn (song), 1.0) << song.getSize() << " bytes";
+    EXPECT_DOUBLE_EQ (driveIn (autosave), 2.0);
+    EXPECT_EQ (disk.listing(), juce::StringArray ({ "Recovery", "Song.vortisaneproject", "filler" }));
 }
