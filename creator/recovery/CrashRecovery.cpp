@@ -6,11 +6,18 @@
 #include "creator/projects/CreatorProjectFile.h"
 #include "creator/recovery/AutosaveGeneration.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
 const juce::String nothingAvailable { "No newer unclean-shutdown autosave is available." };
+const juce::String autosavesKeptElsewhere { "Another Vortisane window is open and keeps the autosaves: this window's work is not autosaved." };
 
 // A generation that can be restored: a project that reads and says it is an autosave.
 bool readGeneration (const juce::File& file, CreatorProject& project)
@@ -42,6 +49,36 @@ CrashRecovery::~CrashRecovery()
 {
     cancelAutosave();
     markCleanShutdown();
+    releaseSession();
+}
+
+bool CrashRecovery::holdSession()
+{
+    folder.createDirectory();
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    // A folder that cannot be opened or locked tells nothing about other runs: the run goes on as the
+    // owner, and the marker decides as before.
+    if (fd < 0)
+        return true;
+
+    if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+    {
+        sessionLock = fd;
+        return true;
+    }
+
+    const bool heldElsewhere = errno == EWOULDBLOCK;
+    ::close (fd);
+    return ! heldElsewhere;
+}
+
+void CrashRecovery::releaseSession()
+{
+    if (sessionLock >= 0)
+        ::close (sessionLock);
+
+    sessionLock = -1;
 }
 
 int64_t CrashRecovery::currentTime() const
@@ -96,8 +133,16 @@ void CrashRecovery::checkAtStartup()
 {
     const std::lock_guard<std::mutex> lock (recoveryMutex);
 
-    if (recoveryChecked)
+    if (recoveryChecked || sessionElsewhere)
         return;
+
+    if (folder != juce::File() && ! holdSession())
+    {
+        sessionElsewhere = true;
+        recoveryAvailable = false;
+        recoveryMessage = autosavesKeptElsewhere;
+        return;
+    }
 
     const auto marker = vortisane::recovery::readSessionMarker (getMarkerFile());
     const auto clean = marker.clean;
@@ -201,6 +246,13 @@ bool CrashRecovery::discardGenerations (juce::String& error)
     error.clear();
     cancelAutosave();
 
+    {
+        const std::lock_guard<std::mutex> lock (recoveryMutex);
+
+        if (sessionElsewhere)
+            return true;
+    }
+
     if (! removeGenerations (true, error))
         return false;
 
@@ -216,13 +268,22 @@ bool CrashRecovery::discardGenerations (juce::String& error)
 
 bool CrashRecovery::discardSupersededGenerations (juce::String& error)
 {
-    bool checked = false, standing = false, heldInPlace = false;
+    bool checked = false, standing = false, heldInPlace = false, elsewhere = false;
 
     {
         const std::lock_guard<std::mutex> lock (recoveryMutex);
         checked = recoveryChecked;
         standing = recoveryAvailable;
         heldInPlace = offerHeldInPlace;
+        elsewhere = sessionElsewhere;
+    }
+
+    // The generations of a live run of the profile are that run's own.
+    if (elsewhere)
+    {
+        error.clear();
+        cancelAutosave();
+        return true;
     }
 
     // Only the run that made the offer and saw it answered removes the offered generation: the
@@ -261,6 +322,7 @@ void CrashRecovery::markCleanShutdown()
 
     vortisane::recovery::writeSessionMarker (getMarkerFile(), true, currentTime());
     recoveryChecked = false;
+    releaseSession();
 }
 
 void CrashRecovery::withdrawOffer()
@@ -273,13 +335,25 @@ void CrashRecovery::withdrawOffer()
 bool CrashRecovery::autosaveIfNeeded (juce::String& message)
 {
     message.clear();
-    bool standing = false, heldInPlace = false, checked = false;
+    bool standing = false, heldInPlace = false, checked = false, elsewhere = false;
 
     {
         const std::lock_guard<std::mutex> lock (recoveryMutex);
         standing = recoveryAvailable;
         heldInPlace = offerHeldInPlace;
         checked = recoveryChecked;
+        elsewhere = sessionElsewhere;
+    }
+
+    // The rotating generations belong to the live run that holds the folder; this window says once
+    // that its own work goes unprotected.
+    if (elsewhere)
+    {
+        if (std::exchange (toldAutosavesKeptElsewhere, true))
+            return true;
+
+        message = autosavesKeptElsewhere;
+        return false;
     }
 
     const std::lock_guard<std::mutex> lock (autosaveJobMutex);

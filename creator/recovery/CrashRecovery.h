@@ -29,6 +29,11 @@
 // longestRetryMilliseconds, so that a persistent fault (a read-only folder, a full disk) does not
 // start a snapshot and a thread at every poll.
 //
+// Only one run of a profile owns the Recovery folder: checkAtStartup holds a lock on the folder until
+// the clean mark. A run that finds it held by a live run (a second window of the profile, opened when
+// the instance guard could not reach the first) leaves the marker, the generations and the offer to
+// that run, as the plug-in does: it offers nothing, autosaves nothing and marks nothing clean.
+//
 // Threads: every call runs on the message thread; the autosave work runs on its export job's thread
 // with its own copy of the project. recoveryMutex guards the offer, autosaveJobMutex the job and the
 // time of the last completed autosave; no call holds both.
@@ -80,6 +85,8 @@ private:
     int64_t currentTime() const;
     bool removeGenerations (bool includingOffered, juce::String& error);
     void setAsideOffered (juce::File& chosen);
+    bool holdSession();
+    void releaseSession();
 
     const juce::File folder;
     const Links links;
@@ -92,6 +99,9 @@ private:
     int64_t recoveryAutosaveTimestamp = 0;
     juce::String recoveryMessage;
     bool offerHeldInPlace = false; // the offer stands in a rotating generation that could not be set aside
+    bool sessionElsewhere = false; // a live run of the profile holds the folder
+    int sessionLock = -1;          // the folder, locked while this run owns it
+    bool toldAutosavesKeptElsewhere = false; // autosaveIfNeeded's own (message thread)
 
     // Set by checkAtStartup; whether the marker says this run is open, and when the run started.
     std::atomic<bool> openMarkerWritten { false };

@@ -790,3 +790,52 @@ TEST (CrashRecovery, ARunThatCouldNotMarkItselfOpenAtItsStartIsStillRecoveredAft
     EXPECT_TRUE (next->getOffer().available) << next->getOffer().message;
     EXPECT_EQ (next->getOffer().message, found);
 }
+
+// A second run of the same profile beside a live one (the instance guard could not reach the first,
+// and the program then opens a window of its own). The first run is open, not crashed: its autosave
+// was offered to the second run and set aside, a discard there removed it, and the second run's clean
+// end marked the first as closed, so a crash of the first was never recovered.
+TEST (CrashRecovery, ARunBesideALiveOneLeavesItsSessionAndAutosavesAlone)
+{
+    Fixture f;
+    const auto marker = f.folder.getChildFile ("Session.xml");
+    const auto newest = f.folder.getChildFile ("Autosave.vortisaneproject");
+    juce::String message;
+
+    // The first run autosaves its work and stays open.
+    f.recovery->checkAtStartup();
+    f.dirty = true;
+    ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    ASSERT_TRUE (newest.existsAsFile());
+    const auto firstRunsWork = newest.loadFileAsString();
+
+    auto second = f.make();
+    second->checkAtStartup();
+    EXPECT_FALSE (second->getOffer().available) << second->getOffer().message;
+    EXPECT_EQ (f.folder.findChildFiles (juce::File::findFiles, false, "Autosave*").size(), 1);
+
+    // It says once that its own work is not autosaved, and writes nothing.
+    EXPECT_FALSE (second->autosaveIfNeeded (message));
+    EXPECT_EQ (message, "Another Vortisane window is open and keeps the autosaves: this window's work is not autosaved.");
+    f.now += CrashRecovery::autosaveIntervalMilliseconds * 2;
+    EXPECT_TRUE (second->autosaveIfNeeded (message)) << message;
+    EXPECT_FALSE (second->hasAutosaveJob());
+
+    juce::String error;
+    EXPECT_TRUE (second->discardGenerations (error)) << error;
+    EXPECT_TRUE (second->discardSupersededGenerations (error)) << error;
+    EXPECT_EQ (newest.loadFileAsString(), firstRunsWork);
+
+    second.reset();
+    EXPECT_FALSE (vortisane::recovery::readSessionMarker (marker).clean) << "the first run is still open";
+
+    // The first run is killed: the marker stays as it was.
+    const auto left = marker.loadFileAsString();
+    f.recovery.reset();
+    ASSERT_TRUE (marker.replaceWithText (left));
+
+    f.recovery = f.make();
+    f.recovery->checkAtStartup();
+    EXPECT_TRUE (f.recovery->getOffer().available) << f.recovery->getOffer().message;
+    EXPECT_DOUBLE_EQ (driveIn (f.recovery->getOffer().autosaveFile), 1.0);
+}
