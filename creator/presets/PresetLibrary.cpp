@@ -203,6 +203,9 @@ void PresetLibrary::scanNoticeArrived()
 
 void PresetLibrary::refresh (bool ignoreCache)
 {
+    // A rescan shows the stars set elsewhere too, whether or not the folder changed.
+    reloadFavourites();
+
     if (firstScanAsked)
     {
         // A rescan against the index before the first scan has started starts it; it answers this

@@ -138,6 +138,11 @@ private:
     };
 
     static bool readBrowserFavourites (const juce::File& file, juce::StringArray& ids);
+    static void applyFavouriteChange (juce::StringArray& ids, const FavouriteChange& change);
+    // Takes the favourites PresetBrowser.xml holds now (other instances and processes write it), with
+    // this library's unsaved changes on top, and marks the entries by them.
+    void reloadFavourites();
+    void markFavourites();
     bool writeBrowserState (const juce::StringArray& ids);
     bool storeFavourites (const std::vector<FavouriteChange>& changes, bool keepWhenUnsaved);
 

@@ -84,15 +84,40 @@ bool PresetLibrary::writeBrowserState (const juce::StringArray& ids)
     return steps.writeTree (browserFile, tree);
 }
 
+void PresetLibrary::applyFavouriteChange (juce::StringArray& ids, const FavouriteChange& change)
+{
+    if (change.add)
+        ids.addIfNotAlreadyThere (change.id);
+    else
+        ids.removeString (change.id);
+}
+
+void PresetLibrary::markFavourites()
+{
+    const FavouriteSet marked (favourites);
+
+    for (auto& entry : entries)
+        entry.favourite = entry.valid && marked.contains (entry.id);
+}
+
+void PresetLibrary::reloadFavourites()
+{
+    juce::StringArray stored;
+
+    // A missing or damaged file leaves what this library knows.
+    if (! readBrowserFavourites (browserFile, stored))
+        return;
+
+    for (const auto& change : unsavedFavouriteChanges)
+        applyFavouriteChange (stored, change);
+
+    favourites = stored;
+    markFavourites();
+}
+
 bool PresetLibrary::storeFavourites (const std::vector<FavouriteChange>& changes, bool keepWhenUnsaved)
 {
-    const auto apply = [] (juce::StringArray& ids, const FavouriteChange& change)
-    {
-        if (change.add)
-            ids.addIfNotAlreadyThere (change.id);
-        else
-            ids.removeString (change.id);
-    };
+    const auto apply = [] (juce::StringArray& ids, const FavouriteChange& change) { applyFavouriteChange (ids, change); };
 
     // Other instances and processes write the same file: what it holds now is the base, and only
     // this library's own changes are made to it, so theirs are kept. A file that cannot be read
@@ -129,11 +154,7 @@ bool PresetLibrary::storeFavourites (const std::vector<FavouriteChange>& changes
         return false;
     }
 
-    const FavouriteSet marked (favourites);
-
-    for (auto& entry : entries)
-        entry.favourite = entry.valid && marked.contains (entry.id);
-
+    markFavourites();
     return written;
 }
 

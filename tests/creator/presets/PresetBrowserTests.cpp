@@ -365,3 +365,50 @@ TEST_F (PresetBrowser, AFavouriteMovedByARenameThatCouldNotBeSavedIsReportedAndK
     ASSERT_TRUE (lib.setFavourite (vortisane::userPresetId (kick), true));
     EXPECT_EQ (PresetLibrary (presets, browserFile).getFavourites(), juce::StringArray (deepId, vortisane::userPresetId (kick)));
 }
+
+// A star set or cleared in another window (another instance in this process, or another process)
+// shows at this library's next rescan, as every other change to the shared files does: the browser
+// must not keep showing a favourite that is gone, or hide one that was added.
+TEST_F (PresetBrowser, ARescanShowsFavouritesChangedByOtherInstancesAndProcesses)
+{
+    const auto bassId = vortisane::userPresetId (writePreset ("Bass.vortisane", presetText()));
+    const auto kickId = vortisane::userPresetId (writePreset ("Kick.vortisane", presetText()));
+
+    const std::pair<const char*, std::function<bool (const juce::String&, const juce::String&)>> writers[] = {
+        { "another instance",
+          [this] (const juce::String& add, const juce::String& remove)
+          {
+              PresetLibrary other (presets, browserFile);
+              return other.setFavourite (add, true) && other.setFavourite (remove, false);
+          } },
+        { "another process",
+          [this] (const juce::String& add, const juce::String& remove)
+          {
+              return runInChildProcess (
+                      [this, add, remove]
+                      {
+                          PresetLibrary other (presets, browserFile);
+                          return other.setFavourite (add, true) && other.setFavourite (remove, false);
+                      });
+          } },
+    };
+
+    for (const auto& [who, write] : writers)
+    {
+        browserFile.deleteFile();
+        auto& shown = open();
+        ASSERT_TRUE (shown.setFavourite (kickId, true)) << who;
+        ASSERT_TRUE (shown.setFavourite ("factory:2", true)) << who;
+
+        ASSERT_TRUE (write (bassId, kickId)) << who;
+        ASSERT_TRUE (write ("factory:4", "factory:2")) << who;
+        shown.refresh (false);
+
+        ASSERT_NE (shown.findEntry (bassId), nullptr) << who;
+        EXPECT_TRUE (shown.findEntry (bassId)->favourite) << who;
+        EXPECT_FALSE (shown.findEntry (kickId)->favourite) << who;
+        EXPECT_TRUE (shown.findEntry ("factory:4")->favourite) << who;
+        EXPECT_FALSE (shown.findEntry ("factory:2")->favourite) << who;
+        EXPECT_EQ (names (shown.findEntries ("User", "All", true, {})), juce::StringArray ("Bass")) << who;
+    }
+}
