@@ -76,8 +76,20 @@ juce::File EditorSettings::getFile() const
     return settingsFile != nullptr ? settingsFile->getFile() : juce::File();
 }
 
+void EditorSettings::takeStoredValues() const
+{
+    if (settingsFile == nullptr || ! settingsFile->getFile().existsAsFile())
+        return;
+
+    const auto check = vortisane::checkSettingsFile (settingsFile->getFile());
+
+    if (check.usable && check.setAside == juce::File())
+        settingsFile->reload();
+}
+
 juce::File EditorSettings::rememberedFolder (const juce::String& key, const juce::File& preferredFolder) const
 {
+    takeStoredValues();
     const auto stored = settingsFile != nullptr ? folderFromStoredText (settingsFile->getValue (key)) : juce::File();
     const auto fallback = isExistingFolder (preferredFolder) ? preferredFolder : fallbackFolder;
     return isExistingFolder (stored) ? stored : fallback;
@@ -92,6 +104,7 @@ void EditorSettings::rememberFolder (const juce::String& key, const juce::File& 
     if (! isExistingFolder (folder))
         return;
 
+    takeStoredValues();
     const auto path = folder.getFullPathName();
     if (settingsFile->getValue (key) == path)
         return;

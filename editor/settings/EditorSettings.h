@@ -17,11 +17,11 @@ public:
     EditorSettings (const juce::File& file, const juce::String& applicationName, const juce::File& fallbackFolder);
 
     // The stored folder of the key when it still exists; else preferredFolder when it exists; else the
-    // fallback folder, existing or not. Reads the file's values and the disk each time; creates nothing.
+    // fallback folder, existing or not. Reads the file and the disk each time; creates nothing.
     juce::File rememberedFolder (const juce::String& key, const juce::File& preferredFolder = {}) const;
 
-    // Stores chosen (or, for a file, its parent folder) under key and saves at once. A folder that does
-    // not exist, or the value already stored, writes nothing.
+    // Stores chosen (or, for a file, its parent folder) under key into what the file holds now and
+    // saves at once. A folder that does not exist, or the value already stored, writes nothing.
     void rememberFolder (const juce::String& key, const juce::File& chosen);
 
     // Where the values are kept; an empty File when there is no file.
@@ -36,6 +36,11 @@ public:
     static juce::File defaultSettingsFile (const juce::String& applicationName);
 
 private:
+    // Takes over what the file holds now: the program and the plug-in windows store into it too, and
+    // a save writes every value this store holds. A file damaged meanwhile is set aside first, as at
+    // opening; its values are not taken.
+    void takeStoredValues() const;
+
     juce::File fallbackFolder;
     juce::String loadMessage;
     std::unique_ptr<juce::PropertiesFile> settingsFile;

@@ -136,6 +136,25 @@ TEST (EditorSettings, RememberFolderStoresFoldersOnceAndAtOnce)
     EXPECT_EQ (other.rememberedFolder ("audioExportDirectory").getFullPathName(), folders.music.getFullPathName());
 }
 
+// The program and every plug-in window keep the one file open at once: a folder one of them
+// stores survives the next store of another, and the others' dialogs open in it.
+TEST (EditorSettings, StoresOpenAtOnceKeepAndReadEachOthersFolders)
+{
+    SettingsFolders folders;
+    EditorSettings first (folders.file, "Vortisane", folders.music);
+    EditorSettings second (folders.file, "Vortisane", folders.music);
+
+    first.rememberFolder ("sourceDirectory", folders.chosen);
+    second.rememberFolder ("audioExportDirectory", folders.preferred);
+    first.rememberFolder ("socialExportDirectory", folders.chosen);
+
+    EXPECT_EQ (folders.storedOnDisk ("sourceDirectory"), folders.chosen.getFullPathName());
+    EXPECT_EQ (folders.storedOnDisk ("audioExportDirectory"), folders.preferred.getFullPathName());
+    EXPECT_EQ (folders.storedOnDisk ("socialExportDirectory"), folders.chosen.getFullPathName());
+    EXPECT_EQ (second.rememberedFolder ("sourceDirectory").getFullPathName(), folders.chosen.getFullPathName());
+    EXPECT_EQ (first.rememberedFolder ("audioExportDirectory").getFullPathName(), folders.preferred.getFullPathName());
+}
+
 TEST (EditorSettings, DefaultFileLivesInTheApplicationDataFolder)
 {
     const auto file = EditorSettings::defaultSettingsFile ("Vortisane");
