@@ -1,0 +1,244 @@
+// The built plug-in's edit controller as a host drives it through the VST3 interfaces alone, with a
+// component handler of the test's own: what the controller calls back into the host, and when.
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+
+// An FUnknown that answers only for the one interface it implements.
+template <typename Interface>
+struct OnlyInterface : public Interface
+{
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+struct HostApplication final : public OnlyInterface<Vst::IHostApplication>
+{
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char* text = "Test host";
+        for (size_t i = 0; i <= std::strlen (text); ++i)
+            name[i] = (char16) text[i];
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
+    {
+        *object = nullptr;
+        return kResultFalse;
+    }
+};
+
+// Records every restart the controller asks for, and those asked for while the host is inside one of
+// its own calls into the controller (where a host may hold a lock that its restartComponent takes).
+struct RecordingHandler final : public OnlyInterface<Vst::IComponentHandler>
+{
+    std::atomic<bool> insideHostCall { false };
+    std::atomic<int> restarts { 0 }, restartsInsideHostCall { 0 };
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+
+    tresult PLUGIN_API restartComponent (int32) override
+    {
+        ++restarts;
+
+        if (insideHostCall)
+            ++restartsInsideHostCall;
+
+        return kResultOk;
+    }
+};
+
+struct MemoryStream final : public OnlyInterface<IBStream>
+{
+    std::vector<char> bytes;
+    int64 position = 0;
+
+    tresult PLUGIN_API read (void* buffer, int32 count, int32* done) override
+    {
+        const auto n = (int32) juce::jlimit<int64> (0, (int64) bytes.size() - position, count);
+        std::memcpy (buffer, bytes.data() + position, (size_t) n);
+        position += n;
+        if (done != nullptr)
+            *done = n;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 count, int32* done) override
+    {
+        if ((int64) bytes.size() < position + count)
+            bytes.resize ((size_t) (position + count));
+        std::memcpy (bytes.data() + position, buffer, (size_t) count);
+        position += count;
+        if (done != nullptr)
+            *done = count;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == IBStream::kIBSeekSet ? 0 : (mode == IBStream::kIBSeekCur ? position : (int64) bytes.size());
+        position = juce::jlimit<int64> (0, (int64) bytes.size(), base + pos);
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return kResultOk;
+    }
+};
+
+// The built module opened as a host opens it, with one component and its edit controller.
+class RawPlugin
+{
+public:
+    RawPlugin()
+    {
+        module = dlopen (VORTISANE_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
+
+        if (module == nullptr)
+            return;
+
+        using Entry = bool (*) (void*);
+        using GetFactory = IPluginFactory* (*) ();
+        const auto entry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
+        const auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
+
+        if (entry == nullptr || getFactory == nullptr || ! entry (module))
+            return;
+
+        entered = true;
+        factory = getFactory();
+
+        for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+        {
+            PClassInfo info;
+
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0
+                && factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) == kResultOk)
+                break;
+        }
+
+        TUID controllerId;
+
+        if (component == nullptr || component->initialize (&host) != kResultOk || component->getControllerClassId (controllerId) != kResultOk
+            || factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
+            || controller->initialize (&host) != kResultOk)
+            return;
+
+        ready = true;
+    }
+
+    ~RawPlugin()
+    {
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+        }
+
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+
+        if (factory != nullptr)
+            factory->release();
+
+        if (entered)
+            if (const auto exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
+                exit();
+
+        if (module != nullptr)
+            dlclose (module);
+    }
+
+    bool isReady() const noexcept { return ready; }
+
+    HostApplication host;
+    void* module = nullptr;
+    IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+
+private:
+    bool entered = false, ready = false;
+
+    JUCE_DECLARE_NON_COPYABLE (RawPlugin)
+};
+} // namespace
+
+// A host restoring the controller from the component's state may hold a lock of its own around the
+// call that its restartComponent takes again (Ardour does when it loads a preset it saved for the
+// plug-in): a restart asked for from inside the call hung such a host for good. The restart is still
+// asked for, after the call.
+TEST (Vst3ControllerState, RestoringTheControllerAsksTheHostToRereadOnlyAfterTheCall)
+{
+    RawPlugin plugin;
+    ASSERT_TRUE (plugin.isReady()) << dlerror();
+
+    RecordingHandler handler;
+    ASSERT_EQ (plugin.controller->setComponentHandler (&handler), kResultOk);
+
+    MemoryStream state;
+    ASSERT_EQ (plugin.component->getState (&state), kResultOk);
+    ASSERT_FALSE (state.bytes.empty());
+    state.seek (0, IBStream::kIBSeekSet, nullptr);
+
+    const auto restartsBefore = handler.restarts.load();
+    handler.insideHostCall = true;
+    // JUCE's controller answers kNotImplemented after taking the values; what matters here is when
+    // it calls back.
+    plugin.controller->setComponentState (&state);
+    handler.insideHostCall = false;
+
+    EXPECT_EQ (handler.restartsInsideHostCall.load(), 0);
+
+    // The plug-in's own message thread asks for it once the call has returned.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+
+    while (handler.restarts.load() == restartsBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    EXPECT_GT (handler.restarts.load(), restartsBefore);
+}
