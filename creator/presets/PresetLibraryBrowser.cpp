@@ -117,8 +117,6 @@ void PresetLibrary::reloadFavourites()
 
 bool PresetLibrary::storeFavourites (const std::vector<FavouriteChange>& changes, bool keepWhenUnsaved)
 {
-    const auto apply = [] (juce::StringArray& ids, const FavouriteChange& change) { applyFavouriteChange (ids, change); };
-
     // Other instances and processes write the same file: what it holds now is the base, and only
     // this library's own changes are made to it, so theirs are kept. A file that cannot be read
     // (missing, damaged) gives way to what this library knows.
@@ -128,10 +126,10 @@ bool PresetLibrary::storeFavourites (const std::vector<FavouriteChange>& changes
         merged = favourites;
 
     for (const auto& change : unsavedFavouriteChanges)
-        apply (merged, change);
+        applyFavouriteChange (merged, change);
 
     for (const auto& change : changes)
-        apply (merged, change);
+        applyFavouriteChange (merged, change);
 
     const bool written = writeBrowserState (merged);
 
@@ -145,7 +143,7 @@ bool PresetLibrary::storeFavourites (const std::vector<FavouriteChange>& changes
         // Kept in memory and tried again with the next write.
         for (const auto& change : changes)
         {
-            apply (favourites, change);
+            applyFavouriteChange (favourites, change);
             unsavedFavouriteChanges.push_back (change);
         }
     }
