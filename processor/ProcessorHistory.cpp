@@ -108,6 +108,13 @@ void VortisaneAudioProcessor::recordHandEdits()
         pushStateHistory (captureStateSnapshot());
 }
 
+void VortisaneAudioProcessor::goToStep (const juce::ValueTree& snapshot)
+{
+    applyStateSnapshot (snapshot);
+    settledSound.remember (rawParameterValues, macroLockMask.load());
+    tellHostOfStateChange();
+}
+
 bool VortisaneAudioProcessor::undo()
 {
     // Knob turns and lock clicks push no step; an undo that left them behind would lose them for good.
@@ -119,9 +126,7 @@ bool VortisaneAudioProcessor::undo()
     if (! history.stepBack (snapshot))
         return false;
 
-    applyStateSnapshot (snapshot);
-    settledSound.remember (rawParameterValues, macroLockMask.load());
-    tellHostOfStateChange();
+    goToStep (snapshot);
     return true;
 }
 
@@ -132,9 +137,7 @@ bool VortisaneAudioProcessor::redo()
     if (! history.stepForward (snapshot))
         return false;
 
-    applyStateSnapshot (snapshot);
-    settledSound.remember (rawParameterValues, macroLockMask.load());
-    tellHostOfStateChange();
+    goToStep (snapshot);
     return true;
 }
 

@@ -388,6 +388,8 @@ private:
 
     // Replaces the history with a restored session's steps (oldest first) and the installed sound.
     void refillStateHistory (const std::vector<juce::ValueTree>& steps);
+    // Installs the step undo or redo arrived at as the settled sound, and tells the host.
+    void goToStep (const juce::ValueTree& snapshot);
 
     // Pushes the live sound when it holds unrecorded edits. Every step that replaces the sound calls it
     // first: the step pushes only its result, and undo would otherwise go from there straight back

@@ -278,11 +278,10 @@ bool CrashRecovery::discardSupersededGenerations (juce::String& error)
         elsewhere = sessionElsewhere;
     }
 
-    // The generations of a live run of the profile are that run's own.
+    // The generations of a live run of the profile are that run's own (this run never autosaves).
     if (elsewhere)
     {
         error.clear();
-        cancelAutosave();
         return true;
     }
 
