@@ -1,6 +1,8 @@
 // The built plug-in's edit controller as a host drives it through the VST3 interfaces alone, with a
 // component handler of the test's own: what the controller calls back into the host, and when.
 
+#include "tests/hosting/Vst3TestInterface.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
@@ -24,27 +26,7 @@ namespace
 {
 using namespace Steinberg;
 
-// An FUnknown that answers only for the one interface it implements.
-template <typename Interface>
-struct OnlyInterface : public Interface
-{
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-
-        *object = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-struct HostApplication final : public OnlyInterface<Vst::IHostApplication>
+struct HostApplication final : public vortisane::testing::Vst3TestInterface<Vst::IHostApplication>
 {
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
@@ -63,7 +45,7 @@ struct HostApplication final : public OnlyInterface<Vst::IHostApplication>
 
 // Records every restart the controller asks for, and those asked for while the host is inside one of
 // its own calls into the controller (where a host may hold a lock that its restartComponent takes).
-struct RecordingHandler final : public OnlyInterface<Vst::IComponentHandler>
+struct RecordingHandler final : public vortisane::testing::Vst3TestInterface<Vst::IComponentHandler>
 {
     std::atomic<bool> insideHostCall { false };
     std::atomic<int> restarts { 0 }, restartsInsideHostCall { 0 };
@@ -83,7 +65,7 @@ struct RecordingHandler final : public OnlyInterface<Vst::IComponentHandler>
     }
 };
 
-struct MemoryStream final : public OnlyInterface<IBStream>
+struct MemoryStream final : public vortisane::testing::Vst3TestInterface<IBStream>
 {
     std::vector<char> bytes;
     int64 position = 0;

@@ -2,6 +2,7 @@
 // wrapper's program parameter and what the host then reads back.
 
 #include "tests/hosting/HostedPlugin.h"
+#include "tests/hosting/Vst3TestInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F (HostedPrograms, ChoosingAProgramSetsItsValuesChangesTheSoundAndIsSaved)
 namespace
 {
 // The last value of every parameter the plug-in reported during one process call.
-class ReportedChanges final : public Steinberg::Vst::IParameterChanges
+class ReportedChanges final : public Vst3TestInterface<Steinberg::Vst::IParameterChanges>
 {
 public:
     std::map<Steinberg::Vst::ParamID, double> lastValues() const
@@ -179,17 +180,8 @@ public:
         return queues.back().get();
     }
 
-    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
-    {
-        *object = nullptr;
-        return Steinberg::kNoInterface;
-    }
-
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
 private:
-    struct Queue final : public Steinberg::Vst::IParamValueQueue
+    struct Queue final : public Vst3TestInterface<Steinberg::Vst::IParamValueQueue>
     {
         explicit Queue (Steinberg::Vst::ParamID parameterId) : id (parameterId) {}
 
@@ -212,15 +204,6 @@ private:
             index = (Steinberg::int32) points.size() - 1;
             return Steinberg::kResultTrue;
         }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
-        {
-            *object = nullptr;
-            return Steinberg::kNoInterface;
-        }
-
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
         const Steinberg::Vst::ParamID id;
         std::vector<double> points;
