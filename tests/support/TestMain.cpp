@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -34,6 +35,12 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+#if VORTISANE_HOSTING_TEST
+    // The hosting tests' process is a plug-in host, and Linux hosts ignore SIGPIPE: a write to a pipe
+    // or socket whose reader has gone then fails with EPIPE instead of ending the whole host.
+    std::signal (SIGPIPE, SIG_IGN);
+#endif
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshHomeForEveryTest());
 
     juce::ScopedJuceInitialiser_GUI juce;
