@@ -4,6 +4,32 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+// Where the host's timeline stands a number of samples into its block: a later piece of a long block
+// continues the first one, so the transport sees no jump between them.
+juce::Optional<juce::AudioPlayHead::PositionInfo> positionAtOffset (juce::Optional<juce::AudioPlayHead::PositionInfo> position,
+                                                                     int offset, double sampleRate)
+{
+    if (! position.hasValue() || offset == 0 || ! (sampleRate > 0.0))
+        return position;
+
+    const auto seconds = offset / sampleRate;
+
+    if (const auto samples = position->getTimeInSamples())
+        position->setTimeInSamples (*samples + offset);
+
+    if (const auto time = position->getTimeInSeconds())
+        position->setTimeInSeconds (*time + seconds);
+
+    if (const auto ppq = position->getPpqPosition())
+        if (const auto bpm = position->getBpm())
+            position->setPpqPosition (*ppq + seconds * *bpm / 60.0);
+
+    return position;
+}
+} // namespace
+
 void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -34,6 +60,33 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
+
+    const auto longest = recorders.getLongestBlock();
+
+    if (numSamples <= longest || longest <= 0)
+    {
+        processPreparedBlock (buffer, position);
+        return;
+    }
+
+    // Pieces refer to the block's own channels; a buffer that refers to them allocates nothing.
+    for (int start = 0; start < numSamples; start += longest)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, start, juce::jmin (longest, numSamples - start));
+        processPreparedBlock (piece, positionAtOffset (position, start, currentSampleRate.load (std::memory_order_relaxed)));
+    }
+}
+
+void VortisaneAudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer,
+                                                    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
     if (isStandalone() && sources.getPlayer().hasSomethingToRender())
     {
         if (recorders.getCapture().loopHasEnded())
@@ -54,11 +107,6 @@ void VortisaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             vortisane::engine::sanitiseSamples (buffer.getReadPointer (channel), buffer.getWritePointer (channel), numSamples);
 
     double tempo = isStandalone() ? (double) rawValue (ParameterIndex::standaloneTempo) : HostTransportTracker::defaultTempo;
-
-    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-
-    if (auto* head = getPlayHead())
-        position = head->getPosition();
 
     if (transport.decide (position, numSamples, isNonRealtime()))
         engine.reset();

@@ -61,6 +61,8 @@ public:
     void releaseResources() override;
     void reset() override;
 
+    // Blocks longer than the prepared size are played as consecutive pieces of that size: JACK
+    // changes its buffer size without a new prepare, and a host may exceed what it announced.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -383,6 +385,9 @@ public:
     //==============================================================================
 
 private:
+    // One prepared block of at most the prepared size, seen by the transport at the given position.
+    void processPreparedBlock (juce::AudioBuffer<float>& buffer, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+
     // True when parameter values or the lock word changed since the current undo entry became current.
     bool hasUnrecordedEdits() const;
 

@@ -32,6 +32,9 @@ public:
     // samples beyond the prepared ones are not held.
     void holdDry (const juce::AudioBuffer<float>& input) noexcept;
 
+    // The longest block holdDry keeps whole: the prepared size (0 before the first prepare).
+    int getLongestBlock() const noexcept { return dryBuffer.getNumSamples(); }
+
     // Hands the processed block, beside the held dry copy, to Keep That and the capture.
     void record (const juce::AudioBuffer<float>& processed) noexcept;
 

@@ -301,6 +301,88 @@ TEST (AudioCallbackChannels, SurplusOutputsAreClearedAndALongBlockDoesNotOverrun
     EXPECT_TRUE (std::isfinite (processor->getOutputRms()));
 }
 
+// JACK changes its buffer size without a new prepare, and a host may exceed the size it announced: a
+// block eight times the prepared size sounds exactly as the same audio in prepared blocks, with the
+// host's timeline running on through it, and the callback still allocates nothing.
+TEST (AudioCallbackChannels, ABlockLongerThanPreparedSoundsAsPreparedBlocksDo)
+{
+    constexpr int prepared = 512, longBlock = 8 * prepared, longBlocks = 6;
+
+    const auto makeProcessor = []
+    {
+        auto processor = makePluginProcessor();
+        processor->prepareToPlay (48000.0, prepared);
+
+        for (const auto& [id, value] : { std::pair<const char*, float> { "drive", 70 }, { "crush", 60 }, { "reduce", 6 },
+                                         { "glitch", 100 }, { "delay", 70 }, { "feedback", 60 }, { "delaySync", 5 },
+                                         { "chaos", 50 }, { "spectralWave", 60 }, { "dimension", 50 } })
+            setPlainValue (*processor, id, value);
+
+        return processor;
+    };
+
+    const auto input = [] (int c, int64_t n) { return (float) ((n * 7919 + c * 104729) % 20011) / 20011.0f - 0.5f; };
+
+    // One processor takes the long blocks, the other the same audio in prepared blocks.
+    auto whole = makeProcessor();
+    auto pieces = makeProcessor();
+    ScriptedPlayHead wholeHead, piecesHead;
+    whole->setPlayHead (&wholeHead);
+    pieces->setPlayHead (&piecesHead);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> big (2, longBlock), small (2, prepared);
+    HeapAndLockCounts longBlockCounts;
+
+    for (int b = 0; b < longBlocks; ++b)
+    {
+        const auto start = (int64_t) b * longBlock;
+        auto position = playingAt (start);
+        position.setBpm (120.0);
+        position.setPpqPosition (start / 48000.0 * 2.0);
+        wholeHead.position = position;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < longBlock; ++i)
+                big.setSample (c, i, input (c, start + i));
+
+        {
+            const ScopedCount count;
+            whole->processBlock (big, midi);
+            longBlockCounts.heapCalls += count.counts().heapCalls;
+            longBlockCounts.mutexLocks += count.counts().mutexLocks;
+        }
+
+        for (int p = 0; p < longBlock / prepared; ++p)
+        {
+            const auto pieceStart = start + p * prepared;
+            auto piecePosition = playingAt (pieceStart);
+            piecePosition.setBpm (120.0);
+            piecePosition.setPpqPosition (pieceStart / 48000.0 * 2.0);
+            piecesHead.position = piecePosition;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < prepared; ++i)
+                    small.setSample (c, i, input (c, pieceStart + i));
+
+            pieces->processBlock (small, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < prepared; ++i)
+                    ASSERT_EQ (big.getSample (c, p * prepared + i), small.getSample (c, i))
+                            << "long block " << b << ", channel " << c << ", sample " << p * prepared + i;
+        }
+    }
+
+    whole->setPlayHead (nullptr);
+    pieces->setPlayHead (nullptr);
+
+    if (countingAvailable())
+    {
+        EXPECT_EQ (longBlockCounts.heapCalls, 0u) << describe (recentCallers());
+        EXPECT_EQ (longBlockCounts.mutexLocks, 0u) << describe (recentCallers());
+    }
+}
+
 namespace
 {
 // Energy of the output between 400 and 600 ms after an impulse, with a "1/4" synced echo.

@@ -193,6 +193,44 @@ TEST (KeepThat, TheWindowIsTheNewestDryAndProcessedAudioAcrossTheRingsWrap)
     EXPECT_EQ (next.before.getSample (1, 63999 - 384), rampInput (1, played - 1));
 }
 
+TEST (KeepThat, BlocksLongerThanPreparedAreKeptWhole)
+{
+    // JACK changes its buffer size without a new prepare: blocks eight times the prepared size come
+    // in, and the window still holds every sample of the dry and processed audio, in order.
+    KeepThatRig rig (120.0f, 384);
+    constexpr int longBlock = 8 * 384;
+    std::vector<float> outputs[2];
+    int64_t played = 0;
+
+    while (played < 20 * longBlock)
+    {
+        const auto block = rig.runInput (longBlock, rampInput);
+
+        for (int c = 0; c < 2; ++c)
+            outputs[c].insert (outputs[c].end(), block.getReadPointer (c), block.getReadPointer (c) + longBlock);
+
+        played += longBlock;
+    }
+
+    juce::String message;
+    ASSERT_TRUE (rig.processor->requestKeepThat (4, message));
+    rig.runInput (longBlock, [] (int, int64_t) { return 0.9f; });
+    ASSERT_TRUE (rig.processor->finishKeepThat());
+
+    const auto window = rig.processor->getBeforeAfterWindow();
+    ASSERT_EQ (window.before.getNumSamples(), 61440);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < window.before.getNumSamples(); ++i)
+        {
+            const auto n = played - window.before.getNumSamples() + i;
+            ASSERT_EQ (window.before.getSample (c, i), rampInput (c, n)) << "channel " << c << ", sample " << i;
+            ASSERT_EQ (window.after.getSample (c, i), outputs[c][(size_t) n]) << "channel " << c << ", sample " << i;
+        }
+    }
+}
+
 TEST (KeepThat, TheWindowRemembersTheRequestsSoundAndRangeAndHandsOutItsOwnCopy)
 {
     KeepThatRig rig;
