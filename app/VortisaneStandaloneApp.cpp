@@ -6,6 +6,7 @@
 #include "app/CommandLineOptions.h"
 #include "app/advisor/AdvisorAcknowledgement.h"
 #include "app/instance/SingleInstanceGuard.h"
+#include "app/platform/BoundedTeardown.h"
 #include "app/platform/QuitSignals.h"
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
@@ -16,6 +17,8 @@
 #include "core/UserFolders.h"
 #include "processor/VortisaneAudioProcessor.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
@@ -27,6 +30,10 @@ constexpr int workflowTickMilliseconds = 20;
 // How long a start keeps trying to reach a running instance that holds the lock but is not yet (or
 // no longer) listening.
 constexpr int handOverTimeoutMilliseconds = 5000;
+
+// How long closing the window and its audio device may take once everything is saved; a healthy
+// JACK server lets it go within two seconds.
+constexpr int teardownLimitMilliseconds = 10000;
 
 juce::PropertiesFile::Options makeSettingsOptions()
 {
@@ -137,7 +144,30 @@ public:
             if (auto* holder = mainWindow->getPluginHolder())
                 holder->savePluginState();
 
-        mainWindow = nullptr;
+        // Written before the window goes: closing its audio device waits on the audio server, which
+        // may never answer.
+        applicationSettings.saveIfNeeded();
+
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setVisible (false);
+
+            // Everything is written by now (the processor marks the session closed as it goes); a
+            // teardown that a stalled audio server holds up ends the process rather than hanging it.
+            const auto exitCode = getApplicationReturnValue();
+            const vortisane::BoundedTeardown bounded (teardownLimitMilliseconds,
+                                                      [exitCode]
+                                                      {
+                                                          std::fputs ("Vortisane: the audio device did not close in time; the program ends "
+                                                                      "without waiting for it.\n",
+                                                                      stderr);
+                                                          std::fflush (stderr);
+                                                          std::_Exit (exitCode);
+                                                      });
+            mainWindow = nullptr;
+        }
+
+        // Again for what the window wrote as it closed (its audio setup).
         applicationSettings.saveIfNeeded();
 
         // Only now may a new start become the instance: everything it will read has been written.
