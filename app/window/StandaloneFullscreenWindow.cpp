@@ -26,6 +26,7 @@ StandaloneFullscreenWindow::StandaloneFullscreenWindow (const juce::String& titl
 
     addKeyListener (this);
     fitToDisplay();
+    getDeviceManager().addAudioCallback (&heartbeat);
     reportAudioDevice();
     startTimer (watchdogIntervalMilliseconds);
     resized();
@@ -35,6 +36,7 @@ StandaloneFullscreenWindow::~StandaloneFullscreenWindow()
 {
     stopTimer();
     removeKeyListener (this);
+    getDeviceManager().removeAudioCallback (&heartbeat);
 
     // The desktop keeps a raw pointer to its kiosk component and uses it on the next change of kiosk
     // mode, so a window that goes away while full screen must hand kiosk mode back first.
@@ -274,12 +276,46 @@ void StandaloneFullscreenWindow::updateFullscreenButton()
 
 void StandaloneFullscreenWindow::reportAudioDevice()
 {
-    // No sound card or server, a device that failed to open or one the user closed: the processor
-    // is never called, so nothing it plays or records moves.
-    auto* device = getDeviceManager().getCurrentAudioDevice();
+    auto& devices = getDeviceManager();
+    const auto now = juce::Time::getMillisecondCounter();
+
+    // A JACK device whose server went away closes itself but stays the current device, and choosing
+    // it again in the options changes nothing (its selector shows the same device as chosen, and the
+    // manager keeps a current device whose setup is asked for again). It is let go, and opened again
+    // with the same setup once its server is back, until the user chooses another device or none.
+    if (auto* device = devices.getCurrentAudioDevice(); device != nullptr && ! device->isOpen())
+    {
+        lostDevice = LostDevice { devices.getCurrentAudioDeviceType(), devices.getAudioDeviceSetup() };
+        lastReopenAttempt = now;
+        devices.closeAudioDevice();
+    }
+    else if (device != nullptr)
+    {
+        lostDevice.reset();
+    }
+    else if (lostDevice.has_value() && now - lastReopenAttempt >= reopenIntervalMilliseconds)
+    {
+        lastReopenAttempt = now;
+
+        // The options' choices are the manager's explicit settings; a failed reopen leaves them alone.
+        const auto chosen = devices.createStateXml();
+        const auto userChoseAgain = devices.getCurrentAudioDeviceType() != lostDevice->type
+                                    || (chosen != nullptr
+                                        && (chosen->getStringAttribute ("audioOutputDeviceName") != lostDevice->setup.outputDeviceName
+                                            || chosen->getStringAttribute ("audioInputDeviceName") != lostDevice->setup.inputDeviceName));
+
+        if (userChoseAgain)
+            lostDevice.reset();
+        else
+            devices.setAudioDeviceSetup (lostDevice->setup, false);
+    }
+
+    // No sound card or server, a device that failed to open, one the user closed or one whose server
+    // stopped answering: the processor is not called, so nothing it plays or records moves.
+    const auto running = heartbeat.isBeating (devices.getCurrentAudioDevice(), now);
 
     if (auto* processor = dynamic_cast<VortisaneAudioProcessor*> (getAudioProcessor()))
-        processor->setAudioDeviceRunning (device != nullptr && device->isPlaying());
+        processor->setAudioDeviceRunning (running);
 }
 
 void StandaloneFullscreenWindow::timerCallback()

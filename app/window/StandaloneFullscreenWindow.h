@@ -8,11 +8,13 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "app/window/AudioHeartbeat.h"
 #include "app/window/UserAreaWindowConstrainer.h"
 #include "app/window/WindowFit.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace radoviri
 {
@@ -66,8 +68,10 @@ public:
 private:
     void timerCallback() override;
 
-    // Tells the processor whether an audio device runs; at construction and on every watchdog tick,
-    // so a device chosen or lost in the options dialog is seen within one interval.
+    // Tells the processor whether an audio device runs and calls back; at construction and on every
+    // watchdog tick, so a device chosen or lost in the options dialog is seen within one interval and
+    // one whose server stopped answering within the heartbeat's allowance. A device whose server went
+    // away is opened again once the server is back.
     void reportAudioDevice();
     juce::AudioProcessorEditor* findEditor() const;
 
@@ -95,6 +99,17 @@ private:
     float editorScale = 1.0f;
     bool fitted = false;
     juce::Component::SafePointer<juce::AudioProcessorEditor> fittedEditor;
+    AudioHeartbeat heartbeat;
+    // A device its server took away, to be opened again with its setup; when that was last tried.
+    struct LostDevice
+    {
+        juce::String type;
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+    };
+
+    std::optional<LostDevice> lostDevice;
+    juce::uint32 lastReopenAttempt = 0;
+    static constexpr juce::uint32 reopenIntervalMilliseconds = 2000;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFullscreenWindow)
 };

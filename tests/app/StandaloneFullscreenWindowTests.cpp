@@ -94,6 +94,74 @@ void saveScreenshot (juce::Component& window, const juce::String& fileName)
         import.waitForProcessToFinish (20000);
 }
 
+// A device type with one device that an outside event can shut down the way JUCE's JACK device is
+// shut down when its server goes away: the device stays the current one, closed and no longer playing.
+class ServerDevice : public juce::AudioIODevice
+{
+public:
+    ServerDevice() : juce::AudioIODevice ("server output", "Server") { latest = this; }
+    ~ServerDevice() override
+    {
+        if (latest == this)
+            latest = nullptr;
+    }
+
+    juce::StringArray getOutputChannelNames() override { return { "out 1", "out 2" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
+    {
+        if (! serverUp)
+            return "No server running";
+
+        deviceOpen = true;
+        return {};
+    }
+    void close() override { deviceOpen = false; }
+    bool isOpen() override { return deviceOpen; }
+    void start (juce::AudioIODeviceCallback* callback) override { playing = callback != nullptr; }
+    void stop() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 0; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    void serverWentAway()
+    {
+        playing = false;
+        deviceOpen = false;
+    }
+
+    static inline ServerDevice* latest = nullptr;
+    static inline bool serverUp = true;
+
+private:
+    bool deviceOpen = false, playing = false;
+};
+
+class ServerDeviceType : public juce::AudioIODeviceType
+{
+public:
+    ServerDeviceType() : juce::AudioIODeviceType ("Server") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool forInput) const override { return forInput ? juce::StringArray() : juce::StringArray { "server output" }; }
+    int getDefaultDeviceIndex (bool forInput) const override { return forInput ? -1 : 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override { return device != nullptr && ! asInput ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
+    {
+        return outputName == "server output" ? new ServerDevice() : nullptr;
+    }
+};
+
 class FullscreenWindow : public ::testing::Test
 {
 protected:
@@ -514,6 +582,56 @@ TEST_F (FullscreenWindow, EscapeCancelsACaptureFirstAndLeavesFullScreenAfter)
     EXPECT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::escapeKey)));
     vortisane::testing::pumpMessages (50);
     EXPECT_FALSE (window->isFullscreen());
+}
+
+TEST_F (FullscreenWindow, ADeviceWhoseServerWentAwayPlaysAgainOnceTheServerIsBack)
+{
+    auto* processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
+    ASSERT_NE (processor, nullptr);
+    auto& devices = window->getDeviceManager();
+    ServerDevice::serverUp = true;
+    devices.addAudioDeviceType (std::make_unique<ServerDeviceType>());
+    devices.setCurrentAudioDeviceType ("Server", true);
+    ASSERT_NE (ServerDevice::latest, nullptr);
+    ASSERT_EQ (devices.getCurrentAudioDevice(), ServerDevice::latest);
+    ASSERT_TRUE (ServerDevice::latest->isPlaying());
+
+    const auto waitUntil = [] (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 500 && ! condition(); ++i)
+            vortisane::testing::pumpMessages (20);
+
+        return condition();
+    };
+
+    ASSERT_TRUE (waitUntil ([&] { return processor->isAudioDeviceRunning(); }));
+
+    // The server ends: the window says no device runs, and stays so while the server is away.
+    ServerDevice::serverUp = false;
+    ServerDevice::latest->serverWentAway();
+    EXPECT_TRUE (waitUntil ([&] { return ! processor->isAudioDeviceRunning(); }));
+    vortisane::testing::pumpMessages (3000);
+    EXPECT_FALSE (processor->isAudioDeviceRunning());
+    EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
+
+    // The server is back: the same device opens again with the same setup.
+    ServerDevice::serverUp = true;
+    EXPECT_TRUE (waitUntil ([&] { return devices.getCurrentAudioDevice() != nullptr && devices.getCurrentAudioDevice()->isPlaying(); }));
+    EXPECT_TRUE (waitUntil ([&] { return processor->isAudioDeviceRunning(); }));
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "Server");
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "server output");
+
+    // Gone again, and this time the user chooses no device in the options: that choice stands.
+    ServerDevice::serverUp = false;
+    ServerDevice::latest->serverWentAway();
+    EXPECT_TRUE (waitUntil ([&] { return devices.getCurrentAudioDevice() == nullptr; }));
+    auto none = devices.getAudioDeviceSetup();
+    none.outputDeviceName = {};
+    none.inputDeviceName = {};
+    devices.setAudioDeviceSetup (none, true);
+    ServerDevice::serverUp = true;
+    vortisane::testing::pumpMessages (3000);
+    EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
 }
 
 TEST_F (FullscreenWindow, WithoutAnAudioDevicePlayAndCaptureSayWhereToChooseOne)
