@@ -584,6 +584,30 @@ TEST_F (FullscreenWindow, EscapeCancelsACaptureFirstAndLeavesFullScreenAfter)
     EXPECT_FALSE (window->isFullscreen());
 }
 
+TEST_F (FullscreenWindow, ADeviceThatSaysItPlaysButNeverCallsBackIsNotRunning)
+{
+    // As JUCE's JACK device does while its server is stopped: still playing, and never calling.
+    auto* processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
+    ASSERT_NE (processor, nullptr);
+    auto& devices = window->getDeviceManager();
+    ServerDevice::serverUp = true;
+    devices.addAudioDeviceType (std::make_unique<ServerDeviceType>());
+    devices.setCurrentAudioDeviceType ("Server", true);
+    ASSERT_NE (ServerDevice::latest, nullptr);
+
+    // A device just opened has its time to call first.
+    for (int i = 0; i < 100 && ! processor->isAudioDeviceRunning(); ++i)
+        vortisane::testing::pumpMessages (20);
+
+    ASSERT_TRUE (processor->isAudioDeviceRunning());
+
+    for (int i = 0; i < 500 && processor->isAudioDeviceRunning(); ++i)
+        vortisane::testing::pumpMessages (20);
+
+    EXPECT_TRUE (ServerDevice::latest->isPlaying());
+    EXPECT_FALSE (processor->isAudioDeviceRunning());
+}
+
 TEST_F (FullscreenWindow, ADeviceWhoseServerWentAwayPlaysAgainOnceTheServerIsBack)
 {
     auto* processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
