@@ -229,8 +229,24 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
 
     tree.setProperty ("presetName", legalName, nullptr);
 
+    // A favourite's mark goes onto the new name before the renamed file exists and comes off the old
+    // name only after the old file is gone, so a process killed between the steps leaves whichever
+    // file of the preset is on the disk marked. A mark without its file lists nothing.
+    const auto newId = vortisane::userPresetId (target);
+    const bool markedAhead = wasFavourite && newId != id;
+
+    if (markedAhead)
+        storeFavourites ({ { newId, true } }, true);
+
+    const auto undoMarkAhead = [&]
+    {
+        if (markedAhead)
+            storeFavourites ({ { newId, false } }, true);
+    };
+
     if (! steps.writeTree (target, tree))
     {
+        undoMarkAhead();
         error = "Could not update the renamed preset metadata.";
         return false;
     }
@@ -238,6 +254,7 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
     if (! sameFile && ! steps.deleteFile (oldFile))
     {
         target.deleteFile();
+        undoMarkAhead();
         error = "Could not remove the old preset after preparing its renamed copy.";
         return false;
     }
@@ -245,7 +262,7 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
     std::vector<FavouriteChange> moved { { id, false } };
 
     if (wasFavourite)
-        moved.push_back ({ vortisane::userPresetId (target), true });
+        moved.push_back ({ newId, true });
 
     const bool favouritesStored = storeFavourites (moved, true);
     refresh (true);

@@ -84,3 +84,81 @@ TEST_F (PresetLibraryCrash, KilledWritersLeaveWholeFilesAndNothingListed)
         ASSERT_FALSE (presets.getChildFile ("Quarantine").exists());
     }
 }
+
+// A rename of a favourite preset writes the renamed file, removes the old one and moves the favourite
+// mark. Killed between those steps, the next start must still find the preset marked, under
+// whichever of its names is on the disk: the mark used to move last, so a kill after the old file
+// was removed left the renamed preset an ordinary one.
+TEST_F (PresetLibraryCrash, ARenameKilledBetweenItsStepsKeepsTheFavouriteMark)
+{
+    const auto old = writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\" presetTags=\"x\""));
+    const auto renamed = presets.getChildFile ("Lead.vortisane");
+
+    struct Seen
+    {
+        juce::String step;
+        int listed = 0;
+        int marked = 0;
+    };
+
+    std::vector<Seen> seen;
+
+    // What a start of the program would find if the process were killed right after this step.
+    const auto nextStartAfter = [&] (const juce::String& step)
+    {
+        PresetLibrary fresh (presets, browserFile);
+        Seen now { step };
+
+        for (const auto& entry : fresh.getEntries())
+        {
+            if (entry.source != PresetSource::user)
+                continue;
+
+            ++now.listed;
+            now.marked += entry.favourite ? 1 : 0;
+        }
+
+        seen.push_back (now);
+    };
+
+    auto steps = PresetLibrary::FileSteps::real();
+    steps.writeTree = [&, write = steps.writeTree] (const juce::File& target, const juce::ValueTree& tree)
+    {
+        const bool written = write (target, tree);
+
+        if (target == renamed)
+            nextStartAfter ("the renamed file is written");
+
+        return written;
+    };
+    steps.deleteFile = [&, remove = steps.deleteFile] (const juce::File& file)
+    {
+        const bool removed = remove (file);
+
+        if (file == old)
+            nextStartAfter ("the old file is removed");
+
+        return removed;
+    };
+
+    auto& lib = open (steps);
+    ASSERT_TRUE (lib.setFavourite (vortisane::userPresetId (old), true));
+
+    juce::String error;
+    ASSERT_TRUE (lib.renameUserPreset (vortisane::userPresetId (old), "Lead", error)) << error;
+    nextStartAfter ("the rename has returned");
+
+    ASSERT_EQ (seen.size(), 3u);
+
+    for (const auto& s : seen)
+    {
+        SCOPED_TRACE (s.step);
+        EXPECT_GE (s.listed, 1);
+        EXPECT_EQ (s.marked, s.listed) << "every file of the favourite preset is still marked";
+    }
+
+    const auto* entry = lib.findEntry (vortisane::userPresetId (renamed));
+    ASSERT_NE (entry, nullptr);
+    EXPECT_TRUE (entry->favourite);
+    EXPECT_FALSE (old.exists());
+}
