@@ -65,7 +65,7 @@ bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& a
     return true;
 }
 
-bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds)
+bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds, const juce::String& savedProjectPath)
 {
     if (markerFile == juce::File())
         return false;
@@ -73,6 +73,9 @@ bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMi
     juce::ValueTree tree (markerType);
     tree.setProperty ("clean", clean, nullptr);
     tree.setProperty (clean ? "closedMilliseconds" : "startedMilliseconds", static_cast<juce::int64> (nowMilliseconds), nullptr);
+
+    if (! clean && savedProjectPath.isNotEmpty())
+        tree.setProperty ("savedProject", savedProjectPath, nullptr);
 
     const auto xml = tree.createXml();
     return xml != nullptr && writeTextFileContentAtomically (markerFile, xml->toString());
@@ -108,6 +111,10 @@ SessionMarker readSessionMarker (const juce::File& markerFile)
 
     if (started.isNotEmpty() && started.length() <= 18 && started.containsOnly ("0123456789"))
         marker.startedMilliseconds = started.getLargeIntValue();
+
+    // Only an absolute path names a file; anything else names none.
+    if (const auto saved = tree.getProperty ("savedProject").toString(); juce::File::isAbsolutePath (saved))
+        marker.savedProjectPath = saved;
 
     return marker;
 }

@@ -27,9 +27,11 @@ juce::File defaultFolder();
 bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& autosaveFile, const juce::File& destination,
                               std::atomic<float>& progress, const std::atomic<bool>& cancel, juce::String& message);
 
-// Replaces the session marker with a tree of only the two attributes of this moment. False when it
-// could not be written (a full disk): the marker then still says what it said before.
-bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds);
+// Replaces the session marker with a tree of only the attributes of this moment: whether the run
+// closed cleanly, when, and for an open run the project file its last explicit save wrote (none when
+// savedProjectPath is empty). False when it could not be written (a full disk): the marker then still
+// says what it said before.
+bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds, const juce::String& savedProjectPath = {});
 
 // What the session marker says of the last run.
 struct SessionMarker
@@ -39,6 +41,9 @@ struct SessionMarker
 
     // When a run that did not close cleanly started (milliseconds since 1970); 0 when not known.
     int64_t startedMilliseconds = 0;
+
+    // The project file that run's last explicit save wrote, or was about to write; empty when none.
+    juce::String savedProjectPath;
 };
 
 SessionMarker readSessionMarker (const juce::File& markerFile);

@@ -38,6 +38,15 @@ bool isSuperseded (const CreatorProject& project)
     const auto origin = fileFromStoredPath (project.originProjectPath);
     return origin.existsAsFile() && vortisane::fileModifiedMilliseconds (origin) >= project.autosaveTimestampMilliseconds;
 }
+// Whether the file that the ended run's last explicit save wrote is at least as new as the generation.
+bool isSavedSince (const juce::String& savedProjectPath, const CreatorProject& project)
+{
+    if (savedProjectPath.isEmpty())
+        return false;
+
+    const juce::File saved (savedProjectPath);
+    return saved.existsAsFile() && vortisane::fileModifiedMilliseconds (saved) >= project.autosaveTimestampMilliseconds;
+}
 } // namespace
 
 CrashRecovery::CrashRecovery (juce::File recoveryFolder, Links linksToUse)
@@ -168,14 +177,21 @@ void CrashRecovery::checkAtStartup()
     const auto writtenByTheEndedRun = ! read || marker.startedMilliseconds <= 0
                                    || project.autosaveTimestampMilliseconds >= marker.startedMilliseconds;
 
-    auto superseded = read && isSuperseded (project);
+    auto superseded = read && (isSuperseded (project) || isSavedSince (marker.savedProjectPath, project));
     auto available = ! clean && read && ! superseded && writtenByTheEndedRun;
 
     // An offer that an earlier run left unanswered is made again, whether or not that run ended
-    // cleanly, unless a newer unclean shutdown offers newer work.
+    // cleanly, unless a newer unclean shutdown offers newer work. A rotating generation that is not
+    // newer than the set-aside one is no such work: a start killed right after setting the newest
+    // generation aside leaves only the older previous one in the rotation, and renaming that over the
+    // set-aside work would lose the newest autosave.
     CreatorProject offered;
+    const auto offeredStands = readGeneration (getOfferedFile(), offered);
+    const auto offeredIsNewest = offeredStands && available
+                              && offered.autosaveTimestampMilliseconds >= project.autosaveTimestampMilliseconds
+                              && ! isSuperseded (offered);
 
-    if (! available && readGeneration (getOfferedFile(), offered) && (! read || ! isSuperseded (offered)))
+    if (offeredIsNewest || (! available && offeredStands && (! read || ! isSuperseded (offered))))
     {
         project = std::move (offered);
         read = true;
@@ -324,6 +340,18 @@ void CrashRecovery::markCleanShutdown()
     releaseSession();
 }
 
+void CrashRecovery::noteExplicitSave (const juce::File& destination)
+{
+    const std::lock_guard<std::mutex> lock (recoveryMutex);
+
+    if (! recoveryChecked || sessionElsewhere || folder == juce::File())
+        return;
+
+    savedProjectPath = destination.getFullPathName();
+    openMarkerWritten.store (
+            vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load(), savedProjectPath));
+}
+
 void CrashRecovery::withdrawOffer()
 {
     const std::lock_guard<std::mutex> lock (recoveryMutex);
@@ -335,6 +363,7 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
 {
     message.clear();
     bool standing = false, heldInPlace = false, checked = false, elsewhere = false;
+    juce::String saved;
 
     {
         const std::lock_guard<std::mutex> lock (recoveryMutex);
@@ -342,6 +371,7 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
         heldInPlace = offerHeldInPlace;
         checked = recoveryChecked;
         elsewhere = sessionElsewhere;
+        saved = savedProjectPath;
     }
 
     // The rotating generations belong to the live run that holds the folder; this window says once
@@ -403,7 +433,7 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
     // An autosave that a crash would not lead back to protects nothing: the marker that says the run
     // is open comes first whenever the start could not write it.
     if (checked && ! openMarkerWritten.load())
-        openMarkerWritten.store (vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load()));
+        openMarkerWritten.store (vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load(), saved));
 
     CreatorExportRequest request;
     request.kind = vortisane::CreatorExportKind::projectAutosave;

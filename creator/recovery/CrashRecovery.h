@@ -67,6 +67,11 @@ public:
     // cannot be removed.
     bool discardSupersededGenerations (juce::String& error);
     void markCleanShutdown();
+
+    // Before an explicit save writes destination: the marker names it, so that a crash after the
+    // project is written and before the generations it replaces are removed offers none of them at
+    // the next start (they are older than the saved file). The set-aside offer is not affected.
+    void noteExplicitSave (const juce::File& destination);
     bool autosaveIfNeeded (juce::String& message);
     void cancelAutosave();
     bool hasAutosaveJob();
@@ -102,6 +107,7 @@ private:
     bool sessionElsewhere = false; // a live run of the profile holds the folder
     int sessionLock = -1;          // the folder, locked while this run owns it
     bool toldAutosavesKeptElsewhere = false; // autosaveIfNeeded's own (message thread)
+    juce::String savedProjectPath;           // the file this run's last explicit save wrote
 
     // Set by checkAtStartup; whether the marker says this run is open, and when the run started.
     std::atomic<bool> openMarkerWritten { false };

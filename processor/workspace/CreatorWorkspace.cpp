@@ -56,6 +56,10 @@ bool CreatorWorkspace::saveProject (const juce::File& destination, CreatorProjec
 
     project.originProjectPath = destination.getFullPathName();
 
+    // Named before the file is written: killed after the write and before the generations below are
+    // removed, the program would otherwise offer their older work at the next start.
+    crashRecovery.noteExplicitSave (destination);
+
     if (! saveCreatorProjectFile (destination, project, error))
         return false;
 

@@ -839,3 +839,84 @@ TEST (CrashRecovery, ARunBesideALiveOneLeavesItsSessionAndAutosavesAlone)
     EXPECT_TRUE (f.recovery->getOffer().available) << f.recovery->getOffer().message;
     EXPECT_DOUBLE_EQ (driveIn (f.recovery->getOffer().autosaveFile), 1.0);
 }
+
+// A start that set the newest generation aside and was killed before it marked itself open leaves the
+// set-aside work, the older previous generation and the marker of the run that crashed. The next start
+// took the previous generation for that run's latest work, said the newest was damaged, and renamed
+// the older generation over the newer one.
+TEST (CrashRecovery, AStartKilledRightAfterSettingTheOfferAsideOffersTheSameWorkAgain)
+{
+    for (const auto* marker : { "<VORTISANE_SESSION clean=\"0\"/>", "<VORTISANE_SESSION clean=\"0\" startedMilliseconds=\"3000\"/>" })
+    {
+        SCOPED_TRACE (marker);
+        Fixture f;
+        f.folder.createDirectory();
+        const auto offered = f.folder.getChildFile ("Autosave.offered.vortisaneproject");
+        saveProject (offered, autosaveProject (55.0, 5'000));
+        saveProject (f.folder.getChildFile ("Autosave.previous.vortisaneproject"), autosaveProject (54.0, 4'000));
+        f.writeMarker (marker);
+
+        f.recovery->checkAtStartup();
+
+        const auto offer = f.recovery->getOffer();
+        EXPECT_TRUE (offer.available);
+        EXPECT_EQ (offer.message, found);
+        EXPECT_EQ (offer.autosaveFile, offered);
+        EXPECT_EQ (offer.autosaveTimestampMilliseconds, 5'000);
+        EXPECT_DOUBLE_EQ (driveIn (offered), 55.0) << "the newer work is still there";
+    }
+}
+
+// An explicit save publishes the project and then removes the generations it replaces. Killed in
+// between, the next start offered the older autosave of a project that had never been saved before
+// as unsaved work, although the file just saved held newer work. The save names its file in the
+// session marker first, so the next start knows what superseded the generations.
+TEST (CrashRecovery, AnExplicitSaveKilledBeforeItsGenerationsWentOffersNoOlderWork)
+{
+    struct Case
+    {
+        const char* name;
+        bool noted;     // the save named its file before writing it
+        bool published; // the project file was written before the kill
+        bool available;
+    };
+
+    const Case cases[] {
+        { "killed after the project was written", true, true, false },
+        { "killed before the project was written", true, false, true },
+        { "a file written without an explicit save", false, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        const auto marker = f.folder.getChildFile ("Session.xml");
+        const auto projectFile = f.scratch.child ("Song.vortisaneproject");
+        juce::String message;
+
+        f.recovery->checkAtStartup();
+        f.dirty = true;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+        ASSERT_TRUE (f.recovery->getNewestFile().existsAsFile());
+
+        if (c.noted)
+            f.recovery->noteExplicitSave (projectFile);
+
+        if (c.published)
+            saveProject (projectFile, autosaveProject (9.0, 0));
+
+        // Killed: the marker stays as the run left it.
+        const auto left = marker.loadFileAsString();
+        f.recovery.reset();
+        marker.replaceWithText (left);
+
+        f.now += 60'000;
+        f.recovery = f.make();
+        f.recovery->checkAtStartup();
+
+        const auto offer = f.recovery->getOffer();
+        EXPECT_EQ (offer.available, c.available);
+        EXPECT_EQ (offer.message, c.available ? juce::String (found) : juce::String (superseded));
+    }
+}
