@@ -132,7 +132,12 @@ struct Avx2Doubles
     }
     VORTISANE_LANE Vector ofFloatBits (Words w) noexcept { return _mm256_cvtps_pd (_mm_castsi128_ps (w)); }
     VORTISANE_LANE Vector ofWords (Words w) noexcept { return _mm256_cvtepi32_pd (w); }
-    VORTISANE_LANE Vector lookup16 (const double* table, Words index) noexcept { return _mm256_i32gather_pd (table, index, 8); }
+    // The gather's masked form, with every lane taken and the lanes' former values given, which the
+    // compiler cannot mistake for a read of an uninitialised register.
+    VORTISANE_LANE Vector lookup16 (const double* table, Words index) noexcept
+    {
+        return _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table, index, _mm256_castsi256_pd (_mm256_set1_epi64x (-1)), 8);
+    }
     VORTISANE_LANE void storeFloats (float* p, Vector v) noexcept { _mm_storeu_ps (p, _mm256_cvtpd_ps (v)); }
 
     VORTISANE_LANE Longs bitsAsLongs (Vector v) noexcept { return _mm256_castpd_si256 (v); }

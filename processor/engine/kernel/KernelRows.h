@@ -61,7 +61,7 @@ VORTISANE_KERNEL_ROWS (portable, PortableFloats, PortableDoubles, )
 
 #if VORTISANE_KERNEL_X86
 VORTISANE_KERNEL_ROWS (sse2, Sse2Floats, Sse2Doubles, )
-VORTISANE_KERNEL_ROWS (avx2, Avx2Floats, Avx2Doubles, VORTISANE_TARGET_AVX2 __attribute__ ((flatten)))
+VORTISANE_KERNEL_ROWS (avx2, Avx2WideFloats, Avx2WideDoubles, VORTISANE_TARGET_AVX2 __attribute__ ((flatten)))
 VORTISANE_KERNEL_ROWS (avx512, Avx512Floats, Avx512Doubles, VORTISANE_TARGET_AVX512 __attribute__ ((flatten)))
 #else
 // Without those registers every set is the portable one (and none but it is available).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/engine/kernel/Avx2Lanes.h"
+#include "processor/engine/kernel/Avx2WideLanes.h"
 #include "processor/engine/kernel/Avx512Lanes.h"
 #include "processor/engine/kernel/InstructionSet.h"
 #include "processor/engine/kernel/PortableLanes.h"
@@ -10,10 +11,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 // The engine's vector maths, each routine written once over a lane type (Floats and Doubles of
-// PortableLanes.h, Sse2Lanes.h, Avx2Lanes.h or Avx512Lanes.h) and built once per instruction set in
-// KernelRows below. Every lane does the same arithmetic whatever the lane type, so every set gives
+// PortableLanes.h, Sse2Lanes.h, Avx2WideLanes.h or Avx512Lanes.h) and built once per instruction
+// set in KernelRows below. Every lane does the same arithmetic whatever the lane type, so every set gives
 // the same results to the last bit. Rows are taken a whole vector at a time: their storage must
 // extend to the next multiple of the set's lanes (those beyond the count are computed from whatever
 // the rows hold there, and ignored).
@@ -333,6 +335,55 @@ inline void powRow (const float* x, float y, float* out, int count) noexcept
     }
 }
 
+// The line samples at i and at j for each lane (both within the line). The positions of a run move on
+// by about one sample per sample, so the lanes' first samples usually lie within one vector of line
+// samples from the first lane's on; where the lane type can permute a vector, they are then picked
+// from two loads instead of being gathered one by one. A lane type made of two halves (one with a
+// Half type) picks each half's samples on its own, from loads of a half's width.
+template <typename F, typename = void>
+struct madeOfHalves : std::false_type
+{
+};
+
+template <typename F>
+struct madeOfHalves<F, std::void_t<typename F::Half>> : std::true_type
+{
+};
+
+template <typename F>
+inline void lineSamplesAt (const float* line, int length, const typename F::Ints& i, const typename F::Ints& j, typename F::Vector& a,
+                           typename F::Vector& b) noexcept
+{
+    if constexpr (madeOfHalves<F>::value)
+    {
+        lineSamplesAt<typename F::Half> (line, length, i.low, j.low, a.low, b.low);
+        lineSamplesAt<typename F::Half> (line, length, i.high, j.high, a.high, b.high);
+    }
+    else if constexpr (F::permutes)
+    {
+        const int base = F::firstInt (i);
+        const auto offset = F::subInts (i, F::broadcastInt (base));
+        const auto outside = F::either (F::greaterInts (offset, F::broadcastInt (F::size - 1)),
+                                        F::greaterInts (F::broadcastInt (0), offset));
+
+        if (base + F::size + 1 <= length && F::bitsOf (outside) == 0)
+        {
+            a = F::permute (F::load (line + base), offset);
+            b = F::permute (F::load (line + base + 1), offset);
+        }
+        else
+        {
+            a = F::gather (line, i);
+            b = F::gather (line, j);
+        }
+    }
+    else
+    {
+        a = F::gather (line, i);
+        b = F::gather (line, j);
+    }
+}
+
 // Reads a line of the given length at each position, interpolating linearly between the two
 // samples around it. A position below 0 or from the length on is first moved by one length; one
 // still outside the line reads 0, and so does every line sample at or beyond written[n].
@@ -358,33 +409,7 @@ inline void readLineRow (const float* line, int length, const float* position, c
         const auto fraction = F::sub (q, F::toFloats (i));
 
         typename F::Vector a, b;
-
-        if constexpr (F::permutes)
-        {
-            // The positions of a run move on by about one sample per sample, so the lanes' first
-            // samples usually lie within one vector of line samples from the first lane's on; they
-            // are then picked from two loads instead of being gathered one by one.
-            const int base = F::firstInt (i);
-            const auto offset = F::subInts (i, F::broadcastInt (base));
-            const auto outside = F::either (F::greaterInts (offset, F::broadcastInt (F::size - 1)),
-                                            F::greaterInts (F::broadcastInt (0), offset));
-
-            if (base + F::size + 1 <= length && F::bitsOf (outside) == 0)
-            {
-                a = F::permute (F::load (line + base), offset);
-                b = F::permute (F::load (line + base + 1), offset);
-            }
-            else
-            {
-                a = F::gather (line, i);
-                b = F::gather (line, j);
-            }
-        }
-        else
-        {
-            a = F::gather (line, i);
-            b = F::gather (line, j);
-        }
+        lineSamplesAt<F> (line, length, i, j, a, b);
 
         const auto w = F::loadInts (written + n);
         const auto si = F::keep (F::greaterInts (w, i), a);
