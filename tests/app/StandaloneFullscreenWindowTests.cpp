@@ -584,78 +584,84 @@ TEST_F (FullscreenWindow, EscapeCancelsACaptureFirstAndLeavesFullScreenAfter)
     EXPECT_FALSE (window->isFullscreen());
 }
 
-TEST_F (FullscreenWindow, ADeviceThatSaysItPlaysButNeverCallsBackIsNotRunning)
+// The window on the server device type above, its device opened and playing.
+class WindowOnAServer : public FullscreenWindow
 {
-    // As JUCE's JACK device does while its server is stopped: still playing, and never calling.
-    auto* processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
-    ASSERT_NE (processor, nullptr);
-    auto& devices = window->getDeviceManager();
-    ServerDevice::serverUp = true;
-    devices.addAudioDeviceType (std::make_unique<ServerDeviceType>());
-    devices.setCurrentAudioDeviceType ("Server", true);
-    ASSERT_NE (ServerDevice::latest, nullptr);
+protected:
+    void SetUp() override
+    {
+        FullscreenWindow::SetUp();
 
-    // A device just opened has its time to call first.
-    for (int i = 0; i < 100 && ! processor->isAudioDeviceRunning(); ++i)
-        vortisane::testing::pumpMessages (20);
+        if (IsSkipped())
+            return;
 
-    ASSERT_TRUE (processor->isAudioDeviceRunning());
+        processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
+        ASSERT_NE (processor, nullptr);
+        ServerDevice::serverUp = true;
+        devices().addAudioDeviceType (std::make_unique<ServerDeviceType>());
+        devices().setCurrentAudioDeviceType ("Server", true);
+        ASSERT_NE (ServerDevice::latest, nullptr);
+        ASSERT_EQ (devices().getCurrentAudioDevice(), ServerDevice::latest);
+        ASSERT_TRUE (ServerDevice::latest->isPlaying());
+    }
 
-    for (int i = 0; i < 500 && processor->isAudioDeviceRunning(); ++i)
-        vortisane::testing::pumpMessages (20);
+    juce::AudioDeviceManager& devices() { return window->getDeviceManager(); }
 
-    EXPECT_TRUE (ServerDevice::latest->isPlaying());
-    EXPECT_FALSE (processor->isAudioDeviceRunning());
-}
-
-TEST_F (FullscreenWindow, ADeviceWhoseServerWentAwayPlaysAgainOnceTheServerIsBack)
-{
-    auto* processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
-    ASSERT_NE (processor, nullptr);
-    auto& devices = window->getDeviceManager();
-    ServerDevice::serverUp = true;
-    devices.addAudioDeviceType (std::make_unique<ServerDeviceType>());
-    devices.setCurrentAudioDeviceType ("Server", true);
-    ASSERT_NE (ServerDevice::latest, nullptr);
-    ASSERT_EQ (devices.getCurrentAudioDevice(), ServerDevice::latest);
-    ASSERT_TRUE (ServerDevice::latest->isPlaying());
-
-    const auto waitUntil = [] (const std::function<bool()>& condition)
+    // Pumps the message loop until the condition holds or ten seconds have passed.
+    static bool waitUntil (const std::function<bool()>& condition)
     {
         for (int i = 0; i < 500 && ! condition(); ++i)
             vortisane::testing::pumpMessages (20);
 
         return condition();
+    }
+
+    VortisaneAudioProcessor* processor = nullptr;
+};
+
+TEST_F (WindowOnAServer, ADeviceThatSaysItPlaysButNeverCallsBackIsNotRunning)
+{
+    // As JUCE's JACK device does while its server is stopped: still playing, and never calling. A
+    // device just opened has its time to call first.
+    ASSERT_TRUE (waitUntil ([&] { return processor->isAudioDeviceRunning(); }));
+    EXPECT_TRUE (waitUntil ([&] { return ! processor->isAudioDeviceRunning(); }));
+    EXPECT_TRUE (ServerDevice::latest->isPlaying());
+}
+
+TEST_F (WindowOnAServer, ADeviceWhoseServerWentAwayPlaysAgainOnceTheServerIsBack)
+{
+    const auto serverGoesAway = [&]
+    {
+        ServerDevice::serverUp = false;
+        ServerDevice::latest->serverWentAway();
     };
 
     ASSERT_TRUE (waitUntil ([&] { return processor->isAudioDeviceRunning(); }));
 
     // The server ends: the window says no device runs, and stays so while the server is away.
-    ServerDevice::serverUp = false;
-    ServerDevice::latest->serverWentAway();
+    serverGoesAway();
     EXPECT_TRUE (waitUntil ([&] { return ! processor->isAudioDeviceRunning(); }));
     vortisane::testing::pumpMessages (3000);
     EXPECT_FALSE (processor->isAudioDeviceRunning());
-    EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices().getCurrentAudioDevice(), nullptr);
 
     // The server is back: the same device opens again with the same setup.
     ServerDevice::serverUp = true;
-    EXPECT_TRUE (waitUntil ([&] { return devices.getCurrentAudioDevice() != nullptr && devices.getCurrentAudioDevice()->isPlaying(); }));
+    EXPECT_TRUE (waitUntil ([&] { return devices().getCurrentAudioDevice() != nullptr && devices().getCurrentAudioDevice()->isPlaying(); }));
     EXPECT_TRUE (waitUntil ([&] { return processor->isAudioDeviceRunning(); }));
-    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "Server");
-    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "server output");
+    EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Server");
+    EXPECT_EQ (devices().getAudioDeviceSetup().outputDeviceName, "server output");
 
     // Gone again, and this time the user chooses no device in the options: that choice stands.
-    ServerDevice::serverUp = false;
-    ServerDevice::latest->serverWentAway();
-    EXPECT_TRUE (waitUntil ([&] { return devices.getCurrentAudioDevice() == nullptr; }));
-    auto none = devices.getAudioDeviceSetup();
+    serverGoesAway();
+    EXPECT_TRUE (waitUntil ([&] { return devices().getCurrentAudioDevice() == nullptr; }));
+    auto none = devices().getAudioDeviceSetup();
     none.outputDeviceName = {};
     none.inputDeviceName = {};
-    devices.setAudioDeviceSetup (none, true);
+    devices().setAudioDeviceSetup (none, true);
     ServerDevice::serverUp = true;
     vortisane::testing::pumpMessages (3000);
-    EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices().getCurrentAudioDevice(), nullptr);
 }
 
 TEST_F (FullscreenWindow, WithoutAnAudioDevicePlayAndCaptureSayWhereToChooseOne)

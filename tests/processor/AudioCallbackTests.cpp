@@ -323,6 +323,15 @@ TEST (AudioCallbackChannels, ABlockLongerThanPreparedSoundsAsPreparedBlocksDo)
 
     const auto input = [] (int c, int64_t n) { return (float) ((n * 7919 + c * 104729) % 20011) / 20011.0f - 0.5f; };
 
+    // A host playing at 120 BPM, its timeline in samples and beats at 48 kHz.
+    const auto playingWithTempoAt = [] (int64_t samples)
+    {
+        auto position = playingAt (samples);
+        position.setBpm (120.0);
+        position.setPpqPosition (samples / 48000.0 * 2.0);
+        return position;
+    };
+
     // One processor takes the long blocks, the other the same audio in prepared blocks.
     auto whole = makeProcessor();
     auto pieces = makeProcessor();
@@ -336,10 +345,7 @@ TEST (AudioCallbackChannels, ABlockLongerThanPreparedSoundsAsPreparedBlocksDo)
     for (int b = 0; b < longBlocks; ++b)
     {
         const auto start = (int64_t) b * longBlock;
-        auto position = playingAt (start);
-        position.setBpm (120.0);
-        position.setPpqPosition (start / 48000.0 * 2.0);
-        wholeHead.position = position;
+        wholeHead.position = playingWithTempoAt (start);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < longBlock; ++i)
@@ -355,10 +361,7 @@ TEST (AudioCallbackChannels, ABlockLongerThanPreparedSoundsAsPreparedBlocksDo)
         for (int p = 0; p < longBlock / prepared; ++p)
         {
             const auto pieceStart = start + p * prepared;
-            auto piecePosition = playingAt (pieceStart);
-            piecePosition.setBpm (120.0);
-            piecePosition.setPpqPosition (pieceStart / 48000.0 * 2.0);
-            piecesHead.position = piecePosition;
+            piecesHead.position = playingWithTempoAt (pieceStart);
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < prepared; ++i)
