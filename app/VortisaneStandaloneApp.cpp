@@ -152,8 +152,17 @@ public:
         {
             mainWindow->setVisible (false);
 
-            // Everything is written by now (the processor marks the session closed as it goes); a
-            // teardown that a stalled audio server holds up ends the process rather than hanging it.
+            // The editor and the processor go first, in the order the window's own reset takes, with
+            // no time limit: the processor ends its work and marks the session closed cleanly.
+            if (auto* holder = mainWindow->getPluginHolder())
+            {
+                holder->stopPlaying();
+                mainWindow->clearContentComponent();
+                holder->deletePlugin();
+            }
+
+            // Everything is written by now; what is left is the audio device, whose close a stalled
+            // audio server holds up for good. The process then ends rather than hangs.
             const auto exitCode = getApplicationReturnValue();
             const vortisane::BoundedTeardown bounded (teardownLimitMilliseconds,
                                                       [exitCode]
