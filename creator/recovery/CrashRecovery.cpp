@@ -32,20 +32,17 @@ bool readGeneration (const juce::File& file, CreatorProject& project)
     return true;
 }
 
+// Whether the project file at the stored path was written at or after the autosave.
+bool isSavedSince (const juce::String& storedPath, const CreatorProject& project)
+{
+    const auto saved = fileFromStoredPath (storedPath);
+    return saved.existsAsFile() && vortisane::fileModifiedMilliseconds (saved) >= project.autosaveTimestampMilliseconds;
+}
+
 // Whether the project the autosave was taken from was saved again at or after the autosave.
 bool isSuperseded (const CreatorProject& project)
 {
-    const auto origin = fileFromStoredPath (project.originProjectPath);
-    return origin.existsAsFile() && vortisane::fileModifiedMilliseconds (origin) >= project.autosaveTimestampMilliseconds;
-}
-// Whether the file that the ended run's last explicit save wrote is at least as new as the generation.
-bool isSavedSince (const juce::String& savedProjectPath, const CreatorProject& project)
-{
-    if (savedProjectPath.isEmpty())
-        return false;
-
-    const juce::File saved (savedProjectPath);
-    return saved.existsAsFile() && vortisane::fileModifiedMilliseconds (saved) >= project.autosaveTimestampMilliseconds;
+    return isSavedSince (project.originProjectPath, project);
 }
 } // namespace
 

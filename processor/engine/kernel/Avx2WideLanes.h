@@ -10,61 +10,81 @@
 
 namespace vortisane::engine
 {
-// Sixteen float lanes (and eight double lanes) in pairs of AVX2 registers, as many as AVX-512 holds
-// in one: each operation is Avx2Floats' (or Avx2Doubles') on both halves, so every lane does the same
-// arithmetic, while a routine's loop takes twice the samples per turn and has two independent
-// vectors to work on wherever it waits on a result. Lanes 0 to 7 are in the low half. Line reads take
-// each half on its own (see lineSamplesAt in MathsKernel.h), so the type needs no gather or permute.
-struct Avx2WideFloats
+// What the wide float and double types share: a value of twice Half's lanes in two registers, lanes
+// 0 to Half::size - 1 in the low one, and the operations that take both halves alike. A mask is a
+// vector of all-ones and all-zero lanes, as in Half.
+template <typename HalfLanes>
+struct TwoRegisters
 {
-    using Half = Avx2Floats;
+    using Half = HalfLanes;
 
     struct Vector
     {
-        Half::Vector low, high;
+        typename Half::Vector low, high;
     };
-    struct Ints
-    {
-        Half::Ints low, high;
-    };
-    struct Mask
-    {
-        Half::Mask low, high;
-    };
+    using Mask = Vector;
 
     static constexpr int size = 2 * Half::size;
-    static constexpr int allLanes = 0xFFFF;
+    static constexpr int allLanes = (1 << size) - 1;
 
-    VORTISANE_LANE Vector load (const float* p) noexcept { return { Half::load (p), Half::load (p + Half::size) }; }
-    VORTISANE_LANE void store (float* p, Vector v) noexcept
+    template <typename Value>
+    VORTISANE_LANE Vector load (const Value* p) noexcept
+    {
+        return { Half::load (p), Half::load (p + Half::size) };
+    }
+    template <typename Value>
+    VORTISANE_LANE void store (Value* p, Vector v) noexcept
     {
         Half::store (p, v.low);
         Half::store (p + Half::size, v.high);
     }
-    VORTISANE_LANE Vector broadcast (float v) noexcept
+    template <typename Value>
+    VORTISANE_LANE Vector broadcast (Value v) noexcept
     {
         const auto lanes = Half::broadcast (v);
         return { lanes, lanes };
     }
-    VORTISANE_LANE Vector zero() noexcept { return { Half::zero(), Half::zero() }; }
 
     VORTISANE_LANE Vector add (Vector a, Vector b) noexcept { return { Half::add (a.low, b.low), Half::add (a.high, b.high) }; }
     VORTISANE_LANE Vector sub (Vector a, Vector b) noexcept { return { Half::sub (a.low, b.low), Half::sub (a.high, b.high) }; }
     VORTISANE_LANE Vector mul (Vector a, Vector b) noexcept { return { Half::mul (a.low, b.low), Half::mul (a.high, b.high) }; }
-    VORTISANE_LANE Vector div (Vector a, Vector b) noexcept { return { Half::div (a.low, b.low), Half::div (a.high, b.high) }; }
-    VORTISANE_LANE Vector min (Vector a, Vector b) noexcept { return { Half::min (a.low, b.low), Half::min (a.high, b.high) }; }
-    VORTISANE_LANE Vector max (Vector a, Vector b) noexcept { return { Half::max (a.low, b.low), Half::max (a.high, b.high) }; }
-
-    VORTISANE_LANE Vector magnitude (Vector x) noexcept { return { Half::magnitude (x.low), Half::magnitude (x.high) }; }
-    VORTISANE_LANE Vector signOf (Vector x) noexcept { return { Half::signOf (x.low), Half::signOf (x.high) }; }
-    VORTISANE_LANE Vector orBits (Vector a, Vector b) noexcept { return { Half::orBits (a.low, b.low), Half::orBits (a.high, b.high) }; }
     VORTISANE_LANE Vector xorBits (Vector a, Vector b) noexcept { return { Half::xorBits (a.low, b.low), Half::xorBits (a.high, b.high) }; }
+    VORTISANE_LANE Vector magnitude (Vector x) noexcept { return { Half::magnitude (x.low), Half::magnitude (x.high) }; }
 
-    VORTISANE_LANE Mask less (Vector a, Vector b) noexcept { return { Half::less (a.low, b.low), Half::less (a.high, b.high) }; }
     VORTISANE_LANE Mask lessEqual (Vector a, Vector b) noexcept
     {
         return { Half::lessEqual (a.low, b.low), Half::lessEqual (a.high, b.high) };
     }
+    VORTISANE_LANE Mask both (Mask a, Mask b) noexcept { return { Half::both (a.low, b.low), Half::both (a.high, b.high) }; }
+    VORTISANE_LANE int bitsOf (Mask m) noexcept { return Half::bitsOf (m.low) | (Half::bitsOf (m.high) << Half::size); }
+    VORTISANE_LANE Vector select (Mask m, Vector ifSet, Vector otherwise) noexcept
+    {
+        return { Half::select (m.low, ifSet.low, otherwise.low), Half::select (m.high, ifSet.high, otherwise.high) };
+    }
+};
+
+// Sixteen float lanes (and eight double lanes) in pairs of AVX2 registers, as many as AVX-512 holds
+// in one: each operation is Avx2Floats' (or Avx2Doubles') on both halves, so every lane does the same
+// arithmetic, while a routine's loop takes twice the samples per turn and has two independent
+// vectors to work on wherever it waits on a result. Line reads take each half on its own (see
+// lineSamplesAt in MathsKernel.h), so the type needs no gather or permute.
+struct Avx2WideFloats : TwoRegisters<Avx2Floats>
+{
+    struct Ints
+    {
+        Half::Ints low, high;
+    };
+
+    VORTISANE_LANE Vector zero() noexcept { return { Half::zero(), Half::zero() }; }
+
+    VORTISANE_LANE Vector div (Vector a, Vector b) noexcept { return { Half::div (a.low, b.low), Half::div (a.high, b.high) }; }
+    VORTISANE_LANE Vector min (Vector a, Vector b) noexcept { return { Half::min (a.low, b.low), Half::min (a.high, b.high) }; }
+    VORTISANE_LANE Vector max (Vector a, Vector b) noexcept { return { Half::max (a.low, b.low), Half::max (a.high, b.high) }; }
+
+    VORTISANE_LANE Vector signOf (Vector x) noexcept { return { Half::signOf (x.low), Half::signOf (x.high) }; }
+    VORTISANE_LANE Vector orBits (Vector a, Vector b) noexcept { return { Half::orBits (a.low, b.low), Half::orBits (a.high, b.high) }; }
+
+    VORTISANE_LANE Mask less (Vector a, Vector b) noexcept { return { Half::less (a.low, b.low), Half::less (a.high, b.high) }; }
     VORTISANE_LANE Mask greaterEqual (Vector a, Vector b) noexcept
     {
         return { Half::greaterEqual (a.low, b.low), Half::greaterEqual (a.high, b.high) };
@@ -73,14 +93,7 @@ struct Avx2WideFloats
     {
         return { Half::unordered (a.low, b.low), Half::unordered (a.high, b.high) };
     }
-    VORTISANE_LANE Mask both (Mask a, Mask b) noexcept { return { Half::both (a.low, b.low), Half::both (a.high, b.high) }; }
     VORTISANE_LANE Mask either (Mask a, Mask b) noexcept { return { Half::either (a.low, b.low), Half::either (a.high, b.high) }; }
-    VORTISANE_LANE int bitsOf (Mask m) noexcept { return Half::bitsOf (m.low) | (Half::bitsOf (m.high) << Half::size); }
-
-    VORTISANE_LANE Vector select (Mask m, Vector ifSet, Vector otherwise) noexcept
-    {
-        return { Half::select (m.low, ifSet.low, otherwise.low), Half::select (m.high, ifSet.high, otherwise.high) };
-    }
     VORTISANE_LANE Vector keep (Mask m, Vector v) noexcept { return { Half::keep (m.low, v.low), Half::keep (m.high, v.high) }; }
 
     VORTISANE_LANE Mask ofFlags (const bool* flags) noexcept { return { Half::ofFlags (flags), Half::ofFlags (flags + Half::size) }; }
@@ -113,44 +126,13 @@ struct Avx2WideFloats
     VORTISANE_LANE Ints keepInts (Mask m, Ints i) noexcept { return { Half::keepInts (m.low, i.low), Half::keepInts (m.high, i.high) }; }
 };
 
-struct Avx2WideDoubles
+struct Avx2WideDoubles : TwoRegisters<Avx2Doubles>
 {
-    using Half = Avx2Doubles;
-
-    struct Vector
-    {
-        Half::Vector low, high;
-    };
-    using Mask = Vector;
     using Words = __m256i;
     struct Longs
     {
         Half::Longs low, high;
     };
-
-    static constexpr int size = 2 * Half::size;
-    static constexpr int allLanes = 0xFF;
-
-    VORTISANE_LANE Vector load (const double* p) noexcept { return { Half::load (p), Half::load (p + Half::size) }; }
-    VORTISANE_LANE void store (double* p, Vector v) noexcept
-    {
-        Half::store (p, v.low);
-        Half::store (p + Half::size, v.high);
-    }
-    VORTISANE_LANE Vector broadcast (double v) noexcept
-    {
-        const auto lanes = Half::broadcast (v);
-        return { lanes, lanes };
-    }
-    VORTISANE_LANE Vector add (Vector a, Vector b) noexcept { return { Half::add (a.low, b.low), Half::add (a.high, b.high) }; }
-    VORTISANE_LANE Vector sub (Vector a, Vector b) noexcept { return { Half::sub (a.low, b.low), Half::sub (a.high, b.high) }; }
-    VORTISANE_LANE Vector mul (Vector a, Vector b) noexcept { return { Half::mul (a.low, b.low), Half::mul (a.high, b.high) }; }
-    VORTISANE_LANE Vector xorBits (Vector a, Vector b) noexcept { return { Half::xorBits (a.low, b.low), Half::xorBits (a.high, b.high) }; }
-    VORTISANE_LANE int bitsOf (Mask m) noexcept { return Half::bitsOf (m.low) | (Half::bitsOf (m.high) << Half::size); }
-    VORTISANE_LANE Vector select (Mask m, Vector ifSet, Vector otherwise) noexcept
-    {
-        return { Half::select (m.low, ifSet.low, otherwise.low), Half::select (m.high, ifSet.high, otherwise.high) };
-    }
 
     template <int bit>
     VORTISANE_LANE Mask bitSet (Vector v) noexcept
@@ -162,13 +144,6 @@ struct Avx2WideDoubles
     {
         return { Half::bitAsSign<bit> (v.low), Half::bitAsSign<bit> (v.high) };
     }
-
-    VORTISANE_LANE Vector magnitude (Vector v) noexcept { return { Half::magnitude (v.low), Half::magnitude (v.high) }; }
-    VORTISANE_LANE Mask lessEqual (Vector a, Vector b) noexcept
-    {
-        return { Half::lessEqual (a.low, b.low), Half::lessEqual (a.high, b.high) };
-    }
-    VORTISANE_LANE Mask both (Mask a, Mask b) noexcept { return { Half::both (a.low, b.low), Half::both (a.high, b.high) }; }
 
     // The words of all eight lanes in one register, as a row of floats' bits: the lanes of each half
     // are its 128-bit halves.
