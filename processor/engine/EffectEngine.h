@@ -275,7 +275,7 @@ private:
         LevelMode mode;
         bool steered = true; // a source match or auto level
         float detect = 0, fall = 0, rise = 0, lowestAutoGain = 1, highestAutoGain = 1;
-        vortisane::engine::LoneSampleGuard inputGuard, outputGuard;
+        vortisane::engine::ShortBurstGuard inputGuard, outputGuard;
 
         // The aim of the sample with these mean powers of the reference and of the output, after the
         // detectors have taken them in. Auto Level takes a power of it (withPower); without that the
@@ -283,8 +283,8 @@ private:
         template <bool withPower>
         float aimOf (float reference, float output) noexcept
         {
-            inputGuard.takeBackLoneSample (reference, input, detect);
-            outputGuard.takeBackLoneSample (output, outputPower, detect);
+            inputGuard.takeBackShortBurst (reference, input, detect);
+            outputGuard.takeBackShortBurst (output, outputPower, detect);
             input += (reference - input) * detect;
             outputPower += (output - outputPower) * detect;
 

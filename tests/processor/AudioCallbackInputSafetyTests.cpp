@@ -211,8 +211,9 @@ TEST (AudioCallbackInput, BlocksBeforePreparationPassTheInputThrough)
     }
 }
 
-// One loud sample is heard once; the level stage must not carry it into seconds of gain, up or down.
-TEST (AudioCallbackInput, OneLoudSampleMovesTheLevelOnlyForAMoment)
+// A loud sample, or a short burst of them, is heard once; the level stage must not carry it into
+// seconds of gain, up or down.
+TEST (AudioCallbackInput, AShortLoudBurstMovesTheLevelOnlyForAMoment)
 {
     constexpr double secondsAfter = 6.0;
     const int at = static_cast<int> (1.0 * rate) + 17;
@@ -224,8 +225,9 @@ TEST (AudioCallbackInput, OneLoudSampleMovesTheLevelOnlyForAMoment)
         const auto clean = renderWith (setting, false, 0.0f, at, 0, length);
 
         for (const float spike : { 100.0f, -1.0e4f, 1.0e6f })
+        for (const int count : { 1, 2, 5, 8 })
         {
-            const auto spiked = renderWith (setting, false, spike, at, 1, length);
+            const auto spiked = renderWith (setting, false, spike, at, count, length);
             ASSERT_EQ (spiked.size(), clean.size());
 
             // Block by block the renders hold both channels; each window takes the samples of both.
@@ -258,7 +260,7 @@ TEST (AudioCallbackInput, OneLoudSampleMovesTheLevelOnlyForAMoment)
                 }
             }
 
-            EXPECT_LT (worst, 1.0) << setting.name << ", spike " << spike << ": " << worst << " dB at " << worstAt / rate << " s after it";
+            EXPECT_LT (worst, 1.0) << setting.name << ", spike " << spike << " x" << count << ": " << worst << " dB at " << worstAt / rate << " s after it";
         }
     }
 }
