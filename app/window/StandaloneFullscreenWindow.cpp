@@ -21,6 +21,9 @@ StandaloneFullscreenWindow::StandaloneFullscreenWindow (const juce::String& titl
 {
     // Like the options button next to it: a title-bar button reacts on press, not release.
     fullscreenButton.setTriggeredOnMouseDown (true);
+    // A mouse control (F11 is the keyboard's): a click leaves the keyboard focus in the editor, whose
+    // shortcuts would not hear keys that stop at a title-bar button.
+    fullscreenButton.setMouseClickGrabsKeyboardFocus (false);
     fullscreenButton.onClick = [this] { toggleFullscreen(); };
     juce::Component::addAndMakeVisible (fullscreenButton);
 
@@ -162,6 +165,18 @@ void StandaloneFullscreenWindow::closeButtonPressed()
         holder->savePluginState();
 
     juce::JUCEApplicationBase::quit();
+}
+
+void StandaloneFullscreenWindow::focusGained (FocusChangeType cause)
+{
+    juce::StandaloneFilterWindow::focusGained (cause);
+
+    // JUCE gives the focus to the window itself when the system activates it and no control inside held
+    // it before (at the first start, back from a dialog of its own). Keys then stop at the frame and Tab
+    // has nowhere to go from it, so the editor takes the focus.
+    if (hasKeyboardFocus (false))
+        if (auto* editor = findEditor(); editor != nullptr && editor->isShowing())
+            editor->grabKeyboardFocus();
 }
 
 bool StandaloneFullscreenWindow::keyPressed (const juce::KeyPress& key, juce::Component*)

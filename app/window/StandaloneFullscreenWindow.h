@@ -46,6 +46,7 @@ public:
     void resized() override;
     void moved() override;
     void closeButtonPressed() override;
+    void focusGained (FocusChangeType cause) override;
 
     using juce::StandaloneFilterWindow::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;

@@ -490,6 +490,45 @@ TEST_F (FullscreenWindow, EscapeWhileWindowedIsNotConsumed)
     EXPECT_EQ (window->getBounds(), bounds);
 }
 
+// When the system activates the window and no control inside it held the keyboard before (the first
+// start, or back from a dialog of its own), JUCE gives the focus to the window itself. The frame must
+// pass it on to the editor: keys stop at the focused component's parents, and Tab from the frame has
+// nowhere to go, so the shortcuts and the whole keyboard path would be dead until a mouse click.
+TEST_F (FullscreenWindow, TheEditorTakesTheKeyboardWhenTheWindowIsActivated)
+{
+    auto* editor = findEditor (*window);
+    ASSERT_NE (editor, nullptr);
+    window->toFront (true);
+    vortisane::testing::pumpMessages (20);
+
+    window->grabKeyboardFocus();
+    vortisane::testing::pumpMessages (20);
+    EXPECT_TRUE (editor->hasKeyboardFocus (true));
+    EXPECT_TRUE (pressThroughPeer (juce::KeyPress ('l', juce::ModifierKeys::commandModifier, 0)));
+}
+
+// FULLSCREEN is a mouse control (F11 is the keyboard's): clicking it leaves the keyboard in the
+// editor, so Escape, Space and the shortcuts answer at once in the full screen.
+TEST_F (FullscreenWindow, ClickingFullscreenLeavesTheKeyboardInTheEditor)
+{
+    auto* editor = findEditor (*window);
+    ASSERT_NE (editor, nullptr);
+    window->toFront (true);
+    editor->grabKeyboardFocus();
+    vortisane::testing::pumpMessages (20);
+    ASSERT_TRUE (editor->hasKeyboardFocus (true));
+
+    clickThroughPeer (window->getFullscreenButton());
+    vortisane::testing::pumpMessages (50);
+    ASSERT_TRUE (window->isFullscreen());
+    EXPECT_TRUE (editor->hasKeyboardFocus (true));
+    EXPECT_TRUE (pressThroughPeer (juce::KeyPress ('l', juce::ModifierKeys::commandModifier, 0)));
+
+    EXPECT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::escapeKey)));
+    vortisane::testing::pumpMessages (50);
+    EXPECT_FALSE (window->isFullscreen());
+}
+
 TEST_F (FullscreenWindow, WatchdogReentersKioskModeAndLeavingRestoresTheFirstBounds)
 {
     const auto windowedBounds = window->getBounds();
