@@ -838,6 +838,12 @@ void VortisaneAudioProcessorEditor::setStatusMessage (const juce::String& text, 
 
 bool VortisaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // The workflow call-out and JUCE's own file dialog are modal children of the editor, so the keys
+    // pressed in them travel up through it. They belong to the dialog: the controls behind it must not
+    // answer (switch the surface, play, open a second dialog over the first).
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && isParentOf (modal))
+        return false;
+
     EditorShortcuts::Editor targets;
     targets.isQuarnShown = [this] { return quarnMode; };
     targets.setInterfaceMode = [this] (bool quarn) { setInterfaceMode (quarn); };

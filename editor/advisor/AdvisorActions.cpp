@@ -6,6 +6,7 @@
 #include "editor/advisor/SupportBundleChooser.h"
 #include "editor/pacing/VisualQuality.h"
 #include "editor/settings/EditorSettings.h"
+#include "editor/status/AnsweredChooser.h"
 #include "editor/status/EditorFeedback.h"
 #include "processor/VortisaneAudioProcessor.h"
 
@@ -169,7 +170,10 @@ void AdvisorActions::supportBundleChosen (const juce::File& chosen)
             [weakThis = juce::WeakReference<AdvisorActions> (this)]
             {
                 if (weakThis != nullptr)
+                {
                     weakThis->supportBundleChooser.reset();
+                    takeFocusBackFromAnsweredChooser (weakThis->controls.parent);
+                }
             });
 
     if (chosen == juce::File())

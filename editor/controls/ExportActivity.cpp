@@ -42,6 +42,12 @@ void ExportActivity::setActive (bool active)
 
 void ExportActivity::cancelClicked()
 {
+    // A disabled button gives its keyboard focus to its parent, and the overlay takes none: the focus
+    // would be dropped, and with it every shortcut of the editor. The editor takes it instead.
+    if (cancelButton.hasKeyboardFocus (false))
+        if (auto* parent = getParentComponent())
+            parent->grabKeyboardFocus();
+
     cancelButton.setEnabled (false);
     progressBar.setTextToDisplay ("CANCELLING - PLEASE WAIT");
 

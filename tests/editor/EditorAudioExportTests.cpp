@@ -322,8 +322,12 @@ TEST (EditorAudioExport, OverlayCancelClickedInTheWindowEndsTheExportAndRemovesI
     EXPECT_FALSE (window.find ("transportStatus")->isVisible());
     EXPECT_TRUE (window.screenshot ("export-overlay-running").existsAsFile());
 
+    window.focus (window.editor());
     window.click (overlay.getCancelButton());
     EXPECT_FALSE (overlay.getCancelButton().isEnabled());
+    // The click gave CANCEL the keyboard focus, and a disabled button cannot keep it: it goes back to
+    // the editor, not nowhere, so the shortcuts still answer.
+    EXPECT_TRUE (window.editor().hasKeyboardFocus (true));
     tickUntilJobReleased (window);
 
     EXPECT_EQ (access.statusMessage(), cancelledSentence);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vortisane::testing;
 
 namespace
@@ -355,5 +357,102 @@ TEST (EditorShortcuts, CtrlShortcutsOpenTheirDialogsOrClickTheirButtons)
         EXPECT_EQ (access.statusMessage() != "UNTOUCHED", c.statusPosted) << access.statusMessage();
         closeModals();
         EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    }
+}
+
+// The workflow call-out and the program's own file dialog are modal children of the editor, so the
+// keys pressed in them travel up through it; the surface, the transport and the other dialogs behind
+// them must not answer.
+TEST (EditorShortcuts, KeysPressedInADialogInsideTheEditorLeaveTheControlsBehindItAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorWindow&)> open;
+    };
+
+    const Case cases[] = {
+        { "workflow call-out", [] (EditorWindow& w) { w.click (*w.find ("workflowTools")); } },
+        { "sample dialog", [] (EditorWindow& w) { press (w, 'O', ctrl); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = makePreparedProcessor (true);
+        EditorWindow window (*processor);
+        loadAndWait (window, *processor, "behind.wav");
+        window.editor().setInterfaceMode (false);
+        window.focus (window.editor());
+
+        c.open (window);
+        pumpMessages (100);
+        ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_TRUE (window.editor().isParentOf (dialog));
+
+        for (const auto& key : { juce::KeyPress ('l', juce::ModifierKeys (ctrl), 0), juce::KeyPress ('s', juce::ModifierKeys (ctrl), 0),
+                                 juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::rightKey) })
+            window.pressKey (key);
+
+        pumpMessages (100);
+        EXPECT_FALSE (window.access().quarnMode());
+        EXPECT_FALSE (processor->getQuarnSession().isComplete());
+        EXPECT_FALSE (processor->isPlaying());
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), dialog);
+        closeModals();
+    }
+}
+
+// Where the system offers no file dialog, JUCE's own opens inside the editor. Answered with the
+// keyboard focus in it (a typed file name), it is deleted with the focus; the editor must hold the
+// keyboard afterwards, or no key reaches a shortcut or a control until the user clicks.
+TEST (EditorShortcuts, TheEditorKeepsTheKeyboardWhenItsFileDialogClosesWithTheFocusInside)
+{
+    for (const auto* answer : { "Cancel", "typed name and Return" })
+    {
+        SCOPED_TRACE (answer);
+        auto processor = makePreparedProcessor (true);
+        EditorWindow window (*processor);
+        window.focus (window.editor());
+        ASSERT_TRUE (press (window, 'S', ctrl));
+        pumpMessages (100);
+
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (dialog, nullptr);
+        juce::TextEditor* fileName = nullptr;
+        std::function<void (juce::Component&)> findField = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+                    fileName = field;
+
+                findField (*child);
+            }
+        };
+        findField (*dialog);
+
+        ASSERT_NE (fileName, nullptr);
+        ASSERT_TRUE (window.clickToFocus (*fileName));
+
+        if (juce::String (answer) == "Cancel")
+        {
+            ASSERT_TRUE (clickButtonInWindow (*dialog, "Cancel"));
+        }
+        else
+        {
+            window.type ("Keyboard");
+            window.peer().handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        }
+
+        pumpMessages (100);
+        ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+        EXPECT_TRUE (window.editor().hasKeyboardFocus (true));
+
+        // Straight at the peer, as the next key of the user arrives: nothing repairs the focus first.
+        EXPECT_TRUE (window.peer().handleKeyPress (juce::KeyPress ('l', juce::ModifierKeys (ctrl), 0)));
+        EXPECT_TRUE (processor->getQuarnSession().isComplete());
     }
 }
