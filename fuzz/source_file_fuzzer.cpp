@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         || reader->numChannels <= 0 || opened == SourceFileReader::OpenResult::unreadableHeader)
         return 0;
 
+    // An MP3's frames are walked for its length, as the job does before it budgets the decode.
+    source.measureEstimatedLength();
     const auto present = source.getFramesPresent();
 
     if (present < 0 || present > source.getClaimedFrames())

@@ -3,6 +3,7 @@
 #include "core/RegularFile.h"
 #include "processor/source/FfmpegSourceReader.h"
 #include "processor/source/MetadataChunkScreen.h"
+#include "processor/source/Mp3FrameWalk.h"
 
 #include <cmath>
 #include <cstring>
@@ -117,6 +118,7 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     stream = nullptr;
     claimedFrames = framesPresent = 0;
     pcm = false;
+    lengthEstimated = false;
     direct = false;
     dataStart = 0;
     sourceFile = file;
@@ -172,10 +174,12 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
     auto measured = std::make_unique<MeasuredStream> (std::move (buffered));
     auto* const watched = measured.get();
     std::unique_ptr<juce::AudioFormatReader> opened;
+    auto openedByExtension = false;
 
     if (auto* format = manager.findFormatForFileExtension (file.getFileExtension()))
     {
         opened.reset (format->createReaderFor (watched, false));
+        openedByExtension = opened != nullptr;
 
         if (opened == nullptr)
             watched->setPosition (0);
@@ -213,6 +217,9 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
 
     framesPresent = claimedFrames;
     pcm = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
+    // Only a file that is an MP3 by name: the MP3 reader also finds frame patterns in the data of
+    // files that are not MP3 at all, and such a file is read as before.
+    lengthEstimated = openedByExtension && reader->getFormatName() == "MP3 file";
 
     // JUCE's WAV and AIFF readers convert 8, 16, 24 and 32-bit samples only: for any other size
     // (a 20-bit or 64-bit header) they leave the destination as it was, which would play as noise.
@@ -253,6 +260,23 @@ SourceFileReader::OpenResult SourceFileReader::open (juce::AudioFormatManager& m
 
     stream->ranDry = false;
     return OpenResult::opened;
+}
+
+void SourceFileReader::measureEstimatedLength (const std::atomic<bool>* stop)
+{
+    if (! lengthEstimated || reader == nullptr)
+        return;
+
+    juce::FileInputStream file (sourceFile);
+
+    if (! file.openedOk())
+        return;
+
+    juce::BufferedInputStream buffered (file, 1 << 16);
+    const auto samples = Mp3FrameWalk::countSamples (buffered, stop);
+
+    if (samples > 0)
+        claimedFrames = framesPresent = reader->lengthInSamples = samples;
 }
 
 SourceFileReader::DecodeResult SourceFileReader::decode (juce::AudioBuffer<float>& destination, const DecodeCallbacks& callbacks)

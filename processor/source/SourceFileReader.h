@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,12 @@ public:
         std::function<void (float)> decodedFraction; // after each block
     };
 
+    // A format whose header only estimates its length (MP3) is measured by walking its frames once,
+    // so that the budget and the decode see every frame the file holds; the other formats are left
+    // as they are. Reads the whole file: for the preparation job, not the message thread's probe.
+    // stop, when set, ends the walk (the estimate then stays).
+    void measureEstimatedLength (const std::atomic<bool>* stop = nullptr);
+
     // Decodes getFramesPresent() frames (at most two channels, the first two) into destination, which
     // must hold at least that many frames and is shortened to the frames that turned out to be there.
     // Non-finite samples become 0.
@@ -110,6 +117,7 @@ private:
     int64_t framesPresent = 0;
     int64_t nonFiniteSamples = 0; // of the last decode
     bool pcm = false;
+    bool lengthEstimated = false; // the reader's length is a guess (an MP3 by name)
 
     juce::File sourceFile;
     PlainPcmDecoder plainPcm;

@@ -253,6 +253,9 @@ std::shared_ptr<LoadedSample> SourceLoadJob::decodeSource (const juce::String& s
         return {};
     }
 
+    // An MP3's header only guesses its length; the budget and the decode take the frames it holds.
+    source.measureEstimatedLength (&cancelFlag());
+
     auto estimate = estimateDecodedSource (source.getClaimedFrames(), reader->sampleRate, (int64_t) reader->numChannels);
 
     if (estimate.verdict != DecodeEstimate::refuse)

@@ -31,6 +31,53 @@ juce::File encodeFixture (const juce::String& name, const juce::StringArray& cod
     return file;
 }
 
+// Encodes seconds of a stereo 440 Hz tone at rate with the system's ffmpeg; an empty File when that
+// is not possible.
+juce::File encodeTone (const juce::String& name, double seconds, int rate, const juce::StringArray& codecArguments)
+{
+    const auto file = fixtureFolder().getChildFile (name);
+    file.deleteFile();
+    juce::StringArray arguments { "/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:duration=" + juce::String (seconds) + ":sample_rate=" + juce::String (rate), "-ac", "2" };
+    arguments.addArray (codecArguments);
+    arguments.add (file.getFullPathName());
+
+    juce::ChildProcess encoder;
+    if (! encoder.start (arguments, 0) || ! encoder.waitForProcessToFinish (30000) || encoder.getExitCode() != 0)
+        return {};
+    return file;
+}
+
+// The files joined end to end, as a player would take them (tags and all).
+juce::File joinFiles (const juce::String& name, const juce::Array<juce::File>& parts)
+{
+    juce::MemoryBlock bytes;
+    for (const auto& part : parts)
+    {
+        juce::MemoryBlock block;
+        if (! part.loadFileAsData (block))
+            return {};
+        bytes.append (block.getData(), block.getSize());
+    }
+
+    const auto file = fixtureFolder().getChildFile (name);
+    return file.replaceWithData (bytes.getData(), bytes.getSize()) ? file : juce::File();
+}
+
+LoadedSampleInfo loadedInfo (const juce::File& file, juce::String& message)
+{
+    auto processor = makeStandaloneProcessor();
+    juce::String error;
+    if (! processor->startSourcePreparation (file, error, false))
+    {
+        message = error;
+        return {};
+    }
+
+    message = waitForPreparation (*processor).message;
+    return processor->loadedSampleInfo();
+}
+
 struct ToolFolderOverride
 {
     explicit ToolFolderOverride (const juce::File& folder) : previous (FfmpegSourceReader::getToolFolder())
@@ -190,4 +237,50 @@ TEST (CompressedSources, DecodeReportsProgressAndStopsWhenCancelled)
     EXPECT_EQ (reader.decode (decoded, { [&] { return blocks > 1; }, [&] (int64_t) { ++blocks; }, nullptr }),
                SourceFileReader::DecodeResult::cancelled);
     EXPECT_EQ (blocks, 2);
+}
+
+TEST (CompressedSources, AnMp3LoadsEveryFrameItHoldsWhateverItsFirstFrameSuggests)
+{
+    if (! juce::File ("/usr/bin/ffmpeg").existsAsFile())
+        GTEST_SKIP() << "ffmpeg is not installed";
+
+    // What each part decodes to on its own (a VBR tag gives its exact frame count).
+    const auto partA = encodeTone ("part-a.mp3", 1.0, 44100, { "-c:a", "libmp3lame", "-b:a", "128k" });
+    const auto partB = encodeTone ("part-b.mp3", 3.0, 44100, { "-c:a", "libmp3lame", "-b:a", "128k" });
+    ASSERT_TRUE (partA.existsAsFile() && partB.existsAsFile());
+    juce::String message;
+    const auto framesA = loadedInfo (partA, message).frames;
+    const auto framesB = loadedInfo (partB, message).frames;
+    ASSERT_GT (framesA, 40000);
+    ASSERT_GT (framesB, 130000);
+
+    // A first part at 32 kbit/s without a tag makes the file look ten times longer than it is.
+    const auto slowStart = encodeTone ("slow-start.mp3", 1.0, 44100, { "-c:a", "libmp3lame", "-b:a", "32k", "-write_xing", "0" });
+    const auto fastRest = encodeTone ("fast-rest.mp3", 3.0, 44100, { "-c:a", "libmp3lame", "-b:a", "320k", "-write_xing", "0" });
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        int expectedFrames;
+        int toleranceFrames;
+    };
+    const Case cases[] = {
+        // The first part's tag speaks for the first part only: the rest was dropped without a word.
+        { "two files joined", joinFiles ("joined.mp3", { partA, partB }), framesA + framesB, 1152 },
+        // Frames that run past the audio made the whole decode fail.
+        { "slow start without a tag", joinFiles ("slow-start-joined.mp3", { slowStart, fastRest }), 4 * 44100, 4410 },
+        // An MPEG-2 frame holds 576 samples, not 1152: the load failed.
+        { "22.05 kHz (MPEG-2)", encodeTone ("lsf.mp3", 3.0, 22050, { "-c:a", "libmp3lame", "-b:a", "64k" }), 3 * 22050, 2205 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.file.existsAsFile());
+        const auto info = loadedInfo (c.file, message);
+        EXPECT_EQ (message, "Source prepared and atomically published.");
+        EXPECT_NEAR (info.frames, c.expectedFrames, c.toleranceFrames);
+        EXPECT_EQ (info.channels, 2);
+    }
 }
