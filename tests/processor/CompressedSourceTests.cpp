@@ -13,24 +13,6 @@ using namespace vortisane::testing;
 
 namespace
 {
-// Encodes three seconds of a stereo 440 Hz tone with the system's ffmpeg; an empty File when that
-// is not possible.
-juce::File encodeFixture (const juce::String& name, const juce::StringArray& codecArguments)
-{
-    const auto file = fixtureFolder().getChildFile (name);
-    file.deleteFile();
-    juce::StringArray arguments {
-        "/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2"
-    };
-    arguments.addArray (codecArguments);
-    arguments.add (file.getFullPathName());
-
-    juce::ChildProcess encoder;
-    if (! encoder.start (arguments, 0) || ! encoder.waitForProcessToFinish (30000) || encoder.getExitCode() != 0)
-        return {};
-    return file;
-}
-
 // Encodes seconds of a stereo 440 Hz tone at rate with the system's ffmpeg; an empty File when that
 // is not possible.
 juce::File encodeTone (const juce::String& name, double seconds, int rate, const juce::StringArray& codecArguments)
@@ -46,6 +28,12 @@ juce::File encodeTone (const juce::String& name, double seconds, int rate, const
     if (! encoder.start (arguments, 0) || ! encoder.waitForProcessToFinish (30000) || encoder.getExitCode() != 0)
         return {};
     return file;
+}
+
+// Encodes three seconds of a stereo 440 Hz tone at 44.1 kHz.
+juce::File encodeFixture (const juce::String& name, const juce::StringArray& codecArguments)
+{
+    return encodeTone (name, 3.0, 44100, codecArguments);
 }
 
 // The files joined end to end, as a player would take them (tags and all).
