@@ -422,9 +422,15 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
     if (autosaveFile == juce::File() || ! links.isDirty() || (standing && heldInPlace))
         return true;
 
+    // The wall clock can be set back while the program runs (a time sync correcting a clock that ran
+    // ahead): a last autosave that lies ahead of now, or a retry planned further ahead than any wait,
+    // would hold the autosaves back until the clock caught up with it, so either counts as due.
     const auto now = currentTime();
+    const auto due = consecutiveFailures > 0
+                             ? now >= nextAttemptMilliseconds || nextAttemptMilliseconds - now > longestRetryMilliseconds
+                             : now - lastAutosaveMilliseconds > autosaveIntervalMilliseconds || now < lastAutosaveMilliseconds;
 
-    if (consecutiveFailures > 0 ? now < nextAttemptMilliseconds : now - lastAutosaveMilliseconds <= autosaveIntervalMilliseconds)
+    if (! due)
         return true;
 
     // An autosave that a crash would not lead back to protects nothing: the marker that says the run

@@ -347,6 +347,54 @@ TEST (CrashRecovery, FailedAutosavesAreRetriedAfterDoublingWaits)
     EXPECT_EQ (f.snapshots, saved + 1);
 }
 
+// The wall clock set back while the program runs (a time sync correcting a clock that ran ahead, as a
+// dual-boot machine's does after start-up) must not hold the autosaves back until it has caught up
+// with the time of the last autosave or of the next planned retry.
+TEST (CrashRecovery, AutosavesGoOnWhenTheClockIsSetBack)
+{
+    constexpr int64_t hours = 3'600'000;
+
+    {
+        Fixture f;
+        f.now = 100 * hours;
+        f.dirty = true;
+        juce::String message;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+        ASSERT_EQ (f.snapshots, 1);
+
+        f.now -= 2 * hours;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+        EXPECT_EQ (f.snapshots, 2) << "the work changed since is autosaved at once";
+        EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.vortisaneproject")), 2.0);
+
+        // From there the interval counts on the corrected clock.
+        f.now += 29'999;
+        EXPECT_TRUE (f.recovery->autosaveIfNeeded (message));
+        EXPECT_EQ (f.snapshots, 2);
+        f.now += 1;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+        EXPECT_EQ (f.snapshots, 3);
+    }
+
+    {
+        // A failed autosave waits for its retry; the clock set back a day leaves no day-long wait.
+        Fixture f;
+        f.now = 100 * hours;
+        f.dirty = true;
+        const auto blocker = f.folder.getChildFile ("Autosave.vortisaneproject/inside");
+        ASSERT_TRUE (blocker.create());
+        juce::String message;
+        EXPECT_FALSE (f.pollUntilIdle (message));
+        ASSERT_EQ (f.snapshots, 1);
+
+        blocker.getParentDirectory().deleteRecursively();
+        f.now -= 24 * hours;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+        EXPECT_EQ (f.snapshots, 2);
+        EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.vortisaneproject")), 2.0);
+    }
+}
+
 // A Recovery folder on the disk, with where its newest and previous generations go.
 static std::tuple<juce::File, juce::File, juce::File> recoveryFolderOn (const SmallDisk& disk)
 {
