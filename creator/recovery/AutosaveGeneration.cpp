@@ -5,14 +5,30 @@
 #include "core/UserFolders.h"
 #include "creator/projects/CreatorProjectFile.h"
 
+#include <optional>
+
 namespace vortisane::recovery
 {
 namespace
 {
 const juce::Identifier markerType { "VORTISANE_SESSION" };
 
-// The marker holds two attributes; anything much larger is not ours.
+// The marker holds a few attributes; anything much larger is not ours.
 constexpr int64_t maximumMarkerBytes = 65'536;
+
+// The marker lists at most the newest and the previous generation.
+constexpr int maximumListedGenerations = 2;
+
+// A plain count of milliseconds, which may lie before 1970; nullopt for anything else.
+std::optional<int64_t> millisecondsIn (const juce::String& text)
+{
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+    if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    return text.getLargeIntValue();
+}
 } // namespace
 
 juce::File defaultFolder()
@@ -65,7 +81,8 @@ bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& a
     return true;
 }
 
-bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds, const juce::String& savedProjectPath)
+bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds, const juce::String& savedProjectPath,
+                         const std::vector<int64_t>& generationsAtStart)
 {
     if (markerFile == juce::File())
         return false;
@@ -76,6 +93,17 @@ bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMi
 
     if (! clean && savedProjectPath.isNotEmpty())
         tree.setProperty ("savedProject", savedProjectPath, nullptr);
+
+    // Written for every open run, empty when there were none: its absence means "not known".
+    if (! clean)
+    {
+        juce::StringArray times;
+
+        for (const auto time : generationsAtStart)
+            times.add (juce::String (static_cast<juce::int64> (time)));
+
+        tree.setProperty ("generationsAtStart", times.joinIntoString (","), nullptr);
+    }
 
     const auto xml = tree.createXml();
     return xml != nullptr && writeTextFileContentAtomically (markerFile, xml->toString());
@@ -115,6 +143,28 @@ SessionMarker readSessionMarker (const juce::File& markerFile)
     // Only an absolute path names a file; anything else names none.
     if (const auto saved = tree.getProperty ("savedProject").toString(); juce::File::isAbsolutePath (saved))
         marker.savedProjectPath = saved;
+
+    // A list that is not a short list of plain times leaves the generations at the start unknown.
+    if (tree.hasProperty ("generationsAtStart"))
+    {
+        const auto text = tree.getProperty ("generationsAtStart").toString();
+        juce::StringArray times;
+
+        if (text.isNotEmpty())
+            times.addTokens (text, ",", "");
+
+        std::vector<int64_t> listed;
+
+        for (const auto& time : times)
+            if (const auto milliseconds = millisecondsIn (time))
+                listed.push_back (*milliseconds);
+
+        if (listed.size() == (size_t) times.size() && times.size() <= maximumListedGenerations)
+        {
+            marker.generationsAtStartKnown = true;
+            marker.generationsAtStart = std::move (listed);
+        }
+    }
 
     return marker;
 }

@@ -3,6 +3,7 @@
 #include "creator/projects/CreatorProject.h"
 
 #include <atomic>
+#include <vector>
 
 // The files of the Recovery folder and the writing of one autosave generation.
 //
@@ -29,9 +30,11 @@ bool writeAutosaveGeneration (const CreatorProject& project, const juce::File& a
 
 // Replaces the session marker with a tree of only the attributes of this moment: whether the run
 // closed cleanly, when, and for an open run the project file its last explicit save wrote (none when
-// savedProjectPath is empty). False when it could not be written (a full disk): the marker then still
-// says what it said before.
-bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds, const juce::String& savedProjectPath = {});
+// savedProjectPath is empty) and the autosave times of the generations that were already in the
+// Recovery folder when it started. False when it could not be written (a full disk): the marker then
+// still says what it said before.
+bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMilliseconds, const juce::String& savedProjectPath = {},
+                         const std::vector<int64_t>& generationsAtStart = {});
 
 // What the session marker says of the last run.
 struct SessionMarker
@@ -44,6 +47,12 @@ struct SessionMarker
 
     // The project file that run's last explicit save wrote, or was about to write; empty when none.
     juce::String savedProjectPath;
+
+    // The autosave times of the generations that were already there when that run started, none of
+    // them its own work. Not known for a marker that does not list them (one written by an earlier
+    // version); the start time then tells the run's own generations.
+    bool generationsAtStartKnown = false;
+    std::vector<int64_t> generationsAtStart;
 };
 
 SessionMarker readSessionMarker (const juce::File& markerFile);

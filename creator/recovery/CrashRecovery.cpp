@@ -6,6 +6,7 @@
 #include "creator/projects/CreatorProjectFile.h"
 #include "creator/recovery/AutosaveGeneration.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -153,16 +154,28 @@ void CrashRecovery::checkAtStartup()
     const auto marker = vortisane::recovery::readSessionMarker (getMarkerFile());
     const auto clean = marker.clean;
 
-    CreatorProject project;
+    CreatorProject project, previousProject;
     bool read = false, fallback = false;
     auto chosen = getNewestFile();
+    const auto newestRead = readGeneration (chosen, project);
+    const auto previousRead = readGeneration (getPreviousFile(), previousProject);
 
-    if (readGeneration (chosen, project))
+    // What this run finds in the rotation is none of its own work; the marker lists it by time.
+    generationsAtStart.clear();
+
+    if (newestRead)
+        generationsAtStart.push_back (project.autosaveTimestampMilliseconds);
+
+    if (previousRead)
+        generationsAtStart.push_back (previousProject.autosaveTimestampMilliseconds);
+
+    if (newestRead)
     {
         read = true;
     }
-    else if (readGeneration (getPreviousFile(), project))
+    else if (previousRead)
     {
+        project = std::move (previousProject);
         read = fallback = true;
         chosen = getPreviousFile();
     }
@@ -170,9 +183,16 @@ void CrashRecovery::checkAtStartup()
     // Generations that were already there when the run that did not close cleanly started are not
     // its work: the run that wrote them closed cleanly (or its offer is the set-aside one below), and
     // its work came back from the program's settings, so offering them would put older work over
-    // newer. A marker without a start time leaves every generation eligible.
-    const auto writtenByTheEndedRun = ! read || marker.startedMilliseconds <= 0
-                                   || project.autosaveTimestampMilliseconds >= marker.startedMilliseconds;
+    // newer. The marker lists them by their autosave times; the wall clock cannot tell them, as it
+    // may have been set back after that run started (its autosaves then look older than its start) or
+    // have stood behind the clean run's autosaves at its start. A marker of an earlier version lists
+    // none and leaves it to the start time; one without a start time leaves every generation eligible.
+    const auto& atStart = marker.generationsAtStart;
+    const auto writtenByTheEndedRun =
+            ! read
+            || (marker.generationsAtStartKnown
+                        ? std::find (atStart.begin(), atStart.end(), project.autosaveTimestampMilliseconds) == atStart.end()
+                        : marker.startedMilliseconds <= 0 || project.autosaveTimestampMilliseconds >= marker.startedMilliseconds);
 
     auto superseded = read && (isSuperseded (project) || isSavedSince (marker.savedProjectPath, project));
     auto available = ! clean && read && ! superseded && writtenByTheEndedRun;
@@ -219,7 +239,8 @@ void CrashRecovery::checkAtStartup()
     {
         folder.createDirectory();
         runStartedMilliseconds.store (currentTime());
-        openMarkerWritten.store (vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load()));
+        openMarkerWritten.store (
+                vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load(), {}, generationsAtStart));
     }
 
     recoveryChecked = true;
@@ -346,7 +367,7 @@ void CrashRecovery::noteExplicitSave (const juce::File& destination)
 
     savedProjectPath = destination.getFullPathName();
     openMarkerWritten.store (
-            vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load(), savedProjectPath));
+            vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load(), savedProjectPath, generationsAtStart));
 }
 
 void CrashRecovery::withdrawOffer()
@@ -361,6 +382,7 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
     message.clear();
     bool standing = false, heldInPlace = false, checked = false, elsewhere = false;
     juce::String saved;
+    std::vector<int64_t> foundAtStart;
 
     {
         const std::lock_guard<std::mutex> lock (recoveryMutex);
@@ -369,6 +391,7 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
         checked = recoveryChecked;
         elsewhere = sessionElsewhere;
         saved = savedProjectPath;
+        foundAtStart = generationsAtStart;
     }
 
     // The rotating generations belong to the live run that holds the folder; this window says once
@@ -436,7 +459,8 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
     // An autosave that a crash would not lead back to protects nothing: the marker that says the run
     // is open comes first whenever the start could not write it.
     if (checked && ! openMarkerWritten.load())
-        openMarkerWritten.store (vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load(), saved));
+        openMarkerWritten.store (
+                vortisane::recovery::writeSessionMarker (getMarkerFile(), false, runStartedMilliseconds.load(), saved, foundAtStart));
 
     CreatorExportRequest request;
     request.kind = vortisane::CreatorExportKind::projectAutosave;

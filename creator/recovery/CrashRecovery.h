@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 // Crash recovery of the standalone program: the session marker that tells a crash from a clean
 // exit, the offer of the newest valid autosave generation after a crash, the periodic autosave
@@ -18,8 +19,10 @@
 // user answers: Discard removes it, and a restored one goes once an autosave holds the restored work.
 // An offer left unanswered is made again at the next start, whether or not that run ended cleanly.
 // Where it cannot be set aside, no autosave starts while the offer stands. Only what the run that
-// ended uncleanly autosaved is offered for it: a generation older than that run's start is the work
-// of a run that closed cleanly, which came back from the program's settings.
+// ended uncleanly autosaved is offered for it: a generation that was already in the rotation when
+// that run started is the work of a run that closed cleanly, which came back from the program's
+// settings. The marker lists those generations by their autosave times, so a wall clock set back or
+// forward meanwhile does not change what is offered.
 //
 // A start that cannot mark the run as open (a full disk) leaves the marker saying that the last run
 // closed cleanly; the marker is written again before each autosave until it holds, so that a crash
@@ -108,6 +111,7 @@ private:
     int sessionLock = -1;          // the folder, locked while this run owns it
     bool toldAutosavesKeptElsewhere = false; // autosaveIfNeeded's own (message thread)
     juce::String savedProjectPath;           // the file this run's last explicit save wrote
+    std::vector<int64_t> generationsAtStart; // autosave times of the generations found in the rotation at the start
 
     // Set by checkAtStartup; whether the marker says this run is open, and when the run started.
     std::atomic<bool> openMarkerWritten { false };

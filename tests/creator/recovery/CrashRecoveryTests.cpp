@@ -187,7 +187,18 @@ TEST (CrashRecovery, StartupCheckDecidesTheOfferFromMarkerAndGenerations)
         ASSERT_NE (marker, nullptr) << c.name;
         EXPECT_EQ (marker->getStringAttribute ("clean"), "0") << c.name;
         EXPECT_EQ (marker->getStringAttribute ("startedMilliseconds"), juce::String (f.now)) << c.name;
-        EXPECT_EQ (marker->getNumAttributes(), 2) << c.name;
+        EXPECT_EQ (marker->getNumAttributes(), 3) << c.name;
+
+        // With the generations it found in the rotation, none of which is its own work.
+        juce::StringArray foundAtStart;
+
+        if (c.newest == 1)
+            foundAtStart.add (juce::String (timestamp));
+
+        if (c.previous)
+            foundAtStart.add (juce::String (timestamp));
+
+        EXPECT_EQ (marker->getStringAttribute ("generationsAtStart"), foundAtStart.joinIntoString (",")) << c.name;
     }
 }
 
@@ -771,6 +782,126 @@ TEST (CrashRecovery, OnlyTheAutosavesOfTheRunThatEndedUncleanlyAreOffered)
     EXPECT_TRUE (f.recovery->getOffer().available);
     EXPECT_EQ (f.recovery->getOffer().message, fallback);
     EXPECT_DOUBLE_EQ (driveIn (f.recovery->getOffer().autosaveFile), lastDrive + 1.0);
+}
+
+// Which generations the run that ended uncleanly wrote does not depend on the wall clock: a clock set
+// back after the start (a time sync correcting a clock that ran ahead) stamps that run's autosaves
+// earlier than its start, and a clock behind at the start (a machine without a battery-backed clock,
+// before its time sync) starts the run earlier than the autosaves an earlier clean run left.
+TEST (CrashRecovery, TheEndedRunsAutosavesAreOfferedWhereverTheClockStood)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t cleanRunAutosave;              // the generation a run that closed cleanly left
+        int64_t crashedRunStart;               // when the run that was killed started
+        std::vector<int64_t> crashedAutosaves; // the times of that run's autosaves
+        bool damageNewest;
+        bool offered;
+        double drive; // of the offered generation
+    };
+
+    const std::vector<Case> cases {
+        { "clock set back after the start", 10'000'000, 50'000'000, { 20'000'000 }, false, true, 2.0 },
+        { "clock set back after the start, newest damaged", 10'000'000, 50'000'000, { 20'000'000, 20'040'000 }, true, true, 2.0 },
+        { "clock set back, newest damaged, only the clean run's left", 10'000'000, 50'000'000, { 20'000'000 }, true, false, 0.0 },
+        { "clock behind at the start, nothing autosaved", 10'000'000, 5'000'000, {}, false, false, 0.0 },
+        { "clock behind at the start, autosaved", 10'000'000, 5'000'000, { 6'000'000 }, false, true, 2.0 },
+        { "clock steady, nothing autosaved", 10'000'000, 20'000'000, {}, false, false, 0.0 },
+        { "clock steady, autosaved", 10'000'000, 20'000'000, { 21'000'000 }, false, true, 2.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f;
+        const auto marker = f.folder.getChildFile ("Session.xml");
+        juce::String message;
+
+        const auto autosaveAt = [&] (int64_t now)
+        {
+            f.now = now;
+            f.dirty = true;
+            ASSERT_TRUE (f.pollUntilIdle (message)) << c.name << ": " << message;
+        };
+
+        f.now = c.cleanRunAutosave;
+        f.recovery->checkAtStartup();
+        autosaveAt (c.cleanRunAutosave);
+        f.recovery->markCleanShutdown();
+
+        f.now = c.crashedRunStart;
+        f.dirty = false;
+        f.recovery = f.make();
+        f.recovery->checkAtStartup();
+        ASSERT_FALSE (f.recovery->getOffer().available) << c.name;
+
+        for (const auto time : c.crashedAutosaves)
+            autosaveAt (time);
+
+        // Killed: the marker the check wrote stays as it was.
+        const auto left = marker.loadFileAsString();
+        f.recovery.reset();
+        marker.replaceWithText (left);
+
+        if (c.damageNewest)
+            f.folder.getChildFile ("Autosave.vortisaneproject").replaceWithText ("damaged");
+
+        f.now = 60'000'000;
+        f.recovery = f.make();
+        f.recovery->checkAtStartup();
+        const auto offer = f.recovery->getOffer();
+        EXPECT_EQ (offer.available, c.offered) << c.name;
+        EXPECT_EQ (offer.message, juce::String (c.offered ? (c.damageNewest ? fallback : found) : nothing)) << c.name;
+
+        if (c.offered)
+        {
+            EXPECT_DOUBLE_EQ (driveIn (offer.autosaveFile), c.drive) << c.name;
+        }
+    }
+}
+
+// A list of the generations at the start that is not a short list of plain times is no list: the
+// start time decides then, as for a marker written before the list existed.
+TEST (CrashRecovery, AMarkersListOfGenerationsIsTakenOnlyWhenItIsPlain)
+{
+    struct Case
+    {
+        const char* attribute; // nullptr: none
+        bool known;
+        std::vector<int64_t> times;
+    };
+
+    const Case cases[] {
+        { nullptr, false, {} },
+        { "", true, {} },
+        { "1797525965669", true, { 1797525965669 } },
+        { "1797525965669,-2000", true, { 1797525965669, -2000 } },
+        { "1,2,3", false, {} },
+        { "1,,2", false, {} },
+        { "12x", false, {} },
+        { "9999999999999999999", false, {} },
+        { " 1", false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto marker = scratch.child ("Session.xml");
+        juce::XmlElement root ("VORTISANE_SESSION");
+        root.setAttribute ("clean", "0");
+        root.setAttribute ("startedMilliseconds", "5000");
+
+        if (c.attribute != nullptr)
+            root.setAttribute ("generationsAtStart", c.attribute);
+
+        ASSERT_TRUE (marker.replaceWithText (root.toString()));
+        const auto read = vortisane::recovery::readSessionMarker (marker);
+        const auto name = c.attribute == nullptr ? "(none)" : c.attribute;
+        EXPECT_FALSE (read.clean) << name;
+        EXPECT_EQ (read.startedMilliseconds, 5000) << name;
+        EXPECT_EQ (read.generationsAtStartKnown, c.known) << name;
+        EXPECT_EQ (read.generationsAtStart, c.times) << name;
+    }
 }
 
 // A start on a full disk could not mark the run as open, and the marker went on saying that the last
