@@ -4,20 +4,35 @@
 
 namespace vortisane
 {
-juce::int64 fileModifiedMilliseconds (const juce::File& file)
+namespace
+{
+bool statOf (const juce::File& file, struct stat& info)
 {
     const auto path = file.getFullPathName();
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0;
+}
 
-    if (path.isEmpty())
-        return 0;
+juce::int64 millisecondsOf (const timespec& time)
+{
+    return static_cast<juce::int64> (time.tv_sec) * 1000 + static_cast<juce::int64> (time.tv_nsec / 1000000);
+}
+} // namespace
 
+juce::int64 fileModifiedMilliseconds (const juce::File& file)
+{
     struct stat info
     {
     };
 
-    if (::stat (path.toRawUTF8(), &info) != 0)
-        return 0;
+    return statOf (file, info) ? millisecondsOf (info.st_mtim) : 0;
+}
 
-    return static_cast<juce::int64> (info.st_mtim.tv_sec) * 1000 + static_cast<juce::int64> (info.st_mtim.tv_nsec / 1000000);
+juce::int64 fileChangedMilliseconds (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+
+    return statOf (file, info) ? millisecondsOf (info.st_ctim) : 0;
 }
 } // namespace vortisane

@@ -12,4 +12,10 @@ namespace vortisane
 // The file's last-write time in milliseconds since 1970-01-01 00:00 UTC, or 0 when its attributes
 // cannot be read (a missing file, an empty path).
 juce::int64 fileModifiedMilliseconds (const juce::File& file);
+
+// When the file last changed in any way (written, renamed, its times set), by the clock of the system
+// that keeps it, in milliseconds since 1970; 0 when its attributes cannot be read. Unlike the
+// modification time, no tool can set it: a copy or an archive that keeps the times it came with still
+// shows here when it arrived.
+juce::int64 fileChangedMilliseconds (const juce::File& file);
 } // namespace vortisane

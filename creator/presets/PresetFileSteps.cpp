@@ -11,5 +11,6 @@ PresetFileSteps PresetFileSteps::real()
     s.deleteFile = [] (const juce::File& file) { return file.deleteFile(); };
     s.readFile = [] (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)
     { return vortisane::readFileBytes (file, maximumBytes, bytes); };
+    s.currentTime = [] { return juce::Time::currentTimeMillis(); };
     return s;
 }

@@ -16,6 +16,8 @@ struct PresetFileSteps
     std::function<bool (const juce::File& file)> deleteFile;
     // At most maximumBytes + 1 bytes of a preset file; false when it cannot be opened.
     std::function<bool (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes)> readFile;
+    // The wall clock in milliseconds since 1970, against which a file's times tell whether it changed lately.
+    std::function<juce::int64()> currentTime;
 
     static PresetFileSteps real();
 };

@@ -216,11 +216,15 @@ void PresetFolderScan::setAsideDamaged (const juce::File& file, juce::int64 size
                                      const juce::String& movedText, const juce::String& failedText)
 {
     // Only content that has stayed the same for a while is damaged; a file that changed during the
-    // read or lately is still being written and is read again at the next refresh.
+    // read or lately is still being written and is read again at the next refresh. The modification
+    // time is whatever the tool that brought the file set (an archive dated 1970, a copy from a clock
+    // that ran ahead), so a file also counts as settled when nothing at all has changed it for a while.
     const auto modified = vortisane::fileModifiedMilliseconds (file);
-    const auto age = juce::Time::currentTimeMillis() - modified;
+    const auto changed = vortisane::fileChangedMilliseconds (file);
+    const auto now = steps.currentTime();
+    const auto settledSince = [now] (juce::int64 time) { return time > 0 && now - time >= vortisane::presetSettleMilliseconds; };
 
-    if (file.getSize() != sizeBefore || modified != modifiedBefore || modified <= 0 || age < vortisane::presetSettleMilliseconds)
+    if (file.getSize() != sizeBefore || modified != modifiedBefore || ! (settledSince (modified) || settledSince (changed)))
     {
         addInvalidPresetEntry (file, "The preset file is still being written; it is checked again shortly.");
         return;

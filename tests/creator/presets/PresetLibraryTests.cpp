@@ -472,6 +472,58 @@ TEST_F (PresetLibraryScan, OnlySettledDamagedFilesAreQuarantined)
     }
 }
 
+// A modification time is whatever the tool that brought the file set: an archive made on a machine
+// whose clock ran ahead, a copy from a stick whose time zone was read wrongly, or an archive that
+// dates everything to 1970. A damaged file that has not changed since it came is not being written,
+// whatever its modification time says; one that came just now still is.
+TEST_F (PresetLibraryScan, DamagedFilesWithTimesFarFromNowSettleOnceTheyStopChanging)
+{
+    struct Case
+    {
+        const char* what;
+        juce::int64 modified; // milliseconds since 1970
+        bool settled;         // the clock has gone on a minute since the file came
+    };
+
+    const auto now = juce::Time::currentTimeMillis();
+    const Case cases[] {
+        { "dated 2038", 2'147'483'640'000, true },
+        { "dated an hour ahead", now + 3'600'000, true },
+        { "dated 1970-01-01 00:00", 0, true },
+        { "dated before 1970", -86'400'000, true },
+        { "dated 2038, just come", 2'147'483'640'000, false },
+        { "dated 1970-01-01 00:00, just come", 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        presets.createDirectory();
+
+        const auto file = writeFreshPreset ("Half.vortisane", presetText().substring (0, 60));
+        setModifiedMilliseconds (file, c.modified);
+
+        auto steps = PresetLibrary::FileSteps::real();
+        steps.currentTime = [at = now + (c.settled ? 60'000 : 0)] { return at; };
+        open (steps);
+
+        const auto listedAt = c.settled ? presets.getChildFile ("Quarantine/Half.vortisane") : file;
+        EXPECT_TRUE (listedAt.existsAsFile());
+        EXPECT_EQ (file.exists(), ! c.settled);
+
+        if (const auto* entry = entryFor (listedAt); entry != nullptr)
+        {
+            EXPECT_EQ (entry->error, c.settled ? "Quarantined malformed or incompatible preset"
+                                               : "The preset file is still being written; it is checked again shortly.");
+        }
+        else
+        {
+            ADD_FAILURE() << "not listed where it stands";
+        }
+    }
+}
+
 TEST_F (PresetLibraryScan, AFinishedCopyIsListedAsAPreset)
 {
     const auto file = writeFreshPreset ("Pad.vortisane", presetText().substring (0, 60));
