@@ -201,10 +201,12 @@ void CrashRecovery::checkAtStartup()
     // cleanly, unless a newer unclean shutdown offers newer work. A rotating generation that is not
     // newer than the set-aside one is no such work: a start killed right after setting the newest
     // generation aside leaves only the older previous one in the rotation, and renaming that over the
-    // set-aside work would lose the newest autosave.
+    // set-aside work would lose the newest autosave. Where the marker lists what the ended run found,
+    // a generation it wrote itself is newer than any offer, which is only ever set aside at a start;
+    // the times are compared only for a marker that lists nothing, as the clock may have been set back.
     CreatorProject offered;
     const auto offeredStands = readGeneration (getOfferedFile(), offered);
-    const auto offeredIsNewest = offeredStands && available
+    const auto offeredIsNewest = offeredStands && available && ! marker.generationsAtStartKnown
                               && offered.autosaveTimestampMilliseconds >= project.autosaveTimestampMilliseconds
                               && ! isSuperseded (offered);
 

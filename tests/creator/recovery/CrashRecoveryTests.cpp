@@ -673,6 +673,41 @@ TEST (CrashRecovery, ANewerCrashReplacesAnOlderUnansweredOffer)
     EXPECT_DOUBLE_EQ (driveIn (run.offered), newerDrive);
 }
 
+// The offer a run left unanswered was set aside at its start, so whatever that run autosaved is newer
+// work, even when the clock was set back meanwhile and stamped it earlier than the offered autosave.
+TEST (CrashRecovery, ANewerCrashReplacesAnOlderUnansweredOfferWhereverTheClockStood)
+{
+    Fixture f;
+    const auto newest = f.folder.getChildFile ("Autosave.vortisaneproject");
+    const auto offered = f.folder.getChildFile ("Autosave.offered.vortisaneproject");
+    const auto marker = f.folder.getChildFile ("Session.xml");
+    f.folder.createDirectory();
+    saveProject (newest, autosaveProject (55.0, 50'000'000));
+    f.writeMarker ("<VORTISANE_SESSION clean=\"0\"/>");
+    f.now = 60'000'000;
+    f.recovery->checkAtStartup();
+    ASSERT_TRUE (f.recovery->getOffer().available);
+
+    // Left unanswered; the clock is set back to before the offered autosave, and the work autosaved.
+    f.now = 10'000'000;
+    f.dirty = true;
+    juce::String message;
+    ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+    ASSERT_DOUBLE_EQ (driveIn (newest), 1.0);
+
+    // Killed: the marker the check wrote stays as it was.
+    const auto left = marker.loadFileAsString();
+    f.recovery.reset();
+    marker.replaceWithText (left);
+    f.recovery = f.make();
+    f.recovery->checkAtStartup();
+
+    const auto offer = f.recovery->getOffer();
+    EXPECT_TRUE (offer.available);
+    EXPECT_EQ (offer.autosaveFile, offered);
+    EXPECT_DOUBLE_EQ (driveIn (offered), 1.0);
+}
+
 // Where the offered generation cannot be set aside, no autosave starts while the offer stands.
 TEST (CrashRecovery, AnOfferThatCannotBeSetAsideHoldsTheAutosaves)
 {
