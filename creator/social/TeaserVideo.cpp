@@ -10,6 +10,9 @@ namespace
 constexpr int probeTimeoutMilliseconds = 3000;
 constexpr int pollMilliseconds = 50;
 
+// The help text of one filter is a few kilobytes.
+constexpr size_t filterHelpBytes = 65536;
+
 juce::String waveformChain (int width, int stripHeight)
 {
     return "showwaves=s=" + juce::String (width) + "x" + juce::String (stripHeight)
@@ -25,13 +28,20 @@ bool probeFfmpeg()
     return ChildProcessRunner::run ({ "ffmpeg", "-version" }, probeTimeoutMilliseconds).succeeded();
 }
 
+bool ffmpegDrawsAntialiasedVectorLines()
+{
+    const auto help = ChildProcessRunner::run ({ "ffmpeg", "-hide_banner", "-h", "filter=avectorscope" }, probeTimeoutMilliseconds,
+                                               filterHelpBytes);
+    return help.succeeded() && help.output.toString().contains ("aaline");
+}
+
 int teaserEncodeTimeLimitMilliseconds (double durationSeconds)
 {
     const auto seconds = std::isfinite (durationSeconds) ? juce::jlimit (0.0, 3600.0, durationSeconds) : 0.0;
     return 60000 + (int) (20000.0 * seconds);
 }
 
-juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int background)
+juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int background, bool antialiasedVectorLines)
 {
     const auto w = juce::String (profile.width), h = juce::String (profile.height);
     const auto wave = waveformChain (profile.width, juce::jmax (180, profile.height / 4));
@@ -44,7 +54,8 @@ juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int bac
 
     if (background == 2)
         return "[1:a]asplit=3[aout][reactive][waveaudio];[reactive]avectorscope=s=" + w + "x" + h
-                + ":r=30:mode=lissajous:draw=aaline:scale=sqrt:zoom=1.45:rc=255:gc=229:bc=237:rf=5:gf=3:bf=6,format=yuv444p[vector];"
+                + ":r=30:mode=lissajous:draw=" + (antialiasedVectorLines ? "aaline" : "line")
+                + ":scale=sqrt:zoom=1.45:rc=255:gc=229:bc=237:rf=5:gf=3:bf=6,format=yuv444p[vector];"
                   "[0:v]format=yuv444p[base];[base][vector]blend=all_mode=screen:all_opacity=0.62[mixed];[waveaudio]"
                 + wave + "[wave];[mixed][wave]overlay=0:H-h:shortest=1,format=yuv420p[v]";
 
@@ -104,9 +115,10 @@ TeaserVideoOutcome writeTeaserVideo (const juce::File& folder, const SocialExpor
         timeLimitMilliseconds = teaserEncodeTimeLimitMilliseconds (profile.durationSeconds);
 
     const auto mp4 = folder.getChildFile ("vortisane-teaser.mp4");
+    const auto antialiasedVectorLines = background != 2 || ffmpegDrawsAntialiasedVectorLines();
     const auto arguments = buildTeaserFfmpegArguments (
             "ffmpeg", "30", folder.getChildFile ("vortisane-cover.png"), folder.getChildFile ("vortisane-teaser.wav"),
-            buildTeaserFilterGraph (profile, background), juce::String (profile.durationSeconds, 9), mp4);
+            buildTeaserFilterGraph (profile, background, antialiasedVectorLines), juce::String (profile.durationSeconds, 9), mp4);
 
     if (progress != nullptr)
         progress->store (0.25f);

@@ -9,10 +9,11 @@
 namespace vortisane
 {
 // The teaser MP4, made by an outside ffmpeg found through PATH. ffmpeg is always started as an
-// argument vector (never through a shell), reading /dev/null and with its output sent to the null
-// device: nothing of it is read, an unread pipe that fills up would stall it for good, and the
-// program's terminal stays the program's. Every run has a time limit; past it ffmpeg is killed and
-// reaped.
+// argument vector (never through a shell), reading /dev/null and with its error output sent to the
+// null device, and so is the standard output of the probe and the encode: an unread pipe that fills
+// up would stall it for good, and the program's terminal stays the program's. Only the help text of
+// one filter is read, through a pipe drained to its end. Every run has a time limit; past it ffmpeg
+// is killed and reaped.
 //
 // Threads: everything runs on the export job's thread; cancel and progress are the job's atomics.
 
@@ -20,8 +21,14 @@ namespace vortisane
 // then is ended.
 bool probeFfmpeg();
 
-// The filter graph for the profile's picture size and the background style.
-juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int background);
+// True when the ffmpeg on PATH draws anti-aliased vector-scope lines ("draw=aaline"): asked with
+// "ffmpeg -h filter=avectorscope" within 3 seconds. Older releases, Debian 12's 5.1 among them, know
+// only "dot" and "line" and refuse a whole filter graph that names "aaline".
+bool ffmpegDrawsAntialiasedVectorLines();
+
+// The filter graph for the profile's picture size and the background style. The "Vector Bloom"
+// scope draws its lines anti-aliased, or plain where the ffmpeg cannot (antialiasedVectorLines false).
+juce::String buildTeaserFilterGraph (const SocialExportProfile& profile, int background, bool antialiasedVectorLines = true);
 
 // The complete argument vector (executable first) of one encode. The cover is read with "-f image2
 // -pattern_type none", so no character of its path is an image-sequence pattern.
@@ -40,7 +47,8 @@ enum class TeaserVideoOutcome
 // teaser's length, far beyond what a working ffmpeg needs.
 int teaserEncodeTimeLimitMilliseconds (double durationSeconds);
 
-// Encodes "vortisane-teaser.mp4" in folder from the folder's cover and teaser WAV. Sets progress to
+// Encodes "vortisane-teaser.mp4" in folder from the folder's cover and teaser WAV; for the "Vector
+// Bloom" background the ffmpeg is first asked how it can draw lines. Sets progress to
 // 0.25 when ffmpeg starts; polls cancel every 50 ms. An ffmpeg still running after
 // timeLimitMilliseconds (negative: teaserEncodeTimeLimitMilliseconds of the profile's duration) is
 // killed and reaped, and the outcome is failed.

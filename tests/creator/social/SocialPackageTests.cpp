@@ -450,4 +450,70 @@ TEST (TeaserVideo, RealFfmpegWritesTheTeaserVideo)
     EXPECT_GE (find ("moov"), 0);
     EXPECT_LT (find ("moov"), find ("mdat"));
 }
+
+// Debian's ffmpeg draws every background: its vector scope knows no anti-aliased lines, and a graph
+// that asks for them is refused whole, which left every "Vector Bloom" package without its video.
+TEST (TeaserVideo, RealFfmpegEncodesEveryBackground)
+{
+    if (! juce::File ("/usr/bin/ffmpeg").existsAsFile())
+        GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg)";
+
+    const ScopedPath path ("/usr/bin:/bin");
+
+    for (int background = 0; background < 3; ++background)
+    {
+        auto options = portraitOptions();
+        options.aspect = 2;
+        options.duration = 2;
+        options.background = background;
+        PackageRun run (options, 48000 * 2);
+
+        const auto outcome = run.runToEnd();
+        EXPECT_EQ (outcome.state, CreatorExportJob::stateCompleted) << background << ": " << outcome.message;
+        EXPECT_EQ (outcome.message, "Created a 1920 x 1080 H.264/AAC effected result, level-preserving WAV, cover, DNA metadata, and preview.")
+                << background;
+        EXPECT_EQ (run.packageListing(), fiveFiles) << background;
+    }
+}
+
+// The vector scope draws anti-aliased lines only where the ffmpeg says it can.
+TEST (TeaserVideo, VectorBloomAsksFfmpegHowItDrawsLines)
+{
+    struct HelpCase
+    {
+        const char* label;
+        const char* helpBody;
+        const char* expectedDraw;
+    };
+
+    const HelpCase cases[] {
+        { "knows aaline", "echo '  draw <int> set draw mode'; echo '     dot'; echo '     line'; echo '     aaline'; exit 0", "draw=aaline:" },
+        { "knows dot and line only", "echo '  draw <int> set draw mode'; echo '     dot'; echo '     line'; exit 0", "draw=line:" },
+        { "help fails", "echo aaline; exit 1", "draw=line:" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder bin;
+        const auto argv = bin.child ("argv.txt");
+        const auto script = bin.child ("ffmpeg");
+        script.replaceWithText (juce::String ("#!/bin/sh\nPATH=/usr/bin:/bin\n") + "if [ \"$1\" = \"-version\" ]; then exit 0; fi\n"
+                                        + "if [ \"$2\" = \"-h\" ]; then " + c.helpBody + "; fi\n" + "printf '%s\\n' \"$@\" > '"
+                                        + argv.getFullPathName() + "'\nfor last; do :; done\n" + writeFinishedMp4 + "; exit 0\n",
+                                false, false, "\n");
+        script.setExecutePermission (true);
+        const ScopedPath path (bin.root().getFullPathName());
+
+        auto options = portraitOptions();
+        options.background = 2;
+        PackageRun run (options);
+        const auto outcome = run.runToEnd();
+        EXPECT_EQ (outcome.state, CreatorExportJob::stateCompleted) << c.label;
+        EXPECT_EQ (run.packageListing(), fiveFiles) << c.label;
+
+        const auto recorded = argv.loadFileAsString();
+        EXPECT_TRUE (recorded.contains ("avectorscope=s=1080x1920:r=30:mode=lissajous:" + juce::String (c.expectedDraw))) << c.label << "\n"
+                                                                                                                          << recorded;
+    }
+}
 } // namespace
