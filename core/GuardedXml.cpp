@@ -349,4 +349,19 @@ std::unique_ptr<juce::XmlElement> parseGuardedXmlFromBinary (const void* data, i
 
     return parseGuardedXml (juce::String::fromUTF8 (text, (int) textBytes));
 }
+
+juce::String replaceCharactersXmlCannotHold (const juce::String& text)
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const bool cannotHold = c < 0x20 || (c >= 0xd800 && c <= 0xdfff) || c == 0xfffe || c == 0xffff;
+        result += cannotHold ? juce::juce_wchar (' ') : c;
+    }
+
+    return result;
+}
 } // namespace vortisane

@@ -58,6 +58,13 @@ bool passesXmlGuard (const juce::String& text);
 // JUCE's parse of the text, or nullptr when it is not well-formed XML or does not pass the guard.
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text);
 
+// A copy of text in which every character that XML cannot hold is a space: the control characters
+// (tab, line feed and carriage return among them), surrogate code points and the non-characters
+// U+FFFE and U+FFFF. JUCE's writer puts them into a file as character references such as "&#1;",
+// which its own parser reads back but which make the file unreadable to any other XML reader, so
+// user text bound for an XML file goes through this first.
+juce::String replaceCharactersXmlCannotHold (const juce::String& text);
+
 // The same for JUCE's binary XML ("VC2!", a 32-bit length, then the UTF-8 text), as hosts hand back
 // a plug-in's state; nullptr for anything else.
 std::unique_ptr<juce::XmlElement> parseGuardedXmlFromBinary (const void* data, int sizeInBytes);

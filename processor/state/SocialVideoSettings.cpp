@@ -1,5 +1,7 @@
 #include "processor/state/SocialVideoSettings.h"
 
+#include "core/GuardedXml.h"
+
 std::array<int, 3> SocialVideoSettings::getSocialExportSettings() const noexcept
 {
     return { aspect.load(), duration.load(), background.load() };
@@ -25,7 +27,7 @@ std::pair<juce::String, bool> SocialVideoSettings::getVideoArtist() const
 
 juce::String SocialVideoSettings::cleanArtist (const juce::String& artist)
 {
-    return artist.replaceCharacters ("\r\n\t", "   ").substring (0, maximumArtistCharacters);
+    return vortisane::replaceCharactersXmlCannotHold (artist).substring (0, maximumArtistCharacters);
 }
 
 void SocialVideoSettings::setVideoArtist (juce::String artist, bool effectedOnly)

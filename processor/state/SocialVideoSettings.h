@@ -33,7 +33,10 @@ public:
     std::pair<juce::String, bool> getVideoArtist() const;
     void setVideoArtist (juce::String artist, bool effectedOnly);
 
-    // CR, LF and TAB as spaces, then the first 80 characters.
+    // Control characters (CR, LF and TAB among them), surrogate code points and the non-characters
+    // U+FFFE and U+FFFF as spaces, then the first 80 characters. The text goes into XML project
+    // files and host states, and XML has no way to hold those characters: written out, they made a
+    // file that no XML reader but JUCE's accepts.
     static juce::String cleanArtist (const juce::String& artist);
 
 private:

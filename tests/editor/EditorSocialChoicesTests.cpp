@@ -187,7 +187,10 @@ TEST (EditorSocialChoices, HostileArtistTextIsStoredCleaned)
     for (int i = 0; i < 20; ++i)
         hostile << "ab\tc\r\nd" << juce::String::charToString ((juce::juce_wchar) 1) << "e\n";
     ASSERT_EQ (hostile.length(), 200);
-    const auto expected = hostile.substring (0, 80).replaceCharacters ("\r\n\t", "   ");
+    // Every control character becomes a space: the text goes into XML project files, which cannot
+    // hold the others.
+    const auto controls = "\r\n\t" + juce::String::charToString ((juce::juce_wchar) 1);
+    const auto expected = hostile.substring (0, 80).replaceCharacters (controls, "    ");
 
     auto processor = makePreparedProcessor (true);
     EditorWindow window (*processor);
@@ -199,6 +202,7 @@ TEST (EditorSocialChoices, HostileArtistTextIsStoredCleaned)
     const auto [stored, effectedOnly] = processor->getVideoArtist();
     EXPECT_EQ (stored, expected);
     EXPECT_FALSE (stored.containsAnyOf ("\r\n\t"));
+    EXPECT_FALSE (stored.containsChar ((juce::juce_wchar) 1));
     EXPECT_LE (stored.length(), 80);
     EXPECT_FALSE (effectedOnly);
 

@@ -2,6 +2,7 @@
 #include "processor/workspace/CreatorWorkspace.h"
 #include "tests/creator/ScratchFolder.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StrictXmlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,41 @@ TEST_F (WorkspaceFixture, ASavedProjectNamesItselfAsOriginAndLeadsTheRecentList)
     EXPECT_EQ (reread.originProjectPath, destination.getFullPathName());
     EXPECT_EQ (workspace->getRecentProjects().getPaths(), juce::StringArray (destination.getFullPathName()));
     EXPECT_EQ (workspace->getRecentProjects().getCurrentProjectPath(), destination.getFullPathName());
+}
+
+// Artist text comes from a text field (pasted text keeps its control characters), host states and
+// older projects; whatever it holds, the saved project stays a file that any XML reader accepts.
+TEST_F (WorkspaceFixture, ArtistTextHoldsOnlyWhatAProjectFileCanCarry)
+{
+    struct ArtistCase
+    {
+        const char* typed;
+        const char* kept;
+    };
+
+    const ArtistCase cases[] {
+        { "Ann\x01Vale", "Ann Vale" },
+        { "\x1b[31mRed\x07", " [31mRed " },
+        { "Line\r\nTab\tEnd", "Line  Tab End" },
+        { "x\xEF\xBF\xBEy\xEF\xBF\xBFz", "x y z" },
+        { "\xF0\x9F\x8E\xA4 <Mira> & \"Vale\" \x7f\xC2\x85", "\xF0\x9F\x8E\xA4 <Mira> & \"Vale\" \x7f\xC2\x85" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto typed = juce::String::fromUTF8 (c.typed), kept = juce::String::fromUTF8 (c.kept);
+        workspace->getSocialVideo().setVideoArtist (typed, false);
+        EXPECT_EQ (workspace->getSocialVideo().getVideoArtist().first, kept) << c.typed;
+
+        workspace->fillProject (snapshot);
+        const auto destination = root.getChildFile ("Artist.vortisaneproject");
+        juce::String error;
+        ASSERT_TRUE (workspace->saveProject (destination, snapshot, error)) << error;
+
+        const auto read = vortisane::testing::readRootAttributeStrictly (destination, "videoArtist");
+        EXPECT_TRUE (read.parsed) << c.typed << ": " << read.output;
+        EXPECT_EQ (read.value, kept) << c.typed;
+    }
 }
 
 TEST_F (WorkspaceFixture, AFailedSaveLeavesTheRecentListAlone)
