@@ -1,6 +1,7 @@
 #include "creator/presets/PresetFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/GuardedXml.h"
 #include "creator/presets/PresetLibraryFiles.h"
 
 #include <cmath>
@@ -86,7 +87,8 @@ bool writePresetFile (const juce::File& file, juce::ValueTree snapshot, juce::Au
     removeUndefinedStateChildren (snapshot);
     removeSourceReference (snapshot);
 
-    snapshot.setProperty (presetNameId, file.getFileNameWithoutExtension(), nullptr);
+    // A file name may hold characters that an XML file cannot; the name inside shows them as spaces.
+    snapshot.setProperty (presetNameId, vortisane::replaceCharactersXmlCannotHold (file.getFileNameWithoutExtension()), nullptr);
 
     if (snapshot.getProperty (presetCategoryId).toString().isEmpty())
         snapshot.setProperty (presetCategoryId, "User", nullptr);

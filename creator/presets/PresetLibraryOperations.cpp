@@ -1,6 +1,7 @@
 #include "creator/presets/PresetLibrary.h"
 
 #include "core/AtomicFile.h"
+#include "core/GuardedXml.h"
 #include "core/LiteralFileNames.h"
 
 #include "creator/presets/PresetFileReader.h"
@@ -14,9 +15,10 @@ namespace
 {
 constexpr const char* stateRootType = "VORTISANE_STATE";
 
+// The name is stored in the preset file's XML as well as being its file name.
 juce::String legalPresetName (const juce::String& typed)
 {
-    return juce::File::createLegalFileName (typed.trim());
+    return juce::File::createLegalFileName (vortisane::replaceCharactersXmlCannotHold (typed).trim());
 }
 
 // The preset tree of a file, or an invalid tree when it does not parse.
@@ -44,12 +46,12 @@ bool PresetLibrary::editUserPresetMetadata (const juce::String& id, const juce::
         return false;
     }
 
-    const auto trimmedCategory = category.trim();
+    const auto trimmedCategory = vortisane::replaceCharactersXmlCannotHold (category).trim();
     juce::StringArray cleanTags;
 
     for (const auto& tag : tags)
     {
-        const auto trimmed = tag.trim();
+        const auto trimmed = vortisane::replaceCharactersXmlCannotHold (tag).trim();
 
         if (trimmed.isNotEmpty() && ! cleanTags.contains (trimmed, true))
             cleanTags.add (trimmed);

@@ -1,5 +1,6 @@
 #include "creator/presets/PresetFile.h"
 #include "tests/creator/ScratchFolder.h"
+#include "tests/support/StrictXmlReader.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,22 @@ struct ProcessorPicture
     bool sessionComplete;
 };
 } // namespace
+
+// A file name may hold a control character (typed into a file dialog); the preset's name inside the
+// file shows it as a space, so that the file stays readable to any XML reader.
+TEST (PresetFile, AFileNameWithAControlCharacterStillMakesAnXmlFile)
+{
+    ScratchFolder scratch;
+    auto processor = makePluginProcessor();
+    const auto file = scratch.child (juce::String ("Presets/Lead\x01Line\x1b.vortisane"));
+
+    juce::String message;
+    ASSERT_TRUE (processor->savePresetFile (file, message)) << message;
+
+    const auto name = readRootAttributeStrictly (file, "presetName");
+    EXPECT_TRUE (name.parsed) << name.output;
+    EXPECT_EQ (name.value, "Lead Line ");
+}
 
 TEST (PresetFile, FreshSoundIsWrittenAsTheExpectedBytes)
 {

@@ -4,12 +4,14 @@
 
 #include "core/LiteralFileNames.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/StrictXmlReader.h"
 
 #include <functional>
 #include <memory>
 #include <utility>
 
 using vortisane::testing::PresetLibraryFixture;
+using vortisane::testing::readRootAttributeStrictly;
 
 namespace
 {
@@ -223,6 +225,36 @@ TEST_F (PresetFileOperations, DuplicateUsesTheLegalNameAndIsNoFavourite)
     EXPECT_TRUE (lib.findEntry (id)->favourite);
     EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false),
                "Presets/, Presets/Bass Deep.vortisane, Presets/Bass.vortisane");
+}
+
+// Names, categories and tags come from text fields, where pasted text keeps its control characters.
+// Every file the operations write stays readable to any XML reader, not to JUCE's alone.
+TEST_F (PresetFileOperations, TypedTextKeepsNoCharacterAnXmlFileCannotHold)
+{
+    const auto file = writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\""));
+    auto& lib = open();
+    const auto id = vortisane::userPresetId (file);
+
+    juce::String error;
+    ASSERT_TRUE (lib.editUserPresetMetadata (id, "Bass\x01Line", juce::StringArray ("\x1b[1mDark", "Wide\x07"), error)) << error;
+    const auto category = readRootAttributeStrictly (file, "presetCategory");
+    EXPECT_TRUE (category.parsed) << category.output;
+    EXPECT_EQ (category.value, "Bass Line");
+    EXPECT_EQ (readRootAttributeStrictly (file, "presetTags").value, "[1mDark,Wide");
+
+    ASSERT_TRUE (lib.duplicateUserPreset (id, "Night\x01Pad", error)) << error;
+    const auto copy = presets.getChildFile ("Night Pad.vortisane");
+    ASSERT_TRUE (copy.existsAsFile()) << scratch.listing();
+    const auto copyName = readRootAttributeStrictly (copy, "presetName");
+    EXPECT_TRUE (copyName.parsed) << copyName.output;
+    EXPECT_EQ (copyName.value, "Night Pad");
+
+    ASSERT_TRUE (lib.renameUserPreset (id, "Day\x02\x1fPad\x0b", error)) << error;
+    const auto renamed = presets.getChildFile ("Day  Pad.vortisane");
+    ASSERT_TRUE (renamed.existsAsFile()) << scratch.listing();
+    const auto renamedName = readRootAttributeStrictly (renamed, "presetName");
+    EXPECT_TRUE (renamedName.parsed) << renamedName.output;
+    EXPECT_EQ (renamedName.value, "Day  Pad");
 }
 
 // A name that starts with "~" names a file of the presets folder like any other. JUCE's file paths
