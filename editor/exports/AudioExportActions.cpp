@@ -85,8 +85,11 @@ void AudioExportActions::exportFileChosen (const juce::File& result)
     if (result == juce::File())
         return;
 
-    settings.rememberFolder ("audioExportDirectory", result.getParentDirectory());
     startAudioExportJob (exportfiles::withWavExtensionIfNone (result), false);
+
+    // Starting the job makes a missing folder; remembered before it, that folder did not exist yet
+    // and its parent was stored instead.
+    settings.rememberFolder ("audioExportDirectory", result.getParentDirectory());
 }
 
 bool AudioExportActions::startAudioExportJob (const juce::File& destination, bool drag)

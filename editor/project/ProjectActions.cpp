@@ -54,10 +54,15 @@ void ProjectActions::projectChosen (const juce::File& chosen, bool save)
     }
 
     const auto file = projectfiles::withProjectExtension (chosen);
-    settings.rememberFolder ("projectDirectory", file.getParentDirectory());
 
     juce::String error;
-    if (processor.saveCreatorProject (file, error))
+    const auto saved = processor.saveCreatorProject (file, error);
+
+    // The save makes a missing folder (the music folder of a new profile, a name typed under a new
+    // folder); remembered before it, that folder did not exist yet and its parent was stored instead.
+    settings.rememberFolder ("projectDirectory", file.getParentDirectory());
+
+    if (saved)
         feedback.setStatusMessage ("PROJECT SAVED / SOURCE REFERENCED / STATE VERSIONED", 105);
     else
         feedback.showMessageBox (true, "Could not save project", error);

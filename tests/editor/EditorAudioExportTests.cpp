@@ -300,6 +300,24 @@ TEST (EditorAudioExport, ChosenFileIsExportedAndItsFolderRemembered)
     EXPECT_EQ (access.editorSettings().rememberedFolder ("audioExportDirectory"), folder);
 }
 
+// An export typed under a folder that does not exist yet makes that folder; the next export dialog
+// opens there, not in its parent.
+TEST (EditorAudioExport, AnExportIntoANewFolderRemembersThatFolder)
+{
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    captureRange (rig, 0.0, 1.0, true);
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("new exports");
+    ASSERT_FALSE (folder.exists());
+
+    access.audioExports().exportFileChosen (folder.getChildFile ("loop"));
+    tickUntilJobReleased (window);
+    ASSERT_EQ (access.statusMessage(), "WAV EXPORT COMPLETE");
+    ASSERT_TRUE (folder.getChildFile ("loop.wav").existsAsFile());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("audioExportDirectory").getFullPathName(), folder.getFullPathName());
+}
+
 // While an export runs the overlay stands where the status line was; its CANCEL, clicked at the
 // window's peer, ends the export as cancelled with nothing left behind.
 TEST (EditorAudioExport, OverlayCancelClickedInTheWindowEndsTheExportAndRemovesItsOutput)

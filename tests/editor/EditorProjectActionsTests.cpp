@@ -180,6 +180,23 @@ TEST (EditorProjectActions, FailuresShowTheProcessorsSentenceAndRememberNothing)
     closeBoxes();
 }
 
+// A project saved under a folder that does not exist yet (the music folder of a new profile, where
+// the save dialog first opens) makes that folder; the next dialog opens there, not in its parent.
+TEST (EditorProjectActions, ASaveIntoANewFolderRemembersThatFolder)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+
+    const auto folder = home().getChildFile ("new projects");
+    ASSERT_FALSE (folder.exists());
+
+    access.projectActions().projectChosen (folder.getChildFile ("First"), true);
+    ASSERT_EQ (access.statusMessage(), "PROJECT SAVED / SOURCE REFERENCED / STATE VERSIONED");
+    ASSERT_TRUE (folder.getChildFile ("First.vortisaneproject").existsAsFile());
+    EXPECT_EQ (access.editorSettings().rememberedFolder ("projectDirectory").getFullPathName(), folder.getFullPathName());
+}
+
 // A dismissed dialog (an empty result) does nothing, not even remember a folder; the recent-projects
 // box opens only an item that stands for a path.
 TEST (EditorProjectActions, EmptyChoicesAndStaleRecentItemsDoNothing)
