@@ -9,7 +9,15 @@ juce::File withProjectExtension (const juce::File& chosen)
     if (chosen.getFileExtension().equalsIgnoreCase (projectExtension))
         return chosen;
 
-    return vortisane::withExtensionReplaced (chosen, projectExtension);
+    // What follows the last dot gives way to the extension, unless that names a file that is already
+    // there: "Take.2" would then be written over "Take.vortisaneproject", another project the user
+    // never named, without a word, and the extension is added instead.
+    const auto replaced = vortisane::withExtensionReplaced (chosen, projectExtension);
+
+    if (chosen.getFileExtension().isNotEmpty() && replaced.exists())
+        return vortisane::siblingFileNamed (chosen, chosen.getFileName() + projectExtension);
+
+    return replaced;
 }
 
 juce::File withPresetExtension (const juce::File& chosen)

@@ -11,6 +11,8 @@ constexpr const char* presetExtension = ".vortisane";
 
 // A project is always written with the project extension: any other extension (from the last dot
 // of the name) is replaced, a name without one gets it; the extension's case is kept when it matches.
+// Where replacing would name a file that is already there ("Take.2" beside "Take.vortisaneproject"),
+// the extension is added instead ("Take.2.vortisaneproject").
 juce::File withProjectExtension (const juce::File& chosen);
 
 // A preset name gets the preset extension only when it has no extension at all; a name the user

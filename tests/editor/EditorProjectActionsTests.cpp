@@ -197,6 +197,30 @@ TEST (EditorProjectActions, ASaveIntoANewFolderRemembersThatFolder)
     EXPECT_EQ (access.editorSettings().rememberedFolder ("projectDirectory").getFullPathName(), folder.getFullPathName());
 }
 
+// A name with a dot of its own ("Take.2", a version number) beside the project that the name would
+// give with its last part replaced is saved as a project of its own: that other one stays as it was.
+TEST (EditorProjectActions, ADottedNameIsSavedBesideTheProjectItsStemNames)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+
+    const auto folder = home().getChildFile ("takes");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto earlier = folder.getChildFile ("Take.vortisaneproject");
+    ASSERT_TRUE (earlier.replaceWithText ("the earlier take"));
+
+    access.projectActions().projectChosen (folder.getChildFile ("Take.2"), true);
+    ASSERT_EQ (access.statusMessage(), "PROJECT SAVED / SOURCE REFERENCED / STATE VERSIONED");
+    EXPECT_EQ (earlier.loadFileAsString(), "the earlier take");
+    EXPECT_TRUE (folder.getChildFile ("Take.2.vortisaneproject").existsAsFile());
+
+    // Where no such project stands, the last part gives way to the extension as always.
+    access.projectActions().projectChosen (folder.getChildFile ("Mix.2"), true);
+    ASSERT_EQ (access.statusMessage(), "PROJECT SAVED / SOURCE REFERENCED / STATE VERSIONED");
+    EXPECT_TRUE (folder.getChildFile ("Mix.vortisaneproject").existsAsFile());
+}
+
 // A dismissed dialog (an empty result) does nothing, not even remember a folder; the recent-projects
 // box opens only an item that stands for a path.
 TEST (EditorProjectActions, EmptyChoicesAndStaleRecentItemsDoNothing)
