@@ -221,6 +221,64 @@ TEST (EditorProjectActions, ADottedNameIsSavedBesideTheProjectItsStemNames)
     EXPECT_TRUE (folder.getChildFile ("Mix.vortisaneproject").existsAsFile());
 }
 
+// A name typed into the program's own save dialog is a file of the folder the dialog shows, also
+// when it starts with "~" and no user has that name: such a name was read as a relative path and the
+// project was written to the root folder, and a new folder of such a name could not be made.
+TEST (EditorProjectActions, ATypedNameThatStartsWithATildeIsSavedInTheFolderShown)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+
+    const auto folder = home().getChildFile ("projects");
+    ASSERT_TRUE (folder.createDirectory());
+    access.editorSettings().rememberFolder ("projectDirectory", folder);
+
+    // Where the unmended dialog put it (the tests run with the rights to write there).
+    const juce::File astray ("/~take.vortisaneproject");
+    ASSERT_FALSE (astray.exists());
+
+    access.projectActions().chooseProjectFile (true);
+    pumpMessages (100);
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (dialog, nullptr);
+
+    juce::TextEditor* fileName = nullptr;
+    std::function<void (juce::Component&)> findField = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+                fileName = field;
+
+            findField (*child);
+        }
+    };
+    findField (*dialog);
+    ASSERT_NE (fileName, nullptr);
+
+    // The dialog's own New Folder button makes a folder of such a name there as well; it was refused.
+    ASSERT_TRUE (clickButtonInWindow (*dialog, "New Folder"));
+    auto* namePrompt = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (namePrompt, nullptr);
+    ASSERT_NE (namePrompt->getTextEditor ("Folder Name"), nullptr);
+    namePrompt->getTextEditor ("Folder Name")->setText ("~new");
+    ASSERT_TRUE (clickButtonInWindow (*namePrompt, "Create Folder"));
+    EXPECT_TRUE (vortisane::childFileNamed (folder, "~new").isDirectory());
+    ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), dialog);
+
+    fileName->setText ("~take", true);
+    ASSERT_TRUE (clickButtonInWindow (*dialog, "Save"));
+    pumpMessages (100);
+
+    const bool wentAstray = astray.existsAsFile();
+    astray.deleteFile();
+    EXPECT_FALSE (wentAstray);
+    EXPECT_EQ (access.statusMessage(), "PROJECT SAVED / SOURCE REFERENCED / STATE VERSIONED");
+    EXPECT_TRUE (vortisane::childFileNamed (folder, "~take.vortisaneproject").existsAsFile());
+    closeBoxes();
+}
+
 // A dismissed dialog (an empty result) does nothing, not even remember a folder; the recent-projects
 // box opens only an item that stands for a path.
 TEST (EditorProjectActions, EmptyChoicesAndStaleRecentItemsDoNothing)
