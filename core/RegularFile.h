@@ -23,4 +23,8 @@ FileKind kindOfFile (const juce::File& file);
 
 // True when the path names a regular file after resolving links.
 bool isRegularFile (const juce::File& file);
+
+// True when both paths lead to one existing file (the same device and inode once links are
+// followed: another spelling, a link or a second hard link of it).
+bool isSameExistingFile (const juce::File& a, const juce::File& b);
 } // namespace vortisane

@@ -36,6 +36,15 @@ juce::String VortisaneAudioProcessor::getLoadedSampleName()
                                                 { return loaded != nullptr ? loaded->fileName : juce::String(); });
 }
 
+juce::File VortisaneAudioProcessor::getLoadedSampleFile()
+{
+    return sources.getPublication().withLoaded (
+            [] (const LoadedSample* loaded)
+            {
+                return loaded != nullptr && juce::File::isAbsolutePath (loaded->filePath) ? juce::File (loaded->filePath) : juce::File();
+            });
+}
+
 std::vector<RankedMoment> VortisaneAudioProcessor::getRankedMoments()
 {
     return sources.getPublication().withLoaded (

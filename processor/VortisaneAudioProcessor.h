@@ -282,6 +282,8 @@ public:
     // replaced samples the audio thread has let go of; the editor calls it on every tick.
     SourceAnalysis getSourceAnalysis();
     juce::String getLoadedSampleName();
+    // The file the loaded sample was read from; an empty File when none is loaded.
+    juce::File getLoadedSampleFile();
     bool hasLoadedSample() const noexcept { return sources.getPublication().getPublished() != nullptr; }
     std::vector<RankedMoment> getRankedMoments();
     bool selectRankedMoment (int index, juce::String& error);

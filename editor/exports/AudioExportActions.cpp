@@ -1,5 +1,6 @@
 #include "editor/exports/AudioExportActions.h"
 
+#include "core/RegularFile.h"
 #include "creator/export/ProcessedWavWriter.h"
 #include "editor/exports/ExportFileNames.h"
 #include "editor/settings/EditorSettings.h"
@@ -85,7 +86,14 @@ void AudioExportActions::exportFileChosen (const juce::File& result)
     if (result == juce::File())
         return;
 
-    startAudioExportJob (exportfiles::withWavExtensionIfNone (result), false);
+    const auto destination = exportfiles::withWavExtensionIfNone (result);
+
+    // An export replaces the file it is given; the loaded source (under any name that leads to it)
+    // would be lost for a loop cut from it, and the project made from it could no longer find it.
+    if (vortisane::isSameExistingFile (destination, processor.getLoadedSampleFile()))
+        feedback.setStatusMessage (exportfiles::sourceDestinationRefusal, 105);
+    else
+        startAudioExportJob (destination, false);
 
     // Starting the job makes a missing folder; remembered before it, that folder did not exist yet
     // and its parent was stored instead.

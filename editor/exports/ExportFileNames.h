@@ -7,6 +7,8 @@ namespace exportfiles
 {
 // The file the save dialog proposes, in the folder it opens.
 constexpr const char* proposedWavName = "Vortisane-processed.wav";
+// The status line when the chosen export file is the loaded source itself.
+constexpr const char* sourceDestinationRefusal = "Choose a different export destination; the source audio must be preserved.";
 // The folder that holds the files of drag exports.
 constexpr const char* dragCapturesFolderName = "Vortisane Captures";
 

@@ -318,6 +318,51 @@ TEST (EditorAudioExport, AnExportIntoANewFolderRemembersThatFolder)
     EXPECT_EQ (access.editorSettings().rememberedFolder ("audioExportDirectory").getFullPathName(), folder.getFullPathName());
 }
 
+// The export dialog lists the source's own folder; choosing the loaded source there (by its name, by
+// a link to it or by a second hard link) must not replace the user's recording with a loop cut from
+// it. Another file beside it is exported as usual.
+TEST (EditorAudioExport, TheLoadedSourceIsNeverTheExportDestination)
+{
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("recordings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto source = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (source.replaceWithText ("the original recording"));
+    auto sample = makeConstantSample (4 * 48000, 0.25f, 48000.0);
+    sample->fileName = source.getFileName();
+    sample->filePath = source.getFullPathName();
+    rig.processor->publishLoadedSample (sample);
+    ASSERT_EQ (rig.processor->getLoadedSampleFile(), source);
+    juce::String message;
+    ASSERT_TRUE (rig.processor->setSourceRange (0.0, 1.0, true, false, message)) << message;
+    ASSERT_TRUE (rig.processor->startCapture (1, false, message)) << message;
+    rig.runUntilCaptureEnds();
+    ASSERT_TRUE (rig.processor->isCaptureComplete());
+
+    const auto link = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (source.createSymbolicLink (link, false));
+    const auto hardLink = folder.getChildFile ("second name.wav");
+    ASSERT_EQ (::link (source.getFullPathName().toRawUTF8(), hardLink.getFullPathName().toRawUTF8()), 0);
+
+    for (const auto& chosen : { source, folder.getChildFile ("take"), link, hardLink })
+    {
+        access.setStatusMessageForTest ("BEFORE");
+        access.audioExports().exportFileChosen (chosen);
+        EXPECT_FALSE (access.hasExportJob()) << chosen.getFileName();
+        EXPECT_EQ (access.statusMessage(), exportfiles::sourceDestinationRefusal) << chosen.getFileName();
+        tickUntilJobReleased (window);
+        EXPECT_EQ (source.loadFileAsString(), "the original recording") << chosen.getFileName();
+    }
+
+    access.audioExports().exportFileChosen (folder.getChildFile ("loop.wav"));
+    tickUntilJobReleased (window);
+    EXPECT_EQ (access.statusMessage(), "WAV EXPORT COMPLETE");
+    EXPECT_TRUE (folder.getChildFile ("loop.wav").existsAsFile());
+}
+
 // While an export runs the overlay stands where the status line was; its CANCEL, clicked at the
 // window's peer, ends the export as cancelled with nothing left behind.
 TEST (EditorAudioExport, OverlayCancelClickedInTheWindowEndsTheExportAndRemovesItsOutput)
