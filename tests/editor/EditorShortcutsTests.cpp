@@ -421,18 +421,7 @@ TEST (EditorShortcuts, TheEditorKeepsTheKeyboardWhenItsFileDialogClosesWithTheFo
 
         auto* dialog = juce::Component::getCurrentlyModalComponent();
         ASSERT_NE (dialog, nullptr);
-        juce::TextEditor* fileName = nullptr;
-        std::function<void (juce::Component&)> findField = [&] (juce::Component& parent)
-        {
-            for (auto* child : parent.getChildren())
-            {
-                if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
-                    fileName = field;
-
-                findField (*child);
-            }
-        };
-        findField (*dialog);
+        auto* fileName = findShowingTextEditor (*dialog);
 
         ASSERT_NE (fileName, nullptr);
         ASSERT_TRUE (window.clickToFocus (*fileName));

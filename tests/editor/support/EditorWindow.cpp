@@ -378,6 +378,22 @@ bool clickButtonInWindow (juce::Component& window, const juce::String& caption)
     return true;
 }
 
+juce::TextEditor* findShowingTextEditor (juce::Component& parent)
+{
+    juce::TextEditor* found = nullptr;
+
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+            found = field;
+
+        if (auto* inner = findShowingTextEditor (*child))
+            found = inner;
+    }
+
+    return found;
+}
+
 juce::String textOf (const juce::Component& component)
 {
     if (auto* label = dynamic_cast<const juce::Label*> (&component))

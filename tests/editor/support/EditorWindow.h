@@ -77,6 +77,10 @@ void ignoreMissingWindowManagerErrors();
 // entered at the peer of the window that shows it; false when there is no such button or peer.
 bool clickButtonInWindow (juce::Component& window, const juce::String& caption);
 
+// The last text editor in the component's tree, in child order, that is showing (a dialog's file-name
+// field); nullptr when none is.
+juce::TextEditor* findShowingTextEditor (juce::Component& parent);
+
 // The text of a label, button, combo box or text editor.
 juce::String textOf (const juce::Component& component);
 } // namespace vortisane::testing
