@@ -383,3 +383,53 @@ static void presetLibraryIndexAndFavouritesOfCollidingNames (benchmark::State& s
     home.deleteRecursively();
 }
 BENCHMARK (presetLibraryIndexAndFavouritesOfCollidingNames)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// Writing the index of the 10,000 user presets when its text is what the file already holds (built
+// and compared, not written), and renaming one of them there and back: each rename rescans the
+// folder before it returns, on the message thread.
+static void presetIndexWriteUnchanged (benchmark::State& state)
+{
+    auto& home = presetHome();
+    const PresetLibrary library (home.presets, home.browserFile);
+    std::vector<PresetIndexEntry> users;
+
+    for (const auto& entry : library.getEntries())
+        if (entry.source == PresetSource::user)
+            users.push_back (entry);
+
+    const auto index = library.getIndexFile();
+
+    for (auto _ : state)
+        PresetFolderScan::writeIndex (index, users);
+
+    if (users.size() != (size_t) numUserPresets)
+        state.SkipWithError ("the presets were not listed");
+}
+BENCHMARK (presetIndexWriteUnchanged)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+static void presetLibraryRenameOneOf10000 (benchmark::State& state)
+{
+    auto& home = presetHome();
+    PresetLibrary library (home.presets, home.browserFile);
+    const juce::StringArray names { "Renamed preset", "Preset 0" };
+    int turn = 0;
+    juce::String error;
+
+    for (auto _ : state)
+    {
+        const auto from = vortisane::userPresetId (home.presets.getChildFile (names[1 - turn] + ".vortisane"));
+
+        if (! library.renameUserPreset (from, names[turn], error))
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+
+        turn = 1 - turn;
+    }
+
+    // Left as it was found for the other benchmarks.
+    if (turn == 1)
+        library.renameUserPreset (vortisane::userPresetId (home.presets.getChildFile ("Renamed preset.vortisane")), "Preset 0", error);
+}
+BENCHMARK (presetLibraryRenameOneOf10000)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (6);

@@ -32,9 +32,11 @@ void setFileFacts (PresetIndexEntry& entry, const juce::File& file)
     entry.lastModifiedMilliseconds = vortisane::fileModifiedMilliseconds (file);
 }
 
-void addIndexChild (juce::XmlElement& root, const PresetIndexEntry& entry)
+// Put in front of the children already there: JUCE appends a child by walking the whole list, so
+// appending the children of a large library one by one costs the square of their number.
+void prependIndexChild (juce::XmlElement& root, const PresetIndexEntry& entry)
 {
-    auto* child = root.createNewChildElement ("PRESET");
+    auto* child = new juce::XmlElement ("PRESET");
     child->setAttribute ("id", entry.id);
     child->setAttribute ("path", entry.file.getFullPathName());
     child->setAttribute ("name", entry.name);
@@ -48,6 +50,7 @@ void addIndexChild (juce::XmlElement& root, const PresetIndexEntry& entry)
     child->setAttribute ("error", entry.error);
     child->setAttribute ("fileSize", juce::String (entry.fileSize));
     child->setAttribute ("lastModifiedMilliseconds", juce::String (entry.lastModifiedMilliseconds));
+    root.prependChildElement (child);
 }
 
 // Attributes read as text and converted here: a hostile index must not reach a throwing conversion.
@@ -348,8 +351,8 @@ void PresetFolderScan::writeIndex (const juce::File& indexFile, const Entries& u
     juce::XmlElement root (indexRootType);
     root.setAttribute ("schemaVersion", indexSchemaVersion);
 
-    for (const auto* entry : users)
-        addIndexChild (root, *entry);
+    for (auto entry = users.rbegin(); entry != users.rend(); ++entry)
+        prependIndexChild (root, **entry);
 
     const auto text = root.toString();
 
