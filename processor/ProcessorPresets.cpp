@@ -10,7 +10,7 @@ bool VortisaneAudioProcessor::savePresetFile (const juce::File& file, juce::Stri
     if (! writePresetFile (file, captureStateSnapshot(), getParameterState(), message))
         return false;
 
-    workspace.getPresetLibrary().refresh (true);
+    workspace.getPresetLibrary().refreshAfterWriting ({ file });
     return true;
 }
 

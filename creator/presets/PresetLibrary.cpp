@@ -203,6 +203,20 @@ void PresetLibrary::scanNoticeArrived()
 
 void PresetLibrary::refresh (bool ignoreCache)
 {
+    rescan (! ignoreCache, {});
+}
+
+void PresetLibrary::refreshAfterWriting (const juce::Array<juce::File>& written)
+{
+    rescan (true, written);
+}
+
+void PresetLibrary::rescan (bool useIndex, const juce::Array<juce::File>& reread)
+{
+    // A rescan that must see files just written cannot be answered by a scan that may have passed
+    // them already: it scans now, as a full rebuild does.
+    const bool answeredByFirstScan = useIndex && reread.isEmpty();
+
     // A rescan shows the stars set elsewhere too, whether or not the folder changed.
     reloadFavourites();
 
@@ -210,7 +224,7 @@ void PresetLibrary::refresh (bool ignoreCache)
     {
         // A rescan against the index before the first scan has started starts it; it answers this
         // rescan. A full rebuild scans here and now instead, as it does while the scan runs.
-        if (! ignoreCache)
+        if (answeredByFirstScan)
         {
             beginAskedScan();
             return;
@@ -223,7 +237,7 @@ void PresetLibrary::refresh (bool ignoreCache)
     {
         // A rescan against the index is what a first scan still running is doing right now; one
         // that has finished is taken and the rescan goes on, as it may have missed a change since.
-        if (! adoptFirstScan() && ! ignoreCache)
+        if (! adoptFirstScan() && answeredByFirstScan)
             return;
 
         dropFirstScan();
@@ -232,8 +246,13 @@ void PresetLibrary::refresh (bool ignoreCache)
     const auto folderHeld = holdPresetFolder (presetsFolder);
     const auto stampBefore = sharing == ScanSharing::processWide ? PresetFolderStamp::of (presetsFolder, indexFile) : PresetFolderStamp {};
 
+    auto cache = useIndex ? readIndex (indexFile) : IndexCache {};
+
+    for (const auto& file : reread)
+        cache.erase (file.getFullPathName().toLowerCase());
+
     PresetFolderScan scan (presetsFolder, indexFile, steps);
-    scan.run (ignoreCache ? IndexCache {} : readIndex (indexFile));
+    scan.run (cache);
     listUserEntries (scan.getEntries());
 
     if (sharing == ScanSharing::processWide)

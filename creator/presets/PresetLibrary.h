@@ -81,6 +81,12 @@ public:
     // scans at once and leaves a running background scan unused.
     void refresh (bool ignoreCache);
 
+    // A rescan after this library or its owner wrote the given files: they are read again whatever
+    // the index says of them (a rewrite may keep a file's size and time), every other file is taken
+    // from the index as a rescan against it takes it. Like a full rebuild, it scans at once even while
+    // the first scan still runs in the background.
+    void refreshAfterWriting (const juce::Array<juce::File>& written);
+
     // Exact (case-sensitive) lookup; nullptr when no entry has the id. Valid until the next refresh.
     PresetIndexEntry* findEntry (const juce::String& id);
 
@@ -122,6 +128,8 @@ public:
 
 private:
     bool adoptSharedScan();
+    // A rescan with the index as cache less the given files (useIndex), or with no cache at all.
+    void rescan (bool useIndex, const juce::Array<juce::File>& reread);
     // Replaces the user entries by scanned ones (favourite flags clear), marking this library's favourites.
     void listUserEntries (const std::vector<PresetIndexEntry>& users);
     // Starts the background first scan that the constructor asked for, if it has not started yet.

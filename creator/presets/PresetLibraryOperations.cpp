@@ -80,7 +80,7 @@ bool PresetLibrary::editUserPresetMetadata (const juce::String& id, const juce::
         return false;
     }
 
-    refresh (true);
+    refreshAfterWriting ({ entry->file });
     return true;
 }
 
@@ -117,7 +117,7 @@ bool PresetLibrary::moveUserPresetToTrash (const juce::String& id, juce::String&
     }
 
     storeFavourites ({ { id, false } }, true);
-    refresh (true);
+    refreshAfterWriting ({ target });
     return true;
 }
 
@@ -179,7 +179,7 @@ bool PresetLibrary::duplicateUserPreset (const juce::String& id, const juce::Str
         return false;
     }
 
-    refresh (true);
+    refreshAfterWriting ({ target });
     return true;
 }
 
@@ -267,7 +267,7 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
         moved.push_back ({ newId, true });
 
     const bool favouritesStored = storeFavourites (moved, true);
-    refresh (true);
+    refreshAfterWriting ({ oldFile, target });
 
     // The preset has its new name; only its favourite mark is not on the disk yet (it is written
     // with the next change). Said, so that it is not found missing at the next start unannounced.

@@ -509,3 +509,87 @@ TEST (PresetFileOperationsOnAFullDisk, ARenameThatDoesNotReachTheDiskKeepsThePre
     EXPECT_TRUE (bass.loadFileAsString() == before) << bass.getSize() << " bytes on the disk";
     EXPECT_FALSE (presets.getChildFile ("Deep.vortisane").exists());
 }
+
+// After an operation the library rescans against its index: the file the operation wrote is read
+// again, every other preset is taken from the index. A full rebuild after each one read and hashed
+// every preset of the folder, which in a library of thousands froze the window for seconds.
+TEST_F (PresetFileOperations, AnOperationReadsOnlyTheFilesItWrote)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (PresetLibrary&, const juce::String& id, juce::String& error)> run;
+        const char* reads; // file names the rescan read, in order
+    };
+
+    const Case cases[] {
+        { "edit", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.editUserPresetMetadata (id, "Low", { "Dark" }, e); },
+          "Pad.vortisane" },
+        { "rename", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.renameUserPreset (id, "Deep", e); },
+          "Deep.vortisane" },
+        { "duplicate", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.duplicateUserPreset (id, "Copy", e); },
+          "Copy.vortisane" },
+        { "trash", [] (PresetLibrary& l, const juce::String& id, juce::String& e) { return l.moveUserPresetToTrash (id, e); }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        presets.deleteRecursively();
+        indexFile.deleteFile();
+        const auto pad = writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\""));
+
+        for (int i = 0; i < 5; ++i)
+            writePreset ("Other " + juce::String (i) + ".vortisane", presetText ("presetName=\"Other\""));
+
+        auto reads = std::make_shared<juce::StringArray>();
+        auto steps = PresetLibrary::FileSteps::real();
+        steps.readFile = [reads, real = steps.readFile] (const juce::File& file, juce::int64 maximum, juce::MemoryBlock& bytes)
+        {
+            reads->add (file.getFileName());
+            return real (file, maximum, bytes);
+        };
+
+        auto& lib = open (steps);
+        ASSERT_EQ (reads->size(), 6);
+        reads->clear();
+
+        juce::String error;
+        ASSERT_TRUE (c.run (lib, vortisane::userPresetId (pad), error)) << error;
+        EXPECT_EQ (reads->joinIntoString ("|"), juce::String (c.reads));
+        EXPECT_EQ (userEntryCount(), juce::String (c.name) == "trash" ? 5 : juce::String (c.name) == "duplicate" ? 7 : 6);
+    }
+}
+
+// The file an operation rewrote is read again even when the rewrite kept its size and its time
+// (a coarse file system clock): the entries show the new metadata, not what the index says.
+TEST_F (PresetFileOperations, AnEditThatKeepsSizeAndTimeStillShowsTheNewMetadata)
+{
+    // Written as the library writes, so that the edit changes three letters and nothing else.
+    const auto file = presets.getChildFile ("Pad.vortisane");
+    ASSERT_TRUE (vortisane::writeTextFileAtomically (
+            file, readTree (writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\" presetCategory=\"Aaa\" presetTags=\"User\"")))));
+    const auto modified = vortisane::fileModifiedMilliseconds (file) - 60000;
+    setModifiedMilliseconds (file, modified);
+    auto steps = PresetLibrary::FileSteps::real();
+    steps.writeTree = [real = steps.writeTree, modified] (const juce::File& target, const juce::ValueTree& tree)
+    {
+        const bool written = real (target, tree);
+        setModifiedMilliseconds (target, modified);
+        return written;
+    };
+
+    auto& lib = open (steps);
+    const auto id = vortisane::userPresetId (file);
+    const auto size = file.getSize();
+
+    juce::String error;
+    ASSERT_TRUE (lib.editUserPresetMetadata (id, "Bbb", { "User" }, error)) << error;
+    ASSERT_EQ (file.getSize(), size);
+    ASSERT_EQ (vortisane::fileModifiedMilliseconds (file), modified);
+    EXPECT_EQ (lib.findEntry (id)->category, "Bbb");
+
+    // A later rescan against the index keeps it.
+    lib.refresh (false);
+    EXPECT_EQ (lib.findEntry (id)->category, "Bbb");
+}
