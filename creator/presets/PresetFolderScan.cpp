@@ -85,6 +85,7 @@ bool PresetFolderScan::run (const PresetIndexCache& cache, const std::atomic<boo
 {
     entries.clear();
     userIds.clear();
+    indexWritten = false;
 
     // The quarantine listing is taken after the first pass, so a file moved there just now is
     // listed from its new place in the same scan.
@@ -118,7 +119,9 @@ bool PresetFolderScan::run (const PresetIndexCache& cache, const std::atomic<boo
     // already says what a new one would; building its text only to compare would cost a large
     // library as much as the rest of the rescan.
     if (cache.empty() || unchanged != cache.size() || userIds.size() != cache.size() || ! indexFile.existsAsFile())
-        writeIndex (indexFile, entries);
+        indexWritten = writeIndex (indexFile, entries);
+    else
+        indexWritten = true;
 
     return true;
 }
@@ -319,15 +322,15 @@ PresetIndexCache PresetFolderScan::readIndex (const juce::File& file)
     return cache;
 }
 
-void PresetFolderScan::writeIndex (const juce::File& indexFile, const Entries& userEntries)
+bool PresetFolderScan::writeIndex (const juce::File& indexFile, const Entries& userEntries)
 {
     const auto folder = indexFile.getParentDirectory();
 
     if (indexFile.getFullPathName().isEmpty())
-        return;
+        return false;
 
     if (! folder.isDirectory() && folder.createDirectory().failed())
-        return;
+        return false;
 
     std::vector<const PresetIndexEntry*> users;
 
@@ -357,7 +360,7 @@ void PresetFolderScan::writeIndex (const juce::File& indexFile, const Entries& u
     const auto text = root.toString();
 
     if (indexFile.existsAsFile() && indexFile.getSize() <= vortisane::maximumLibraryXmlBytes && indexFile.loadFileAsString() == text)
-        return;
+        return true;
 
-    vortisane::writeTextFileContentAtomically (indexFile, text);
+    return vortisane::writeTextFileContentAtomically (indexFile, text);
 }

@@ -31,9 +31,14 @@ public:
     const Entries& getEntries() const noexcept { return entries; }
     Entries takeEntries() noexcept { return std::move (entries); }
 
+    // Whether the finished scan left the index file saying exactly what its entries say: it was
+    // written, or it already did.
+    bool indexHoldsEntries() const noexcept { return indexWritten; }
+
     // PresetIndex.xml for these user entries, sorted by path; the file is not rewritten when its
-    // text is already the same. A failure is ignored: the index is only a cache.
-    static void writeIndex (const juce::File& indexFile, const Entries& userEntries);
+    // text is already the same. A failure leaves the file as it was and returns false: the index is
+    // only a cache.
+    static bool writeIndex (const juce::File& indexFile, const Entries& userEntries);
     static PresetIndexCache readIndex (const juce::File& indexFile);
 
 private:
@@ -50,5 +55,6 @@ private:
     const juce::File presetsFolder, indexFile;
     const PresetFileSteps steps;
     Entries entries;
-    std::set<juce::String> userIds; // so a scan stays n log n, whatever the names (see PresetIndexCache)
+    bool indexWritten = false;
+    std::set<juce::String, PresetPathOrder> userIds; // so a scan stays n log n, whatever the names (see PresetIndexCache)
 };

@@ -102,6 +102,7 @@ bool PresetLibrary::adoptSharedScan()
 
 void PresetLibrary::listUserEntries (const std::vector<PresetIndexEntry>& users)
 {
+    entriesInIndex = false;
     entries.erase (
             std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
             entries.end());
@@ -246,7 +247,7 @@ void PresetLibrary::rescan (bool useIndex, const juce::Array<juce::File>& reread
     const auto folderHeld = holdPresetFolder (presetsFolder);
     const auto stampBefore = sharing == ScanSharing::processWide ? PresetFolderStamp::of (presetsFolder, indexFile) : PresetFolderStamp {};
 
-    auto cache = useIndex ? readIndex (indexFile) : IndexCache {};
+    auto cache = useIndex ? currentIndex() : IndexCache {};
 
     for (const auto& file : reread)
         cache.erase (file.getFullPathName().toLowerCase());
@@ -255,8 +256,33 @@ void PresetLibrary::rescan (bool useIndex, const juce::Array<juce::File>& reread
     scan.run (cache);
     listUserEntries (scan.getEntries());
 
+    if (scan.indexHoldsEntries())
+    {
+        entriesInIndex = true;
+        indexStamp = PresetFolderStamp::of (presetsFolder, indexFile);
+    }
+
     if (sharing == ScanSharing::processWide)
         SharedPresetScan::publish (presetsFolder, indexFile, stampBefore, scan.getEntries());
+}
+
+PresetLibrary::IndexCache PresetLibrary::currentIndex() const
+{
+    const auto now = PresetFolderStamp::of (presetsFolder, indexFile);
+
+    // Any writer replaces the file through a temporary one, which gives it a new time to the
+    // nanosecond.
+    if (! entriesInIndex || now.indexTime == PresetFolderStamp::missing || now.indexTime != indexStamp.indexTime
+        || now.indexSize != indexStamp.indexSize)
+        return readIndex (indexFile);
+
+    IndexCache cache;
+
+    for (const auto& entry : entries)
+        if (entry.source == PresetSource::user)
+            cache.emplace (entry.file.getFullPathName().toLowerCase(), entry);
+
+    return cache;
 }
 
 PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)

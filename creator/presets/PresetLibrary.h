@@ -1,6 +1,7 @@
 #pragma once
 
 #include "creator/presets/PresetFileSteps.h"
+#include "creator/presets/PresetFolderStamp.h"
 #include "creator/presets/PresetIndexCache.h"
 #include "creator/presets/PresetIndexEntry.h"
 
@@ -130,6 +131,9 @@ private:
     bool adoptSharedScan();
     // A rescan with the index as cache less the given files (useIndex), or with no cache at all.
     void rescan (bool useIndex, const juce::Array<juce::File>& reread);
+    // The index as a rescan's cache: the user entries themselves while the index file is the one
+    // this library's last scan left holding them, else what the file says.
+    IndexCache currentIndex() const;
     // Replaces the user entries by scanned ones (favourite flags clear), marking this library's favourites.
     void listUserEntries (const std::vector<PresetIndexEntry>& users);
     // Starts the background first scan that the constructor asked for, if it has not started yet.
@@ -156,6 +160,11 @@ private:
 
     juce::File presetsFolder, browserFile, indexFile;
     std::vector<PresetIndexEntry> entries;
+    // Whether the index file said what the user entries say when indexStamp was taken, right after
+    // the scan that listed them. Reading the index of a large library back would cost a rescan as
+    // much as looking at every file.
+    bool entriesInIndex = false;
+    PresetFolderStamp indexStamp;
     juce::StringArray favourites;
     std::vector<FavouriteChange> unsavedFavouriteChanges; // made here but not yet in PresetBrowser.xml
     FileSteps steps;

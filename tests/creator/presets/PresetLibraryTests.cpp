@@ -129,6 +129,82 @@ TEST_F (PresetLibraryScan, TimesFinerThanASecondAreSeen)
     EXPECT_EQ (vortisane::fileModifiedMilliseconds (file) % 1000, 500);
 }
 
+namespace
+{
+// A library whose preset reads are listed by file name.
+struct CountedReads
+{
+    std::shared_ptr<juce::StringArray> names = std::make_shared<juce::StringArray>();
+
+    PresetLibrary::FileSteps steps() const
+    {
+        auto s = PresetLibrary::FileSteps::real();
+        s.readFile = [names = names, real = s.readFile] (const juce::File& file, juce::int64 maximum, juce::MemoryBlock& bytes)
+        {
+            names->add (file.getFileName());
+            return real (file, maximum, bytes);
+        };
+        return s;
+    }
+};
+} // namespace
+
+// A rescan takes what another instance wrote into the index since this library's last scan: the
+// preset it indexed is not opened here, and its indexed metadata is listed.
+TEST_F (PresetLibraryScan, ARescanTakesWhatAnotherInstanceWroteIntoTheIndex)
+{
+    writePreset ("One.vortisane", presetText ("presetName=\"One\""));
+    const CountedReads reads;
+    open (reads.steps());
+    ASSERT_EQ (reads.names->joinIntoString ("|"), "One.vortisane");
+    reads.names->clear();
+
+    const auto two = writePreset ("Two.vortisane", presetText ("presetName=\"BBBB\""));
+    const PresetLibrary other (presets, browserFile);
+    const auto modified = vortisane::fileModifiedMilliseconds (two);
+
+    // Same size and time, other content: only the index can say "BBBB" now.
+    writePreset ("Two.vortisane", presetText ("presetName=\"CCCC\""));
+    setModifiedMilliseconds (two, modified);
+
+    library->refresh (false);
+    EXPECT_EQ (reads.names->joinIntoString ("|"), juce::String());
+    ASSERT_NE (entryFor (two), nullptr);
+    EXPECT_EQ (entryFor (two)->name, "BBBB");
+    EXPECT_EQ (userEntryCount(), 2);
+}
+
+// The index this library's own last scan left is not read back at a rescan: the library holds what
+// it says. An index of thousands of presets took a rescan as long again to parse as to look at every
+// file. Shown with an index made unreadable behind the library's back while keeping its size and
+// time: the rescan neither notices it nor opens a preset.
+TEST_F (PresetLibraryScan, ARescanDoesNotReadBackTheIndexItsOwnScanLeft)
+{
+    writePreset ("One.vortisane", presetText ("presetName=\"One\""));
+    writePreset ("Two.vortisane", presetText ("presetName=\"Two\""));
+    const CountedReads reads;
+    open (reads.steps());
+    ASSERT_EQ (reads.names->size(), 2);
+    reads.names->clear();
+
+    struct stat before {};
+    ASSERT_EQ (::stat (indexFile.getFullPathName().toRawUTF8(), &before), 0);
+    ASSERT_TRUE (indexFile.replaceWithText (juce::String::repeatedString ("x", (int) before.st_size), false, false, nullptr));
+    const timespec times[2] { { 0, UTIME_OMIT }, before.st_mtim };
+    ASSERT_EQ (::utimensat (AT_FDCWD, indexFile.getFullPathName().toRawUTF8(), times, 0), 0);
+
+    library->refresh (false);
+    EXPECT_EQ (reads.names->joinIntoString ("|"), juce::String());
+    EXPECT_EQ (userEntryCount(), 2);
+    ASSERT_NE (entryFor (presets.getChildFile ("Two.vortisane")), nullptr);
+    EXPECT_EQ (entryFor (presets.getChildFile ("Two.vortisane"))->name, "Two");
+
+    // Any other writer gives the file a new time: the rescan after it reads the file again.
+    ASSERT_TRUE (indexFile.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0)));
+    library->refresh (false);
+    EXPECT_EQ (reads.names->size(), 2);
+}
+
 TEST_F (PresetLibraryScan, AnUnchangedFolderLeavesTheIndexFileAlone)
 {
     writePreset ("One.vortisane", presetText());
