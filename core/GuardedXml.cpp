@@ -1,6 +1,7 @@
 #include "core/GuardedXml.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -318,6 +319,111 @@ bool passesXmlGuard (const juce::String& text)
 
     return depth >= 0 && depth <= maximumXmlNestingDepth && walk.mostAttributes <= maximumXmlAttributesPerElement
         && walk.differentNames() <= maximumXmlNames;
+}
+
+namespace
+{
+void appendUtf8 (std::string& out, juce::uint32 c)
+{
+    if (c < 0x80)
+    {
+        out += (char) c;
+    }
+    else if (c < 0x800)
+    {
+        out += (char) (0xC0 | (c >> 6));
+        out += (char) (0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += (char) (0xE0 | (c >> 12));
+        out += (char) (0x80 | ((c >> 6) & 0x3F));
+        out += (char) (0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += (char) (0xF0 | (c >> 18));
+        out += (char) (0x80 | ((c >> 12) & 0x3F));
+        out += (char) (0x80 | ((c >> 6) & 0x3F));
+        out += (char) (0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 after its byte-order mark, as UTF-8: every surrogate must be half of a pair.
+bool utf16ToUtf8 (const unsigned char* bytes, size_t size, bool littleEndian, std::string& out)
+{
+    if (size % 2 != 0)
+        return false;
+
+    const auto unitAt = [bytes, littleEndian] (size_t at)
+    {
+        return littleEndian ? (juce::uint32) bytes[at] | ((juce::uint32) bytes[at + 1] << 8)
+                            : ((juce::uint32) bytes[at] << 8) | (juce::uint32) bytes[at + 1];
+    };
+
+    out.reserve (size);
+
+    for (size_t i = 2; i < size; i += 2)
+    {
+        auto c = unitAt (i);
+
+        if (c == 0)
+            break;
+
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (i + 2 >= size)
+                return false;
+
+            const auto low = unitAt (i + 2);
+
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+
+        appendUtf8 (out, c);
+    }
+
+    return true;
+}
+} // namespace
+
+bool decodeXmlFileBytes (const void* data, size_t sizeInBytes, juce::String& textOut)
+{
+    textOut.clear();
+
+    if (data == nullptr)
+        return false;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (sizeInBytes >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+    {
+        std::string utf8;
+
+        if (! utf16ToUtf8 (bytes, sizeInBytes, bytes[0] == 0xFF, utf8))
+            return false;
+
+        textOut = juce::String (juce::CharPointer_UTF8 (utf8.c_str()));
+        return true;
+    }
+
+    const size_t bom = sizeInBytes >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+
+    if (! isWellFormedUtf8 (reinterpret_cast<const char*> (bytes) + bom, sizeInBytes - bom))
+        return false;
+
+    // JUCE's conversion reads on to a zero byte.
+    juce::MemoryBlock terminated (data, sizeInBytes);
+    terminated.setSize (sizeInBytes + 4, true);
+    textOut = juce::String::createStringFromData (terminated.getData(), (int) sizeInBytes);
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text)

@@ -22,6 +22,13 @@ constexpr int maximumXmlNestingDepth = 32;
 // decoded characters but copies the raw bytes, so any other text can overrun a buffer.
 bool isWellFormedUtf8 (const char* data, size_t sizeInBytes) noexcept;
 
+// The text of an XML file's bytes, decoded the way JUCE decodes a file's text: UTF-8, with or without
+// its byte-order mark, or UTF-16 in either byte order after its byte-order mark (what Windows editors
+// write when a file is saved as "Unicode", and Windows PowerShell's redirection by default). Like
+// JUCE's text, it ends at the first zero character. False, with an empty text, when the bytes are
+// not well-formed in their encoding.
+bool decodeXmlFileBytes (const void* data, size_t sizeInBytes, juce::String& textOut);
+
 // The deepest element nesting of the text, counted the way JUCE's parser would descend, or -1 when
 // the text declares a document type (whose entities could nest elements the count cannot see) or
 // holds a processing instruction inside an element (on which JUCE's parser can loop forever).

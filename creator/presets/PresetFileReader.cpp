@@ -23,23 +23,18 @@ bool readPresetData (const void* data, size_t size, const juce::Identifier& stat
         return false;
     }
 
-    // Presets are UTF-8 text (after an optional byte-order mark); anything else is refused before
-    // JUCE's string conversion, which can overrun on malformed bytes. JUCE's conversion also reads on
-    // until a zero byte, so the bytes get zeros after them.
-    const auto* bytes = static_cast<const char*> (data);
-    const size_t bom = size >= 3 && (unsigned char) bytes[0] == 0xEF && (unsigned char) bytes[1] == 0xBB && (unsigned char) bytes[2] == 0xBF
-            ? 3
-            : 0;
+    // Presets are UTF-8 text (after an optional byte-order mark), or UTF-16 after its byte-order mark
+    // when an editor on another machine saved one that way; anything else is refused before JUCE's
+    // string conversion, which can overrun on malformed bytes.
+    juce::String text;
 
-    if (! vortisane::isWellFormedUtf8 (bytes + bom, size - bom))
+    if (! vortisane::decodeXmlFileBytes (data, size, text))
     {
         message = notAPresetMessage;
         return false;
     }
 
-    juce::MemoryBlock terminated (data, size);
-    terminated.setSize (size + 4, true);
-    const auto xml = vortisane::parseGuardedXml (juce::String::createStringFromData (terminated.getData(), (int) size));
+    const auto xml = vortisane::parseGuardedXml (text);
 
     if (xml == nullptr)
     {

@@ -107,17 +107,12 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (juce::MemoryBlock bytes, juce::
     if (size == 0 || (juce::int64) size > maximumBytes)
         return nullptr;
 
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const size_t bom = size >= 3 && (unsigned char) data[0] == 0xEF && (unsigned char) data[1] == 0xBB && (unsigned char) data[2] == 0xBF
-            ? 3
-            : 0;
+    juce::String text;
 
-    if (! isWellFormedUtf8 (data + bom, size - bom))
+    if (! decodeXmlFileBytes (bytes.getData(), size, text))
         return nullptr;
 
-    // JUCE's conversion reads on to a zero byte.
-    bytes.setSize (size + 4, true);
-    return parseGuardedXml (juce::String::createStringFromData (bytes.getData(), (int) size));
+    return parseGuardedXml (text);
 }
 
 juce::Array<juce::File> filesNamedLike (const juce::File& target)

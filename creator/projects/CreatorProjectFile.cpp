@@ -160,19 +160,14 @@ bool readCreatorProjectData (const void* data, size_t sizeInBytes, CreatorProjec
 
     const auto notAProject = "The selected file is not a valid Vortisane project.";
 
-    // Only well-formed UTF-8 reaches JUCE's string conversion, which reads on to a zero byte.
-    const auto* bytes = static_cast<const char*> (data);
-    const size_t bom = sizeInBytes >= 3 && (unsigned char) bytes[0] == 0xEF && (unsigned char) bytes[1] == 0xBB
-                    && (unsigned char) bytes[2] == 0xBF
-            ? 3
-            : 0;
+    // Only well-formed text reaches JUCE's string conversion, which reads on to a zero byte. A file
+    // another machine's editor saved as UTF-16 reads as the same project.
+    juce::String text;
 
-    if (! vortisane::isWellFormedUtf8 (bytes + bom, sizeInBytes - bom))
+    if (! vortisane::decodeXmlFileBytes (data, sizeInBytes, text))
         return failWith (error, notAProject);
 
-    juce::MemoryBlock terminated (data, sizeInBytes);
-    terminated.setSize (sizeInBytes + 4, true);
-    const auto xml = vortisane::parseGuardedXml (juce::String::createStringFromData (terminated.getData(), (int) sizeInBytes));
+    const auto xml = vortisane::parseGuardedXml (text);
 
     if (xml == nullptr)
         return failWith (error, notAProject);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
 using namespace vortisane;
 
 namespace
@@ -302,4 +304,64 @@ TEST (GuardedXml, ABase64AttributeIsABlockOnlyWhenItsTextHoldsTheSizeItClaims)
             });
 
     EXPECT_EQ (outcome, vortisane::testing::ChildOutcome::passed);
+}
+
+// A file's text as JUCE reads a file: UTF-8 with or without its mark, or UTF-16 of either byte order
+// after its mark (a file a Windows editor saved as "Unicode"). Broken UTF-16 is refused like broken
+// UTF-8, so no unpaired surrogate reaches JUCE's string code.
+TEST (GuardedXml, DecodesFileBytesAsUtf8OrAsUtf16AfterItsMark)
+{
+    const juce::String expected (juce::CharPointer_UTF8 ("<a n=\"\xC3\xA9\xF0\x9F\x8E\xB5\"/>"));
+
+    const auto utf16 = [] (const juce::String& text, bool little)
+    {
+        std::string bytes (little ? "\xFF\xFE" : "\xFE\xFF");
+
+        for (auto p = text.toUTF16(); ! p.isEmpty(); ++p)
+        {
+            // Surrogate pairs come out of the UTF-16 pointer as their code point; split them again.
+            const auto c = (juce::uint32) *p;
+            std::vector<juce::uint32> units;
+
+            if (c >= 0x10000)
+                units = { 0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF) };
+            else
+                units = { c };
+
+            for (auto u : units)
+            {
+                const char hi = (char) (u >> 8), lo = (char) (u & 0xFF);
+                bytes += little ? lo : hi;
+                bytes += little ? hi : lo;
+            }
+        }
+
+        return bytes;
+    };
+
+    struct Row
+    {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    };
+
+    const Row rows[] = {
+        { "UTF-8", expected.toStdString(), true },
+        { "UTF-8 after its mark", "\xEF\xBB\xBF" + expected.toStdString(), true },
+        { "UTF-16 little-endian after its mark", utf16 (expected, true), true },
+        { "UTF-16 big-endian after its mark", utf16 (expected, false), true },
+        { "UTF-16 with a lone high surrogate", std::string ("\xFF\xFE<\0\x00\xD8>\0", 8), false },
+        { "UTF-16 with a lone low surrogate", std::string ("\xFF\xFE<\0\x00\xDC>\0", 8), false },
+        { "UTF-16 ending in a high surrogate", std::string ("\xFF\xFE<\0\x00\xD8", 6), false },
+        { "UTF-16 of an odd byte count", std::string ("\xFF\xFE<\0a", 5), false },
+        { "malformed UTF-8", "<a n=\"\xC0\x8C\"/>", false },
+    };
+
+    for (const auto& row : rows)
+    {
+        juce::String text = "stale";
+        EXPECT_EQ (decodeXmlFileBytes (row.bytes.data(), row.bytes.size(), text), row.accepted) << row.what;
+        EXPECT_EQ (text, row.accepted ? expected : juce::String()) << row.what;
+    }
 }

@@ -153,6 +153,26 @@ TEST (PresetFile, SavedSoundLoadsBackWithItsLocksAndNothingElseChangesOnSave)
     EXPECT_EQ (processor->getMacroLocks(), 0u);
 }
 
+// A preset passed on and re-saved by an editor as UTF-16 after its mark loads as the sound it holds.
+TEST (PresetFile, APresetAnEditorSavedAsUtf16LoadsItsSound)
+{
+    ScratchFolder scratch;
+    auto sender = makeStandaloneProcessor();
+    setPlainValue (*sender, "drive", 71.0f);
+    setPlainValue (*sender, "tone", 2000.0f);
+
+    juce::String message;
+    const auto file = scratch.child ("Shared.vortisane");
+    ASSERT_TRUE (sender->savePresetFile (file, message)) << message;
+    ASSERT_TRUE (file.replaceWithText (file.loadFileAsString(), true, true, "\r\n"));
+
+    auto receiver = makeStandaloneProcessor();
+    ASSERT_TRUE (receiver->loadPresetFile (file, message)) << message;
+    EXPECT_TRUE (message.isEmpty());
+    EXPECT_FLOAT_EQ (plainValue (*receiver, "drive"), 71.0f);
+    EXPECT_FLOAT_EQ (plainValue (*receiver, "tone"), 2000.0f);
+}
+
 TEST (PresetFile, DerivedTags)
 {
     struct Row

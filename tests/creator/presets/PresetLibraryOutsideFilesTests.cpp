@@ -106,3 +106,20 @@ TEST_F (PresetLibraryOutsideFiles, APipeOrDeviceChosenAsAPresetIsRefusedWithASen
 
     EXPECT_EQ (outcome, ChildOutcome::passed) << describe (outcome);
 }
+
+// A preset an editor saved as UTF-16 (after its mark) is a preset: listed under its name, and left
+// where the user put it rather than set aside as damaged.
+TEST_F (PresetLibraryOutsideFiles, APresetSavedAsUtf16IsListedAndStaysInPlace)
+{
+    const auto file = presets.getChildFile ("Wide.vortisane");
+    ASSERT_TRUE (file.replaceWithText (presetText ("presetName=\"Wide\""), true, true, "\r\n"));
+    setModifiedMilliseconds (file, vortisane::fileModifiedMilliseconds (file) - 60000);
+
+    open();
+    const auto* entry = entryFor (file);
+    ASSERT_NE (entry, nullptr);
+    EXPECT_TRUE (entry->valid) << entry->error;
+    EXPECT_EQ (entry->name, "Wide");
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (presets.getChildFile ("Quarantine/Wide.vortisane").exists());
+}

@@ -373,6 +373,34 @@ TEST (CreatorProjectFile, SourceMatchesOnlyTheFileWithTheStoredFingerprint)
     EXPECT_FALSE (project.sourceMatches (source));
 }
 
+// A project passed on and re-saved by an editor as UTF-16 ("Unicode" in Windows editors, the
+// default of Windows PowerShell's redirection) holds the same document: it opens as the project it
+// was, its content hash included.
+TEST (CreatorProjectFile, AProjectAnEditorSavedAsUtf16ReadsAsTheSameProject)
+{
+    ScratchFolder scratch;
+    auto written = makeFullProject (scratch.child ("src.wav"));
+    written.videoArtist = juce::String (juce::CharPointer_UTF8 ("Zo\xC3\xAB \xF0\x9F\x8E\xB5"));
+    const auto file = scratch.child ("u.vortisaneproject");
+    juce::String error;
+    ASSERT_TRUE (saveCreatorProjectFile (file, written, error)) << error;
+    ASSERT_TRUE (file.replaceWithText (file.loadFileAsString(), true, true, "\r\n"));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_EQ ((unsigned char) bytes[0], 0xFF) << "the file is UTF-16 after its mark";
+    ASSERT_EQ ((unsigned char) bytes[1], 0xFE);
+
+    CreatorProject read;
+    ASSERT_TRUE (readCreatorProjectFile (file, read, error)) << error;
+    EXPECT_EQ (read.contentHash, writeCreatorProjectTree (written).getProperty ("contentHash").toString());
+    EXPECT_EQ (read.sourcePath, written.sourcePath);
+    EXPECT_EQ (read.sourceFingerprint, written.sourceFingerprint);
+    EXPECT_EQ (read.videoArtist, written.videoArtist);
+    EXPECT_TRUE (read.parameterState.isEquivalentTo (written.parameterState));
+    EXPECT_TRUE (read.session.isComplete());
+}
+
 TEST (CreatorProjectFile, ForeignPathsAreKeptAsTextAndNameNoFile)
 {
     ScratchFolder scratch;
