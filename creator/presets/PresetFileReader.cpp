@@ -96,6 +96,14 @@ bool readPresetFile (const juce::File& file, const juce::Identifier& stateType, 
     juce::MemoryBlock bytes;
     juce::FileInputStream input (file);
 
+    // A preset that is there but may not be read (unpacked from an archive without read permission)
+    // is no damaged preset; the user is told what stands in the way.
+    if (! input.openedOk() && vortisane::isRegularFile (file))
+    {
+        message = "The preset file cannot be opened.";
+        return false;
+    }
+
     if (input.openedOk())
         input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (vortisane::maximumPresetFileBytes + 1));
 

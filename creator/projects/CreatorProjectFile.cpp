@@ -144,8 +144,10 @@ bool readCreatorProjectFile (const juce::File& file, CreatorProject& projectOut,
     juce::MemoryBlock bytes;
     juce::FileInputStream input (file);
 
+    // A project that is there but may not be read (unpacked from an archive without read permission)
+    // is neither missing, empty nor too large.
     if (! input.openedOk())
-        return failWith (error, sizeText);
+        return failWith (error, "The project file cannot be opened.");
 
     input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (vortisane::projectfile::maximumBytes + 1));
     return readCreatorProjectData (bytes.getData(), bytes.getSize(), projectOut, error);

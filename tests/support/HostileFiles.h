@@ -76,6 +76,20 @@ inline ChildOutcome runInChildWithin (int milliseconds, const std::function<bool
     }
 }
 
+// runInChildWithin for a body that must meet file permissions as an ordinary user does: a child of
+// the superuser, who reads through any permission, first becomes the user "nobody" (65534).
+inline ChildOutcome runUnprivilegedInChildWithin (int milliseconds, const std::function<bool()>& body)
+{
+    return runInChildWithin (milliseconds,
+                             [&body]
+                             {
+                                 if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+                                     return false;
+
+                                 return body();
+                             });
+}
+
 inline const char* describe (ChildOutcome outcome)
 {
     return outcome == ChildOutcome::passed ? "passed" : outcome == ChildOutcome::failed ? "failed" : "hung";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 using namespace vortisane;
@@ -122,4 +124,25 @@ TEST_F (PresetLibraryOutsideFiles, APresetSavedAsUtf16IsListedAndStaysInPlace)
     EXPECT_EQ (entry->name, "Wide");
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_FALSE (presets.getChildFile ("Quarantine/Wide.vortisane").exists());
+}
+
+// A preset unpacked from an archive without read permission is refused with what stands in the way,
+// not as a file that is no preset.
+TEST_F (PresetLibraryOutsideFiles, APresetThatMayNotBeReadIsRefusedAsOneThatCannotBeOpened)
+{
+    const auto file = writePreset ("Locked.vortisane", presetText ("presetName=\"Locked\""));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    const auto outcome = runUnprivilegedInChildWithin (20000,
+                                                       [&]
+                                                       {
+                                                           juce::ValueTree tree;
+                                                           juce::String message;
+                                                           const auto read = readPresetFile (file, "VORTISANE_STATE", tree, message);
+                                                           std::fprintf (stderr, "message: %s\n", message.toRawUTF8());
+                                                           return ! read && message == "The preset file cannot be opened." && ! tree.isValid();
+                                                       });
+
+    EXPECT_EQ (outcome, ChildOutcome::passed) << describe (outcome);
+    ::chmod (file.getFullPathName().toRawUTF8(), 0600);
 }

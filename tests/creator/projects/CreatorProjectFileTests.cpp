@@ -5,9 +5,11 @@
 #include "creator/quarn/QuarnSessionTree.h"
 #include "tests/creator/ScratchFolder.h"
 #include "tests/creator/projects/ProjectTestSupport.h"
+#include "tests/support/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 using vortisane::testing::makeCompleteProjectSession;
@@ -399,6 +401,32 @@ TEST (CreatorProjectFile, AProjectAnEditorSavedAsUtf16ReadsAsTheSameProject)
     EXPECT_EQ (read.videoArtist, written.videoArtist);
     EXPECT_TRUE (read.parameterState.isEquivalentTo (written.parameterState));
     EXPECT_TRUE (read.session.isComplete());
+}
+
+// A project unpacked from an archive without read permission is neither missing, empty nor too
+// large; the reader says it cannot be opened.
+TEST (CreatorProjectFile, AProjectThatMayNotBeReadIsRefusedAsOneThatCannotBeOpened)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.child ("locked.vortisaneproject");
+    juce::String error;
+    ASSERT_TRUE (saveCreatorProjectFile (file, makeFullProject (scratch.child ("src.wav")), error)) << error;
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    const auto outcome = vortisane::testing::runUnprivilegedInChildWithin (
+            20000,
+            [&]
+            {
+                CreatorProject read;
+                read.videoArtist = "untouched";
+                juce::String message;
+                const auto ok = readCreatorProjectFile (file, read, message);
+                std::fprintf (stderr, "message: %s\n", message.toRawUTF8());
+                return ! ok && message == "The project file cannot be opened." && read.videoArtist == "untouched";
+            });
+
+    EXPECT_EQ (outcome, vortisane::testing::ChildOutcome::passed) << vortisane::testing::describe (outcome);
+    ::chmod (file.getFullPathName().toRawUTF8(), 0600);
 }
 
 TEST (CreatorProjectFile, ForeignPathsAreKeptAsTextAndNameNoFile)
