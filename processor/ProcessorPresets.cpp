@@ -64,6 +64,27 @@ bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String&
     for (auto& entry : session.history)
         replaceNonFiniteParameterValues (entry, getParameterState());
 
+    // The recent-preset list is this user's own: the pasted sound and each of its variants keep it
+    // as it is now, whichever of them is auditioned later.
+    const juce::Identifier recentPresetHistory { "recentPresetHistory" };
+    const auto recent = getParameterState().state.getProperty (recentPresetHistory);
+    const auto keepRecentPresets = [&] (juce::ValueTree& tree)
+    {
+        if (recent.isVoid())
+            tree.removeProperty (recentPresetHistory, nullptr);
+        else
+            tree.setProperty (recentPresetHistory, recent, nullptr);
+    };
+
+    keepRecentPresets (state);
+    keepRecentPresets (session.baseline);
+
+    for (auto& variant : session.variants)
+        keepRecentPresets (variant);
+
+    for (auto& entry : session.history)
+        keepRecentPresets (entry);
+
     recordHandEdits();
     getQuarnSessionStore().set (session);
 

@@ -17,13 +17,17 @@ const juce::Identifier dnaIdId { "dnaId" };
 constexpr const char* productName = "Vortisane";
 constexpr int dnaSchemaVersion = 1;
 
+const juce::Identifier recentPresetHistoryId { "recentPresetHistory" };
+
 // A sound as DNA carries it: the parameters and their metadata, no children the format does not
-// define and no path of the user's source (the text is made to be shared).
+// define, no path of the user's source and none of the user's recently loaded preset files (the
+// text is made to be shared; those are paths of the sender's machine and the sender's browsing).
 juce::ValueTree sharedSound (const juce::ValueTree& state)
 {
     auto copy = state.createCopy();
     removeUndefinedStateChildren (copy);
     removeSourceReference (copy);
+    copy.removeProperty (recentPresetHistoryId, nullptr);
     return copy;
 }
 

@@ -197,3 +197,59 @@ TEST (DnaTransfer, NonFiniteValuesArriveAsDefaults)
         EXPECT_TRUE (std::isfinite (nodeValue (receiver->getParameterState().copyState(), "drive"))) << i;
     }
 }
+
+// The recent-preset list names files of the machine it was made on and is that user's browsing: a
+// DNA carries none of the sender's, and pasting one leaves the receiver's list as it was, also when a
+// variant of the pasted session is auditioned afterwards.
+TEST (DnaTransfer, RecentPresetsStayWithTheirUser)
+{
+    vortisane::testing::ScratchFolder scratch;
+    juce::String message;
+
+    auto sender = makeSenderWithSession();
+    const auto sendersPreset = scratch.child ("Sender Secret.vortisane");
+    ASSERT_TRUE (sender->savePresetFile (sendersPreset, message)) << message;
+    ASSERT_TRUE (sender->loadPresetFile (sendersPreset, message)) << message;
+    sender->generateQuarn (0x5EED1234u, vortisane::QuarnPersonality::Melt, 55.0f, {}, false, false);
+    ASSERT_EQ (sender->getRecentPresets().size(), 1u);
+
+    const auto dna = sender->exportDna (message);
+    ASSERT_FALSE (dna.isEmpty()) << message;
+    EXPECT_FALSE (xmlOfDna (dna).contains (scratch.root().getFullPathName())) << "no path of the sender's presets travels";
+
+    auto receiver = makePluginProcessor();
+    const auto receiversPreset = scratch.child ("Mine.vortisane");
+    ASSERT_TRUE (receiver->savePresetFile (receiversPreset, message)) << message;
+    ASSERT_TRUE (receiver->loadPresetFile (receiversPreset, message)) << message;
+
+    const auto recentPaths = [&receiver]
+    {
+        juce::StringArray paths;
+
+        for (const auto& entry : receiver->getRecentPresets())
+            paths.add (entry.file.getFullPathName());
+
+        return paths.joinIntoString (", ");
+    };
+
+    const auto own = receiversPreset.getFullPathName();
+    ASSERT_EQ (recentPaths(), own);
+
+    ASSERT_TRUE (receiver->importDna (dna, message)) << message;
+    EXPECT_EQ (recentPaths(), own);
+
+    ASSERT_TRUE (receiver->auditionQuarnVariant (2));
+    EXPECT_EQ (recentPaths(), own);
+
+    // A DNA text that does carry a list in each of its sounds changes the receiver's list no more.
+    const auto listed = xmlOfDna (dna).replace (
+            "<VORTISANE_STATE ",
+            "<VORTISANE_STATE recentPresetHistory=\"[{&quot;program&quot;: -1, &quot;path&quot;: "
+            "&quot;/home/sender/Presets/Old.vortisane&quot;, &quot;name&quot;: &quot;Old&quot;}]\" ");
+    ASSERT_TRUE (listed.contains ("/home/sender/Presets/Old.vortisane"));
+    ASSERT_TRUE (receiver->importDna (dnaOfText (listed), message)) << message;
+    EXPECT_EQ (recentPaths(), own);
+
+    ASSERT_TRUE (receiver->auditionQuarnVariant (1));
+    EXPECT_EQ (recentPaths(), own);
+}
