@@ -23,6 +23,20 @@ bool isRegularFile (const juce::File& file)
     struct stat info;
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
+
+// Gives replacement the read, write and execute bits of the regular file that original names (through
+// a link too, as the rename takes the link's place with a file holding what the link led to). Nothing
+// is changed when there is no such file; set-user-ID and the like are never copied.
+void keepPermissionsOf (const juce::File& original, const juce::File& replacement)
+{
+    struct stat info;
+
+    if (::stat (original.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return;
+
+    // A failure leaves the permissions a new file gets, which is no reason to refuse the save.
+    ::chmod (replacement.getFullPathName().toRawUTF8(), info.st_mode & 0777);
+}
 } // namespace
 
 void setDiskSyncObserver (DiskSyncObserver observer) noexcept
@@ -182,6 +196,11 @@ bool AtomicFileReplacement::publish() const
 {
     if (temporary.getFullPathName().isEmpty() || ! temporary.existsAsFile())
         return false;
+
+    // The new content takes the place of the old file, and with it the access the user gave that
+    // file: a project or preset made private (0600) stays private after the next save. A file made
+    // anew keeps the permissions the process's umask gives it.
+    keepPermissionsOf (target, temporary);
 
     // Without the data on the disk first, a crash shortly after the rename could leave the target
     // empty or short: the rename itself may reach the disk before the data does.

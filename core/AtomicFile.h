@@ -62,7 +62,8 @@ public:
     const juce::File& getTemporaryFile() const noexcept { return temporary; }
     const juce::File& getTargetFile() const noexcept { return target; }
 
-    // Makes the temporary file durable (fsync), renames it over the target and makes the rename
+    // Gives the temporary file the permissions of the file it replaces (a new target keeps those
+    // the umask gives), makes it durable (fsync), renames it over the target and makes the rename
     // durable (fsync of the folder). False (and the target untouched) when nothing was written, when
     // something other than a plain file sits at the temporary path, when the data cannot be
     // committed to the disk, or when the rename fails.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using vortisane::testing::ScratchFolder;
 
 TEST (AtomicFile, ReplacesTheTargetOnlyAfterTheWriteSucceeded)
@@ -227,4 +230,58 @@ TEST (AtomicFile, ATargetWhoseNameStartsWithATildeIsWrittenBesideItself)
     EXPECT_EQ (seen.getParentDirectory(), scratch.root());
     EXPECT_EQ (target.loadFileAsString(), "new");
     EXPECT_EQ (scratch.listing(), "~notes.xml");
+}
+
+// A user who made a project or preset private (or read-only for the group) keeps that access after
+// the next save: the new content replaces the file, not the permissions the user gave it.
+TEST (AtomicFile, AReplacedFileKeepsThePermissionsItHad)
+{
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 07777u;
+    };
+
+    for (const mode_t mode : { 0600u, 0640u, 0400u, 0664u, 0755u })
+    {
+        SCOPED_TRACE (mode);
+        ScratchFolder scratch;
+        const auto target = scratch.child ("Take.vortisaneproject");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), mode), 0);
+
+        ASSERT_TRUE (vortisane::writeTextFileContentAtomically (target, "new"));
+        EXPECT_EQ (target.loadFileAsString(), "new");
+        EXPECT_EQ (modeOf (target), mode);
+    }
+
+    // Special bits are never handed on, and a file reached through a link gives its own permissions
+    // to the file that takes the link's place.
+    {
+        ScratchFolder scratch;
+        const auto real = scratch.child ("real.vortisane");
+        ASSERT_TRUE (real.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 02750), 0);
+        const auto link = scratch.child ("link.vortisane");
+        ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+        ASSERT_TRUE (vortisane::writeTextFileContentAtomically (link, "new"));
+        EXPECT_EQ (modeOf (link), 0750u);
+        ASSERT_TRUE (vortisane::writeTextFileContentAtomically (real, "newer"));
+        EXPECT_EQ (modeOf (real), 0750u);
+    }
+
+    // A new file gets what the umask leaves.
+    {
+        ScratchFolder scratch;
+        const auto previous = ::umask (027);
+        const auto target = scratch.child ("new.vortisane");
+        const auto written = vortisane::writeTextFileContentAtomically (target, "new");
+        ::umask (previous);
+
+        ASSERT_TRUE (written);
+        EXPECT_EQ (modeOf (target), 0640u);
+    }
 }
