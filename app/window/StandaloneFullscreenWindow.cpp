@@ -14,6 +14,35 @@ juce::Array<juce::StandalonePluginHolder::PluginInOuts> stereoOutputOnly()
     configurations.add ({ 0, 2 });
     return configurations;
 }
+
+bool showsDevicesOf (const juce::Component& parent, const juce::AudioDeviceManager& manager)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* selector = dynamic_cast<const juce::AudioDeviceSelectorComponent*> (child);
+            selector != nullptr && &selector->deviceManager == &manager)
+            return true;
+
+        if (showsDevicesOf (*child, manager))
+            return true;
+    }
+
+    return false;
+}
+
+// The options menu's audio settings dialog is a window of its own, kept by JUCE's modal manager,
+// that shows the holder's device manager. Left behind, it would be deleted only at the very end of
+// the program, reaching into the manager that went with this window. Deleting it here is safe: the
+// modal manager lets go of a component that is deleted under it.
+void closeDialogsShowingDevicesOf (const juce::AudioDeviceManager& manager)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i));
+            dialog != nullptr && showsDevicesOf (*dialog, manager))
+            delete dialog;
+}
 } // namespace
 
 StandaloneFullscreenWindow::StandaloneFullscreenWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings)
@@ -40,6 +69,7 @@ StandaloneFullscreenWindow::~StandaloneFullscreenWindow()
     stopTimer();
     removeKeyListener (this);
     getDeviceManager().removeAudioCallback (&heartbeat);
+    closeDialogsShowingDevicesOf (getDeviceManager());
 
     // The desktop keeps a raw pointer to its kiosk component and uses it on the next change of kiosk
     // mode, so a window that goes away while full screen must hand kiosk mode back first.

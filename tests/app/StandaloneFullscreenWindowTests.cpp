@@ -782,3 +782,69 @@ TEST_F (FullscreenWindow, WithoutAnAudioDevicePlayAndCaptureSayWhereToChooseOne)
     vortisane::testing::pumpMessages (100);
     EXPECT_FALSE (processor->isSourcePlaying());
 }
+
+namespace
+{
+// The top-level windows that show an audio device selector of this device manager.
+int windowsShowingDevicesOf (juce::AudioDeviceManager* manager)
+{
+    const std::function<bool (juce::Component&)> shows = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (child))
+                if (&selector->deviceManager == manager)
+                    return true;
+
+            if (shows (*child))
+                return true;
+        }
+
+        return false;
+    };
+
+    int count = 0;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = juce::Desktop::getInstance().getComponent (i); window != nullptr && shows (*window))
+            ++count;
+
+    return count;
+}
+} // namespace
+
+// Quitting with the Options menu's audio settings open: that dialog shows the window's own device
+// manager, and it outlived the window, so the program reached into the deleted manager as it deleted
+// the dialog on its way out. The dialog now goes with the window.
+TEST_F (FullscreenWindow, TheAudioSettingsDialogGoesWithTheWindow)
+{
+    auto* options = findOptionsButton (*window);
+    ASSERT_NE (options, nullptr);
+    auto* manager = &window->getDeviceManager();
+
+    // Options, then its first item, with the keys a user would press in the menu.
+    clickThroughPeer (*options);
+    juce::Component* menu = nullptr;
+
+    for (int i = 0; i < 50 && menu == nullptr; ++i)
+    {
+        for (int c = juce::Desktop::getInstance().getNumComponents(); --c >= 0;)
+            if (auto* shown = juce::Desktop::getInstance().getComponent (c); shown != nullptr && shown->getName() == "menu")
+                menu = shown;
+
+        vortisane::testing::pumpMessages (20);
+    }
+
+    ASSERT_NE (menu, nullptr);
+    ASSERT_NE (menu->getPeer(), nullptr);
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+    menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+    for (int i = 0; i < 50 && windowsShowingDevicesOf (manager) == 0; ++i)
+        vortisane::testing::pumpMessages (20);
+
+    ASSERT_EQ (windowsShowingDevicesOf (manager), 1);
+
+    window = nullptr;
+    EXPECT_EQ (windowsShowingDevicesOf (manager), 0);
+}
