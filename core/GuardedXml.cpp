@@ -456,6 +456,12 @@ std::unique_ptr<juce::XmlElement> parseGuardedXmlFromBinary (const void* data, i
     return parseGuardedXml (juce::String::fromUTF8 (text, (int) textBytes));
 }
 
+std::unique_ptr<juce::XmlElement> parseGuardedXmlFileBytes (const void* data, size_t sizeInBytes)
+{
+    juce::String text;
+    return decodeXmlFileBytes (data, sizeInBytes, text) ? parseGuardedXml (text) : nullptr;
+}
+
 juce::String replaceCharactersXmlCannotHold (const juce::String& text)
 {
     juce::String result;

@@ -65,6 +65,10 @@ bool passesXmlGuard (const juce::String& text);
 // JUCE's parse of the text, or nullptr when it is not well-formed XML or does not pass the guard.
 std::unique_ptr<juce::XmlElement> parseGuardedXml (const juce::String& text);
 
+// The same for the bytes of an XML file, decoded as decodeXmlFileBytes decodes them; nullptr also
+// when they are not well-formed text in their encoding.
+std::unique_ptr<juce::XmlElement> parseGuardedXmlFileBytes (const void* data, size_t sizeInBytes);
+
 // A copy of text in which every character that XML cannot hold is a space: the control characters
 // (tab, line feed and carriage return among them), surrogate code points and the non-characters
 // U+FFFE and U+FFFF. JUCE's writer puts them into a file as character references such as "&#1;",

@@ -22,7 +22,7 @@ bool VortisaneAudioProcessor::revertPresetExperiment()
 
     recordHandEdits();
     applyStateSnapshot (
-            workspace.getPresetExperiment().makeRevertState (isPresetLevelLocked(), parameters.state.getProperty ("recentPresetHistory")));
+            workspace.getPresetExperiment().makeRevertState (isPresetLevelLocked(), vortisane::recentPresetHistoryOf (parameters.state)));
 
     const auto& saved = workspace.getPresetExperiment().getSaved();
     variation.restore (saved.mutationBaseline, saved.mutationVariants, saved.quarnSession, saved.mutationSeed);

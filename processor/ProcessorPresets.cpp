@@ -2,6 +2,7 @@
 
 #include "creator/dna/QuarnDna.h"
 #include "creator/presets/PresetFile.h"
+#include "creator/presets/RecentPresets.h"
 
 // Preset files and DNA entry points. Everything here runs on the message thread.
 
@@ -53,37 +54,25 @@ bool VortisaneAudioProcessor::importDna (const juce::String& text, juce::String&
         return false;
     }
 
-    // Pasted text is outside input: no "nan" or "inf" reaches a parameter, now or when a variant
-    // or history entry is auditioned later.
-    replaceNonFiniteParameterValues (state, getParameterState());
-    replaceNonFiniteParameterValues (session.baseline, getParameterState());
-
-    for (auto& variant : session.variants)
-        replaceNonFiniteParameterValues (variant, getParameterState());
-
-    for (auto& entry : session.history)
-        replaceNonFiniteParameterValues (entry, getParameterState());
-
-    // The recent-preset list is this user's own: the pasted sound and each of its variants keep it
-    // as it is now, whichever of them is auditioned later.
-    const juce::Identifier recentPresetHistory { "recentPresetHistory" };
-    const auto recent = getParameterState().state.getProperty (recentPresetHistory);
-    const auto keepRecentPresets = [&] (juce::ValueTree& tree)
+    // Every sound the paste brings (the sound itself and the session's baseline, variants and history,
+    // any of which may be auditioned later) is made fit for this machine. Pasted text is outside
+    // input: no "nan" or "inf" reaches a parameter. The recent-preset list is this user's own: each
+    // sound keeps it as it is now.
+    const auto recent = vortisane::recentPresetHistoryOf (getParameterState().state);
+    const auto adopt = [this, &recent] (juce::ValueTree& sound)
     {
-        if (recent.isVoid())
-            tree.removeProperty (recentPresetHistory, nullptr);
-        else
-            tree.setProperty (recentPresetHistory, recent, nullptr);
+        replaceNonFiniteParameterValues (sound, getParameterState());
+        vortisane::setRecentPresetHistory (sound, recent);
     };
 
-    keepRecentPresets (state);
-    keepRecentPresets (session.baseline);
+    adopt (state);
+    adopt (session.baseline);
 
     for (auto& variant : session.variants)
-        keepRecentPresets (variant);
+        adopt (variant);
 
     for (auto& entry : session.history)
-        keepRecentPresets (entry);
+        adopt (entry);
 
     recordHandEdits();
     getQuarnSessionStore().set (session);

@@ -3,6 +3,7 @@
 #include "core/ContentHash.h"
 #include "core/GuardedXml.h"
 #include "creator/presets/PresetFileReader.h"
+#include "creator/presets/RecentPresets.h"
 #include "creator/quarn/QuarnSessionTree.h"
 
 #include <cstring>
@@ -17,8 +18,6 @@ const juce::Identifier dnaIdId { "dnaId" };
 constexpr const char* productName = "Vortisane";
 constexpr int dnaSchemaVersion = 1;
 
-const juce::Identifier recentPresetHistoryId { "recentPresetHistory" };
-
 // A sound as DNA carries it: the parameters and their metadata, no children the format does not
 // define, no path of the user's source and none of the user's recently loaded preset files (the
 // text is made to be shared; those are paths of the sender's machine and the sender's browsing).
@@ -27,7 +26,7 @@ juce::ValueTree sharedSound (const juce::ValueTree& state)
     auto copy = state.createCopy();
     removeUndefinedStateChildren (copy);
     removeSourceReference (copy);
-    copy.removeProperty (recentPresetHistoryId, nullptr);
+    vortisane::setRecentPresetHistory (copy, {});
     return copy;
 }
 

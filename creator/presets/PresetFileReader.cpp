@@ -26,15 +26,7 @@ bool readPresetData (const void* data, size_t size, const juce::Identifier& stat
     // Presets are UTF-8 text (after an optional byte-order mark), or UTF-16 after its byte-order mark
     // when an editor on another machine saved one that way; anything else is refused before JUCE's
     // string conversion, which can overrun on malformed bytes.
-    juce::String text;
-
-    if (! vortisane::decodeXmlFileBytes (data, size, text))
-    {
-        message = notAPresetMessage;
-        return false;
-    }
-
-    const auto xml = vortisane::parseGuardedXml (text);
+    const auto xml = vortisane::parseGuardedXmlFileBytes (data, size);
 
     if (xml == nullptr)
     {

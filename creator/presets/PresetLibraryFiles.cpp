@@ -107,12 +107,7 @@ std::unique_ptr<juce::XmlElement> parseXmlBytes (juce::MemoryBlock bytes, juce::
     if (size == 0 || (juce::int64) size > maximumBytes)
         return nullptr;
 
-    juce::String text;
-
-    if (! decodeXmlFileBytes (bytes.getData(), size, text))
-        return nullptr;
-
-    return parseGuardedXml (text);
+    return parseGuardedXmlFileBytes (bytes.getData(), size);
 }
 
 juce::Array<juce::File> filesNamedLike (const juce::File& target)

@@ -105,6 +105,19 @@ std::vector<PresetIndexEntry> parseRecentPresetHistory (const juce::String& json
     return result;
 }
 
+juce::var recentPresetHistoryOf (const juce::ValueTree& stateRoot)
+{
+    return stateRoot.getProperty (historyProperty);
+}
+
+void setRecentPresetHistory (juce::ValueTree& tree, const juce::var& history)
+{
+    if (history.isVoid())
+        tree.removeProperty (historyProperty, nullptr);
+    else
+        tree.setProperty (historyProperty, history, nullptr);
+}
+
 std::vector<PresetIndexEntry> readRecentPresets (const juce::ValueTree& stateRoot)
 {
     return parseRecentPresetHistory (stateRoot.getProperty (historyProperty).toString());

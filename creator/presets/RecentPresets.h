@@ -20,6 +20,13 @@ inline constexpr int maximumRecentPresets = 10;
 // its older mention and keeps at most ten. Set without an undo manager.
 void recordRecentPreset (juce::ValueTree& stateRoot, int program, const juce::String& path);
 
+// The state's list as it stands, void when the state has none.
+juce::var recentPresetHistoryOf (const juce::ValueTree& stateRoot);
+
+// Gives tree the list history (as recentPresetHistoryOf returns it); a void history removes the
+// tree's list. Set without an undo manager.
+void setRecentPresetHistory (juce::ValueTree& tree, const juce::var& history);
+
 // The state's list as entries (no ids: they are not library entries), at most ten, newest first.
 std::vector<PresetIndexEntry> readRecentPresets (const juce::ValueTree& stateRoot);
 

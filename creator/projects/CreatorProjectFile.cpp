@@ -164,12 +164,7 @@ bool readCreatorProjectData (const void* data, size_t sizeInBytes, CreatorProjec
 
     // Only well-formed text reaches JUCE's string conversion, which reads on to a zero byte. A file
     // another machine's editor saved as UTF-16 reads as the same project.
-    juce::String text;
-
-    if (! vortisane::decodeXmlFileBytes (data, sizeInBytes, text))
-        return failWith (error, notAProject);
-
-    const auto xml = vortisane::parseGuardedXml (text);
+    const auto xml = vortisane::parseGuardedXmlFileBytes (data, sizeInBytes);
 
     if (xml == nullptr)
         return failWith (error, notAProject);

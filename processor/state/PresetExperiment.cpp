@@ -1,5 +1,7 @@
 #include "processor/state/PresetExperiment.h"
 
+#include "creator/presets/RecentPresets.h"
+
 void PresetExperiment::begin (const juce::ValueTree& state, const juce::ValueTree& mutationBaseline,
                               const std::vector<juce::ValueTree>& mutationVariants, const QuarnSession& quarnSession, uint32_t mutationSeed)
 {
@@ -25,10 +27,7 @@ juce::ValueTree PresetExperiment::makeRevertState (bool presetLevelLock, const j
     auto tree = saved.state.createCopy();
     tree.setProperty ("presetLevelLock", presetLevelLock, nullptr);
 
-    if (currentRecentPresetHistory.isVoid())
-        tree.removeProperty ("recentPresetHistory", nullptr);
-    else
-        tree.setProperty ("recentPresetHistory", currentRecentPresetHistory, nullptr);
+    vortisane::setRecentPresetHistory (tree, currentRecentPresetHistory);
 
     return tree;
 }
