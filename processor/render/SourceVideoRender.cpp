@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -109,14 +110,28 @@ SourceVideoRender prepareSourceVideoRender (std::shared_ptr<const LoadedSample> 
         const int processedStart = effectedOnly ? 0 : frameCount;
         const bool sourceIsSilent = source.hasBeenCleared();
 
-        juce::AudioBuffer<float> output (channels, effectedOnly ? frameCount : 2 * frameCount);
+        // The budget bounds what is asked for, not what the system can give at this moment (another
+        // program's memory, a capped address space): memory that cannot be had is the budget refusing,
+        // never an exception that would end the program on the export thread.
+        juce::AudioBuffer<float> output;
+        std::unique_ptr<EffectEngine> engine;
+
+        try
+        {
+            output.setSize (channels, effectedOnly ? frameCount : 2 * frameCount, false, false, false);
+
+            // Fresh and seeded: the same frozen sound renders the same samples every time.
+            engine = std::make_unique<EffectEngine>();
+            engine->prepare (sample->sampleRate, channels);
+        }
+        catch (const std::bad_alloc&)
+        {
+            renderMessage = budgetSentence;
+            return juce::AudioBuffer<float>();
+        }
 
         if (! effectedOnly)
             copyFrames (output, 0, source, start, frameCount, sourceIsSilent);
-
-        // Fresh and seeded: the same frozen sound renders the same samples every time.
-        auto engine = std::make_unique<EffectEngine>();
-        engine->prepare (sample->sampleRate, channels);
 
         for (int done = 0; done < frameCount; done += renderBlockFrames)
         {

@@ -1,11 +1,16 @@
 #include "processor/capture/BeforeAfterAudio.h"
 #include "processor/render/SourceVideoRender.h"
+#include "tests/support/HeapAndLockCounter.h"
 #include "tests/support/SyntheticSamples.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vortisane;
 
@@ -122,6 +127,44 @@ TEST (SourceVideoRender, MemoryBudgetEdge)
 
     for (const auto& c : cases)
         EXPECT_EQ (sourceRenderFitsMemoryBudget (c.frames, c.channels, c.effectedOnly), c.fits) << c.frames << " x " << c.channels;
+}
+
+// A FULL render within the budget whose output the system cannot give at that moment (a machine
+// short of memory, a capped address space) is refused with the budget's sentence; it ended the
+// program on the export thread. Run in a child process whose address space is capped just above what
+// it already uses.
+TEST (SourceVideoRender, OutputThatCannotBeHadIsRefusedWithTheBudgetSentence)
+{
+    if (! vortisane::testing::countingAvailable())
+        GTEST_SKIP() << "the sanitizers need more address space than the cap leaves";
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+            {
+                // 20,000,000 mono frames (80 MB): a Before/After render of 160 MB, well within the budget.
+                const auto source = vortisane::testing::makeConstantSample (20'000'000, 0.25f);
+                juce::String message;
+                const auto prepared = prepareSourceVideoRender (source, 0.0, 1.0, 0.0, EngineParameters(), 120.0, message);
+
+                rlimit limit {};
+                getrlimit (RLIMIT_AS, &limit);
+                const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
+                const auto pages = (rlim_t) statm.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+                limit.rlim_cur = pages * (rlim_t) sysconf (_SC_PAGESIZE) + (rlim_t) 64 * 1024 * 1024;
+                setrlimit (RLIMIT_AS, &limit);
+
+                std::atomic<float> progress { 0.0f };
+                const std::atomic<bool> cancel { false };
+                const auto result = prepared.render != nullptr ? prepared.render (false, progress, cancel, message)
+                                                               : juce::AudioBuffer<float>();
+
+                std::_Exit (prepared.render != nullptr && result.getNumChannels() == 0 && result.getNumSamples() == 0
+                                            && message == "FULL export exceeds the available rendering memory budget. Use 15 SEC or 30 SEC."
+                                    ? 0
+                                    : 1);
+            },
+            ::testing::ExitedWithCode (0), "");
 }
 
 // Through the processor: the render keeps the sound and the source of the moment it was prepared.
