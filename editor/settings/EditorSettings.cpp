@@ -78,7 +78,9 @@ juce::File EditorSettings::getFile() const
 
 void EditorSettings::takeStoredValues() const
 {
-    if (settingsFile == nullptr || ! settingsFile->getFile().existsAsFile())
+    // A folder this store could not write yet (a profile that cannot be written, a full disk) is
+    // kept in its memory: reading the file again would put the older value back over it.
+    if (settingsFile == nullptr || settingsFile->needsToBeSaved() || ! settingsFile->getFile().existsAsFile())
         return;
 
     const auto check = vortisane::checkSettingsFile (settingsFile->getFile());

@@ -230,3 +230,46 @@ TEST (EditorSettings, ASaveThatDoesNotReachTheDiskKeepsTheFileAsItWas)
     EXPECT_EQ (reopened.getLoadMessage(), "");
     EXPECT_EQ (reopened.rememberedFolder ("key59").getFullPathName(), folders[59]);
 }
+
+// A folder chosen while the settings cannot be written (a profile folder made read-only, a full
+// disk) is still where this window's next dialog opens; reading the file again for the folders of
+// other windows put the older value back over it.
+TEST (EditorSettings, AFolderThatCouldNotBeWrittenIsKeptInMemory)
+{
+    vortisane::testing::SmallDisk disk (16);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.reason();
+
+    const auto file = disk.root().getChildFile ("Vortisane.settings");
+    const auto first = disk.root().getChildFile ("First");
+    const auto second = disk.root().getChildFile ("Second");
+    const auto other = disk.root().getChildFile ("Other");
+    ASSERT_TRUE (first.createDirectory().wasOk());
+    ASSERT_TRUE (second.createDirectory().wasOk());
+    ASSERT_TRUE (other.createDirectory().wasOk());
+
+    EditorSettings settings (file, "Vortisane", disk.root());
+    settings.rememberFolder ("audioExportDirectory", first.getChildFile ("take.wav"));
+    ASSERT_EQ (settings.rememberedFolder ("audioExportDirectory"), first);
+
+    ASSERT_TRUE (disk.fillLeaving (0));
+    settings.rememberFolder ("audioExportDirectory", second.getChildFile ("take.wav"));
+    ASSERT_EQ (EditorSettings (file, "Vortisane", disk.root()).rememberedFolder ("audioExportDirectory"), first)
+            << "the save was expected to fail on the full disk";
+
+    EXPECT_EQ (settings.rememberedFolder ("audioExportDirectory"), second);
+
+    // Another key chosen meanwhile is kept too, and both reach the file once it can be written.
+    settings.rememberFolder ("socialExportDirectory", other);
+    EXPECT_EQ (settings.rememberedFolder ("audioExportDirectory"), second);
+    EXPECT_EQ (settings.rememberedFolder ("socialExportDirectory"), other);
+
+    ASSERT_TRUE (disk.root().getChildFile ("filler").deleteFile());
+    settings.rememberFolder ("advisorDirectory", other);
+
+    const EditorSettings reopened (file, "Vortisane", disk.root());
+    EXPECT_EQ (reopened.rememberedFolder ("audioExportDirectory"), second);
+    EXPECT_EQ (reopened.rememberedFolder ("socialExportDirectory"), other);
+    EXPECT_EQ (reopened.rememberedFolder ("advisorDirectory"), other);
+}
