@@ -145,8 +145,18 @@ public:
                 holder->savePluginState();
 
         // Written before the window goes: closing its audio device waits on the audio server, which
-        // may never answer.
-        applicationSettings.saveIfNeeded();
+        // may never answer. The next start reopens the sound kept there; when it could not be written
+        // (a profile that cannot be written, a full disk), the run is not marked as closed cleanly, so
+        // the next start offers its newest autosave instead of losing the work without a word.
+        if (! applicationSettings.saveIfNeeded())
+        {
+            std::fprintf (stderr, "Vortisane: the settings could not be written; the next start offers the last autosave.\n");
+
+            if (mainWindow != nullptr)
+                if (auto* holder = mainWindow->getPluginHolder())
+                    if (auto* processor = dynamic_cast<VortisaneAudioProcessor*> (holder->processor.get()))
+                        processor->leaveSessionOpenForRecovery();
+        }
 
         if (mainWindow != nullptr)
         {

@@ -358,6 +358,7 @@ public:
     bool restoreRecoveredAutosave (juce::String& error);
     bool discardRecoveryGenerations (juce::String& error) { return workspace.getCrashRecovery().discardGenerations (error); }
     void markCleanShutdown() { workspace.getCrashRecovery().markCleanShutdown(); }
+    void leaveSessionOpenForRecovery() { workspace.getCrashRecovery().leaveSessionOpen(); }
     bool autosaveCreatorProjectIfNeeded (juce::String& message) { return workspace.getCrashRecovery().autosaveIfNeeded (message); }
     void cancelCreatorExport() { workspace.getCrashRecovery().cancelAutosave(); }
     // End of creator projects.

@@ -355,9 +355,17 @@ void CrashRecovery::markCleanShutdown()
     if (! recoveryChecked)
         return;
 
-    vortisane::recovery::writeSessionMarker (getMarkerFile(), true, currentTime());
+    if (! sessionLeftOpen)
+        vortisane::recovery::writeSessionMarker (getMarkerFile(), true, currentTime());
+
     recoveryChecked = false;
     releaseSession();
+}
+
+void CrashRecovery::leaveSessionOpen()
+{
+    const std::lock_guard<std::mutex> lock (recoveryMutex);
+    sessionLeftOpen = true;
 }
 
 void CrashRecovery::noteExplicitSave (const juce::File& destination)

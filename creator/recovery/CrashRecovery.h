@@ -71,6 +71,11 @@ public:
     bool discardSupersededGenerations (juce::String& error);
     void markCleanShutdown();
 
+    // The run's work could not be kept where the next start reads it (the program's own settings
+    // could not be written at the quit): the marker is left saying the run is open, so the next start
+    // offers this run's newest autosave as it would after a crash. Closing still lets go of the folder.
+    void leaveSessionOpen();
+
     // Before an explicit save writes destination: the marker names it, so that a crash after the
     // project is written and before the generations it replaces are removed offers none of them at
     // the next start (they are older than the saved file). The set-aside offer is not affected.
@@ -108,6 +113,7 @@ private:
     juce::String recoveryMessage;
     bool offerHeldInPlace = false; // the offer stands in a rotating generation that could not be set aside
     bool sessionElsewhere = false; // a live run of the profile holds the folder
+    bool sessionLeftOpen = false;  // the close writes no clean mark (leaveSessionOpen)
     int sessionLock = -1;          // the folder, locked while this run owns it
     bool toldAutosavesKeptElsewhere = false; // autosaveIfNeeded's own (message thread)
     juce::String savedProjectPath;           // the file this run's last explicit save wrote

@@ -1134,3 +1134,37 @@ TEST (CrashRecovery, AnExplicitSaveKilledBeforeItsGenerationsWentOffersNoOlderWo
         EXPECT_EQ (offer.message, c.available ? juce::String (found) : juce::String (superseded));
     }
 }
+
+// A run whose work could not be kept where the next start reads it (the program's settings could not
+// be written at the quit) closes without the clean mark: the next start offers what it autosaved.
+TEST (CrashRecovery, ARunLeftOpenAtItsCloseHasItsAutosaveOffered)
+{
+    for (const bool leftOpen : { false, true })
+    {
+        Fixture f;
+        juce::String message;
+        f.recovery->checkAtStartup();
+        f.dirty = true;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << message;
+        const auto lastDrive = (double) f.snapshots;
+
+        if (leftOpen)
+            f.recovery->leaveSessionOpen();
+
+        f.recovery->markCleanShutdown();
+        f.recovery.reset();
+
+        f.now = 2'000'000;
+        f.dirty = false;
+        f.recovery = f.make();
+        f.recovery->checkAtStartup();
+        const auto offer = f.recovery->getOffer();
+        EXPECT_EQ (offer.available, leftOpen) << leftOpen;
+        EXPECT_EQ (offer.message, leftOpen ? found : nothing) << leftOpen;
+
+        if (leftOpen)
+        {
+            EXPECT_DOUBLE_EQ (driveIn (offer.autosaveFile), lastDrive);
+        }
+    }
+}
