@@ -83,7 +83,12 @@ bool ChildProcessRunner::start (const juce::StringArray& arguments, Output outpu
     sigfillset (&all);
     posix_spawnattr_setsigmask (&attributes, &none);
     posix_spawnattr_setsigdefault (&attributes, &all);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    // The child leads a process group of its own, so that ending it also ends whatever it started:
+    // an "ffmpeg" that is a launcher script runs the real encoder as its child, which would otherwise
+    // go on running (and writing into the package) after the script was killed.
+    posix_spawnattr_setpgroup (&attributes, 0);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t child = 0;
     const auto spawned = ::posix_spawnp (&child, argv[0], &actions, &attributes, argv.data(), environ);
@@ -205,7 +210,9 @@ void ChildProcessRunner::kill()
 {
     if (pid > 0)
     {
-        ::kill (pid, SIGKILL);
+        // The whole group while its leader is not yet reaped (so the id cannot have been reused).
+        if (::kill (-pid, SIGKILL) != 0)
+            ::kill (pid, SIGKILL);
 
         // A killed child is gone at once unless the kernel holds it in an uninterruptible wait; then
         // it is left to the system rather than blocking this thread for good.

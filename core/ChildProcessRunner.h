@@ -15,7 +15,9 @@ namespace vortisane
 // no slash), never through a shell.
 //
 // A child this object started is always reaped: kill() and the destructor end one that still runs
-// with SIGKILL and wait for it, so no process and no zombie outlives the object.
+// with SIGKILL and wait for it, so no process and no zombie outlives the object. The child leads a
+// process group of its own and the kill goes to that group, so processes it started itself (a
+// launcher script's real program) end with it.
 //
 // Threads: one object belongs to one thread at a time. run() blocks its caller for up to the time
 // limit; never call it on the message or audio thread.
@@ -44,7 +46,7 @@ public:
     // (also when none was started).
     bool waitForExit (int timeoutMilliseconds);
 
-    // Ends a running child with SIGKILL and reaps it.
+    // Ends a running child and its process group with SIGKILL and reaps it.
     void kill();
 
     bool isRunning() const noexcept { return pid > 0; }

@@ -27,6 +27,16 @@ bool processGone (int pid)
 {
     return pid > 0 && ::kill (pid, 0) != 0 && errno == ESRCH;
 }
+
+// Gone, or killed and waiting for its new parent (init) to reap it: it runs no more.
+bool processEnded (int pid)
+{
+    if (processGone (pid))
+        return true;
+
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
+}
 } // namespace
 
 // The child's standard input and error are /dev/null, never this program's terminal or pipes.
@@ -120,6 +130,59 @@ TEST (ChildProcessRunner, CancelKillsAndReaps)
 
     EXPECT_EQ (result.ending, ChildProcessRunner::Ending::cancelled);
     EXPECT_TRUE (processGone (writtenPid (pidFile)));
+}
+
+// A child that is a launcher script runs the real program as its own child. Ending the script at
+// the time limit or on cancel also ends what it started, in either output mode.
+TEST (ChildProcessRunner, EndingTheChildEndsWhatItStarted)
+{
+    struct Row
+    {
+        const char* what;
+        bool cancelled;
+        size_t captured;
+    };
+
+    const Row rows[] {
+        { "time limit, output discarded", false, 0 },
+        { "time limit, output captured", false, 4096 },
+        { "cancelled, output discarded", true, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        ScratchFolder scratch;
+        const auto pidFile = scratch.child ("pid");
+        std::atomic<bool> cancel { false };
+        std::thread canceller (
+                [&]
+                {
+                    const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+                    while (row.cancelled && writtenPid (pidFile) == 0 && juce::Time::getMillisecondCounter() < until)
+                        juce::Thread::sleep (5);
+
+                    cancel = row.cancelled;
+                });
+
+        const auto result = ChildProcessRunner::run (shell ("sleep 60 & echo $! > '" + pidFile.getFullPathName() + "'; wait"),
+                                                     row.cancelled ? 60000 : 3000, row.captured, &cancel);
+        canceller.join();
+
+        EXPECT_EQ (result.ending, row.cancelled ? ChildProcessRunner::Ending::cancelled : ChildProcessRunner::Ending::timedOut) << row.what;
+        ASSERT_GT (writtenPid (pidFile), 0) << row.what;
+
+        // SIGKILL is delivered before kill() returns; the orphan may still await its reaper.
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+
+        while (! processEnded (writtenPid (pidFile)) && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (5);
+
+        EXPECT_TRUE (processEnded (writtenPid (pidFile))) << row.what;
+
+        if (! processEnded (writtenPid (pidFile)))
+            ::kill (writtenPid (pidFile), SIGKILL);
+    }
 }
 
 // Output beyond the limit is drained and dropped: the child is never stalled on a full pipe.
