@@ -11,7 +11,14 @@
 AudioExportActions::AudioExportActions (VortisaneAudioProcessor& p, EditorSettings& s, EditorFeedback& f, juce::Component& parentWindow,
                                         juce::Button& button, Slots jobSlots, std::function<void()> refresh)
     : startExternalDrag ([] (const juce::StringArray& files, juce::Component* source)
-                         { return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, source); }),
+                         {
+#if JUCE_LINUX || JUCE_BSD
+                             // X11 hands the target a URI list and JUCE passes URIs through as they are.
+                             return juce::DragAndDropContainer::performExternalDragDropOfFiles (exportfiles::dragUris (files), false, source);
+#else
+                             return juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, source);
+#endif
+                         }),
       processor (p), settings (s), feedback (f), parent (parentWindow), dragButton (button), slots (jobSlots),
       refreshActivity (std::move (refresh))
 {

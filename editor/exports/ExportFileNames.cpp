@@ -74,6 +74,34 @@ juce::File nextDragExportFile (const juce::File& capturesFolder)
     return capturesFolder.getNonexistentChildFile ("Vortisane-processed", ".wav", false);
 }
 
+juce::StringArray dragUris (const juce::StringArray& paths)
+{
+    juce::StringArray uris;
+
+    for (const auto& path : paths)
+    {
+        juce::String uri ("file://");
+        const auto* bytes = path.toRawUTF8();
+
+        for (size_t i = 0; bytes[i] != 0; ++i)
+        {
+            const auto c = (unsigned char) bytes[i];
+
+            const auto unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+                                    || c == '_' || c == '~';
+
+            if (unreserved || c == '/')
+                uri << (char) c;
+            else
+                uri << '%' << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 2);
+        }
+
+        uris.add (uri);
+    }
+
+    return uris;
+}
+
 juce::File withWavExtensionIfNone (const juce::File& chosen)
 {
     if (chosen.getFileName().containsChar ('.'))

@@ -32,6 +32,12 @@ juce::File nextDragExportFile (const juce::File& capturesFolder);
 // name with any extension is written as typed.
 juce::File withWavExtensionIfNone (const juce::File& chosen);
 
+// What a drag on X11 hands to the drop target for each file path: a "file://" URI with every byte of the
+// path outside the unreserved characters and "/" percent-encoded. A bare path would be sent as
+// "file://" + path, and a drop target reading it as a URI cuts the path at a "#" and refuses one
+// with a "%" that is not an escape.
+juce::StringArray dragUris (const juce::StringArray& paths);
+
 // The status text of a running export: its progress in percent, halves rounded to the even integer.
 juce::String exportProgressText (float progress);
 

@@ -510,6 +510,40 @@ TEST (ExportFileNames, DragFilesLiveInAFolderOfTheUsersOwn)
     }
 }
 
+// A drag hands each file to the drop target as a URI whose path bytes are escaped: a folder name
+// with "#" or "%" (a home folder "Anna #2", say) reaches the target whole, and a target that
+// unescapes the URI gets the path back byte for byte.
+TEST (ExportFileNames, DragUrisEscapeThePath)
+{
+    struct Row
+    {
+        juce::String path;
+        const char* uri;
+    };
+
+    const Row rows[] {
+        { "/run/user/1000/Vortisane Captures/Vortisane-processed.wav", "file:///run/user/1000/Vortisane%20Captures/Vortisane-processed.wav" },
+        { "/home/Anna #2/.cache/Zemk/Vortisane/Vortisane Captures/Vortisane-processed2.wav",
+          "file:///home/Anna%20%232/.cache/Zemk/Vortisane/Vortisane%20Captures/Vortisane-processed2.wav" },
+        { "/home/x/100%/a+b?c;d=e&f~g_h.wav", "file:///home/x/100%25/a%2Bb%3Fc%3Bd%3De%26f~g_h.wav" },
+        { juce::String::fromUTF8 ("/home/J\xc3\xbcrgen/\xe9\x9f\xb3.wav"), "file:///home/J%C3%BCrgen/%E9%9F%B3.wav" },
+    };
+
+    juce::StringArray paths;
+
+    for (const auto& row : rows)
+        paths.add (row.path);
+
+    const auto uris = exportfiles::dragUris (paths);
+    ASSERT_EQ (uris.size(), paths.size());
+
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        EXPECT_EQ (uris[i], rows[i].uri) << paths[i];
+        EXPECT_EQ (juce::URL::removeEscapeChars (uris[i].fromFirstOccurrenceOf ("file://", false, false)), paths[i]) << paths[i];
+    }
+}
+
 // A captures folder that is already there is used only when it is a real folder of this user's; one
 // that others could enter is closed to them first.
 TEST (ExportFileNames, AnExistingCapturesFolderMustBeTheUsersOwnRealFolder)
