@@ -37,6 +37,21 @@ bool processEnded (int pid)
     const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
     return stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
 }
+
+// Asks for the cancel once the child has written its pid file (or after 20 s), from a thread of its own.
+std::thread cancelOnceStarted (const juce::File& pidFile, std::atomic<bool>& cancel)
+{
+    return std::thread (
+            [pidFile, &cancel]
+            {
+                const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+                while (writtenPid (pidFile) == 0 && juce::Time::getMillisecondCounter() < until)
+                    juce::Thread::sleep (5);
+
+                cancel = true;
+            });
+}
 } // namespace
 
 // The child's standard input and error are /dev/null, never this program's terminal or pipes.
@@ -114,16 +129,7 @@ TEST (ChildProcessRunner, CancelKillsAndReaps)
     ScratchFolder scratch;
     const auto pidFile = scratch.child ("pid");
     std::atomic<bool> cancel { false };
-    std::thread canceller (
-            [&]
-            {
-                const auto until = juce::Time::getMillisecondCounter() + 20000;
-
-                while (writtenPid (pidFile) == 0 && juce::Time::getMillisecondCounter() < until)
-                    juce::Thread::sleep (5);
-
-                cancel = true;
-            });
+    auto canceller = cancelOnceStarted (pidFile, cancel);
 
     const auto result = ChildProcessRunner::run (shell ("echo $$ > '" + pidFile.getFullPathName() + "'; exec sleep 60"), 60000, 0, &cancel);
     canceller.join();
@@ -154,20 +160,16 @@ TEST (ChildProcessRunner, EndingTheChildEndsWhatItStarted)
         ScratchFolder scratch;
         const auto pidFile = scratch.child ("pid");
         std::atomic<bool> cancel { false };
-        std::thread canceller (
-                [&]
-                {
-                    const auto until = juce::Time::getMillisecondCounter() + 20000;
+        std::thread canceller;
 
-                    while (row.cancelled && writtenPid (pidFile) == 0 && juce::Time::getMillisecondCounter() < until)
-                        juce::Thread::sleep (5);
-
-                    cancel = row.cancelled;
-                });
+        if (row.cancelled)
+            canceller = cancelOnceStarted (pidFile, cancel);
 
         const auto result = ChildProcessRunner::run (shell ("sleep 60 & echo $! > '" + pidFile.getFullPathName() + "'; wait"),
                                                      row.cancelled ? 60000 : 3000, row.captured, &cancel);
-        canceller.join();
+
+        if (canceller.joinable())
+            canceller.join();
 
         EXPECT_EQ (result.ending, row.cancelled ? ChildProcessRunner::Ending::cancelled : ChildProcessRunner::Ending::timedOut) << row.what;
         ASSERT_GT (writtenPid (pidFile), 0) << row.what;

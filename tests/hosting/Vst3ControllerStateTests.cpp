@@ -1,6 +1,8 @@
 // The built plug-in's edit controller as a host drives it through the VST3 interfaces alone, with a
 // component handler of the test's own: what the controller calls back into the host, and when.
 
+#include "tests/hosting/Vst3BuiltModule.h"
+#include "tests/hosting/Vst3TestHostApplication.h"
 #include "tests/hosting/Vst3TestInterface.h"
 
 #include <gtest/gtest.h>
@@ -25,23 +27,6 @@
 namespace
 {
 using namespace Steinberg;
-
-struct HostApplication final : public vortisane::testing::Vst3TestInterface<Vst::IHostApplication>
-{
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char* text = "Test host";
-        for (size_t i = 0; i <= std::strlen (text); ++i)
-            name[i] = (char16) text[i];
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
-    {
-        *object = nullptr;
-        return kResultFalse;
-    }
-};
 
 // Records every restart the controller asks for, and those asked for while the host is inside one of
 // its own calls into the controller (where a host may hold a lock that its restartComponent takes).
@@ -112,42 +97,7 @@ struct MemoryStream final : public vortisane::testing::Vst3TestInterface<IBStrea
 class RawPlugin
 {
 public:
-    RawPlugin()
-    {
-        module = dlopen (VORTISANE_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
-
-        if (module == nullptr)
-            return;
-
-        using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*) ();
-        const auto entry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
-        const auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
-
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return;
-
-        entered = true;
-        factory = getFactory();
-
-        for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
-        {
-            PClassInfo info;
-
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0
-                && factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) == kResultOk)
-                break;
-        }
-
-        TUID controllerId;
-
-        if (component == nullptr || component->initialize (&host) != kResultOk || component->getControllerClassId (controllerId) != kResultOk
-            || factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)) != kResultOk
-            || controller->initialize (&host) != kResultOk)
-            return;
-
-        ready = true;
-    }
+    RawPlugin() { ready = module.createComponentAndController (&host, component, controller); }
 
     ~RawPlugin()
     {
@@ -163,28 +113,17 @@ public:
             component->terminate();
             component->release();
         }
-
-        if (factory != nullptr)
-            factory->release();
-
-        if (entered)
-            if (const auto exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exit();
-
-        if (module != nullptr)
-            dlclose (module);
     }
 
     bool isReady() const noexcept { return ready; }
 
-    HostApplication host;
-    void* module = nullptr;
-    IPluginFactory* factory = nullptr;
+    vortisane::testing::Vst3TestHostApplication host;
+    vortisane::testing::Vst3BuiltModule module;
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;
 
 private:
-    bool entered = false, ready = false;
+    bool ready = false;
 
     JUCE_DECLARE_NON_COPYABLE (RawPlugin)
 };

@@ -2,6 +2,8 @@
 // host's frame hands every view one run loop, through which the plug-in's descriptors (its X
 // connection, its message queue) are served while any of its views is open.
 
+#include "tests/hosting/Vst3BuiltModule.h"
+#include "tests/hosting/Vst3TestHostApplication.h"
 #include "tests/hosting/Vst3TestInterface.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +32,6 @@
 namespace
 {
 using namespace Steinberg;
-
-struct HostApplication final : public vortisane::testing::Vst3TestInterface<Vst::IHostApplication>
-{
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char* text = "Test host";
-        for (size_t i = 0; i <= std::strlen (text); ++i)
-            name[i] = (char16) text[i];
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
-    {
-        *object = nullptr;
-        return kResultFalse;
-    }
-};
 
 // The one run loop of the host, handed to every view as JUCE's own host and others do. It records
 // which handler the plug-in has registered for which descriptor.
@@ -151,21 +136,8 @@ class TwoInstances
 public:
     TwoInstances()
     {
-        module = dlopen (VORTISANE_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
-
-        if (module == nullptr)
+        if (! module.isOpen())
             return;
-
-        using Entry = bool (*) (void*);
-        using GetFactory = IPluginFactory* (*) ();
-        const auto entry = reinterpret_cast<Entry> (dlsym (module, "ModuleEntry"));
-        const auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
-
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return;
-
-        entered = true;
-        factory = getFactory();
 
         for (auto& instance : instances)
             if (! create (instance))
@@ -203,15 +175,6 @@ public:
             }
         }
 
-        if (factory != nullptr)
-            factory->release();
-
-        if (entered)
-            if (const auto exit = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exit();
-
-        if (module != nullptr)
-            dlclose (module);
     }
 
     bool isReady() const noexcept { return ready; }
@@ -221,21 +184,7 @@ public:
 private:
     bool create (Instance& instance)
     {
-        for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
-        {
-            PClassInfo info;
-
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0
-                && factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&instance.component)) == kResultOk)
-                break;
-        }
-
-        TUID controllerId;
-
-        if (instance.component == nullptr || instance.component->initialize (&host) != kResultOk
-            || instance.component->getControllerClassId (controllerId) != kResultOk
-            || factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&instance.controller)) != kResultOk
-            || instance.controller->initialize (&host) != kResultOk)
+        if (! module.createComponentAndController (&host, instance.component, instance.controller))
             return false;
 
         if (instance.component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&instance.componentPoint)) != kResultOk
@@ -247,10 +196,9 @@ private:
         return true;
     }
 
-    HostApplication host;
-    void* module = nullptr;
-    IPluginFactory* factory = nullptr;
-    bool entered = false, ready = false;
+    vortisane::testing::Vst3TestHostApplication host;
+    vortisane::testing::Vst3BuiltModule module;
+    bool ready = false;
 
     JUCE_DECLARE_NON_COPYABLE (TwoInstances)
 };
