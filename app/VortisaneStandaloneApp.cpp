@@ -152,10 +152,8 @@ public:
         {
             std::fprintf (stderr, "Vortisane: the settings could not be written; the next start offers the last autosave.\n");
 
-            if (mainWindow != nullptr)
-                if (auto* holder = mainWindow->getPluginHolder())
-                    if (auto* processor = dynamic_cast<VortisaneAudioProcessor*> (holder->processor.get()))
-                        processor->leaveSessionOpenForRecovery();
+            if (auto* processor = windowProcessor())
+                processor->leaveSessionOpenForRecovery();
         }
 
         if (mainWindow != nullptr)
@@ -321,10 +319,16 @@ private:
         return vortisane::writeJsonReport (*report, instanceOwnerReportFile);
     }
 
-    void startReleaseWorkflow()
+    // The processor the window plays, or nullptr while there is none.
+    VortisaneAudioProcessor* windowProcessor() const
     {
         auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
-        auto* processor = holder != nullptr ? dynamic_cast<VortisaneAudioProcessor*> (holder->processor.get()) : nullptr;
+        return holder != nullptr ? dynamic_cast<VortisaneAudioProcessor*> (holder->processor.get()) : nullptr;
+    }
+
+    void startReleaseWorkflow()
+    {
+        auto* processor = windowProcessor();
         auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
 
         if (processor == nullptr || editor == nullptr)
