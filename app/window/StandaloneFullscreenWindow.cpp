@@ -2,6 +2,8 @@
 
 #include "processor/VortisaneAudioProcessor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace radoviri
@@ -90,6 +92,65 @@ void StandaloneFullscreenWindow::resized()
 void StandaloneFullscreenWindow::moved()
 {
     juce::StandaloneFilterWindow::moved();
+
+    // Not a drag of the title bar or a border (those hold a mouse button), not the window's own
+    // placement and not full screen: the window manager moved it, perhaps off a monitor that went away.
+    if (fitted && ! placingWindow && ! fullscreenRequested && ! isFullscreen()
+        && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        movedBySystem = true;
+        lastSystemMove = juce::Time::getMillisecondCounter();
+    }
+
+    updateSizeLimits();
+}
+
+void StandaloneFullscreenWindow::followDisplayChange()
+{
+    // JUCE on Linux keeps the layout it read at start-up; the window asks it to read the layout again.
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    const auto before = displays.displays;
+    displays.refresh();
+
+    const auto same = [] (const juce::Displays::Display& a, const juce::Displays::Display& b)
+    { return a.totalArea == b.totalArea && a.userArea == b.userArea && std::abs (a.scale - b.scale) < 1.0e-9; };
+
+    if (before.size() == displays.displays.size()
+        && std::equal (before.begin(), before.end(), displays.displays.begin(), same))
+        return;
+
+    if (! fitted || fullscreenRequested || isFullscreen())
+        return;
+
+    const auto outer = systemFrame().addedTo (getBounds());
+    const auto* display = displays.getDisplayForRect (outer);
+
+    // A window on no display at all goes to the nearest one.
+    if (display != nullptr && ! display->totalArea.intersects (outer))
+        display = displays.getDisplayForPoint (outer.getCentre());
+
+    if (display == nullptr || display->userArea.contains (outer))
+    {
+        updateSizeLimits();
+        return;
+    }
+
+    const juce::ScopedValueSetter<bool> placing (placingWindow, true);
+
+    if (auto* editor = findEditor())
+    {
+        const auto scale = fitEditorScale (display->userArea, editorFrame(), { editor->getWidth(), editor->getHeight() });
+
+        if (scale < editorScale)
+        {
+            editorScale = scale;
+            editor->setScaleFactor (scale);
+        }
+    }
+
+    const auto scaled = systemFrame().addedTo (getBounds());
+    setBounds (systemFrame().subtractedFrom (placeWindowInUserArea (display->userArea, { scaled.getWidth(), scaled.getHeight() },
+                                                                    scaled.getPosition())));
     updateSizeLimits();
 }
 
@@ -153,6 +214,7 @@ void StandaloneFullscreenWindow::fitToDisplay()
 
     const auto outer = systemFrame().addedTo (getBounds());
     const juce::Point<int> outerSize { outer.getWidth(), outer.getHeight() };
+    const juce::ScopedValueSetter<bool> placing (placingWindow, true);
     setBounds (systemFrame().subtractedFrom (placeWindowInUserArea (display->userArea, outerSize, savedTopLeft)));
 
     fitted = true;
@@ -288,6 +350,8 @@ void StandaloneFullscreenWindow::toggleFullscreen()
 
 void StandaloneFullscreenWindow::exitFullscreen()
 {
+    // Kiosk mode hands back the bounds it took and the saved ones follow: the window's own placement.
+    const juce::ScopedValueSetter<bool> placing (placingWindow, true);
     fullscreenRequested = false;
     juce::Desktop::getInstance().setKioskModeComponent (nullptr);
 
@@ -366,6 +430,12 @@ void StandaloneFullscreenWindow::reportAudioDevice()
 void StandaloneFullscreenWindow::timerCallback()
 {
     reportAudioDevice();
+
+    if (movedBySystem && juce::Time::getMillisecondCounter() - lastSystemMove >= displayCheckDelayMilliseconds)
+    {
+        movedBySystem = false;
+        followDisplayChange();
+    }
 
     // "Reset to default state" in the options menu builds a new editor at its own size and scale.
     if (fitted && ! fullscreenRequested && ! isFullscreen() && findEditor() != fittedEditor.getComponent())

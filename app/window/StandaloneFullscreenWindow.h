@@ -32,6 +32,12 @@ namespace radoviri
 // factor), keeping its layout; the editor's size limits stay in its own coordinates. Dragging an edge
 // or the editor's corner stops at the user area's edges.
 //
+// JUCE reads the monitor layout once, at start-up, on Linux. When the system moves the window (a
+// window manager does so when the monitor under it goes away), the window reads the layout again once
+// the window has come to rest; if the layout changed, the window is brought back inside the user area
+// of the display nearest to it (drawn smaller where it would not fit), and full screen then covers a
+// display that is still there.
+//
 // JUCE 7.0.5's window builds its own holder, so the constructor takes what the holder is built from
 // rather than a finished holder.
 //
@@ -65,6 +71,9 @@ public:
     std::function<juce::Rectangle<int> (bool fullscreen)> fullscreenButtonBoundsCallback;
 
     static constexpr int watchdogIntervalMilliseconds = 100;
+    // How long a window the system moved must rest before the monitor layout is read again (reading it
+    // can take a while, and a window being dragged by the window manager moves many times).
+    static constexpr juce::uint32 displayCheckDelayMilliseconds = 300;
 
 private:
     void timerCallback() override;
@@ -85,6 +94,9 @@ private:
     juce::BorderSize<int> systemFrame() const;
     // Everything around the editor: the system's frame, the title bar and the resize border.
     juce::BorderSize<int> editorFrame();
+    // Reads the monitor layout again; when it changed, brings the window inside the user area of the
+    // display nearest to it.
+    void followDisplayChange();
 
     juce::TextButton fullscreenButton { "FULLSCREEN" };
     juce::Rectangle<int> savedBounds;
@@ -100,6 +112,11 @@ private:
     float editorScale = 1.0f;
     bool fitted = false;
     juce::Component::SafePointer<juce::AudioProcessorEditor> fittedEditor;
+    // Set while the window places itself, so that only moves made by others count as the system's.
+    bool placingWindow = false;
+    // The system moved the window, and when it last did: the layout is read again once it rests.
+    bool movedBySystem = false;
+    juce::uint32 lastSystemMove = 0;
     AudioHeartbeat heartbeat;
     // A device its server took away, to be opened again with its setup; when that was last tried.
     struct LostDevice

@@ -477,6 +477,68 @@ TEST_F (FullscreenWindow, OpensInsideTheUserAreaWithTheWholeEditorScaledToFit)
     }
 }
 
+// The window manager moves the window (no mouse button held) a little past the right edge of the real
+// display. Where the layout JUCE read at start-up still holds a second monitor there, as it does on
+// Linux after that monitor was unplugged, the window comes back inside the display that is there;
+// where the layout did not change, the window stays where the system put it.
+TEST_F (FullscreenWindow, AfterTheSystemMovedItTheWindowFollowsAChangedMonitorLayout)
+{
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    const auto real = *displays.getPrimaryDisplay();
+    for (const bool unplugged : { false, true })
+    {
+        const juce::Point<int> systemPlace { real.userArea.getRight() - 200, real.userArea.getY() + (unplugged ? 60 : 40) };
+        SCOPED_TRACE (unplugged ? "monitor unplugged" : "layout unchanged");
+        displays.refresh();
+
+        if (unplugged)
+        {
+            auto second = real;
+            second.isMain = false;
+            second.totalArea = real.totalArea.translated (real.totalArea.getWidth(), 0);
+            second.userArea = second.totalArea;
+            displays.displays.add (second);
+        }
+
+        window->setTopLeftPosition (systemPlace);
+
+        // Past the time the window rests before reading the layout, and a few watchdog rounds more
+        // (a loaded machine may run the watchdog late).
+        for (int round = 0; round < 50; ++round)
+        {
+            vortisane::testing::pumpMessages (StandaloneFullscreenWindow::watchdogIntervalMilliseconds);
+
+            if (round >= 10 && (! unplugged || real.userArea.contains (window->getBounds())))
+                break;
+        }
+
+        if (! unplugged)
+        {
+            EXPECT_EQ (window->getPosition(), systemPlace);
+            continue;
+        }
+
+        EXPECT_EQ (displays.displays.size(), 1);
+        EXPECT_TRUE (real.userArea.contains (window->getBounds())) << window->getBounds().toString();
+        auto* editor = findEditor (*window);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_TRUE (real.userArea.contains (editor->getScreenBounds()));
+
+        // Full screen covers the display that is there, and gives the bounds back.
+        const auto windowed = window->getBounds();
+        window->toFront (true);
+        editor->grabKeyboardFocus();
+        ASSERT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::F11Key)));
+        vortisane::testing::pumpMessages (50);
+        EXPECT_EQ (window->getBounds(), real.totalArea);
+        ASSERT_TRUE (pressThroughPeer (juce::KeyPress (juce::KeyPress::escapeKey)));
+        vortisane::testing::pumpMessages (50);
+        EXPECT_EQ (window->getBounds(), windowed);
+    }
+
+    displays.refresh();
+}
+
 TEST_F (FullscreenWindow, EscapeWhileWindowedIsNotConsumed)
 {
     const auto bounds = window->getBounds();
