@@ -21,8 +21,15 @@ extern "C" void requestQuitFromSignal (int)
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset (&defaultAction.sa_mask);
-    sigaction (SIGTERM, &defaultAction, nullptr);
-    sigaction (SIGHUP, &defaultAction, nullptr);
+
+    for (const auto number : { SIGTERM, SIGHUP })
+    {
+        // One that was left ignored stays so.
+        struct sigaction current {};
+
+        if (sigaction (number, nullptr, &current) == 0 && current.sa_handler == requestQuitFromSignal)
+            sigaction (number, &defaultAction, nullptr);
+    }
 
     const int fd = signalWriteEnd;
 
@@ -56,13 +63,25 @@ QuitSignals::QuitSignals (std::function<void()> callback) : onQuitRequested (std
     // the same for the other one), so a second signal never waits for the first request.
     action.sa_flags = static_cast<int> (SA_RESTART | SA_RESETHAND);
 
-    if (sigaction (SIGTERM, &action, &previousTerm) != 0)
-        return;
-
-    if (sigaction (SIGHUP, &action, &previousHangUp) != 0)
+    for (auto& signal : taken)
     {
-        sigaction (SIGTERM, &previousTerm, nullptr);
-        return;
+        if (sigaction (signal.number, nullptr, &signal.previous) != 0)
+        {
+            restorePrevious();
+            return;
+        }
+
+        // Asked to be left alone when the program was started (nohup, a background job).
+        if (signal.previous.sa_handler == SIG_IGN)
+            continue;
+
+        if (sigaction (signal.number, &action, nullptr) != 0)
+        {
+            restorePrevious();
+            return;
+        }
+
+        signal.handled = true;
     }
 
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { readRequest(); });
@@ -73,8 +92,7 @@ QuitSignals::~QuitSignals()
 {
     if (listening)
     {
-        sigaction (SIGTERM, &previousTerm, nullptr);
-        sigaction (SIGHUP, &previousHangUp, nullptr);
+        restorePrevious();
         juce::LinuxEventLoop::unregisterFdCallback (readEnd);
     }
 
@@ -83,6 +101,17 @@ QuitSignals::~QuitSignals()
     for (const auto fd : { readEnd, writeEnd })
         if (fd >= 0)
             ::close (fd);
+}
+
+void QuitSignals::restorePrevious()
+{
+    for (auto& signal : taken)
+    {
+        if (signal.handled)
+            sigaction (signal.number, &signal.previous, nullptr);
+
+        signal.handled = false;
+    }
 }
 
 void QuitSignals::readRequest()

@@ -15,6 +15,10 @@ namespace vortisane
 // so the request is answered on the message thread once the loop runs. A second signal of either kind
 // takes the default action and ends the process at once, for a user or system that insists.
 //
+// A signal that the program was started with set to be ignored stays ignored: `nohup` starts it with
+// SIGHUP ignored so that it outlives the terminal, and a shell starts background jobs with SIGINT
+// ignored.
+//
 // Threads: construct and destroy on the message thread; onQuitRequested is called on the message
 // thread, at most once. One instance at a time.
 class QuitSignals
@@ -31,13 +35,20 @@ public:
 
 private:
     void readRequest();
+    void restorePrevious();
 
     std::function<void()> onQuitRequested;
     int readEnd = -1;
     int writeEnd = -1;
     bool listening = false;
     bool answered = false;
-    struct sigaction previousTerm {};
-    struct sigaction previousHangUp {};
+    struct Taken
+    {
+        int number = 0;
+        bool handled = false; // the handler is installed (the signal was not ignored at the start)
+        struct sigaction previous {};
+    };
+
+    Taken taken[2] { { SIGTERM }, { SIGHUP } };
 };
 } // namespace vortisane

@@ -96,5 +96,35 @@ TEST_P (QuitSignalsTest, ASignalBecomesOneQuitRequestOnTheMessageThread)
     EXPECT_EQ (requests, 1);
 }
 
+// A signal the program was started with set to be ignored (nohup's SIGHUP, a background job's SIGINT)
+// stays ignored and never asks to quit, also once another signal has asked; the others still ask.
+TEST_P (QuitSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    const int ignoredSignal = GetParam();
+    const int otherSignal = ignoredSignal == SIGTERM ? SIGHUP : SIGTERM;
+    ASSERT_EQ (::signal (ignoredSignal, SIG_IGN), &ownHandler);
+    int requests = 0;
+
+    {
+        QuitSignals signals ([&] { ++requests; });
+        ASSERT_TRUE (signals.isListening());
+        EXPECT_EQ (currentAction (ignoredSignal), SIG_IGN);
+
+        ASSERT_EQ (::kill (::getpid(), ignoredSignal), 0);
+        vortisane::testing::pumpMessages (200);
+        EXPECT_EQ (requests, 0);
+
+        ASSERT_EQ (::kill (::getpid(), otherSignal), 0);
+        EXPECT_TRUE (pumpUntil ([&] { return requests > 0; }));
+        EXPECT_EQ (requests, 1);
+        EXPECT_EQ (currentAction (ignoredSignal), SIG_IGN);
+        EXPECT_EQ (currentAction (otherSignal), SIG_DFL);
+    }
+
+    EXPECT_EQ (currentAction (ignoredSignal), SIG_IGN);
+    EXPECT_EQ (currentAction (otherSignal), &ownHandler);
+    EXPECT_EQ (ownHandlerCalls.load(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (TermAndHangUp, QuitSignalsTest, ::testing::Values (SIGTERM, SIGHUP),
                           [] (const ::testing::TestParamInfo<int>& signal) { return std::string (signal.param == SIGTERM ? "Term" : "HangUp"); });
