@@ -22,7 +22,7 @@ extern "C" void requestQuitFromSignal (int)
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset (&defaultAction.sa_mask);
 
-    for (const auto number : { SIGTERM, SIGHUP })
+    for (const auto number : { SIGTERM, SIGHUP, SIGINT })
     {
         // One that was left ignored stays so.
         struct sigaction current {};

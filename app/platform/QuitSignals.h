@@ -7,7 +7,9 @@ namespace vortisane
 {
 // Turns the signals by which Linux asks a program to end into the application's quit request, the
 // way the system's end-of-session message reaches a program elsewhere: SIGTERM (shutdown, logout,
-// `kill`) and SIGHUP (the terminal it was started from went away). Without this their default action
+// `kill`) and SIGHUP (the terminal it was started from went away), and SIGINT (Ctrl+C in that
+// terminal), which JUCE's own handler only noted for the loop, so that pressing it again never ended
+// a program whose message thread was held up. Without this their default action
 // ends the process on the spot: the plug-in state is not saved, the session is never marked as closed
 // cleanly, and the next start offers to recover an autosave up to half a minute old.
 //
@@ -49,6 +51,6 @@ private:
         struct sigaction previous {};
     };
 
-    Taken taken[2] { { SIGTERM }, { SIGHUP } };
+    Taken taken[3] { { SIGTERM }, { SIGHUP }, { SIGINT } };
 };
 } // namespace vortisane

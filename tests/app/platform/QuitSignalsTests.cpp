@@ -42,6 +42,7 @@ protected:
         sigemptyset (&own.sa_mask);
         ASSERT_EQ (sigaction (SIGTERM, &own, &savedTerm), 0);
         ASSERT_EQ (sigaction (SIGHUP, &own, &savedHangUp), 0);
+        ASSERT_EQ (sigaction (SIGINT, &own, &savedInterrupt), 0);
         ownHandlerCalls = 0;
     }
 
@@ -49,9 +50,10 @@ protected:
     {
         sigaction (SIGTERM, &savedTerm, nullptr);
         sigaction (SIGHUP, &savedHangUp, nullptr);
+        sigaction (SIGINT, &savedInterrupt, nullptr);
     }
 
-    struct sigaction savedTerm {}, savedHangUp {};
+    struct sigaction savedTerm {}, savedHangUp {}, savedInterrupt {};
 };
 } // namespace
 
@@ -72,6 +74,7 @@ TEST_P (QuitSignalsTest, ASignalBecomesOneQuitRequestOnTheMessageThread)
         ASSERT_TRUE (signals.isListening());
         EXPECT_NE (currentAction (SIGTERM), &ownHandler);
         EXPECT_NE (currentAction (SIGHUP), &ownHandler);
+        EXPECT_NE (currentAction (SIGINT), &ownHandler);
 
         ASSERT_EQ (::kill (::getpid(), signalNumber), 0);
 
@@ -85,10 +88,12 @@ TEST_P (QuitSignalsTest, ASignalBecomesOneQuitRequestOnTheMessageThread)
         // Insisting ends the process: either signal takes the default action now.
         EXPECT_EQ (currentAction (SIGTERM), SIG_DFL);
         EXPECT_EQ (currentAction (SIGHUP), SIG_DFL);
+        EXPECT_EQ (currentAction (SIGINT), SIG_DFL);
     }
 
     EXPECT_EQ (currentAction (SIGTERM), &ownHandler);
     EXPECT_EQ (currentAction (SIGHUP), &ownHandler);
+    EXPECT_EQ (currentAction (SIGINT), &ownHandler);
 
     // Once gone, a signal is the earlier handler's again and nothing is requested.
     ASSERT_EQ (::kill (::getpid(), signalNumber), 0);
@@ -128,3 +133,7 @@ TEST_P (QuitSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
 
 INSTANTIATE_TEST_SUITE_P (TermAndHangUp, QuitSignalsTest, ::testing::Values (SIGTERM, SIGHUP),
                           [] (const ::testing::TestParamInfo<int>& signal) { return std::string (signal.param == SIGTERM ? "Term" : "HangUp"); });
+
+// Ctrl+C in the terminal asks the same way, and a second one ends a program that could not answer.
+INSTANTIATE_TEST_SUITE_P (Interrupt, QuitSignalsTest, ::testing::Values (SIGINT),
+                          [] (const ::testing::TestParamInfo<int>&) { return std::string ("Interrupt"); });
