@@ -7,6 +7,12 @@
 #include "creator/recovery/AutosaveGeneration.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -33,17 +39,28 @@ bool readGeneration (const juce::File& file, CreatorProject& project)
     return true;
 }
 
-// Whether the project file at the stored path was written at or after the autosave.
-bool isSavedSince (const juce::String& storedPath, const CreatorProject& project)
+// The modification time of a project file, asked of the file system; none when it is not a file.
+std::optional<int64_t> fileSystemSavedTime (const juce::File& file)
 {
-    const auto saved = fileFromStoredPath (storedPath);
-    return saved.existsAsFile() && vortisane::fileModifiedMilliseconds (saved) >= project.autosaveTimestampMilliseconds;
+    if (! file.existsAsFile())
+        return std::nullopt;
+
+    return vortisane::fileModifiedMilliseconds (file);
+}
+
+using SavedTimes = std::function<std::optional<int64_t> (const juce::String& storedPath)>;
+
+// Whether the project file at the stored path was written at or after the autosave.
+bool isSavedSince (const SavedTimes& savedTimes, const juce::String& storedPath, const CreatorProject& project)
+{
+    const auto time = savedTimes (storedPath);
+    return time.has_value() && *time >= project.autosaveTimestampMilliseconds;
 }
 
 // Whether the project the autosave was taken from was saved again at or after the autosave.
-bool isSuperseded (const CreatorProject& project)
+bool isSuperseded (const SavedTimes& savedTimes, const CreatorProject& project)
 {
-    return isSavedSince (project.originProjectPath, project);
+    return isSavedSince (savedTimes, project.originProjectPath, project);
 }
 } // namespace
 
@@ -91,6 +108,44 @@ void CrashRecovery::releaseSession()
 int64_t CrashRecovery::currentTime() const
 {
     return links.now ? links.now() : juce::Time::currentTimeMillis();
+}
+
+std::optional<int64_t> CrashRecovery::askSavedTime (const juce::File& file) const
+{
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable given;
+        bool answered = false;
+        std::optional<int64_t> time;
+    };
+
+    auto query = links.savedTime ? links.savedTime : fileSystemSavedTime;
+    auto answer = std::make_shared<Answer>();
+
+    try
+    {
+        // Left to itself: storage that never answers holds this thread, not the start. It shares
+        // nothing with the recovery but the answer.
+        std::thread ([answer, query, file]
+                     {
+                         auto time = query (file);
+                         const std::lock_guard<std::mutex> lock (answer->mutex);
+                         answer->time = time;
+                         answer->answered = true;
+                         answer->given.notify_all();
+                     })
+                .detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: ask here, as before.
+        return query (file);
+    }
+
+    std::unique_lock<std::mutex> lock (answer->mutex);
+    answer->given.wait_for (lock, std::chrono::milliseconds (savedProjectAnswerMilliseconds), [&] { return answer->answered; });
+    return answer->answered ? answer->time : std::nullopt;
 }
 
 juce::File CrashRecovery::getNewestFile() const
@@ -154,6 +209,23 @@ void CrashRecovery::checkAtStartup()
     const auto marker = vortisane::recovery::readSessionMarker (getMarkerFile());
     const auto clean = marker.clean;
 
+    // Each saved project is asked once; one whose storage did not answer is not waited for again.
+    std::map<juce::String, std::optional<int64_t>> answers;
+    const SavedTimes savedTimes = [this, &answers] (const juce::String& storedPath) -> std::optional<int64_t>
+    {
+        const auto file = fileFromStoredPath (storedPath);
+
+        if (file == juce::File())
+            return std::nullopt;
+
+        const auto known = answers.find (file.getFullPathName());
+
+        if (known != answers.end())
+            return known->second;
+
+        return answers[file.getFullPathName()] = askSavedTime (file);
+    };
+
     CreatorProject project, previousProject;
     bool read = false, fallback = false;
     auto chosen = getNewestFile();
@@ -194,7 +266,7 @@ void CrashRecovery::checkAtStartup()
                         ? std::find (atStart.begin(), atStart.end(), project.autosaveTimestampMilliseconds) == atStart.end()
                         : marker.startedMilliseconds <= 0 || project.autosaveTimestampMilliseconds >= marker.startedMilliseconds);
 
-    auto superseded = read && (isSuperseded (project) || isSavedSince (marker.savedProjectPath, project));
+    auto superseded = read && (isSuperseded (savedTimes, project) || isSavedSince (savedTimes, marker.savedProjectPath, project));
     auto available = ! clean && read && ! superseded && writtenByTheEndedRun;
 
     // An offer that an earlier run left unanswered is made again, whether or not that run ended
@@ -208,15 +280,15 @@ void CrashRecovery::checkAtStartup()
     const auto offeredStands = readGeneration (getOfferedFile(), offered);
     const auto offeredIsNewest = offeredStands && available && ! marker.generationsAtStartKnown
                               && offered.autosaveTimestampMilliseconds >= project.autosaveTimestampMilliseconds
-                              && ! isSuperseded (offered);
+                              && ! isSuperseded (savedTimes, offered);
 
-    if (offeredIsNewest || (! available && offeredStands && (! read || ! isSuperseded (offered))))
+    if (offeredIsNewest || (! available && offeredStands && (! read || ! isSuperseded (savedTimes, offered))))
     {
         project = std::move (offered);
         read = true;
         fallback = false;
         chosen = getOfferedFile();
-        superseded = isSuperseded (project);
+        superseded = isSuperseded (savedTimes, project);
         available = ! superseded;
     }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // Crash recovery of the standalone program: the session marker that tells a crash from a clean
@@ -37,6 +38,12 @@
 // the instance guard could not reach the first) leaves the marker, the generations and the offer to
 // that run, as the plug-in does: it offers nothing, autosaves nothing and marks nothing clean.
 //
+// Whether a project was saved again after its autosave is asked of the project file's own storage,
+// which may be a network share whose server went away or a stick that was pulled out, where asking
+// never returns. The start-up check asks on a thread of its own and waits savedProjectAnswerMilliseconds
+// for each file at most; a file whose storage has not answered by then counts as not saved since, so
+// the window opens and the offer stands for the user to answer.
+//
 // Threads: every call runs on the message thread; the autosave work runs on its export job's thread
 // with its own copy of the project. recoveryMutex guards the offer, autosaveJobMutex the job and the
 // time of the last completed autosave; no call holds both.
@@ -48,6 +55,10 @@ public:
         std::function<CreatorProject()> snapshot; // the autosave snapshot of the current work
         std::function<bool()> isDirty;            // whether there is unsaved work
         std::function<int64_t()> now;             // milliseconds since 1970; the system clock when empty
+
+        // The modification time of a saved project file (milliseconds since 1970), none when it is not
+        // a file; the file system when empty. May never return (see above).
+        std::function<std::optional<int64_t> (const juce::File&)> savedTime {};
     };
 
     // An empty folder disables the marker and the generations (no usable home folder).
@@ -58,6 +69,7 @@ public:
 
     static constexpr int64_t autosaveIntervalMilliseconds = 29'999;
     static constexpr int64_t firstRetryMilliseconds = 2'000;
+    static constexpr int savedProjectAnswerMilliseconds = 2'000;
     static constexpr int64_t longestRetryMilliseconds = 256'000;
 
     void checkAtStartup();
@@ -96,6 +108,7 @@ public:
 
 private:
     int64_t currentTime() const;
+    std::optional<int64_t> askSavedTime (const juce::File& file) const;
     bool removeGenerations (bool includingOffered, juce::String& error);
     void setAsideOffered (juce::File& chosen);
     bool holdSession();

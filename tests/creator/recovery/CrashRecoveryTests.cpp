@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -1167,4 +1170,47 @@ TEST (CrashRecovery, ARunLeftOpenAtItsCloseHasItsAutosaveOffered)
             EXPECT_DOUBLE_EQ (driveIn (offer.autosaveFile), lastDrive);
         }
     }
+}
+
+// The project the autosave came from lies on storage that never answers (a network share whose server
+// went away, a stick pulled out): asking its time never returns. The start-up check still ends, once
+// the bounded wait is over, and counts that project as not saved since: the offer stands. The file is
+// asked once although both the autosave and the marker name it.
+TEST (CrashRecovery, AStartWhoseSavedProjectNeverAnswersStillEndsWithTheOffer)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.child ("Recovery");
+    folder.createDirectory();
+    const auto origin = scratch.child ("Share").getChildFile ("Song.vortisaneproject");
+    saveProject (folder.getChildFile ("Autosave.vortisaneproject"), autosaveProject (4.0, 1'000, origin.getFullPathName()));
+    folder.getChildFile ("Session.xml")
+            .replaceWithText ("<VORTISANE_SESSION clean=\"0\" savedProject=\"" + origin.getFullPathName() + "\"/>");
+
+    // The storage answers only when the test lets it, after the check; had it answered, the project
+    // would count as saved long after the autosave.
+    std::promise<void> storageAnswers;
+    const std::shared_future<void> answered = storageAnswers.get_future().share();
+    const auto asked = std::make_shared<std::atomic<int>> (0);
+    CrashRecovery::Links links { [] { return CreatorProject(); }, [] { return false; }, [] { return int64_t { 5'000'000 }; } };
+    links.savedTime = [answered, asked] (const juce::File&) -> std::optional<int64_t>
+    {
+        ++*asked;
+        answered.wait();
+        return int64_t { 2'000'000 };
+    };
+
+    auto recovery = std::make_unique<CrashRecovery> (folder, links);
+    auto check = std::async (std::launch::async, [&] { recovery->checkAtStartup(); });
+    const auto ended = check.wait_for (std::chrono::minutes (1)) == std::future_status::ready;
+    storageAnswers.set_value();
+    check.wait();
+    ASSERT_TRUE (ended) << "the start-up check waited for storage that does not answer";
+
+    const auto offer = recovery->getOffer();
+    EXPECT_TRUE (offer.checked);
+    EXPECT_TRUE (offer.available);
+    EXPECT_EQ (offer.message, juce::String (found));
+    EXPECT_EQ (offer.originProjectPath, origin.getFullPathName());
+    EXPECT_DOUBLE_EQ (driveIn (offer.autosaveFile), 4.0);
+    EXPECT_EQ (asked->load(), 1);
 }
