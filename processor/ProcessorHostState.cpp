@@ -125,13 +125,14 @@ void VortisaneAudioProcessor::restoreHostState (juce::ValueTree tree)
     HostStateCodec::writeHeldValues (installed, parameters);
 
     // The sample comes back in the background and keeps the restored range. Its publication must not
-    // count as a user change: the host's state is saved as it was loaded.
+    // count as a user change: the host's state is saved as it was loaded. Even its header is read
+    // there: this thread must not wait on storage that may never answer.
     if (samplePath.isNotEmpty())
     {
         restoredSourceGeneration.store (sources.getPreparation().getRequestGeneration() + 1);
         juce::String ignored;
 
-        if (! startSourcePreparation (fileFromStoredPath (samplePath), ignored, true))
+        if (! sources.getPreparation().startSourceInBackground (fileFromStoredPath (samplePath), ignored, true))
             restoredSourceGeneration.store (-1);
 
         restoredSample.remember (samplePath, tree.getProperty ("sampleName").toString(),

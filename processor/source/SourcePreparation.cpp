@@ -141,6 +141,11 @@ bool SourcePreparation::startSource (const juce::File& file, juce::String& error
     if (probe (file, error).verdict == DecodeEstimate::refuse)
         return false;
 
+    return startSourceInBackground (file, error, keepSourceRange);
+}
+
+bool SourcePreparation::startSourceInBackground (const juce::File& file, juce::String& error, bool keepSourceRange)
+{
     const auto generation = countNewRequest();
     return runAsNewest (vortisane::makeJob<SourceLoadJob> (jobLinks(), file.getFullPathName(), generation, keepSourceRange), error,
                         "Could not start the owned source-preparation worker.");

@@ -59,6 +59,12 @@ public:
     // with deferredHeaderText when the tools are there, its header left to the job.
     DecodeEstimate probe (const juce::File& file, juce::String& error);
     bool startSource (const juce::File& file, juce::String& error, bool keepSourceRange);
+
+    // startSource without the header check on the calling thread, for the host state's restore: the
+    // job makes the same checks and fails with their messages. The restore runs on the host's thread
+    // (the program's start, a session a host opens), which must not wait on the sample's storage: a
+    // network share or stick that no longer answers would hold it for good.
+    bool startSourceInBackground (const juce::File& file, juce::String& error, bool keepSourceRange);
     bool startProject (const juce::File& projectFile, const juce::File& sourceOverride, juce::String& error);
 
     // Counts a new request, so no running job publishes, and asks every job to stop.

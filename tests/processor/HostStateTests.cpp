@@ -1,6 +1,9 @@
+#include "tests/support/AudioFileFixtures.h"
 #include "tests/support/TestProcessors.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace vortisane::testing;
 
@@ -106,4 +109,50 @@ TEST (HostState, DeeplyNestedStateIsIgnoredWithoutCrashing)
 
     EXPECT_FLOAT_EQ (processor->getParameterState().getRawParameterValue ("drive")->load(), 44.0f);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
+}
+
+// The sample the state names lies on storage that does not answer (a network share whose server went
+// away, a stick pulled out): reading its header waits. The restore runs on the host's thread (the
+// program's start, a session the host opens) and returns without reading it; the preparation reads it
+// in the background and brings the sample back once the storage answers.
+TEST (HostState, ASampleOnStorageThatDoesNotAnswerNeverHoldsTheRestore)
+{
+    auto processor = makeStandaloneProcessor();
+    ProcessorTestAccess access (*processor);
+    addScriptedFormat (access);
+    const auto gateName = juce::String ("host-state-stalled-header");
+    ReaderGates::instance().reset();
+    const auto file = writeScripted ("StalledHeader", 96'000, 2, 48'000.0, "stall", gateName);
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("samplePath", file.getFullPathName());
+    xml->setAttribute ("sampleName", file.getFileName());
+    xml->setAttribute ("sourceRangeStart", 0.25);
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    // The header is read, but not by the thread that restored.
+    const auto gate = ReaderGates::instance().get (gateName);
+    ASSERT_TRUE (ReaderGates::instance().waitUntilArrived (gateName));
+    EXPECT_NE (gate->arrivedOn.load(), std::this_thread::get_id());
+    EXPECT_FALSE (processor->loadedSampleInfo().valid);
+
+    ReaderGates::instance().release (gateName);
+    const auto status = waitForPreparation (*processor);
+    EXPECT_EQ (status.state, (int) SourcePreparationState::done) << status.message;
+    EXPECT_EQ (status.sourcePath, file.getFullPathName());
+    EXPECT_FALSE (status.projectMode);
+
+    // Still the restored sample and range, and no unsaved change.
+    processor->getStateInformation (blob);
+    const auto after = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ (after->getStringAttribute ("samplePath"), file.getFullPathName());
+    EXPECT_DOUBLE_EQ (processor->getSourceRange().start, 0.25);
+    EXPECT_FALSE (processor->isStateDirty());
+    ReaderGates::instance().reset();
 }

@@ -7,6 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -108,6 +109,7 @@ public:
     {
         juce::WaitableEvent arrived { true };
         juce::WaitableEvent released { true };
+        std::atomic<std::thread::id> arrivedOn {}; // the thread that arrived last
     };
 
     static ReaderGates& instance()
@@ -152,7 +154,8 @@ private:
 
 // A ".scripted" file is a line of text: "<frames> <channels> <sampleRate> <behaviour> [gate name]".
 // Behaviours: "plain" reads fixtureSignal; "gate" waits at the named gate on its first read;
-// "fail" fails every read from frame 65,536 on.
+// "fail" fails every read from frame 65,536 on; "stall" waits at the named gate while its header is
+// read (storage that does not answer), then reads as "plain".
 class ScriptedAudioFormat : public juce::AudioFormat
 {
 public:
@@ -174,6 +177,14 @@ public:
                 stream.release();
 
             return nullptr;
+        }
+
+        if (words[3] == "stall" && words.size() > 4)
+        {
+            auto g = ReaderGates::instance().get (words[4]);
+            g->arrivedOn.store (std::this_thread::get_id());
+            g->arrived.signal();
+            g->released.wait (20000);
         }
 
         // As with every format, a reader that opens owns the stream from then on.
