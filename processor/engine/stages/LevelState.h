@@ -30,7 +30,9 @@ struct ShortBurstGuard
     {
         if (pending == 0)
         {
-            if (power > std::max (burstFloor, burstRatio * std::max (previousPower, detector))) [[unlikely]]
+            // Only a sample above the floor can start a burst; asking that first keeps the common
+            // case to one comparison.
+            if (power > burstFloor && power > std::max (burstFloor, burstRatio * std::max (previousPower, detector))) [[unlikely]]
             {
                 pending = 1;
                 powerBefore = previousPower;
