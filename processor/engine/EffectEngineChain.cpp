@@ -27,6 +27,7 @@ EffectEngine::EffectEngine() : run (std::make_unique<Run>())
     // output, so the choice only decides the speed.
     chooseInstructionSet (vortisane::engine::preferredInstructionSet());
     takeLevelPowersFromLibrary (false);
+    levelMode = levelModeOf (levelMode.matchSource, levelMode.autoLevel);
     reset();
 }
 
@@ -265,7 +266,10 @@ void EffectEngine::setUpBlock (const EngineParameters& params, const SyncedDelay
     decimate.reduceTarget = reduceAsked;
     delayTime.target = delayTimeAsked;
 
-    levelMode = levelModeOf (params.matchSourceLevel, params.autoLevel);
+    // The mode follows only these two settings; its limits and their powers take the C library's pow,
+    // so they are worked out again only when one of them changes.
+    if (params.matchSourceLevel != levelMode.matchSource || params.autoLevel != levelMode.autoLevel)
+        levelMode = levelModeOf (params.matchSourceLevel, params.autoLevel);
 
     meters = BlockMeters {};
     activity.fractureFlash *= 0.72f;
@@ -1128,12 +1132,14 @@ void EffectEngine::takeLevelPowers (const Run::Tone& __restrict t, Run::Level& _
     level.start = t.start;
     level.stepped = false;
 
-    // The powers of every sample first; the gain's recursion follows them later.
-    for (int n = 0; n < t.length; ++n)
+    // The powers of every sample first; the gain's recursion follows them later. The sums start from
+    // the first channel's squares, which is what adding them to zero gives (a square is never -0).
+    std::copy (t.resultGain, t.resultGain + t.length, level.resultGain);
+
+    if (channels == 0)
     {
-        level.reference[n] = 0.0f;
-        level.output[n] = 0.0f;
-        level.resultGain[n] = t.resultGain[n];
+        std::fill (level.reference, level.reference + t.length, 0.0f);
+        std::fill (level.output, level.output + t.length, 0.0f);
     }
 
     for (int c = 0; c < channels; ++c)
@@ -1141,11 +1147,12 @@ void EffectEngine::takeLevelPowers (const Run::Tone& __restrict t, Run::Level& _
         for (int n = 0; n < t.length; ++n)
         {
             const float v = matchSource ? t.dry[c][n] : t.inGain[n] * t.dry[c][n];
-            level.reference[n] += v * v;
-            level.output[n] += t.out[c][n] * t.out[c][n];
+            level.reference[n] = c == 0 ? v * v : level.reference[n] + v * v;
+            level.output[n] = c == 0 ? t.out[c][n] * t.out[c][n] : level.output[n] + t.out[c][n] * t.out[c][n];
             level.out[c][n] = t.out[c][n];
         }
     }
+
 
     for (int n = 0; n < t.length; ++n)
     {
