@@ -418,15 +418,23 @@ private:
     void applyFracture (Run& __restrict r);
     template <typename Maths>
     void applyDelay (Run& __restrict r);
-    // The tone filter of the run that waits for it, beside companionAt (n) for every n below
+    // The tone filter of the run that waits for it, beside companion (n) for every n below
     // companionLength (the next run's spectral filter, or nothing for the last run of a block), and
     // the level stage that waits beside both.
     template <typename Maths, typename Companion>
-    void applyTone (Run& __restrict r, int companionLength, Companion&& companionAt);
+    void applyTone (Run& __restrict r, int companionLength, Companion& companion);
     // Steps the level stage that waits (unless Auto Level takes its powers from the C library) beside
     // stepAt (n) for every n below length, so that their recursions overlap.
     template <typename Maths, typename StepAt>
-    void stepBesideLevel (Run::Level& __restrict level, int length, StepAt&& stepAt);
+    void stepBesideLevel (Run::Level& __restrict level, int length, StepAt& stepAt);
+    template <typename Maths, typename StepAt>
+    void stepBesideLevelOn (Run::Level& __restrict level, int length, StepAt& stepAt);
+    template <typename Maths, typename StepAt>
+    void stepBesideLevelBaseline (Run::Level& __restrict level, int length, StepAt& stepAt);
+    template <typename StepAt>
+    void stepBesideLevelAvx2 (Run::Level& __restrict level, int length, StepAt& stepAt);
+    template <typename StepAt>
+    void stepBesideLevelAvx512 (Run::Level& __restrict level, int length, StepAt& stepAt);
     void keepForTone (Run& __restrict r, int start) const noexcept;
     bool levelTakesPower() const noexcept;
     static LevelMode levelModeOf (bool matchSource, int autoLevel) noexcept;

@@ -17,6 +17,73 @@ constexpr float sign[2] { -1.0f, 1.0f }; // channel slot 0 and 1 move in opposit
 
 const float lowestAutoGain = std::pow (10.0f, -1.2f);
 const float highestAutoGain = std::pow (10.0f, 1.2f);
+
+using vortisane::engine::ChannelPair;
+
+// The recursions that go through a run beside the level stage, each a step of one sample. Each holds
+// its state by value and is driven by value from the loop that steps it: the compiler then keeps the
+// state in registers, which it would not do for a state reached through a reference held in memory
+// (the rows' stores might reach it, as far as it can tell).
+
+// The spectral filter of both channels, with the band and low outputs of each sample in rows of
+// pairs.
+struct SpectralFilterSteps
+{
+    ChannelPair s1, s2;
+    const float *a1, *a2, *a3;
+    const float* inputs;
+    float *bands, *lows;
+
+    void operator() (int n) noexcept
+    {
+        const auto two = ChannelPair::both (2.0f);
+        const auto t = ChannelPair::load (inputs + 2 * n) - s2;
+        const auto band = ChannelPair::both (a1[n]) * s1 + ChannelPair::both (a2[n]) * t;
+        const auto low = s2 + ChannelPair::both (a2[n]) * s1 + ChannelPair::both (a3[n]) * t;
+        s1 = two * band - s1;
+        s2 = two * low - s2;
+        band.store (bands + 2 * n);
+        low.store (lows + 2 * n);
+    }
+};
+
+// The tone filter of both channels, in place on a row of pairs.
+struct ToneFilterSteps
+{
+    ChannelPair state;
+    const float* coefficient;
+    float* values;
+
+    void operator() (int n) noexcept
+    {
+        state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (coefficient[n]);
+        state.store (values + 2 * n);
+    }
+};
+
+struct NoSteps
+{
+    void operator() (int) noexcept {}
+};
+
+// Two recursions stepped together, the first for `firstLength` samples and the second for
+// `secondLength`.
+template <typename First, typename Second, bool sameLength>
+struct StepsSideBySide
+{
+    First first;
+    Second second;
+    int firstLength = 0, secondLength = 0;
+
+    void operator() (int n) noexcept
+    {
+        if (sameLength || n < firstLength)
+            first (n);
+
+        if (sameLength || n < secondLength)
+            second (n);
+    }
+};
 } // namespace
 
 // Construction picks the block for the instruction set here, beside the blocks themselves, so that
@@ -242,7 +309,8 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
         restartStatesIfNotFinite();
     }
 
-    applyTone<Maths> (r, 0, [] (int) {});
+    NoSteps nothing;
+    applyTone<Maths> (r, 0, nothing);
     finishTone (r.level);
     finishLevel (r.level);
     restartStatesIfNotFinite();
@@ -593,32 +661,23 @@ void EffectEngine::applySpectralWave (Run& __restrict r)
     float* lows = r.pairs[2];
     vortisane::engine::interleaveRows (r.x[0], r.x[1], inputs, r.length);
 
-    auto s1 = ChannelPair::of (spectral.state[0][0], spectral.state[0][1]);
-    auto s2 = ChannelPair::of (spectral.state[1][0], spectral.state[1][1]);
-    const auto two = ChannelPair::both (2.0f);
-
-    const auto filterAt = [&] (int n)
-    {
-        const auto a1 = ChannelPair::both (k.spectralA1[n]);
-        const auto a2 = ChannelPair::both (k.spectralA2[n]);
-        const auto a3 = ChannelPair::both (k.spectralA3[n]);
-        const auto t = ChannelPair::load (inputs + 2 * n) - s2;
-        const auto band = a1 * s1 + a2 * t;
-        const auto low = s2 + a2 * s1 + a3 * t;
-        s1 = two * band - s1;
-        s2 = two * low - s2;
-        band.store (bands + 2 * n);
-        low.store (lows + 2 * n);
-    };
+    SpectralFilterSteps filter { ChannelPair::of (spectral.state[0][0], spectral.state[0][1]),
+                                 ChannelPair::of (spectral.state[1][0], spectral.state[1][1]),
+                                 k.spectralA1,
+                                 k.spectralA2,
+                                 k.spectralA3,
+                                 inputs,
+                                 bands,
+                                 lows };
 
     // The tone filter of the run before and the level stage of the one before that go along: the
     // three recursions wait on nothing of each other, so the processor works on all of them at once.
-    applyTone<Maths> (r, r.length, filterAt);
+    applyTone<Maths> (r, r.length, filter);
 
-    spectral.state[0][0] = s1.first();
-    spectral.state[0][1] = s1.second();
-    spectral.state[1][0] = s2.first();
-    spectral.state[1][1] = s2.second();
+    spectral.state[0][0] = filter.s1.first();
+    spectral.state[0][1] = filter.s1.second();
+    spectral.state[1][0] = filter.s2.first();
+    spectral.state[1][1] = filter.s2.second();
     vortisane::engine::separateRows (bands, r.band[0], r.band[1], r.length);
     vortisane::engine::separateRows (lows, r.low[0], r.low[1], r.length);
 
@@ -938,48 +997,35 @@ void EffectEngine::applyDelay (Run& __restrict r)
 }
 
 template <typename Maths, typename Companion>
-void EffectEngine::applyTone (Run& __restrict r, int companionLength, Companion&& companionAt)
+void EffectEngine::applyTone (Run& __restrict r, int companionLength, Companion& companion)
 {
     // Leaves the filter's output of every sample in the waiting run's y.
-    using vortisane::engine::ChannelPair;
     auto& waiting = r.tone;
 
     if (waiting.length == 0)
     {
-        stepBesideLevel<Maths> (r.level, companionLength, companionAt);
+        stepBesideLevel<Maths> (r.level, companionLength, companion);
         return;
     }
 
     float* values = waiting.pairs;
     vortisane::engine::interleaveRows (waiting.y[0], waiting.y[1], values, waiting.length);
-    auto state = ChannelPair::of (tone.state[0][0], tone.state[0][1]);
-
-    const auto filterAt = [&state, values, &waiting] (int n)
-    {
-        state = state + (ChannelPair::load (values + 2 * n) - state) * ChannelPair::both (waiting.coefficient[n]);
-        state.store (values + 2 * n);
-    };
+    const ToneFilterSteps filter { ChannelPair::of (tone.state[0][0], tone.state[0][1]), waiting.coefficient, values };
+    ChannelPair state;
 
     if (waiting.length == companionLength)
     {
-        stepBesideLevel<Maths> (r.level, companionLength,
-                                [&] (int n)
-                                {
-                                    companionAt (n);
-                                    filterAt (n);
-                                });
+        StepsSideBySide<Companion, ToneFilterSteps, true> both { companion, filter, companionLength, waiting.length };
+        stepBesideLevel<Maths> (r.level, companionLength, both);
+        companion = both.first;
+        state = both.second.state;
     }
     else
     {
-        stepBesideLevel<Maths> (r.level, std::max (companionLength, waiting.length),
-                                [&] (int n)
-                                {
-                                    if (n < companionLength)
-                                        companionAt (n);
-
-                                    if (n < waiting.length)
-                                        filterAt (n);
-                                });
+        StepsSideBySide<Companion, ToneFilterSteps, false> both { companion, filter, companionLength, waiting.length };
+        stepBesideLevel<Maths> (r.level, std::max (companionLength, waiting.length), both);
+        companion = both.first;
+        state = both.second.state;
     }
 
     tone.state[0][0] = state.first();
@@ -987,9 +1033,55 @@ void EffectEngine::applyTone (Run& __restrict r, int companionLength, Companion&
     vortisane::engine::separateRows (values, waiting.y[0], waiting.y[1], waiting.length);
 }
 
+// The loop that steps the level stage beside the other recursions is built as a function of its own
+// for each instruction set rather than into the block: in a function the size of the block the
+// compiler no longer keeps the recursions' states in registers, and in one of its own it does.
 template <typename Maths, typename StepAt>
-void EffectEngine::stepBesideLevel (Run::Level& __restrict level, int length, StepAt&& stepAt)
+void EffectEngine::stepBesideLevel (Run::Level& __restrict level, int length, StepAt& stepAt)
 {
+    using vortisane::engine::InstructionSet;
+    using vortisane::engine::VectorMaths;
+
+    if constexpr (VORTISANE_KERNEL_X86 && std::is_same_v<Maths, VectorMaths<InstructionSet::avx2>>)
+        stepBesideLevelAvx2 (level, length, stepAt);
+    else if constexpr (VORTISANE_KERNEL_X86 && std::is_same_v<Maths, VectorMaths<InstructionSet::avx512>>)
+        stepBesideLevelAvx512 (level, length, stepAt);
+    else
+        stepBesideLevelBaseline<Maths> (level, length, stepAt);
+}
+
+template <typename Maths, typename StepAt>
+#if defined(__GNUC__)
+__attribute__ ((noinline, flatten))
+#endif
+void EffectEngine::stepBesideLevelBaseline (Run::Level& __restrict level, int length, StepAt& stepAt)
+{
+    stepBesideLevelOn<Maths> (level, length, stepAt);
+}
+
+template <typename StepAt>
+#if VORTISANE_KERNEL_X86
+VORTISANE_TARGET_AVX2 __attribute__ ((noinline, flatten))
+#endif
+void EffectEngine::stepBesideLevelAvx2 (Run::Level& __restrict level, int length, StepAt& stepAt)
+{
+    stepBesideLevelOn<vortisane::engine::VectorMaths<vortisane::engine::InstructionSet::avx2>> (level, length, stepAt);
+}
+
+template <typename StepAt>
+#if VORTISANE_KERNEL_X86
+VORTISANE_TARGET_AVX512 __attribute__ ((noinline, flatten))
+#endif
+void EffectEngine::stepBesideLevelAvx512 (Run::Level& __restrict level, int length, StepAt& stepAt)
+{
+    stepBesideLevelOn<vortisane::engine::VectorMaths<vortisane::engine::InstructionSet::avx512>> (level, length, stepAt);
+}
+
+// The steps are taken on a copy, which never leaves the function's own storage.
+template <typename Maths, typename StepAt>
+void EffectEngine::stepBesideLevelOn (Run::Level& __restrict level, int length, StepAt& steppedAlong)
+{
+    auto stepAt = steppedAlong;
     int n = 0;
 
     // Auto Level takes a power of every sample's aim: in rows (see stepLevel) the detectors go along
@@ -1076,6 +1168,8 @@ void EffectEngine::stepBesideLevel (Run::Level& __restrict level, int length, St
 
     for (; n < length; ++n)
         stepAt (n);
+
+    steppedAlong = stepAt;
 }
 
 void EffectEngine::keepForTone (Run& __restrict r, int start) const noexcept
@@ -1152,7 +1246,6 @@ void EffectEngine::takeLevelPowers (const Run::Tone& __restrict t, Run::Level& _
             level.out[c][n] = t.out[c][n];
         }
     }
-
 
     for (int n = 0; n < t.length; ++n)
     {
