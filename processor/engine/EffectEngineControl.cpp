@@ -22,6 +22,15 @@ double frac (double v) noexcept
     return v < 2.0 && v >= 1.0 ? v - 1.0 : v - std::floor (v);
 }
 
+// Whether a phase that starts at `phase` and moves forwards by at most `step` a sample stays in
+// [0, 1) for `count` samples, with the rounding of every sum: frac then leaves each sum as it is.
+// Every rounded sum lies within a relative 2^-53 of the exact one per step, far inside the margin
+// for the few samples of a run.
+bool staysBelowOne (double phase, double step, int count) noexcept
+{
+    return phase >= 0.0 && step >= 0.0 && (phase + step * static_cast<double> (count)) * (1.0 + 1.0e-12) < 1.0;
+}
+
 enum PhaseStep
 {
     motionStep,
@@ -172,13 +181,29 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
         if (playing)
             fracture.sliceRemaining -= count;
 
-        for (int n = from; n < to; ++n)
+        // Most stretches end before any of the phases wraps; their sums then need no frac.
+        if (staysBelowOne (motion, phaseSteps[motionStep], count) && staysBelowOne (spectralNow, phaseSteps[spectralStep], count)
+            && staysBelowOne (dimension, phaseSteps[dimensionStep], count))
         {
-            motion = frac (motion + phaseSteps[motionStep]);
-            spectralNow = frac (spectralNow + phaseSteps[spectralStep]);
-            dimension = frac (dimension + phaseSteps[dimensionStep]);
-            rows.motionPhase[n] = motion;
-            rows.dimensionPhase[n] = dimension;
+            for (int n = from; n < to; ++n)
+            {
+                motion += phaseSteps[motionStep];
+                spectralNow += phaseSteps[spectralStep];
+                dimension += phaseSteps[dimensionStep];
+                rows.motionPhase[n] = motion;
+                rows.dimensionPhase[n] = dimension;
+            }
+        }
+        else
+        {
+            for (int n = from; n < to; ++n)
+            {
+                motion = frac (motion + phaseSteps[motionStep]);
+                spectralNow = frac (spectralNow + phaseSteps[spectralStep]);
+                dimension = frac (dimension + phaseSteps[dimensionStep]);
+                rows.motionPhase[n] = motion;
+                rows.dimensionPhase[n] = dimension;
+            }
         }
 
         for (int n = from; n < to; ++n)
@@ -267,16 +292,32 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     // The ring oscillator's steps, all divided before its phase moves through them: the divisions
     // no longer hold up the samples' recursions.
     alignas (16) double ringStep[maxRun];
-
-    for (int n = 0; n < length; ++n)
-        ringStep[n] = static_cast<double> (ringFrequency[n]) / sampleRate;
-
-    double ring = ringPhase;
+    double largestRingStep = 0.0;
 
     for (int n = 0; n < length; ++n)
     {
-        ring = frac (ring + ringStep[n]);
-        rows.ringPhase[n] = ring;
+        ringStep[n] = static_cast<double> (ringFrequency[n]) / sampleRate;
+        largestRingStep = std::max (largestRingStep, ringStep[n]);
+    }
+
+    double ring = ringPhase;
+
+    // As in the quiet stretches, a run in which the phase cannot wrap needs no frac.
+    if (staysBelowOne (ring, largestRingStep, length))
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            ring += ringStep[n];
+            rows.ringPhase[n] = ring;
+        }
+    }
+    else
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            ring = frac (ring + ringStep[n]);
+            rows.ringPhase[n] = ring;
+        }
     }
 
     ringPhase = ring;
