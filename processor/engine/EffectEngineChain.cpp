@@ -1180,16 +1180,26 @@ void EffectEngine::keepForTone (Run& __restrict r, int start) const noexcept
     waiting.length = length;
     waiting.channels = r.channels;
     waiting.start = start;
-    std::copy (k.toneCoefficient, k.toneCoefficient + length, waiting.coefficient);
-    std::copy (k.outGain, k.outGain + length, waiting.outGain);
-    std::copy (k.mix, k.mix + length, waiting.mix);
-    std::copy (k.inGain, k.inGain + length, waiting.inGain);
-    std::copy (k.resultGain, k.resultGain + length, waiting.resultGain);
+
+    // Whole runs are copied with a size the compiler knows, so that they need no call.
+    const auto keep = [length] (const float* from, float* to)
+    {
+        if (length == maxRun)
+            std::memcpy (to, from, maxRun * sizeof (float));
+        else
+            std::copy (from, from + length, to);
+    };
+
+    keep (k.toneCoefficient, waiting.coefficient);
+    keep (k.outGain, waiting.outGain);
+    keep (k.mix, waiting.mix);
+    keep (k.inGain, waiting.inGain);
+    keep (k.resultGain, waiting.resultGain);
 
     for (int c = 0; c < 2; ++c)
     {
-        std::copy (r.dry[c], r.dry[c] + length, waiting.dry[c]);
-        std::copy (r.y[c], r.y[c] + length, waiting.y[c]);
+        keep (r.dry[c], waiting.dry[c]);
+        keep (r.y[c], waiting.y[c]);
     }
 }
 
