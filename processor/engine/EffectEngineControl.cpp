@@ -106,10 +106,11 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     alignas (16) float ringFrequency[maxRun];
 
     // The block coefficients step through the run on a copy, which the compiler may keep in
-    // registers throughout; an update works on the engine's own.
+    // registers throughout; an update works on the engine's own. The copies go by memcpy, which the
+    // compiler writes out in place for a size it knows (a std::copy of the arrays became a call).
     float coefficient[numCoefficients], step[numCoefficients];
-    std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
-    std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
+    std::memcpy (coefficient, coefficients, sizeof (coefficient));
+    std::memcpy (step, coefficientSteps, sizeof (step));
 
     // The rows the block coefficients fill, in the order of Coefficient; the ring oscillator's wobble
     // only steers its frequency, so its row stays here.
@@ -248,10 +249,10 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
 
         if (coefficientCountdown <= 0)
         {
-            std::copy (coefficient, coefficient + numCoefficients, coefficients);
+            std::memcpy (coefficients, coefficient, sizeof (coefficients));
             updateBlockCoefficients (c, spectralNow);
-            std::copy (std::begin (coefficients), std::end (coefficients), coefficient);
-            std::copy (std::begin (coefficientSteps), std::end (coefficientSteps), step);
+            std::memcpy (coefficient, coefficients, sizeof (coefficient));
+            std::memcpy (step, coefficientSteps, sizeof (step));
         }
 
         // The oscillators; the chain takes the angles and their sines from these for the whole run.
@@ -284,7 +285,7 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
             coefficient[i] += step[i];
     }
 
-    std::copy (coefficient, coefficient + numCoefficients, coefficients);
+    std::memcpy (coefficients, coefficient, sizeof (coefficients));
     motionPhase = motion;
     spectralPhase = spectralNow;
     dimensionPhase = dimension;
