@@ -448,7 +448,7 @@ private:
     template <typename Maths>
     void stepLevel (Run::Level& __restrict level);
     template <typename Maths>
-    void applyLevelGain (Run::Level& __restrict level);
+    void applyLevelGain (const Run::Level& __restrict level, float* const* channelData);
     void finishBlock (bool hadSamples);
     void restartStatesIfNotFinite() noexcept;
 

@@ -235,27 +235,14 @@ void EffectEngine::processBlock (juce::AudioBuffer<float>& buffer, const EngineP
     const double tempoBpm = std::clamp (bpm, 30.0, 300.0);
     const double tempoRatio = std::clamp (tempoBpm / 120.0, 0.25, 2.5);
 
-    // Whole runs are copied with a size the compiler knows, so that they need no call.
-    const auto copyRun = [] (const float* from, float* to, int count)
-    {
-        if (count == maxRun)
-            std::memcpy (to, from, maxRun * sizeof (float));
-        else
-            std::copy (from, from + count, to);
-    };
-
     // A run's level stage: its gain recursion (unless the tone filter of the next run took it along),
-    // the gain, and the run's output to the buffer.
-    const auto finishLevel = [this, &copyRun, &channelData] (Run::Level& level)
+    // then the gain, which leaves the run's output in the buffer.
+    const auto finishLevel = [this, &channelData] (Run::Level& level)
     {
         if (! level.stepped)
             stepLevel<Maths> (level);
 
-        applyLevelGain<Maths> (level);
-
-        for (int c = 0; c < level.channels; ++c)
-            copyRun (level.out[c], channelData[c] + level.start, level.length);
-
+        applyLevelGain<Maths> (level, channelData);
         level.length = 0;
     };
 
@@ -1350,17 +1337,19 @@ void EffectEngine::stepLevel (Run::Level& __restrict level)
 }
 
 template <typename Maths>
-void EffectEngine::applyLevelGain (Run::Level& __restrict level)
+void EffectEngine::applyLevelGain (const Run::Level& __restrict level, float* const* channelData)
 {
     for (int c = 0; c < level.channels; ++c)
     {
-        float* out = level.out[c];
+        const float* out = level.out[c];
+        float* const to = channelData[c] + level.start;
         alignas (16) float magnitude[maxRun];
 
         for (int n = 0; n < level.length; ++n)
         {
-            out[n] *= level.gain[n];
-            magnitude[n] = std::abs (out[n]);
+            const float v = out[n] * level.gain[n];
+            to[n] = v;
+            magnitude[n] = std::abs (v);
         }
 
         meters.peak = Maths::Rows::largestOf (meters.peak, magnitude, level.length);
