@@ -41,6 +41,14 @@ juce::String formatParameterValue (float value, ParameterValueFormat format)
 float parseParameterValue (const juce::String& text, ParameterValueFormat format)
 {
     auto trimmed = text.trim();
+
+    // Keyboards and habits that write a decimal comma ("-3,5 dB", "12,5 %", a German keypad's
+    // separator key) mean the same number as with a point. The framework's reader stops at the comma
+    // and would quietly keep only the whole part, so a lone comma in a text without a point is read
+    // as the decimal point.
+    if (! trimmed.containsChar ('.') && trimmed.indexOfChar (',') == trimmed.lastIndexOfChar (','))
+        trimmed = trimmed.replaceCharacter (',', '.');
+
     auto value = trimmed.getDoubleValue();
 
     // JUCE's reader spells out not-a-number ("nan"), which no range can hold; like any other text

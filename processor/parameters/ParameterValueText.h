@@ -22,6 +22,6 @@ ParameterValueFormat continuousValueFormat (int tableIndex) noexcept;
 juce::String formatParameterValue (float value, ParameterValueFormat format);
 
 // Reads a typed or host-given text: a number, optionally followed by the unit (any letter case) or
-// by "k" / "kHz" for thousands of hertz. Text without a number ("nan" among them) gives 0, the
-// framework's own reading.
+// by "k" / "kHz" for thousands of hertz. A lone comma in a text without a point is its decimal
+// point. Text without a number ("nan" among them) gives 0, the framework's own reading.
 float parseParameterValue (const juce::String& text, ParameterValueFormat format);

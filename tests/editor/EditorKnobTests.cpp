@@ -380,3 +380,30 @@ TEST (EditorKnobs, ResultLevelTextBoxShowsItsUnitOnce)
     EXPECT_DOUBLE_EQ (slider->getValueFromText ("-3.0 dB"), -3.0);
     EXPECT_DOUBLE_EQ (slider->getValueFromText ("4.5"), 4.5);
 }
+
+// A user whose keyboard writes a decimal comma types "-3,5" into the result level's box: the level
+// becomes -3.5 dB, not the -3.0 dB of the whole part.
+TEST (EditorKnobs, ResultLevelTextBoxReadsADecimalComma)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto* slider = dynamic_cast<juce::Slider*> (window.find ("resultLevel"));
+    ASSERT_NE (slider, nullptr);
+
+    slider->showTextBox();
+    window.tick();
+    juce::TextEditor* box = nullptr;
+    for (auto* child : slider->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getCurrentTextEditor() != nullptr)
+            box = label->getCurrentTextEditor();
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (window.focus (*box));
+
+    box->selectAll();
+    window.type ("-3,5");
+    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    window.tick();
+
+    EXPECT_NEAR (slider->getValue(), -3.5, 1.0e-6);
+    EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "-3.5 dB");
+}

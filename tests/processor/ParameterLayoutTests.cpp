@@ -155,6 +155,28 @@ TEST (ParameterLayoutTexts, PlainFloatsShowTheirUnitAndReadTheirTextBack)
     }
 }
 
+// A decimal comma, as typed on many keyboards (a German keypad's separator key gives one), means the
+// decimal point; the whole part alone would be a wrong value set without a word.
+TEST (ParameterLayoutTexts, DecimalCommaReadsAsTheDecimalPoint)
+{
+    auto processor = makePluginProcessor();
+
+    const std::tuple<const char*, const char*, float> typed[] {
+        { "resultLevel", "-3,5 dB", -3.5f }, { "output", "4,5", 4.5f },           { "mix", "42,5%", 42.5f },
+        { "drive", "12,3 %", 12.3f },        { "standaloneTempo", "120,5 BPM", 120.5f }, { "tone", "1,2 kHz", 1200.0f },
+        { "delayTime", "250,5ms", 250.5f },  { "ringFreq", "440,25 Hz", 440.25f },
+        // A point keeps its meaning, and a text with more than one comma is no decimal number.
+        { "ringFreq", "440.5", 440.5f },     { "mix", "1,2,3", 1.0f },
+    };
+
+    for (const auto& [id, text, value] : typed)
+    {
+        auto* parameter = processor->getParameterState().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (text)), value, 0.01f) << id << " " << text;
+    }
+}
+
 // A host hands what its user typed to the parameter and sets the value it gets back: every text, even
 // one that spells out not-a-number or an infinity, reads as a value within the parameter's range.
 TEST (ParameterLayoutTexts, EveryTypedTextReadsAsAValueWithinTheRange)
