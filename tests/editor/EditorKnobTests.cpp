@@ -381,6 +381,30 @@ TEST (EditorKnobs, ResultLevelTextBoxShowsItsUnitOnce)
     EXPECT_DOUBLE_EQ (slider->getValueFromText ("4.5"), 4.5);
 }
 
+namespace
+{
+// Opens the slider's text box, replaces its text by typing at the window's peer and presses Return.
+bool typeIntoTextBox (EditorWindow& window, juce::Slider& slider, const juce::String& text)
+{
+    slider.showTextBox();
+    window.tick();
+
+    juce::TextEditor* box = nullptr;
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getCurrentTextEditor() != nullptr)
+            box = label->getCurrentTextEditor();
+
+    if (box == nullptr || ! window.focus (*box))
+        return false;
+
+    box->selectAll();
+    window.type (text);
+    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
+    window.tick();
+    return true;
+}
+} // namespace
+
 // A user whose keyboard writes a decimal comma types "-3,5" into the result level's box: the level
 // becomes -3.5 dB, not the -3.0 dB of the whole part.
 TEST (EditorKnobs, ResultLevelTextBoxReadsADecimalComma)
@@ -390,20 +414,31 @@ TEST (EditorKnobs, ResultLevelTextBoxReadsADecimalComma)
     auto* slider = dynamic_cast<juce::Slider*> (window.find ("resultLevel"));
     ASSERT_NE (slider, nullptr);
 
-    slider->showTextBox();
-    window.tick();
-    juce::TextEditor* box = nullptr;
-    for (auto* child : slider->getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getCurrentTextEditor() != nullptr)
-            box = label->getCurrentTextEditor();
-    ASSERT_NE (box, nullptr);
-    ASSERT_TRUE (window.focus (*box));
-
-    box->selectAll();
-    window.type ("-3,5");
-    window.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    window.tick();
-
+    ASSERT_TRUE (typeIntoTextBox (window, *slider, "-3,5"));
     EXPECT_NEAR (slider->getValue(), -3.5, 1.0e-6);
     EXPECT_EQ (slider->getTextFromValue (slider->getValue()), "-3.5 dB");
+}
+
+// The editor's own sliders (no parameter behind them) read a decimal comma alike: "42,7" in the
+// whole-percent mutation strength snaps to 43, not to the 42 of the whole part.
+TEST (EditorKnobs, PlainSliderTextBoxReadsADecimalComma)
+{
+    auto processor = makeStudioProcessor();
+    EditorWindow window (*processor);
+    auto* slider = &window.access().mutationStrength();
+    ASSERT_TRUE (slider->isShowing());
+
+    ASSERT_TRUE (typeIntoTextBox (window, *slider, "42,7 %"));
+    EXPECT_DOUBLE_EQ (slider->getValue(), 43.0);
+
+    // A point still reads as before.
+    ASSERT_TRUE (typeIntoTextBox (window, *slider, "12.4"));
+    EXPECT_DOUBLE_EQ (slider->getValue(), 12.0);
+
+    // The same reading without the window, for a fine step: 12,5 % is 12.5, not 12.
+    juce::Slider range;
+    range.setRange (0.0, 100.0, 0.01);
+    range.setTextValueSuffix ("%");
+    EXPECT_DOUBLE_EQ (range.getValueFromText ("12,5%"), 12.5);
+    EXPECT_DOUBLE_EQ (range.getValueFromText ("12.5%"), 12.5);
 }
