@@ -8,6 +8,7 @@
 #include "app/instance/SingleInstanceGuard.h"
 #include "app/platform/BoundedTeardown.h"
 #include "app/platform/QuitSignals.h"
+#include "app/platform/StandardStreams.h"
 #include "app/reports/JsonReport.h"
 #include "app/reports/SelfCheckReports.h"
 #include "app/window/StandaloneFullscreenWindow.h"
@@ -23,6 +24,10 @@
 
 namespace
 {
+// Run as the program is loaded, before JUCE's start-up opens its message queue: a stream the program
+// was started without must not lend its number to that queue or to a file.
+[[maybe_unused]] const int standardStreamsAttached = vortisane::StandardStreams::attachNullDeviceToClosed();
+
 constexpr int smokeDelayMilliseconds = 750;
 constexpr int instanceOwnerWaitMilliseconds = 10000;
 constexpr int workflowTickMilliseconds = 20;
