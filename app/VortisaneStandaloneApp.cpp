@@ -7,6 +7,7 @@
 #include "app/advisor/AdvisorAcknowledgement.h"
 #include "app/instance/SingleInstanceGuard.h"
 #include "app/platform/BoundedTeardown.h"
+#include "app/platform/DisplayCheck.h"
 #include "app/platform/QuitSignals.h"
 #include "app/platform/StandardStreams.h"
 #include "app/reports/JsonReport.h"
@@ -84,6 +85,15 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Without a screen the window cannot be built. Nothing has been opened or written yet, and
+        // nothing will be: no instance lock or pipe, no session marker, no settings.
+        if (! vortisane::DisplayCheck::hasScreen())
+        {
+            std::fprintf (stderr, "%s\n", vortisane::DisplayCheck::noScreenMessage (std::getenv ("DISPLAY")).toRawUTF8());
+            quitWith (1);
+            return;
+        }
+
         // From the start, a shutdown or logout ends the program as its close button does.
         quitSignals = std::make_unique<vortisane::QuitSignals> ([this] { systemRequestedQuit(); });
 
