@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@ namespace
 // The pipe the handler writes to; -1 while no instance listens. A plain int: the handler only reads it.
 volatile sig_atomic_t signalWriteEnd = -1;
 
+// The signals that ask the program to quit.
+constexpr int quitSignalNumbers[] { SIGTERM, SIGHUP, SIGINT };
+
 extern "C" void requestQuitFromSignal (int)
 {
     const auto savedErrno = errno;
@@ -22,7 +26,7 @@ extern "C" void requestQuitFromSignal (int)
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset (&defaultAction.sa_mask);
 
-    for (const auto number : { SIGTERM, SIGHUP, SIGINT })
+    for (const auto number : quitSignalNumbers)
     {
         // One that was left ignored stays so.
         struct sigaction current {};
@@ -45,6 +49,11 @@ extern "C" void requestQuitFromSignal (int)
 
 QuitSignals::QuitSignals (std::function<void()> callback) : onQuitRequested (std::move (callback))
 {
+    static_assert (std::size (quitSignalNumbers) == std::size (decltype (taken) {}));
+
+    for (size_t i = 0; i < std::size (taken); ++i)
+        taken[i].number = quitSignalNumbers[i];
+
     int ends[2];
 
     // Non-blocking, so a burst of signals never blocks the handler; closed on exec, so a child

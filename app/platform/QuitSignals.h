@@ -51,6 +51,6 @@ private:
         struct sigaction previous {};
     };
 
-    Taken taken[3] { { SIGTERM }, { SIGHUP }, { SIGINT } };
+    Taken taken[3] {};
 };
 } // namespace vortisane

@@ -148,10 +148,15 @@ void StandaloneFullscreenWindow::followDisplayChange()
         }
     }
 
-    const auto scaled = systemFrame().addedTo (getBounds());
-    setBounds (systemFrame().subtractedFrom (placeWindowInUserArea (display->userArea, { scaled.getWidth(), scaled.getHeight() },
-                                                                    scaled.getPosition())));
+    placeInUserArea (display->userArea, systemFrame().addedTo (getBounds()).getPosition());
     updateSizeLimits();
+}
+
+void StandaloneFullscreenWindow::placeInUserArea (juce::Rectangle<int> userArea, std::optional<juce::Point<int>> topLeft)
+{
+    const auto outer = systemFrame().addedTo (getBounds());
+    const juce::ScopedValueSetter<bool> placing (placingWindow, true);
+    setBounds (systemFrame().subtractedFrom (placeWindowInUserArea (userArea, { outer.getWidth(), outer.getHeight() }, topLeft)));
 }
 
 juce::BorderSize<int> StandaloneFullscreenWindow::systemFrame() const
@@ -212,10 +217,7 @@ void StandaloneFullscreenWindow::fitToDisplay()
     if (editorScale < 1.0f)
         editor->setScaleFactor (editorScale);
 
-    const auto outer = systemFrame().addedTo (getBounds());
-    const juce::Point<int> outerSize { outer.getWidth(), outer.getHeight() };
-    const juce::ScopedValueSetter<bool> placing (placingWindow, true);
-    setBounds (systemFrame().subtractedFrom (placeWindowInUserArea (display->userArea, outerSize, savedTopLeft)));
+    placeInUserArea (display->userArea, savedTopLeft);
 
     fitted = true;
     fittedEditor = editor;

@@ -97,6 +97,9 @@ private:
     // Reads the monitor layout again; when it changed, brings the window inside the user area of the
     // display nearest to it.
     void followDisplayChange();
+    // Moves the window, at its size, inside userArea (at topLeft where it fits, else as near as it
+    // fits; centred without one), as its own placement rather than a move by the system.
+    void placeInUserArea (juce::Rectangle<int> userArea, std::optional<juce::Point<int>> topLeft);
 
     juce::TextButton fullscreenButton { "FULLSCREEN" };
     juce::Rectangle<int> savedBounds;
