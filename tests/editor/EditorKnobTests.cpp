@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -295,6 +296,44 @@ TEST (EditorKnobs, FaderFollowsAutomationWithinATickAndTheMouseWritesIt)
     window.doubleClick (slider);
     EXPECT_EQ (plainValue (*processor, "mix"), 100.0f);
     EXPECT_EQ (fader->getValueLabel().getText(), "100.0%");
+}
+
+TEST (EditorKnobs, AControlClosedInTheMiddleOfADragEndsTheHostGestureItBegan)
+{
+    // The host closes the plug-in's view (or a key does) while the user still holds the control.
+    struct Case
+    {
+        const char* parameterId;
+        std::function<juce::Slider*(EditorWindow&)> control;
+    };
+
+    const Case cases[] = {
+        { "drive", [] (EditorWindow& w) { return &w.access().knobBank().find ("drive")->getSlider(); } },
+        { "mix", [] (EditorWindow& w) { return &w.access().masterEffectFader()->getSlider(); } },
+        { "macroDamage", [] (EditorWindow& w) { return dynamic_cast<juce::Slider*> (w.find ("macroDamage")); } },
+        { "resultLevel", [] (EditorWindow& w) { return dynamic_cast<juce::Slider*> (w.find ("resultLevel")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameterId);
+        auto processor = makeStudioProcessor();
+        HostView host (*processor->getParameterState().getParameter (c.parameterId));
+        EditorWindow window (*processor);
+        window.editor().setInterfaceMode (false);
+        auto* slider = c.control (window);
+        ASSERT_NE (slider, nullptr);
+
+        const auto centre = window.editor().getLocalPoint (slider, slider->getLocalBounds().getCentre());
+        window.dragAndHold (centre, centre.translated (-20, -40));
+        ASSERT_EQ (host.begins, 1);
+        ASSERT_GT (host.writes, 0);
+        EXPECT_EQ (host.ends, 0);
+
+        window.close();
+        EXPECT_EQ (host.ends, 1);
+        EXPECT_EQ (host.begins, 1);
+    }
 }
 
 TEST (EditorKnobs, ExportOverlayReplacesTheStatusLineAndCancelAsksTheJobToStop)

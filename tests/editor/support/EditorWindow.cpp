@@ -242,15 +242,19 @@ void EditorWindow::doubleClick (juce::Component& component)
 
 void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
+    dragAndHold (from, to, steps);
+    mouseEvent (to, juce::ModifierKeys());
+    pumpMessages (10);
+}
+
+void EditorWindow::dragAndHold (juce::Point<int> from, juce::Point<int> to, int steps)
+{
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     moveMouse (from);
     mouseEvent (from, left);
 
     for (int i = 1; i <= steps; ++i)
         mouseEvent (from + (to - from) * i / steps, left);
-
-    mouseEvent (to, juce::ModifierKeys());
-    pumpMessages (10);
 }
 
 bool EditorWindow::pressKey (const juce::KeyPress& key)

@@ -45,6 +45,8 @@ public:
     bool bringToForeground();
     void doubleClick (juce::Component& component);
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 8);
+    // Presses at from and moves to to with the button still held: the drag is left in progress.
+    void dragAndHold (juce::Point<int> from, juce::Point<int> to, int steps = 8);
     // True when some component on the way up from the focused one consumed the key.
     bool pressKey (const juce::KeyPress& key);
     // Types text one character at a time, as key presses at the peer.
