@@ -1,0 +1,158 @@
+// The ALSA device under the standalone program, on a PCM that behaves like the ALSA plug-in of a sound
+// server that went away: every transfer fails with an underrun and every recovery succeeds. The
+// device must give up instead of recovering it without end on a spinning audio thread; an underrun
+// that is over after a recovery must not stop it.
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace
+{
+struct CountingCallback final : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputChannels, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOutputChannels; ++c)
+            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+        ++calls;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<juce::int64> calls { 0 };
+};
+
+// Points ALSA at a configuration of the test's own for as long as it lives: the system's
+// configuration plus the test plug-in's PCMs. ALSA reads its configuration again when the files
+// that make it up change.
+class TestAlsaConfiguration
+{
+public:
+    TestAlsaConfiguration()
+    {
+        if (const auto* previous = std::getenv ("ALSA_CONFIG_PATH"))
+            previousPath = std::string (previous);
+
+        juce::String text;
+        const juce::File systemConfiguration ("/usr/share/alsa/alsa.conf");
+
+        if (systemConfiguration.existsAsFile())
+            text << "</usr/share/alsa/alsa.conf>\n";
+
+        text << "pcm_type.vortisane_test { lib \"" << VORTISANE_TEST_ALSA_PLUGIN << "\" }\n";
+
+        for (const auto& pcm : pcms)
+            text << "pcm." << pcm.id << " { type vortisane_test failures " << pcm.failures << " hint { show on description \""
+                 << pcm.description << "\" } }\n";
+
+        configuration.getFile().replaceWithText (text);
+        ::setenv ("ALSA_CONFIG_PATH", configuration.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TestAlsaConfiguration()
+    {
+        if (previousPath)
+            ::setenv ("ALSA_CONFIG_PATH", previousPath->c_str(), 1);
+        else
+            ::unsetenv ("ALSA_CONFIG_PATH");
+    }
+
+    TestAlsaConfiguration (const TestAlsaConfiguration&) = delete;
+    TestAlsaConfiguration& operator= (const TestAlsaConfiguration&) = delete;
+
+    struct Pcm
+    {
+        const char* id;
+        int failures;
+        const char* description;
+    };
+
+    static constexpr Pcm pcms[] {
+        { "vortisane_server_gone", -1, "Vortisane test, server gone" },
+        { "vortisane_one_underrun", 1, "Vortisane test, one underrun" },
+        { "vortisane_underruns_in_a_row", 8, "Vortisane test, eight underruns in a row" },
+    };
+
+private:
+    juce::TemporaryFile configuration { ".conf" };
+    std::optional<std::string> previousPath;
+};
+
+// Far more calls than a device that gives up after its failures in a row can make.
+constexpr juce::int64 manyCalls = 2000;
+
+// Waits until the callback has been called that often or the device has stopped calling it.
+juce::int64 callsAfterWaiting (const CountingCallback& callback)
+{
+    juce::int64 seen = -1;
+
+    for (int quietLooks = 0, look = 0; look < 500 && quietLooks < 50; ++look)
+    {
+        juce::Thread::sleep (10);
+        const auto now = callback.calls.load();
+
+        if (now >= manyCalls)
+            return now;
+
+        quietLooks = now == seen ? quietLooks + 1 : 0;
+        seen = now;
+    }
+
+    return callback.calls.load();
+}
+} // namespace
+
+TEST (AlsaDeviceGone, ADeviceWhoseEveryTransferFailsIsGivenUpAndOneThatRecoversPlaysOn)
+{
+    const TestAlsaConfiguration alsa;
+
+    const struct
+    {
+        const char* description;
+        bool keepsCalling;
+    } cases[] {
+        { "Vortisane test, server gone", false },
+        { "Vortisane test, one underrun", true },
+        { "Vortisane test, eight underruns in a row", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<juce::AudioIODeviceType> type (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
+        ASSERT_NE (type, nullptr);
+        type->scanForDevices();
+        ASSERT_TRUE (type->getDeviceNames (false).contains (c.description)) << type->getDeviceNames (false).joinIntoString (", ");
+
+        std::unique_ptr<juce::AudioIODevice> device (type->createDevice (c.description, {}));
+        ASSERT_NE (device, nullptr) << c.description;
+        const auto openError = device->open ({}, 0b11, 48000.0, 256);
+
+        // A device that is gone already may be refused while it opens: its audio thread can end
+        // before the device sees that it started.
+        if (c.keepsCalling)
+        {
+            ASSERT_EQ (openError, "") << c.description;
+        }
+
+        CountingCallback callback;
+        device->start (&callback);
+        const auto calls = callsAfterWaiting (callback);
+        device->stop();
+        device->close();
+
+        if (c.keepsCalling)
+            EXPECT_GE (calls, manyCalls) << c.description;
+        else
+            EXPECT_LT (calls, manyCalls) << c.description;
+    }
+}
