@@ -1,8 +1,10 @@
 // An ALSA PCM plug-in for the tests of the program's ALSA device: a playback device that takes
-// everything written at once, and whose first "failures" position queries (a configuration
-// argument; a negative number means every query) report an underrun the way the PCM of a sound
-// server that went away does: every transfer fails with an underrun, and every recovery of the
-// device succeeds.
+// everything written at once. Two configuration arguments make it misbehave as the PCM of a sound
+// server does when the server goes away or stops answering:
+// - "failures": its first so many position queries (a negative number: every query) report an
+//   underrun; every transfer then fails with an underrun, and every recovery succeeds;
+// - "stallafter": after so many transfers it plays nothing more, so its buffer stays full, and it
+//   never becomes ready again.
 //
 // ALSA loads it from a configuration such as
 //     pcm_type.vortisane_test { lib "/path/libasound_module_pcm_vortisane_test.so" }
@@ -24,6 +26,10 @@ struct TestPcm
 {
     snd_pcm_ioplug_t io {};
     long failuresLeft = 0;
+    long transfersBeforeStall = -1;
+    bool stalled = false;
+    snd_pcm_uframes_t stalledPosition = 0;
+    // Readable while the device is ready: it is written once and read only when the device stalls.
     int eventFd = -1;
 };
 
@@ -59,13 +65,42 @@ snd_pcm_sframes_t pointerOfPcm (snd_pcm_ioplug_t* io)
         return -EPIPE;
     }
 
-    // Everything written has been played.
-    return (snd_pcm_sframes_t) (io->appl_ptr % io->buffer_size);
+    if (pcm.stalled)
+        return (snd_pcm_sframes_t) pcm.stalledPosition;
+
+    // Everything written has been played but for the buffer less one period: the buffer stays as full
+    // as a writer that keeps up keeps a real device's.
+    const auto lag = io->buffer_size - io->period_size;
+    const auto played = io->appl_ptr > lag ? io->appl_ptr - lag : 0;
+    return (snd_pcm_sframes_t) (played % io->buffer_size);
 }
 
-snd_pcm_sframes_t transferToPcm (snd_pcm_ioplug_t*, const snd_pcm_channel_area_t*, snd_pcm_uframes_t, snd_pcm_uframes_t size)
+snd_pcm_sframes_t transferToPcm (snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t*, snd_pcm_uframes_t, snd_pcm_uframes_t size)
 {
+    auto& pcm = pcmOf (io);
+
+    if (! pcm.stalled && pcm.transfersBeforeStall == 0)
+    {
+        // From now on nothing is played and the device never becomes ready again; this transfer
+        // fills what was left of the buffer.
+        pcm.stalled = true;
+        pcm.stalledPosition = io->hw_ptr % io->buffer_size;
+        eventfd_t value = 0;
+        eventfd_read (pcm.eventFd, &value);
+    }
+    else if (pcm.transfersBeforeStall > 0)
+    {
+        --pcm.transfersBeforeStall;
+    }
+
     return (snd_pcm_sframes_t) size;
+}
+
+int pollRevents (snd_pcm_ioplug_t*, struct pollfd* fds, unsigned int count, unsigned short* revents)
+{
+    // The descriptor is readable while the device can take more.
+    *revents = (count > 0 && (fds[0].revents & POLLIN) != 0) ? POLLOUT : 0;
+    return 0;
 }
 
 int closePcm (snd_pcm_ioplug_t* io)
@@ -87,6 +122,7 @@ const snd_pcm_ioplug_callback_t callbacks = [] {
     c.transfer = transferToPcm;
     c.close = closePcm;
     c.prepare = preparePcm;
+    c.poll_revents = pollRevents;
     return c;
 }();
 
@@ -119,7 +155,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC (vortisane_test)
     if (stream != SND_PCM_STREAM_PLAYBACK)
         return -EINVAL;
 
-    long failures = 0;
+    long failures = 0, stallAfter = -1;
     snd_config_iterator_t i, next;
 
     snd_config_for_each (i, next, conf)
@@ -136,21 +172,24 @@ SND_PCM_PLUGIN_DEFINE_FUNC (vortisane_test)
         if (std::strcmp (id, "failures") == 0 && snd_config_get_integer (entry, &failures) == 0)
             continue;
 
+        if (std::strcmp (id, "stallafter") == 0 && snd_config_get_integer (entry, &stallAfter) == 0)
+            continue;
+
         SNDERR ("Unknown field %s", id);
         return -EINVAL;
     }
 
     auto* pcm = new TestPcm();
     pcm->failuresLeft = failures;
-    // Always writable: the device never makes a writer wait.
-    pcm->eventFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    pcm->transfersBeforeStall = stallAfter;
+    pcm->eventFd = ::eventfd (1, EFD_NONBLOCK | EFD_CLOEXEC);
 
     pcm->io.version = SND_PCM_IOPLUG_VERSION;
     pcm->io.name = "Vortisane test PCM";
     pcm->io.callback = &callbacks;
     pcm->io.private_data = pcm;
     pcm->io.poll_fd = pcm->eventFd;
-    pcm->io.poll_events = POLLOUT;
+    pcm->io.poll_events = POLLIN;
     pcm->io.mmap_rw = 0;
 
     if (auto error = snd_pcm_ioplug_create (&pcm->io, name, stream, mode); error < 0)

@@ -1,7 +1,10 @@
-// The ALSA device under the standalone program, on a PCM that behaves like the ALSA plug-in of a sound
-// server that went away: every transfer fails with an underrun and every recovery succeeds. The
-// device must give up instead of recovering it without end on a spinning audio thread; an underrun
-// that is over after a recovery must not stop it.
+// The ALSA device under the standalone program, on PCMs that behave like the ALSA plug-in of a sound
+// server that went away or stopped answering (tests/support/AlsaTestPcmPlugin.cpp):
+// - every transfer fails with an underrun and every recovery succeeds: the device must give up
+//   instead of recovering it without end on a spinning audio thread, while an underrun that is over
+//   after a recovery must not stop it;
+// - the device stops taking audio and never becomes ready again: closing it must still end its
+//   audio thread (a thread that stays blocked is killed, which ends the program).
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -52,7 +55,7 @@ public:
         text << "pcm_type.vortisane_test { lib \"" << VORTISANE_TEST_ALSA_PLUGIN << "\" }\n";
 
         for (const auto& pcm : pcms)
-            text << "pcm." << pcm.id << " { type vortisane_test failures " << pcm.failures << " hint { show on description \""
+            text << "pcm." << pcm.id << " { type vortisane_test " << pcm.arguments << " hint { show on description \""
                  << pcm.description << "\" } }\n";
 
         configuration.getFile().replaceWithText (text);
@@ -73,14 +76,15 @@ public:
     struct Pcm
     {
         const char* id;
-        int failures;
+        const char* arguments;
         const char* description;
     };
 
     static constexpr Pcm pcms[] {
-        { "vortisane_server_gone", -1, "Vortisane test, server gone" },
-        { "vortisane_one_underrun", 1, "Vortisane test, one underrun" },
-        { "vortisane_underruns_in_a_row", 8, "Vortisane test, eight underruns in a row" },
+        { "vortisane_server_gone", "failures -1", "Vortisane test, server gone" },
+        { "vortisane_one_underrun", "failures 1", "Vortisane test, one underrun" },
+        { "vortisane_underruns_in_a_row", "failures 8", "Vortisane test, eight underruns in a row" },
+        { "vortisane_server_stalls", "stallafter 20", "Vortisane test, server stalls" },
     };
 
 private:
@@ -109,6 +113,18 @@ juce::int64 callsAfterWaiting (const CountingCallback& callback)
     }
 
     return callback.calls.load();
+}
+
+// How many of this process's threads carry the name JUCE gives the ALSA device's audio thread.
+int alsaAudioThreads()
+{
+    int count = 0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == "JUCE ALSA")
+            ++count;
+
+    return count;
 }
 } // namespace
 
@@ -155,4 +171,37 @@ TEST (AlsaDeviceGone, ADeviceWhoseEveryTransferFailsIsGivenUpAndOneThatRecoversP
         else
             EXPECT_LT (calls, manyCalls) << c.description;
     }
+}
+
+TEST (AlsaDeviceGone, ClosingADeviceThatStoppedTakingAudioEndsItsThread)
+{
+    const TestAlsaConfiguration alsa;
+    const auto* description = "Vortisane test, server stalls";
+
+    std::unique_ptr<juce::AudioIODeviceType> type (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
+    ASSERT_NE (type, nullptr);
+    type->scanForDevices();
+    ASSERT_TRUE (type->getDeviceNames (false).contains (description)) << type->getDeviceNames (false).joinIntoString (", ");
+
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice (description, {}));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open ({}, 0b11, 48000.0, 256), "");
+
+    CountingCallback callback;
+    device->start (&callback);
+
+    // The device takes its first blocks (perhaps before the callback is in place) and then nothing
+    // more: the callback is called no more.
+    ASSERT_LT (callsAfterWaiting (callback), manyCalls);
+    ASSERT_EQ (alsaAudioThreads(), 1);
+
+    // A user quits long after the server stopped answering. (JUCE's wait for the device gave up after
+    // two seconds and went on to a transfer that waits without a limit.)
+    juce::Thread::sleep (4000);
+
+    // Killing a thread that stays blocked ends the whole process, this test with it.
+    device->stop();
+    device->close();
+    EXPECT_EQ (alsaAudioThreads(), 0);
+    EXPECT_FALSE (device->isOpen());
 }
