@@ -867,6 +867,10 @@ bool VortisaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 //==================================================================================================
 void VortisaneAudioProcessorEditor::timerCallback()
 {
+    // When the tick arrived: the pacing measures the ticks' arrival, not how long this tick's own work
+    // below (a server round trip, an autosave or a preset rescan starting) kept it from measuring.
+    const auto tickMilliseconds = tickClock != nullptr ? tickClock() : juce::Time::getMillisecondCounterHiRes();
+
     autoLevelMode.setEnabled (! matchSourceLevel.getToggleState());
     pollSetupAdvisor();
 
@@ -902,13 +906,13 @@ void VortisaneAudioProcessorEditor::timerCallback()
 
     // Hidden, minimised, without a window or inside a window its host has hidden: nothing is drawn and
     // the visual quality measures nothing until the editor is seen again.
-    const bool seen = shownOnScreen.isShown (*this, juce::Time::getMillisecondCounterHiRes(), currentTimerHz);
+    const bool seen = shownOnScreen.isShown (*this, tickMilliseconds, currentTimerHz);
     tooltipPointerWatch.editorSeen (seen);
 
     if (! seen)
         return;
 
-    updateVisualQuality();
+    updateVisualQuality (tickMilliseconds);
 
     // The knobs' LOCK toggles follow the processor's lock word: a project or the host may restore
     // locks between two ticks, and pushing the toggles back would erase them and dirty the state.
@@ -1168,11 +1172,10 @@ void VortisaneAudioProcessorEditor::supportBundleChosen (const juce::File& chose
     advisorActions->supportBundleChosen (chosen);
 }
 
-void VortisaneAudioProcessorEditor::updateVisualQuality()
+void VortisaneAudioProcessorEditor::updateVisualQuality (double tickMilliseconds)
 {
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-    visualQuality = advanceVisualQuality (visualQuality, lastTickMilliseconds, now, currentTimerHz);
-    lastTickMilliseconds = now;
+    visualQuality = advanceVisualQuality (visualQuality, lastTickMilliseconds, tickMilliseconds, currentTimerHz);
+    lastTickMilliseconds = tickMilliseconds;
 
     if (visualQuality.framesPerSecond != currentTimerHz)
     {

@@ -100,8 +100,9 @@ private:
     void applyPluginTransport();
     void applyTransportDisplay (const TransportDisplay& display, bool standalone);
 
-    // Visual quality step of a shown tick: measures the tick and restarts the timer at a new rate.
-    void updateVisualQuality();
+    // Visual quality step of a shown tick that arrived at tickMilliseconds: measures the tick and
+    // restarts the timer at a new rate.
+    void updateVisualQuality (double tickMilliseconds);
 
     // Recovery prompt, posted from the constructor with a safe pointer.
     void showRecoveryPrompt();
@@ -354,6 +355,8 @@ private:
     EditorSettings editorSettings { "Vortisane", juce::File::getSpecialLocation (juce::File::userMusicDirectory) };
     // The clock DAILY reads; null reads the wall clock.
     std::function<juce::Time()> currentTime;
+    // The high-resolution clock the ticks are timed by, in milliseconds; null reads JUCE's.
+    std::function<double()> tickClock;
     // Title and text of the last message box shown.
     struct MessageBoxRecord
     {

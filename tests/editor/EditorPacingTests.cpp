@@ -250,3 +250,60 @@ TEST (EditorPacing, TheServersAnswerIsKeptUntilItsHoldEndsOrAPaintComes)
     view.removeFromDesktop();
     host.removeFromDesktop();
 }
+
+// The visual quality follows how late the timer's ticks arrive. Work a tick does before it measures
+// (a slow answer from a busy X server, an autosave or a preset rescan starting) does not make a tick
+// that arrived on time late: counted late, it would also make the next one look early, and on a busy
+// machine the on-time run needed to raise the quality again would never be reached. The clock here
+// moves on while a tick works: every read after the first of a tick sees the tick's work done.
+TEST (EditorPacing, TheVisualQualityFollowsWhenTicksArriveNotHowLongTheirWorkTakes)
+{
+    struct Case
+    {
+        const char* name;
+        int startingChoice;                       // the box's id chosen before AUTO
+        std::function<double (int tick)> lateBy;  // how much later than its period tick n arrives, in ms
+        std::function<double (int tick)> workFor; // how long tick n works before the pacing measures
+        int ticks;
+        int expectedTier;
+        int64_t expectedLateFrames;
+    };
+    const auto none = [] (int) { return 0.0; };
+    const Case cases[] = {
+        { "on time, every twentieth tick works 30 ms first", 4, none, [] (int n) { return n % 20 == 7 ? 30.0 : 0.0; }, 400, 0, 0 },
+        { "on time, every tick works a different while", 4, none, [] (int n) { return (n % 3) * 14.0; }, 400, 0, 0 },
+        { "three ticks in a row arrive 30 ms late", 2, [] (int n) { return n >= 5 && n < 8 ? 30.0 : 0.0; }, none, 10, 1, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makePluginProcessor();
+        EditorWindow window (*processor);
+        auto access = window.access();
+        auto& visual = dynamic_cast<juce::ComboBox&> (*window.find ("visualQualityMode"));
+        visual.setSelectedId (c.startingChoice, juce::sendNotificationSync);
+        visual.setSelectedId (1, juce::sendNotificationSync);
+        double arrival = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+        double work = 0.0;
+        int reads = 0;
+        access.setTickClock ([&] { return reads++ == 0 ? arrival : arrival + work; });
+
+        // A first tick at the fake clock, so that every tick below has one before it to measure from.
+        access.tick();
+        const auto before = access.visualQuality();
+
+        for (int n = 0; n < c.ticks; ++n)
+        {
+            // The timer counts each period from the tick before, however late that one came.
+            arrival += 1000.0 / access.currentTimerHz() + c.lateBy (n);
+            work = c.workFor (n);
+            reads = 0;
+            access.tick();
+        }
+
+        EXPECT_EQ (access.visualQuality().frames - before.frames, c.ticks) << c.name; // every tick was seen and measured
+        EXPECT_EQ (access.visualQuality().lateFrames - before.lateFrames, c.expectedLateFrames) << c.name;
+        EXPECT_EQ (access.visualQuality().tier, c.expectedTier) << c.name;
+        EXPECT_EQ (access.currentTimerHz(), c.expectedTier == 0 ? 60 : (c.expectedTier == 1 ? 40 : 24)) << c.name;
+    }
+}

@@ -48,6 +48,8 @@ public:
     const juce::String& lastMessageBoxTitle() const { return editor.lastMessageBox.title; }
     const juce::String& lastMessageBoxText() const { return editor.lastMessageBox.text; }
     void setClock (std::function<juce::Time()> clock) { editor.currentTime = std::move (clock); }
+    // The clock the timer's ticks are timed by (milliseconds); null reads JUCE's high-resolution one.
+    void setTickClock (std::function<double()> clock) { editor.tickClock = std::move (clock); }
     EditorSettings& editorSettings() { return editor.editorSettings; }
     void refreshMomentMenu() { editor.refreshMomentMenu(); }
     void loadSampleFile (const juce::File& file) { editor.loadSampleFile (file); }
