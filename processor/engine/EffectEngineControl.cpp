@@ -291,15 +291,14 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     dimensionPhase = dimension;
 
     // The ring oscillator's steps, all divided before its phase moves through them: the divisions
-    // no longer hold up the samples' recursions.
+    // no longer hold up the samples' recursions, and go a vector at a time. Dividing by the rate
+    // keeps the order of the frequencies, so the largest step is the largest frequency's.
     alignas (16) double ringStep[maxRun];
-    double largestRingStep = 0.0;
 
     for (int n = 0; n < length; ++n)
-    {
         ringStep[n] = static_cast<double> (ringFrequency[n]) / sampleRate;
-        largestRingStep = std::max (largestRingStep, ringStep[n]);
-    }
+
+    const double largestRingStep = static_cast<double> (vortisane::engine::largestOf (0.0f, ringFrequency, length)) / sampleRate;
 
     double ring = ringPhase;
 
