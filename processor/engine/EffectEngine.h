@@ -355,6 +355,13 @@ private:
             return values;
         }
 
+        // The values last taken, if they were taken for these controls; otherwise none.
+        const Values* heldFor (const Controls& c) const noexcept
+        {
+            const float key[] { c.driveGain, c.crush, c.tone, c.spectralWave, c.chaos };
+            return known && std::memcmp (key, controls, sizeof (key)) == 0 ? &values : nullptr;
+        }
+
         void forget() noexcept { known = false; }
 
         float controls[5] {};

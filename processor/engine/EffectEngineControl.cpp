@@ -119,6 +119,24 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
                                                     rows.spectralA2,      rows.spectralA3,      rows.spectralDamping, rows.spectralMorph,
                                                     ringWobbleRow,        rows.resonatorWobble };
 
+    // The coefficients that follow only the controls rest while the controls stay, once they have
+    // reached the values taken for them: every update then finds the same values and a step of zero,
+    // which leaves a finite value other than zero as it is. Their rows are then filled once for the
+    // run, and the stretches below leave them.
+    const auto* const held = steady ? steadyCoefficients.heldFor (c) : nullptr;
+    const auto rests = [&coefficient, &step] (int i, float value)
+    { return step[i] == 0.0f && std::memcmp (&coefficient[i], &value, sizeof (float)) == 0 && std::isfinite (value) && value != 0.0f; };
+    const bool controlCoefficientsRest = held != nullptr && rests (driveMakeup, held->driveMakeup) && rests (crushLevels, held->crushLevels)
+            && rests (toneCoefficient, held->toneCoefficient) && rests (spectralDamping, held->spectralDamping);
+
+    if (controlCoefficientsRest)
+    {
+        std::fill (std::begin (rows.driveMakeup), std::end (rows.driveMakeup), coefficient[driveMakeup]);
+        std::fill (std::begin (rows.crushLevels), std::end (rows.crushLevels), coefficient[crushLevels]);
+        std::fill (std::begin (rows.toneCoefficient), std::end (rows.toneCoefficient), coefficient[toneCoefficient]);
+        std::fill (std::begin (rows.spectralDamping), std::end (rows.spectralDamping), coefficient[spectralDamping]);
+    }
+
     // A stretch of samples on which nothing happens but the recursions (see quietSamples): each
     // recursion goes through the stretch in a loop of its own on locals, exactly as the sample
     // loop below would take it.
@@ -134,8 +152,12 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
         const float envelopeAim = playing ? 1.0f : 0.0f;
         const float envelopeStep = playing ? envelopeAttackCoefficient : envelopeReleaseCoefficient;
         float wander = wanderValue, envelope = fracture.envelope, reverse = meters.reverse;
-        float value[numCoefficients];
-        std::copy (coefficient, coefficient + numCoefficients, value);
+
+        // The moving coefficients step on named copies: a row of copies would be taken a vector at
+        // a time, whose lanes would then have to be picked apart again for the rows.
+        float a1 = coefficient[spectralA1], a2 = coefficient[spectralA2], a3 = coefficient[spectralA3];
+        float morph = coefficient[spectralMorph], ringWobbleValue = coefficient[ringWobble];
+        float resonatorWobbleValue = coefficient[resonatorWobble];
 
         for (int n = from; n < to; ++n)
         {
@@ -145,22 +167,49 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
             rows.fractureEnvelope[n] = envelope;
             reverse = reversePlaying ? std::max (reverse, envelope) : reverse;
 
-            rows.driveMakeup[n] = value[driveMakeup];
-            rows.crushLevels[n] = value[crushLevels];
-            rows.toneCoefficient[n] = value[toneCoefficient];
-            rows.spectralA1[n] = value[spectralA1];
-            rows.spectralA2[n] = value[spectralA2];
-            rows.spectralA3[n] = value[spectralA3];
-            rows.spectralDamping[n] = value[spectralDamping];
-            rows.spectralMorph[n] = value[spectralMorph];
-            ringWobbleRow[n] = value[ringWobble];
-            rows.resonatorWobble[n] = value[resonatorWobble];
-
-            for (int i = 0; i < numCoefficients; ++i)
-                value[i] += step[i];
+            rows.spectralA1[n] = a1;
+            rows.spectralA2[n] = a2;
+            rows.spectralA3[n] = a3;
+            rows.spectralMorph[n] = morph;
+            ringWobbleRow[n] = ringWobbleValue;
+            rows.resonatorWobble[n] = resonatorWobbleValue;
+            a1 += step[spectralA1];
+            a2 += step[spectralA2];
+            a3 += step[spectralA3];
+            morph += step[spectralMorph];
+            ringWobbleValue += step[ringWobble];
+            resonatorWobbleValue += step[resonatorWobble];
         }
 
-        std::copy (value, value + numCoefficients, coefficient);
+        coefficient[spectralA1] = a1;
+        coefficient[spectralA2] = a2;
+        coefficient[spectralA3] = a3;
+        coefficient[spectralMorph] = morph;
+        coefficient[ringWobble] = ringWobbleValue;
+        coefficient[resonatorWobble] = resonatorWobbleValue;
+
+        if (! controlCoefficientsRest)
+        {
+            float drive = coefficient[driveMakeup], levels = coefficient[crushLevels], toneValue = coefficient[toneCoefficient];
+            float damping = coefficient[spectralDamping];
+
+            for (int n = from; n < to; ++n)
+            {
+                rows.driveMakeup[n] = drive;
+                rows.crushLevels[n] = levels;
+                rows.toneCoefficient[n] = toneValue;
+                rows.spectralDamping[n] = damping;
+                drive += step[driveMakeup];
+                levels += step[crushLevels];
+                toneValue += step[toneCoefficient];
+                damping += step[spectralDamping];
+            }
+
+            coefficient[driveMakeup] = drive;
+            coefficient[crushLevels] = levels;
+            coefficient[toneCoefficient] = toneValue;
+            coefficient[spectralDamping] = damping;
+        }
         wanderValue = wander;
         c.wobble = rows.wobble[to - 1];
         fracture.envelope = envelope;
