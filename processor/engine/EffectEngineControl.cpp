@@ -94,8 +94,11 @@ void EffectEngine::runControl (Run& __restrict r, const EngineParameters& params
     const auto writtenLimit = sliceLines.lines[0].length();
     const int writtenBefore = writtenSamples;
 
-    for (int n = 0; n < maxRun; ++n)
-        rows.written[n] = std::min (writtenBefore + n, writtenLimit);
+    // Once the lines are full, every sample reads all of them: a row that already starts at the
+    // limit holds it throughout (its counts never fall along the row) and needs no filling.
+    if (! (writtenBefore >= writtenLimit && rows.written[0] == writtenLimit))
+        for (int n = 0; n < maxRun; ++n)
+            rows.written[n] = std::min (writtenBefore + n, writtenLimit);
 
     writtenSamples = std::min (writtenBefore + length, writtenLimit);
 
