@@ -479,16 +479,29 @@ void EffectEngine::applyCrush (Run& __restrict r)
             int countdown = crush.holdCountdown[c];
             float held = crush.heldSample[c];
 
-            for (int n = 0; n < r.length; ++n)
+            // The decimator takes a sample whenever its count has run out and holds it for `reduce`
+            // samples: the run goes hold by hold. At the full rate it takes every sample.
+            if (reduce == 1 && countdown < 1)
             {
-                if (countdown < 1)
+                std::copy (quantised, quantised + r.length, holds);
+                held = quantised[r.length - 1];
+                countdown = 0;
+            }
+            else
+            {
+                for (int n = 0; n < r.length;)
                 {
-                    held = quantised[n];
-                    countdown = reduce;
-                }
+                    if (countdown < 1)
+                    {
+                        held = quantised[n];
+                        countdown = reduce;
+                    }
 
-                countdown -= 1;
-                holds[n] = held;
+                    const int span = std::min (countdown, r.length - n);
+                    std::fill (holds + n, holds + n + span, held);
+                    countdown -= span;
+                    n += span;
+                }
             }
 
             crush.holdCountdown[c] = countdown;
