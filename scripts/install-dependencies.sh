@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev jackd2 libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils x11-xkb-utils libxtst6
     sox ffmpeg imagemagick python3
     fonts-dejavu-core chromium
 )
