@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace vortisane::testing;
 
@@ -13,6 +17,7 @@ using namespace vortisane::testing;
 // through XTEST, the text read from the text field the keys went to.
 namespace
 {
+using Chord = std::initializer_list<int>;
 using K = LayoutKeyboard;
 
 // The key events are at the server once press() returns; the window reads them within a few rounds
@@ -39,7 +44,99 @@ juce::TextEditor* artistField (EditorWindow& window)
     window.editor().setInterfaceMode (true);
     return dynamic_cast<juce::TextEditor*> (window.find ("videoArtist"));
 }
+
+// The locale the program finds in its environment (LC_ALL, which outranks LANG), for one test; the
+// window tests run one to a process, so the window reads it when it first takes the focus.
+class ScopedLocaleEnvironment
+{
+public:
+    explicit ScopedLocaleEnvironment (const char* locale)
+    {
+        if (const auto* old = std::getenv ("LC_ALL"))
+            previous = old;
+
+        setenv ("LC_ALL", locale, 1);
+    }
+
+    ~ScopedLocaleEnvironment()
+    {
+        if (previous.has_value())
+            setenv ("LC_ALL", previous->c_str(), 1);
+        else
+            unsetenv ("LC_ALL");
+    }
+
+private:
+    std::optional<std::string> previous;
+};
+
+// Types each row's keys into the artist field of a fresh window and compares the text.
+void typeDeadKeysAndComposeSequences()
+{
+    struct Case
+    {
+        const char* name;
+        const char* layouts;
+        const char* variant;
+        const char* options;
+        int group;
+        std::vector<Chord> keys;
+        const char* expected;
+    };
+
+    // The rows change the layout as a user does while the program runs.
+    const Case cases[] = {
+        { "German: dead acute, e", "de", "", "", 0, { { K::keyEquals }, { K::keyE } }, "\xc3\xa9" },
+        { "German: dead acute twice", "de", "", "", 0, { { K::keyEquals }, { K::keyEquals } }, "\xc2\xb4" },
+        { "German: Shift, dead grave, a", "de", "", "", 0, { { K::keyLeftShift, K::keyEquals }, { K::keyA } }, "\xc3\xa0" },
+        { "German: AltGr+Q, AltGr+E", "de", "", "", 0, { { K::keyRightAlt, K::keyQ }, { K::keyRightAlt, K::keyE } }, "@\xe2\x82\xac" },
+        { "Compose key: o, e", "us", "", "compose:menu", 0, { { K::keyMenu }, { K::keyO }, { K::keyE } }, "\xc5\x93" },
+        { "Compose key: e, =", "us", "", "compose:menu", 0, { { K::keyMenu }, { K::keyE }, { K::keyEquals } }, "\xe2\x82\xac" },
+        { "US international: apostrophe, e", "us", "intl", "", 0, { { K::keyApostrophe }, { K::keyE } }, "\xc3\xa9" },
+        { "US international: apostrophe, space", "us", "intl", "", 0, { { K::keyApostrophe }, { K::keySpace } }, "'" },
+        { "US international: apostrophe, s", "us", "intl", "", 0, { { K::keyApostrophe }, { K::keyS } }, "\xc5\x9b" },
+        { "Russian group of us,ru: plain keys", "us,ru", "", "", 1, { { K::keyS }, { K::keyLeftShift, K::keyL } }, "\xd1\x8b\xd0\x94" },
+        { "US: plain and shifted keys", "us", "", "", 0, { { K::keyLeftShift, K::keyC }, { K::keyA }, { K::keyApostrophe } }, "Ca'" },
+    };
+
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    LayoutKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isOpen()) << "needs libXtst and the X server";
+    auto* artist = artistField (window);
+    ASSERT_NE (artist, nullptr);
+    auto& field = *artist;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (setLayout (keyboard, c.layouts, c.group, c.variant, c.options));
+        field.clear();
+        ASSERT_TRUE (window.focus (field));
+
+        for (const auto& chord : c.keys)
+            keyboard.press (chord);
+
+        const auto expected = juce::String::fromUTF8 (c.expected);
+        pumpUntil ([&] { return field.getText() == expected; });
+        EXPECT_EQ (field.getText(), expected);
+    }
+}
+
 } // namespace
+
+TEST (KeyboardLayout, DeadKeysAndComposeSequencesTypeTheCharacterTheyMakeInAUtf8Locale)
+{
+    ScopedLocaleEnvironment locale ("C.UTF-8");
+    typeDeadKeysAndComposeSequences();
+}
+
+// A program started with LANG=C (a launcher, a service, a bare session) composes the same characters.
+TEST (KeyboardLayout, DeadKeysAndComposeSequencesTypeTheCharacterTheyMakeInTheCLocale)
+{
+    ScopedLocaleEnvironment locale ("C");
+    typeDeadKeysAndComposeSequences();
+}
 
 TEST (KeyboardLayout, LetterShortcutsWorkOnNonLatinLayouts)
 {
