@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vortisane::testing;
@@ -45,29 +46,38 @@ juce::TextEditor* artistField (EditorWindow& window)
     return dynamic_cast<juce::TextEditor*> (window.find ("videoArtist"));
 }
 
-// The locale the program finds in its environment (LC_ALL, which outranks LANG), for one test; the
-// window tests run one to a process, so the window reads it when it first takes the focus.
+// The locale the program finds in its environment (LANG, LC_CTYPE and LC_ALL alike), for one test;
+// the window tests run one to a process, and the window reads it when it first takes the focus.
 class ScopedLocaleEnvironment
 {
 public:
     explicit ScopedLocaleEnvironment (const char* locale)
     {
-        if (const auto* old = std::getenv ("LC_ALL"))
-            previous = old;
+        for (const auto* name : names)
+        {
+            if (const auto* old = std::getenv (name))
+                previous.emplace_back (name, std::string (old));
+            else
+                previous.emplace_back (name, std::nullopt);
 
-        setenv ("LC_ALL", locale, 1);
+            setenv (name, locale, 1);
+        }
     }
 
     ~ScopedLocaleEnvironment()
     {
-        if (previous.has_value())
-            setenv ("LC_ALL", previous->c_str(), 1);
-        else
-            unsetenv ("LC_ALL");
+        for (const auto& [name, value] : previous)
+        {
+            if (value.has_value())
+                setenv (name, value->c_str(), 1);
+            else
+                unsetenv (name);
+        }
     }
 
 private:
-    std::optional<std::string> previous;
+    static constexpr const char* names[] = { "LANG", "LC_CTYPE", "LC_ALL" };
+    std::vector<std::pair<const char*, std::optional<std::string>>> previous;
 };
 
 // Types each row's keys into the artist field of a fresh window and compares the text.
