@@ -6,6 +6,8 @@
 // - the device stops taking audio and never becomes ready again: closing it must still end its
 //   audio thread (a thread that stays blocked is killed, which ends the program).
 
+#include "tests/support/RecordingDeviceCallback.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <gtest/gtest.h>
@@ -18,23 +20,6 @@
 
 namespace
 {
-struct CountingCallback final : juce::AudioIODeviceCallback
-{
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputChannels, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int c = 0; c < numOutputChannels; ++c)
-            juce::FloatVectorOperations::clear (outputs[c], numSamples);
-
-        ++calls;
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
-
-    std::atomic<juce::int64> calls { 0 };
-};
-
 // Points ALSA at a configuration of the test's own for as long as it lives: the system's
 // configuration plus the test plug-in's PCMs. ALSA reads its configuration again when the files
 // that make it up change.
@@ -96,7 +81,7 @@ private:
 constexpr juce::int64 manyCalls = 2000;
 
 // Waits until the callback has been called that often or the device has stopped calling it.
-juce::int64 callsAfterWaiting (const CountingCallback& callback)
+juce::int64 callsAfterWaiting (const RecordingDeviceCallback& callback)
 {
     juce::int64 seen = -1;
 
@@ -160,7 +145,7 @@ TEST (AlsaDeviceGone, ADeviceWhoseEveryTransferFailsIsGivenUpAndOneThatRecoversP
             ASSERT_EQ (openError, "") << c.description;
         }
 
-        CountingCallback callback;
+        RecordingDeviceCallback callback;
         device->start (&callback);
         const auto calls = callsAfterWaiting (callback);
         device->stop();
@@ -187,7 +172,7 @@ TEST (AlsaDeviceGone, ClosingADeviceThatStoppedTakingAudioEndsItsThread)
     ASSERT_NE (device, nullptr);
     ASSERT_EQ (device->open ({}, 0b11, 48000.0, 256), "");
 
-    CountingCallback callback;
+    RecordingDeviceCallback callback;
     device->start (&callback);
 
     // The device takes its first blocks (perhaps before the callback is in place) and then nothing

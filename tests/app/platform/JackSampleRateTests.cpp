@@ -5,6 +5,7 @@
 // tests/support/FakeJackLibrary.cpp, in an executable of its own.
 
 #include "tests/support/FakeJackLibrary.h"
+#include "tests/support/RecordingDeviceCallback.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -15,30 +16,6 @@
 
 namespace
 {
-// Records what the device does with its callback.
-struct RecordingCallback final : juce::AudioIODeviceCallback
-{
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputChannels, int numSamples,
-                                           const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int c = 0; c < numOutputChannels; ++c)
-            juce::FloatVectorOperations::clear (outputs[c], numSamples);
-
-        ++calls;
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice* device) override
-    {
-        ++starts;
-        rateAtLastStart = device->getCurrentSampleRate();
-    }
-
-    void audioDeviceStopped() override { ++stops; }
-
-    std::atomic<int> starts { 0 }, stops { 0 }, calls { 0 };
-    std::atomic<double> rateAtLastStart { 0.0 };
-};
-
 // Lets the message thread take whatever the device posted to it.
 void deliverMessages()
 {
@@ -57,7 +34,7 @@ TEST (JackSampleRate, TheCallbackStartsAgainAtEachNewRateOfTheServerAndOnlyThen)
     ASSERT_NE (device, nullptr);
     ASSERT_EQ (device->open ({}, 0b11, 48000.0, 256), "");
 
-    RecordingCallback callback;
+    RecordingDeviceCallback callback;
     device->start (&callback);
     deliverMessages();
     ASSERT_EQ (callback.starts.load(), 1);
