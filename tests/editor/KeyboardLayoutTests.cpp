@@ -18,7 +18,8 @@ using namespace vortisane::testing;
 // through XTEST, the text read from the text field the keys went to.
 namespace
 {
-using Chord = std::initializer_list<int>;
+// The keys of one chord, pressed in order and released in reverse.
+using Chord = std::vector<int>;
 using K = LayoutKeyboard;
 
 // The key events are at the server once press() returns; the window reads them within a few rounds

@@ -110,12 +110,10 @@ bool LayoutKeyboard::lockGroup (int group)
     return sent;
 }
 
-void LayoutKeyboard::press (std::initializer_list<int> chord)
+void LayoutKeyboard::press (const std::vector<int>& keys)
 {
     if (display == nullptr)
         return;
-
-    const std::vector<int> keys (chord);
 
     for (const auto key : keys)
         x().fakeKeyEvent (display, (unsigned int) key, 1, 0);

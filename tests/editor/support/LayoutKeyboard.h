@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <initializer_list>
+#include <vector>
 
 namespace vortisane::testing
 {
@@ -48,7 +48,7 @@ public:
     bool lockGroup (int group);
 
     // Presses the keys of a chord in order and releases them in reverse order (modifiers first).
-    void press (std::initializer_list<int> chord);
+    void press (const std::vector<int>& chord);
 
 private:
     void* display = nullptr;
