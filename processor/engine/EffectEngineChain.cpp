@@ -1011,22 +1011,18 @@ void EffectEngine::applyTone (Run& __restrict r, int companionLength, Companion&
     float* values = waiting.pairs;
     vortisane::engine::interleaveRows (waiting.y[0], waiting.y[1], values, waiting.length);
     const ToneFilterSteps filter { ChannelPair::of (tone.state[0][0], tone.state[0][1]), waiting.coefficient, values };
-    ChannelPair state;
 
-    if (waiting.length == companionLength)
+    // The companion and the filter go through the level stage's loop together; of the same length,
+    // neither asks at every sample whether it has ended. Gives the filter's state after the run.
+    const auto stepTogether = [&] (auto sameLength)
     {
-        StepsSideBySide<Companion, ToneFilterSteps, true> both { companion, filter, companionLength, waiting.length };
-        stepBesideLevel<Maths> (r.level, companionLength, both);
-        companion = both.first;
-        state = both.second.state;
-    }
-    else
-    {
-        StepsSideBySide<Companion, ToneFilterSteps, false> both { companion, filter, companionLength, waiting.length };
+        StepsSideBySide<Companion, ToneFilterSteps, decltype (sameLength)::value> both { companion, filter, companionLength, waiting.length };
         stepBesideLevel<Maths> (r.level, std::max (companionLength, waiting.length), both);
         companion = both.first;
-        state = both.second.state;
-    }
+        return both.second.state;
+    };
+
+    const auto state = waiting.length == companionLength ? stepTogether (std::true_type {}) : stepTogether (std::false_type {});
 
     tone.state[0][0] = state.first();
     tone.state[0][1] = state.second();
