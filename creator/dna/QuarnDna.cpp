@@ -30,6 +30,63 @@ juce::ValueTree sharedSound (const juce::ValueTree& state)
     return copy;
 }
 
+// White space as Unicode defines it. juce::String::trim asks the C library, whose answer follows the
+// process's locale: the standalone program runs in the "C" locale, where only ASCII white space
+// counts, while a host that set the user's locale has the plug-in strip some typographic spaces too.
+// A pasted text must read the same in every instance, and the spaces and line separators that chat,
+// mail and word-processing programs put around a text are white space in any of them.
+bool isWhiteSpace (juce::juce_wchar c) noexcept
+{
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f
+        || c == 0x3000;
+}
+
+juce::String trimWhiteSpace (const juce::String& text)
+{
+    auto start = text.getCharPointer();
+
+    while (isWhiteSpace (*start))
+        ++start;
+
+    auto end = start.findTerminatingNull();
+
+    while (end.getAddress() > start.getAddress())
+    {
+        auto last = end;
+
+        if (! isWhiteSpace (*--last))
+            break;
+
+        end = last;
+    }
+
+    return { start, end };
+}
+
+// The bytes at the start of raw text that are white space, read without decoding past them: the text
+// as a whole may not be UTF-8.
+size_t leadingWhiteSpaceBytes (const char* raw, size_t size)
+{
+    size_t offset = 0;
+
+    while (offset < size)
+    {
+        const auto lead = static_cast<unsigned char> (raw[offset]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+
+        if (offset + length > size || ! vortisane::isWellFormedUtf8 (raw + offset, length))
+            break;
+
+        if (! isWhiteSpace (juce::CharPointer_UTF8 (raw + offset).getAndAdvance()))
+            break;
+
+        offset += length;
+    }
+
+    return offset;
+}
+
 QuarnSession withSharedSounds (QuarnSession session)
 {
     session.baseline = sharedSound (session.baseline);
@@ -99,14 +156,14 @@ bool decodeQuarnDna (const juce::String& text, QuarnSession& sessionOut, juce::V
 
     if (! vortisane::isWellFormedUtf8 (raw, std::strlen (raw)))
     {
-        const auto* start = raw + std::strspn (raw, " \t\r\n\v\f");
+        const auto* start = raw + leadingWhiteSpaceBytes (raw, std::strlen (raw));
         error = std::strncmp (start, vortisane::dnaPrefix, std::strlen (vortisane::dnaPrefix)) == 0
                 ? "The Vortisane DNA encoding is corrupt."
                 : "Paste a supported Vortisane DNA payload no larger than 256 KB.";
         return false;
     }
 
-    const auto trimmed = text.trim();
+    const auto trimmed = trimWhiteSpace (text);
 
     if (! trimmed.startsWith (vortisane::dnaPrefix) || trimmed.length() > vortisane::maximumDnaLength)
     {

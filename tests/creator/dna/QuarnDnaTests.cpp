@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace
 {
 const juce::String prefixMessage = "Paste a supported Vortisane DNA payload no larger than 256 KB.";
@@ -186,6 +189,7 @@ TEST (QuarnDna, PastedTextThatIsNotUtf8IsRefusedBeforeAnyStringWorkOnIt)
         { " \n" + valid + overlong, corruptMessage },
         { overlong + valid, prefixMessage },
         { "vx1:" + overlong, prefixMessage },
+        { "\xc2\xa0\xe3\x80\x80" + valid + overlong, corruptMessage }, // behind a no-break and an ideographic space
     };
 
     for (const auto& [bytes, expected] : rows)
@@ -202,6 +206,62 @@ TEST (QuarnDna, PastedTextThatIsNotUtf8IsRefusedBeforeAnyStringWorkOnIt)
         EXPECT_EQ (session.seed, 7u);
         EXPECT_EQ (state.toXmlString(), stateBefore);
     }
+}
+
+// Chat, mail and word-processing programs pass text on with typographic spaces and line separators
+// around it. They are white space, and a text pastes the same way in every instance, whatever locale
+// its process runs in: the standalone program keeps the "C" locale, a host usually sets the user's.
+TEST (QuarnDna, SurroundingWhiteSpaceOfAnyKindIsIgnoredInEveryLocale)
+{
+    juce::String error;
+    const auto state = makeState (5.0);
+    const auto dna = encodeQuarnDna (makeCompleteSession (1), state, error);
+    ASSERT_TRUE (error.isEmpty());
+    const auto ch = [] (juce::juce_wchar c) { return juce::String::charToString (c); };
+
+    // An empty expectation means the text decodes to the exact state.
+    const std::pair<juce::String, juce::String> rows[] {
+        { ch (0x00a0) + dna + ch (0x00a0), {} },                                      // no-break spaces
+        { ch (0x202f) + ch (0x2007) + dna, {} },                                      // narrow no-break, figure space
+        { ch (0x2003) + dna + ch (0x2009) + ch (0x200a), {} },                        // em, thin and hair spaces
+        { ch (0x3000) + dna + ch (0x3000), {} },                                      // ideographic space
+        { ch (0x1680) + dna + ch (0x205f), {} },                                      // ogham and mathematical spaces
+        { dna + ch (0x2028), {} },                                                    // line separator
+        { ch (0x0085) + dna + ch (0x2029), {} },                                      // next line, paragraph separator
+        { " \r\n\t" + ch (0x00a0) + " " + dna + "\r" + ch (0x00a0) + "\n", {} },
+        // Neither is white space: refused with the sentence of the step that meets them.
+        { ch (0xfeff) + dna, prefixMessage },                                         // byte-order mark
+        { ch (0x200b) + dna, prefixMessage },                                         // zero-width space
+        { dna + ch (0x200d), corruptMessage },                                        // zero-width joiner
+        { dna.substring (0, 40) + ch (0x00a0) + dna.substring (40), corruptMessage }, // white space inside
+        { ch (0x00a0) + "vx1:" + dna.substring (4), prefixMessage },
+    };
+
+    const std::string previousLocale = std::setlocale (LC_CTYPE, nullptr);
+
+    for (const char* locale : { "C", "C.UTF-8" })
+    {
+        ASSERT_NE (std::setlocale (LC_CTYPE, locale), nullptr) << locale;
+
+        for (const auto& [text, expected] : rows)
+        {
+            QuarnSession read;
+            juce::ValueTree readState;
+            error = "stale";
+            const auto accepted = decodeQuarnDna (text, read, readState, error);
+            const auto shown = locale + juce::String (": ") + text.substring (0, 8) + "..." + text.getLastCharacters (4);
+
+            EXPECT_EQ (accepted, expected.isEmpty()) << shown;
+            EXPECT_EQ (error, expected) << shown;
+
+            if (accepted)
+            {
+                EXPECT_EQ (readState.toXmlString(), state.toXmlString()) << shown;
+            }
+        }
+    }
+
+    std::setlocale (LC_CTYPE, previousLocale.c_str());
 }
 
 TEST (QuarnDna, AnExactStateWithTwoChildrenIsRefused)
