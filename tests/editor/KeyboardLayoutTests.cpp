@@ -206,3 +206,57 @@ TEST (KeyboardLayout, LetterShortcutsWorkOnNonLatinLayouts)
         EXPECT_EQ (field.getText(), expected);
     }
 }
+
+// A composition begun in one text field ends when the focus leaves it: the keys that follow in the
+// next field type as they are, and the field it was begun in keeps its text.
+TEST (KeyboardLayout, ACompositionLeftUnfinishedInOneFieldDoesNotFinishInTheNext)
+{
+    struct Case
+    {
+        const char* name;
+        const char* layouts;
+        const char* variant;
+        const char* options;
+        std::vector<Chord> begun;
+        bool byClick;
+    };
+
+    const Case cases[] = {
+        { "German dead acute, focus given", "de", "", "", { { K::keyEquals } }, false },
+        { "German dead acute, field clicked", "de", "", "", { { K::keyEquals } }, true },
+        { "Compose key and o, field clicked", "us", "", "compose:menu", { { K::keyMenu }, { K::keyO } }, true },
+        { "US international apostrophe, focus given", "us", "intl", "", { { K::keyApostrophe } }, false },
+    };
+
+    ScopedLocaleEnvironment locale ("C.UTF-8");
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    LayoutKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isOpen()) << "needs libXtst and the X server";
+    window.editor().setInterfaceMode (false);
+    auto& seed = window.access().seedEditor();
+    auto* search = dynamic_cast<juce::TextEditor*> (window.find ("presetTextSearch"));
+    ASSERT_NE (search, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (setLayout (keyboard, c.layouts, 0, c.variant, c.options));
+        seed.setText ("41", false);
+        search->clear();
+        ASSERT_TRUE (window.focus (seed));
+        seed.moveCaretToEnd();
+
+        for (const auto& chord : c.begun)
+            keyboard.press (chord);
+
+        pumpMessages (100);
+        ASSERT_TRUE (c.byClick ? window.clickToFocus (*search) : window.focus (*search));
+        keyboard.press ({ K::keyE });
+        keyboard.press ({ K::keyLeftShift, K::keyA });
+
+        pumpUntil ([&] { return search->getText().length() >= 2; });
+        EXPECT_EQ (search->getText(), juce::String ("eA"));
+        EXPECT_EQ (seed.getText(), juce::String ("41"));
+    }
+}
