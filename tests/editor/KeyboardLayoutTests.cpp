@@ -260,3 +260,48 @@ TEST (KeyboardLayout, ACompositionLeftUnfinishedInOneFieldDoesNotFinishInTheNext
         EXPECT_EQ (seed.getText(), juce::String ("41"));
     }
 }
+
+// Outside a text field keys are the program's own: a dead key or the compose key pressed on the
+// editor begins no composition the user cannot see, and the arrow key that follows seeks.
+TEST (KeyboardLayout, ADeadKeyPressedOutsideATextFieldLeavesTheNextKeyToTheShortcuts)
+{
+    struct Case
+    {
+        const char* name;
+        const char* layouts;
+        const char* variant;
+        const char* options;
+        std::vector<Chord> before;
+    };
+
+    const Case cases[] = {
+        { "The arrow alone", "us", "", "", {} },
+        { "German dead acute", "de", "", "", { { K::keyEquals } } },
+        { "Compose key", "us", "", "compose:menu", { { K::keyMenu } } },
+        { "Compose key and o", "us", "", "compose:menu", { { K::keyMenu }, { K::keyO } } },
+        { "US international apostrophe", "us", "intl", "", { { K::keyApostrophe } } },
+    };
+
+    ScopedLocaleEnvironment locale ("C.UTF-8");
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    LayoutKeyboard keyboard;
+    ASSERT_TRUE (keyboard.isOpen()) << "needs libXtst and the X server";
+    auto access = window.access();
+    const juce::String seeked ("SEEK +5% / EQUAL-POWER FADE");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (setLayout (keyboard, c.layouts, 0, c.variant, c.options));
+        ASSERT_TRUE (window.focus (window.editor()));
+        window.editor().setStatusMessage ({}, 0);
+
+        for (const auto& chord : c.before)
+            keyboard.press (chord);
+
+        keyboard.press ({ K::keyRight });
+        pumpUntil ([&] { return access.statusMessage() == seeked; });
+        EXPECT_EQ (access.statusMessage(), seeked);
+    }
+}

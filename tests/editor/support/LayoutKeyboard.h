@@ -30,6 +30,7 @@ public:
         keyC = 54,
         keySpace = 65,
         keyRightAlt = 108, // AltGr on most European layouts
+        keyRight = 114, // the right arrow
         keyMenu = 135 // the compose key with the option compose:menu
     };
 
