@@ -29,21 +29,48 @@ bool isRegularFile (const juce::File& file)
     return kindOfFile (file) == FileKind::regular;
 }
 
+namespace
+{
+bool identityOf (const juce::String& path, FileIdentity& identity)
+{
+    struct stat info
+    {
+    };
+
+    if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
+        return false;
+
+    const auto nanoseconds = [] (const timespec& time)
+    { return static_cast<juce::int64> (time.tv_sec) * 1'000'000'000 + static_cast<juce::int64> (time.tv_nsec); };
+
+    identity.device = static_cast<juce::uint64> (info.st_dev);
+    identity.inode = static_cast<juce::uint64> (info.st_ino);
+    identity.size = static_cast<juce::int64> (info.st_size);
+    identity.modifiedNanoseconds = nanoseconds (info.st_mtim);
+    identity.changedNanoseconds = nanoseconds (info.st_ctim);
+    return true;
+}
+} // namespace
+
+bool isOneFile (const juce::String& pathA, const FileIdentity& a, const juce::String& pathB, const FileIdentity& b)
+{
+    if (a.device != b.device)
+        return false;
+
+    if (a.inode == b.inode)
+        return true;
+
+    // No tool sets a change time, so two files that differ in it are two files even where the
+    // inode numbers say nothing.
+    return pathA.equalsIgnoreCase (pathB) && a.size == b.size && a.modifiedNanoseconds == b.modifiedNanoseconds
+           && a.changedNanoseconds == b.changedNanoseconds;
+}
+
 bool isSameExistingFile (const juce::File& a, const juce::File& b)
 {
     const auto pathA = a.getFullPathName(), pathB = b.getFullPathName();
+    FileIdentity identityA, identityB;
 
-    if (pathA.isEmpty() || pathB.isEmpty())
-        return false;
-
-    struct stat infoA
-    {
-    };
-    struct stat infoB
-    {
-    };
-
-    return ::stat (pathA.toRawUTF8(), &infoA) == 0 && ::stat (pathB.toRawUTF8(), &infoB) == 0 && infoA.st_dev == infoB.st_dev
-           && infoA.st_ino == infoB.st_ino;
+    return identityOf (pathA, identityA) && identityOf (pathB, identityB) && isOneFile (pathA, identityA, pathB, identityB);
 }
 } // namespace vortisane

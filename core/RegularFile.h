@@ -24,7 +24,22 @@ FileKind kindOfFile (const juce::File& file);
 // True when the path names a regular file after resolving links.
 bool isRegularFile (const juce::File& file);
 
-// True when both paths lead to one existing file (the same device and inode once links are
-// followed: another spelling, a link or a second hard link of it).
+// What the file system tells of a file once links are followed (stat): enough to decide whether two
+// paths lead to one file.
+struct FileIdentity
+{
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = 0, modifiedNanoseconds = 0, changedNanoseconds = 0;
+};
+
+// Whether the file at pathA (identity a) and the one at pathB (identity b) are one file: the same
+// device and inode, or, on one device, paths that differ in letter case only and a file of the same
+// size whose modification and change times agree to the nanosecond. The second form is how one file
+// looks through two spellings on a case-insensitive file system mounted through FUSE (exFAT, FAT,
+// NTFS with ignore_case): such a driver hands each spelling an inode number of its own.
+bool isOneFile (const juce::String& pathA, const FileIdentity& a, const juce::String& pathB, const FileIdentity& b);
+
+// True when both paths lead to one existing file (isOneFile once links are followed: another
+// spelling, a link or a second hard link of it).
 bool isSameExistingFile (const juce::File& a, const juce::File& b);
 } // namespace vortisane
