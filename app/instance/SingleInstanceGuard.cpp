@@ -1,5 +1,8 @@
 #include "app/instance/SingleInstanceGuard.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vortisane
 {
 namespace
@@ -18,6 +21,43 @@ constexpr int retryPauseMilliseconds = 50;
 juce::String hexKey (const juce::String& text)
 {
     return juce::String::toHexString (text.hashCode64());
+}
+
+// The two FIFOs JUCE's named pipe is made of.
+juce::StringArray pipeEnds (const juce::String& pipePath)
+{
+    return { pipePath + "_in", pipePath + "_out" };
+}
+
+bool isFifo (const juce::String& path)
+{
+    struct stat info
+    {
+    };
+
+    return ::lstat (path.toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
+}
+
+bool bothEndsAreFifos (const juce::String& pipePath)
+{
+    const auto ends = pipeEnds (pipePath);
+    return isFifo (ends[0]) && isFifo (ends[1]);
+}
+
+// Removes plain files at the pipe's names. Some file systems (exFAT, FAT through FUSE) hold no FIFO
+// and make a plain file when asked for one; a message written into such a file reaches nobody.
+// Only the owner calls this, under the lock.
+void removePlainFilesAtPipeEnds (const juce::String& pipePath)
+{
+    for (const auto& end : pipeEnds (pipePath))
+    {
+        struct stat info
+        {
+        };
+
+        if (::lstat (end.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+            ::unlink (end.toRawUTF8());
+    }
 }
 } // namespace
 
@@ -130,12 +170,16 @@ bool SingleInstanceGuard::startListening()
     if (! pipeFile.getParentDirectory().createDirectory().wasOk())
         return false;
 
+    removePlainFilesAtPipeEnds (pipePath);
     listener = std::make_unique<Listener> (*this);
 
     // A FIFO left behind by a crashed owner is reused: we hold the lock, so nobody else listens on it.
-    if (! listener->createPipe (pipePath, -1, false))
+    // A folder that cannot hold FIFOs gets none: later starts then find no pipe and open their own
+    // window, as when the pipe cannot be made at all.
+    if (! listener->createPipe (pipePath, -1, false) || ! bothEndsAreFifos (pipePath))
     {
         listener.reset();
+        removePlainFilesAtPipeEnds (pipePath);
         return false;
     }
 
@@ -149,6 +193,10 @@ bool SingleInstanceGuard::sendToOwner (const juce::StringArray& commandLine)
 
     while (text.getNumBytesAsUTF8() > (size_t) maximumMessageBytes)
         text = text.dropLastCharacters (juce::jmax (1, text.length() / 8));
+
+    // Writing into a plain file at the pipe's place would look like a hand-over that nobody hears.
+    if (! bothEndsAreFifos (pipePath))
+        return false;
 
     Sender sender;
 
