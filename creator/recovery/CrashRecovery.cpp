@@ -210,8 +210,14 @@ void CrashRecovery::checkAtStartup()
     const auto clean = marker.clean;
 
     // Each saved project is asked once; one whose storage did not answer is not waited for again.
+    // A saved time ahead of this clock tells nothing of when the project was saved: a FAT stick keeps
+    // local times without their zone (one written where the clock reads hours ahead looks saved in
+    // the future), a network share keeps its server's clock. Taken as it stands, it would pass for a
+    // save after every autosave of the work done on that project since and hide that work; it counts
+    // as no answer instead.
     std::map<juce::String, std::optional<int64_t>> answers;
-    const SavedTimes savedTimes = [this, &answers] (const juce::String& storedPath) -> std::optional<int64_t>
+    const auto checkedAt = currentTime();
+    const SavedTimes savedTimes = [this, &answers, checkedAt] (const juce::String& storedPath) -> std::optional<int64_t>
     {
         const auto file = fileFromStoredPath (storedPath);
 
@@ -223,7 +229,12 @@ void CrashRecovery::checkAtStartup()
         if (known != answers.end())
             return known->second;
 
-        return answers[file.getFullPathName()] = askSavedTime (file);
+        auto time = askSavedTime (file);
+
+        if (time.has_value() && *time > checkedAt)
+            time.reset();
+
+        return answers[file.getFullPathName()] = time;
     };
 
     CreatorProject project, previousProject;

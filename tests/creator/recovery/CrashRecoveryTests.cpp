@@ -143,6 +143,9 @@ TEST (CrashRecovery, StartupCheckDecidesTheOfferFromMarkerAndGenerations)
         const auto originTime = millisecondTimeOf (origin);
         const auto timestamp = c.originNewer ? originTime : originTime + 1;
 
+        // The start comes after the origin was saved, by the clock that dated it.
+        f.now = originTime + 60'000;
+
         if (c.marker != nullptr)
             f.writeMarker (c.marker);
 
@@ -1112,6 +1115,8 @@ TEST (CrashRecovery, AnExplicitSaveKilledBeforeItsGenerationsWentOffersNoOlderWo
         const auto projectFile = f.scratch.child ("Song.vortisaneproject");
         juce::String message;
 
+        // The project file is dated by the system clock; the run's clock reads the same.
+        f.now = juce::Time::currentTimeMillis();
         f.recovery->checkAtStartup();
         f.dirty = true;
         ASSERT_TRUE (f.pollUntilIdle (message)) << message;
@@ -1132,6 +1137,48 @@ TEST (CrashRecovery, AnExplicitSaveKilledBeforeItsGenerationsWentOffersNoOlderWo
         f.recovery = f.make();
         f.recovery->checkAtStartup();
 
+        const auto offer = f.recovery->getOffer();
+        EXPECT_EQ (offer.available, c.available);
+        EXPECT_EQ (offer.message, c.available ? juce::String (found) : juce::String (superseded));
+    }
+}
+
+// A project opened from a FAT stick written where the clock reads hours ahead (FAT keeps local times
+// without their zone), or from a share whose server's clock runs fast, looks saved in the future.
+// Work autosaved on it and then lost in a crash must still be offered: a saved time ahead of the
+// start's clock is no sign of a save after the autosave. One dated by the start's clock still is.
+TEST (CrashRecovery, AProjectDatedAheadOfTheClockHidesNoAutosavedWork)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t originAfterAutosave; // the origin's modification time, relative to the autosave
+        bool available;
+    };
+
+    constexpr int64_t hour = 3'600'000;
+
+    const Case cases[] {
+        { "saved before the autosave", -hour, true },
+        { "saved after the autosave, before the start", 30'000, false },
+        { "dated nine hours ahead of the clock", 9 * hour, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        f.now = juce::Time::currentTimeMillis();
+        const auto autosaveTime = f.now - 60'000;
+        const auto origin = f.scratch.child ("Stick Song.vortisaneproject");
+        saveProject (origin, autosaveProject (3.0, 0));
+        const auto originTime = juce::Time (autosaveTime + c.originAfterAutosave);
+        ASSERT_TRUE (origin.setLastModificationTime (originTime));
+
+        f.writeMarker ("<VORTISANE_SESSION clean=\"0\"/>");
+        saveProject (f.folder.getChildFile ("Autosave.vortisaneproject"), autosaveProject (1.0, autosaveTime, origin.getFullPathName()));
+
+        f.recovery->checkAtStartup();
         const auto offer = f.recovery->getOffer();
         EXPECT_EQ (offer.available, c.available);
         EXPECT_EQ (offer.message, c.available ? juce::String (found) : juce::String (superseded));
