@@ -10,6 +10,9 @@
 #include <memory>
 #include <utility>
 
+#include <cerrno>
+#include <unistd.h>
+
 using vortisane::testing::PresetLibraryFixture;
 using vortisane::testing::readRootAttributeStrictly;
 
@@ -592,4 +595,115 @@ TEST_F (PresetFileOperations, AnEditThatKeepsSizeAndTimeStillShowsTheNewMetadata
     // A later rescan against the index keeps it.
     lib.refresh (false);
     EXPECT_EQ (lib.findEntry (id)->category, "Bbb");
+}
+
+namespace
+{
+// FAT and exFAT mounted through FUSE: rename takes no flag and hard links are refused.
+vortisane::NoReplaceMoveCalls fatThroughFuse()
+{
+    return { [] (const char*, const char*)
+             {
+                 errno = EINVAL;
+                 return -1;
+             },
+             [] (const char*, const char*)
+             {
+                 errno = EPERM;
+                 return -1;
+             } };
+}
+} // namespace
+
+// On a presets folder on such a stick (a documents folder kept on an exFAT disk) every move to the
+// Trash failed with "Could not move the preset to the recoverable Trash folder." and damaged presets
+// were never quarantined. They move there, and still never over a file that took the name first.
+TEST_F (PresetFileOperations, TrashAndQuarantineMoveOnAFileSystemWithoutNoReplaceRenameOrHardLinks)
+{
+    struct Case
+    {
+        const char* what;
+        const char* folder;
+        const char* content;
+        bool raced; // another process moves its own Bass into the folder first
+        std::function<void (PresetLibrary&, const juce::File&)> move;
+    };
+
+    const auto trash = [] (PresetLibrary& l, const juce::File& file)
+    {
+        juce::String error;
+        EXPECT_TRUE (l.moveUserPresetToTrash (vortisane::userPresetId (file), error)) << error;
+    };
+    const auto quarantine = [] (PresetLibrary& l, const juce::File&) { l.refresh (false); };
+    const char* preset = "<VORTISANE_STATE><PARAM id=\"drive\" value=\"1\"/></VORTISANE_STATE>";
+
+    const Case cases[] {
+        { "trash", "Trash", preset, false, trash },
+        { "trash, name taken first", "Trash", preset, true, trash },
+        { "quarantine", "Quarantine", "not xml", false, quarantine },
+        { "quarantine, name taken first", "Quarantine", "not xml", true, quarantine },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        presets.deleteRecursively();
+        presets.createDirectory();
+        const auto bass = writePreset ("Bass.vortisane", presetText());
+        const auto folder = presets.getChildFile (c.folder);
+        folder.createDirectory();
+
+        auto steps = PresetLibrary::FileSteps::real();
+        steps.moveFile = [raced = c.raced, first = std::make_shared<bool> (true)] (const juce::File& from, const juce::File& to)
+        {
+            if (raced && std::exchange (*first, false))
+                to.replaceWithText ("theirs");
+
+            return vortisane::moveFileWithoutReplacing (from, to, fatThroughFuse());
+        };
+
+        auto& opened = open (steps);
+        bass.replaceWithText (c.content);
+        setModifiedMilliseconds (bass, vortisane::fileModifiedMilliseconds (bass) - 60000);
+        c.move (opened, bass);
+
+        EXPECT_FALSE (bass.exists());
+        EXPECT_EQ (folder.getChildFile ("Bass.vortisane").loadFileAsString(), c.raced ? juce::String ("theirs") : juce::String (c.content));
+        EXPECT_EQ (folder.getChildFile ("Bass2.vortisane").exists(), c.raced);
+
+        if (c.raced)
+        {
+            EXPECT_EQ (folder.getChildFile ("Bass2.vortisane").loadFileAsString(), juce::String (c.content));
+        }
+    }
+}
+
+// Without either call, a move that meets an existing name, or whose rename then fails, leaves both
+// files as they were and no claim of its own behind.
+TEST_F (PresetFileOperations, AMoveWithoutEitherCallChangesNothingWhenItCannotFinish)
+{
+    const auto from = writePreset ("Lead.vortisane", presetText());
+    const auto taken = writePreset ("Taken.vortisane", "theirs");
+    EXPECT_FALSE (vortisane::moveFileWithoutReplacing (from, taken, fatThroughFuse()));
+    EXPECT_EQ (taken.loadFileAsString(), "theirs");
+    EXPECT_TRUE (from.existsAsFile());
+
+    // A rename into a folder that is not there fails after nothing was claimed; one whose rename
+    // fails after the claim (the source vanished) removes the claim again.
+    EXPECT_FALSE (vortisane::moveFileWithoutReplacing (from, presets.getChildFile ("missing/Lead.vortisane"), fatThroughFuse()));
+    EXPECT_TRUE (from.existsAsFile());
+
+    const auto gone = presets.getChildFile ("Gone.vortisane");
+    const auto target = presets.getChildFile ("Moved.vortisane");
+    auto calls = fatThroughFuse();
+    calls.hardLink = [] (const char* source, const char*)
+    {
+        // The source disappears between the checks and the rename.
+        ::unlink (source);
+        errno = EPERM;
+        return -1;
+    };
+    ASSERT_TRUE (gone.replaceWithText ("x"));
+    EXPECT_FALSE (vortisane::moveFileWithoutReplacing (gone, target, calls));
+    EXPECT_FALSE (target.exists());
 }
