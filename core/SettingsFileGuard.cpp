@@ -70,27 +70,7 @@ bool readSettingsText (const juce::File& file, juce::String& text)
     return true;
 }
 
-// Renames from to to unless something already has that name.
-bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
-{
-#if JUCE_LINUX
-    if (::renameat2 (AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD, to.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
-        return true;
-
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-
-    // A file system without the no-replace rename: a hard link fails on an existing name as well.
-    if (::link (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
-        return false;
-
-    return ::unlink (from.getFullPathName().toRawUTF8()) == 0;
-#else
-    return ! to.exists() && from.moveFileTo (to);
-#endif
-}
-
-juce::File setAside (const juce::File& file)
+juce::File setAside (const juce::File& file, const NoReplaceMoveCalls& calls)
 {
     const auto folder = file.getParentDirectory();
     const auto name = file.getFileName() + ".damaged";
@@ -102,7 +82,7 @@ juce::File setAside (const juce::File& file)
         if (presenceOf (target) != Presence::absent || target.isSymbolicLink())
             continue;
 
-        if (moveWithoutReplacing (file, target))
+        if (moveWithoutReplacing (file, target, calls))
             return target;
 
         if (target.exists() || target.isSymbolicLink())
@@ -140,7 +120,7 @@ bool isSoundSettingsText (const juce::String& text)
     return true;
 }
 
-SettingsFileCheck checkSettingsFile (const juce::File& file)
+SettingsFileCheck checkSettingsFile (const juce::File& file, const NoReplaceMoveCalls& calls)
 {
     SettingsFileCheck result;
 
@@ -158,7 +138,7 @@ SettingsFileCheck checkSettingsFile (const juce::File& file)
         return result;
 
     const auto quotedName = "\"" + file.getFileName() + "\"";
-    result.setAside = setAside (file);
+    result.setAside = setAside (file, calls);
 
     if (result.setAside != juce::File())
     {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/NoReplaceMove.h"
+
 // JUCE's PropertiesFile reads its file with JUCE's own XML reader, out of reach of the guarded parse,
 // and parses every value that looks like XML again when it saves or when a caller asks for it as
 // XML. A settings file damaged deeply enough would overflow the stack at every start. Each settings
@@ -40,5 +42,7 @@ bool isSoundSettingsText (const juce::String& text);
 // Checks file; a file that is not a regular file, is larger than maximumSettingsFileBytes, is not
 // well-formed UTF-8 or fails isSoundSettingsText is renamed to "<name>.damaged" (or "<name>.damaged-2"
 // and so on: an existing file is never replaced) in the same folder.
-SettingsFileCheck checkSettingsFile (const juce::File& file);
+// The move never replaces a file on any file system, FAT and exFAT through FUSE included (calls: the
+// file system's own, replaced in tests).
+SettingsFileCheck checkSettingsFile (const juce::File& file, const NoReplaceMoveCalls& calls = NoReplaceMoveCalls::real());
 } // namespace vortisane

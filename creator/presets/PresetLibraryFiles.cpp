@@ -127,77 +127,9 @@ juce::Array<juce::File> filesNamedLike (const juce::File& target)
     return found;
 }
 
-NoReplaceMoveCalls NoReplaceMoveCalls::real()
-{
-    return { [] (const char* from, const char* to)
-             {
-#if defined(__linux__)
-                 return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-                 juce::ignoreUnused (from, to);
-                 errno = ENOSYS;
-                 return -1;
-#endif
-             },
-             [] (const char* from, const char* to) { return ::link (from, to); } };
-}
-
-namespace
-{
-// The call is missing or refused on this file system, not failed on these files.
-bool isUnsupported (int error)
-{
-    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
-}
-} // namespace
-
 bool moveFileWithoutReplacing (const juce::File& from, const juce::File& to, const NoReplaceMoveCalls& calls)
 {
-    const auto source = from.getFullPathName();
-    const auto target = to.getFullPathName();
-
-    if (source.isEmpty() || target.isEmpty() || ! from.exists())
-        return false;
-
-    // One step that refuses an existing target; file systems without it get a hard link, which
-    // refuses one too, and the old name is removed after.
-    if (calls.renameNoReplace (source.toRawUTF8(), target.toRawUTF8()) == 0)
-        return true;
-
-    if (! isUnsupported (errno))
-        return false;
-
-    if (calls.hardLink (source.toRawUTF8(), target.toRawUTF8()) == 0)
-    {
-        if (::unlink (source.toRawUTF8()) != 0)
-        {
-            ::unlink (target.toRawUTF8());
-            return false;
-        }
-
-        return true;
-    }
-
-    if (! isUnsupported (errno))
-        return false;
-
-    // Neither (FAT or exFAT through FUSE): the target's name is claimed with an exclusive create,
-    // which fails on any existing name (in any letter case where the file system ignores case), and
-    // the file is renamed over that empty claim of its own.
-    const int claim = ::open (target.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-
-    if (claim < 0)
-        return false;
-
-    ::close (claim);
-
-    if (::rename (source.toRawUTF8(), target.toRawUTF8()) != 0)
-    {
-        ::unlink (target.toRawUTF8());
-        return false;
-    }
-
-    return true;
+    return moveWithoutReplacing (from, to, calls);
 }
 
 juce::File moveToFreeName (const juce::File& file, const juce::File& folder,

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/NoReplaceMove.h"
+
 #include <functional>
 #include <memory>
 
@@ -53,17 +55,6 @@ inline constexpr juce::int64 presetSettleMilliseconds = 5000;
 // Every file or folder in target's folder whose name equals target's name ignoring letter case,
 // target itself included when it exists. Two such presets would share one id.
 juce::Array<juce::File> filesNamedLike (const juce::File& target);
-
-// The calls a move that never replaces is built from, each returning 0 or -1 with errno set. Tests
-// play a file system that lacks them: FAT and exFAT mounted through FUSE take no flag to rename
-// (EINVAL) and hold no hard links (EPERM).
-struct NoReplaceMoveCalls
-{
-    int (*renameNoReplace) (const char* from, const char* to); // rename that refuses an existing target
-    int (*hardLink) (const char* from, const char* to);
-
-    static NoReplaceMoveCalls real();
-};
 
 // Moves from to to only when nothing exists at to: never replaces a file (JUCE's moveFileTo deletes
 // the target first). False when to exists or the move fails; from then stays where it was.

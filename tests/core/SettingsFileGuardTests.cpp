@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -191,4 +192,38 @@ TEST (SettingsFileGuard, ADamagedFileThatCannotBeMovedIsNotOpened)
     EXPECT_EQ (check.message,
                "The settings file \"Vortisane.settings\" is damaged and could not be set aside; default settings are used and not saved.");
     EXPECT_TRUE (file.existsAsFile());
+}
+
+// A profile on an exFAT or FAT disk mounted through FUSE: rename takes no flag and hard links are
+// refused. A damaged settings file there was never set aside ("could not be set aside; default
+// settings are used and not saved") and no setting was saved again until the user removed it.
+TEST (SettingsFileGuard, ADamagedFileIsSetAsideOnAFileSystemWithoutNoReplaceRenameOrHardLinks)
+{
+    const NoReplaceMoveCalls fatThroughFuse { [] (const char*, const char*)
+                                              {
+                                                  errno = EINVAL;
+                                                  return -1;
+                                              },
+                                              [] (const char*, const char*)
+                                              {
+                                                  errno = EPERM;
+                                                  return -1;
+                                              } };
+
+    ScratchFolder scratch;
+    const auto file = scratch.child ("Vortisane.settings");
+
+    ASSERT_TRUE (file.replaceWithText ("first"));
+    const auto first = checkSettingsFile (file, fatThroughFuse);
+    EXPECT_TRUE (first.usable);
+    EXPECT_EQ (first.setAside, scratch.child ("Vortisane.settings.damaged"));
+    EXPECT_EQ (first.message, "The settings file \"Vortisane.settings\" was damaged; it was set aside as \"Vortisane.settings.damaged\" "
+                              "and default settings are used.");
+
+    // The file set aside first is never replaced.
+    ASSERT_TRUE (file.replaceWithText ("second"));
+    EXPECT_EQ (checkSettingsFile (file, fatThroughFuse).setAside, scratch.child ("Vortisane.settings.damaged-2"));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (scratch.child ("Vortisane.settings.damaged").loadFileAsString(), "first");
+    EXPECT_EQ (scratch.child ("Vortisane.settings.damaged-2").loadFileAsString(), "second");
 }
