@@ -1115,8 +1115,9 @@ TEST (CrashRecovery, AnExplicitSaveKilledBeforeItsGenerationsWentOffersNoOlderWo
         const auto projectFile = f.scratch.child ("Song.vortisaneproject");
         juce::String message;
 
-        // The project file is dated by the system clock; the run's clock reads the same.
-        f.now = juce::Time::currentTimeMillis();
+        // The project file is dated by the system clock; the run's clock reads the same, a second
+        // behind, as file times come from a coarser clock that may lag the one read here.
+        f.now = juce::Time::currentTimeMillis() - 1'000;
         f.recovery->checkAtStartup();
         f.dirty = true;
         ASSERT_TRUE (f.pollUntilIdle (message)) << message;
