@@ -1,10 +1,13 @@
 #include "tests/support/HeapAndLockCounter.h"
 
+#include "tests/support/AllocationRefusal.h"
+
 #include <cstddef>
 
 #if VORTISANE_COUNTING_AVAILABLE
 
 #include <atomic>
+#include <cerrno>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -54,6 +57,14 @@ inline void recordCaller (void* caller, bool isHeap) noexcept
         recordCaller (__builtin_return_address (0), false);                                                                                \
     }
 
+// A request the test chose to fail gets what a system short of memory gives (see AllocationRefusal.h).
+#define REFUSE_IF_CHOSEN(bytes, failure)                                                                                                   \
+    if (vortisane::testing::shouldRefuseHeapRequest (bytes))                                                                               \
+    {                                                                                                                                      \
+        errno = ENOMEM;                                                                                                                    \
+        return failure;                                                                                                                    \
+    }
+
 // Looked up on first use; no function-local static, whose guard could itself take a lock.
 template <typename Function>
 Function nextSymbol (std::atomic<Function>& slot, const char* name) noexcept
@@ -78,18 +89,24 @@ extern "C"
     void* malloc (size_t size)
     {
         NOTE_HEAP_CALL();
+        REFUSE_IF_CHOSEN (size, nullptr);
         return __libc_malloc (size);
     }
 
     void* calloc (size_t count, size_t size)
     {
         NOTE_HEAP_CALL();
+
+        const bool overflows = size != 0 && count > static_cast<size_t> (-1) / size;
+        REFUSE_IF_CHOSEN (overflows ? static_cast<size_t> (-1) : count * size, nullptr);
+
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* pointer, size_t size)
     {
         NOTE_HEAP_CALL();
+        REFUSE_IF_CHOSEN (size, nullptr);
         return __libc_realloc (pointer, size);
     }
 
@@ -104,12 +121,14 @@ extern "C"
     void* memalign (size_t alignment, size_t size)
     {
         NOTE_HEAP_CALL();
+        REFUSE_IF_CHOSEN (size, nullptr);
         return __libc_memalign (alignment, size);
     }
 
     void* aligned_alloc (size_t alignment, size_t size)
     {
         NOTE_HEAP_CALL();
+        REFUSE_IF_CHOSEN (size, nullptr);
         return __libc_memalign (alignment, size);
     }
 
@@ -120,6 +139,9 @@ extern "C"
         if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
             return 22; // EINVAL
 
+        if (vortisane::testing::shouldRefuseHeapRequest (size))
+            return 12; // ENOMEM
+
         *result = __libc_memalign (alignment, size);
         return *result == nullptr && size != 0 ? 12 /* ENOMEM */ : 0;
     }
@@ -127,12 +149,14 @@ extern "C"
     void* valloc (size_t size)
     {
         NOTE_HEAP_CALL();
+        REFUSE_IF_CHOSEN (size, nullptr);
         return __libc_valloc (size);
     }
 
     void* pvalloc (size_t size)
     {
         NOTE_HEAP_CALL();
+        REFUSE_IF_CHOSEN (size, nullptr);
         return __libc_pvalloc (size);
     }
 
