@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <thread>
 
 namespace
@@ -91,7 +92,26 @@ bool CaptureRecorder::start (const Request& request, juce::String& message)
     const auto channels = juce::jmax (1, request.channels);
 
     if (buffer.getNumChannels() != channels || buffer.getNumSamples() != total)
-        buffer.setSize (channels, total);
+    {
+        // Sixteen bars at the slowest tempo and a high rate ask for some 200 MB at once. The resize
+        // lets the old block go before it asks for the new one, so a request the system refuses
+        // leaves no capture behind: the recorder is emptied rather than left pointing at memory
+        // that is no longer its own.
+        try
+        {
+            buffer.setSize (channels, total);
+        }
+        catch (const std::bad_alloc&)
+        {
+            buffer = juce::AudioBuffer<float>();
+            loopLength.store (0);
+            totalLength.store (0);
+            writePosition.store (0);
+            complete.store (false);
+            message = "Not enough memory to capture this loop; choose fewer bars and capture again.";
+            return false;
+        }
+    }
 
     buffer.clear();
     dryEnergy = 0.0;
@@ -216,7 +236,19 @@ juce::AudioBuffer<float> CaptureRecorder::buildMatched()
     if (! complete.load() || capturing.load())
         return {};
 
-    juce::AudioBuffer<float> matched (buffer);
+    juce::AudioBuffer<float> matched;
+
+    // The copy is as large as the capture (about 100 MB for sixteen bars at the slowest tempo and a
+    // high rate). A copy the system cannot give is no capture to export: the callers already refuse an
+    // empty buffer with their sentence, and the capture stays for a later try.
+    try
+    {
+        matched.makeCopyOf (buffer);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 
     if (matchSourceLevel && wetEnergy > silentEnergy)
     {

@@ -1,4 +1,6 @@
 #include "processor/capture/CaptureRecorder.h"
+#include "tests/support/AllocationRefusal.h"
+#include "tests/support/HeapAndLockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -254,4 +256,107 @@ TEST (CaptureRecorder, ARecorderThatDoesNotLeaveKeepsItsBufferAndTheNewCaptureIs
     CaptureRecorderTestAccess::setRecorderBusy (recorder, false);
     ASSERT_TRUE (recorder.start (fourBarsWithTail, message)) << message;
     EXPECT_EQ (recorder.getBuffer().getNumSamples(), 64000 + 32000);
+}
+
+// A long capture's matched copy is as large as the capture, and a system short of memory may refuse
+// it. That is no capture to export, which every caller already refuses with its sentence, rather than
+// an exception that ends the program; the capture itself stays for a later try.
+TEST (CaptureRecorder, AMatchedCopyTheSystemCannotGiveIsNoCaptureAndTheCaptureStays)
+{
+    if (! vortisane::testing::countingAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to refuse a request";
+
+    CaptureRecorder recorder;
+    juce::String message;
+    ASSERT_TRUE (recorder.start (oneBarAt8k(), message));
+
+    const auto block = constantBlock (4000, 0.25f);
+
+    while (recorder.isCapturing())
+        recorder.record (block, block);
+
+    ASSERT_TRUE (recorder.isComplete());
+    ASSERT_EQ (recorder.getBuffer().getNumSamples(), 16000);
+
+    // The copy's block: the samples of both channels, then JUCE's channel list and padding.
+    const size_t copyBytes = 2 * 16000 * sizeof (float);
+    const auto folder = juce::File::createTempFile ("refused-capture");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("loop.wav");
+
+    {
+        const vortisane::testing::ScopedAllocationRefusal refusal (copyBytes, copyBytes + 64);
+
+        juce::AudioBuffer<float> matched (1, 1);
+        EXPECT_NO_THROW (matched = recorder.buildMatched());
+        EXPECT_EQ (matched.getNumChannels(), 0);
+        EXPECT_EQ (matched.getNumSamples(), 0);
+
+        bool exported = true;
+        EXPECT_NO_THROW (exported = recorder.exportWav (target, message));
+        EXPECT_FALSE (exported);
+        EXPECT_EQ (message, "Capture a processed loop before exporting.");
+        EXPECT_EQ (refusal.requestsRefused(), 2);
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (recorder.isComplete());
+
+    const auto matched = recorder.buildMatched();
+    ASSERT_EQ (matched.getNumChannels(), 2);
+    EXPECT_EQ (matched.getNumSamples(), 16000);
+    EXPECT_TRUE (recorder.exportWav (target, message)) << message;
+    EXPECT_TRUE (target.existsAsFile());
+    folder.deleteRecursively();
+}
+
+// A capture's buffer is asked for when the capture starts; on a system short of memory the request
+// can be refused. The start is then refused with a sentence instead of an exception that ends the
+// program, and what the recorder holds afterwards is no capture (the resize let the previous one go
+// first), never a buffer whose memory was given back.
+TEST (CaptureRecorder, ABufferTheSystemCannotGiveRefusesTheStartAndLeavesNoCapture)
+{
+    if (! vortisane::testing::countingAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to refuse a request";
+
+    CaptureRecorder recorder;
+    juce::String message;
+    ASSERT_TRUE (recorder.start (oneBarAt8k(), message));
+
+    const auto block = constantBlock (4000, 0.25f);
+
+    while (recorder.isCapturing())
+        recorder.record (block, block);
+
+    ASSERT_TRUE (recorder.isComplete());
+
+    // With the tail: 48,000 samples a channel, a size the finished capture does not have.
+    const size_t bufferBytes = 2 * 48000 * sizeof (float);
+
+    {
+        const vortisane::testing::ScopedAllocationRefusal refusal (bufferBytes, bufferBytes + 64);
+        bool started = true;
+        EXPECT_NO_THROW (started = recorder.start (oneBarAt8k (true), message));
+        EXPECT_FALSE (started);
+        EXPECT_EQ (message, "Not enough memory to capture this loop; choose fewer bars and capture again.");
+        EXPECT_EQ (refusal.requestsRefused(), 1);
+    }
+
+    EXPECT_FALSE (recorder.isCapturing());
+    EXPECT_FALSE (recorder.isComplete());
+    EXPECT_EQ (recorder.getBuffer().getNumSamples(), 0);
+    EXPECT_EQ (recorder.buildMatched().getNumChannels(), 0);
+
+    // Blocks that arrive meanwhile are not recorded anywhere.
+    recorder.record (block, block);
+    EXPECT_EQ (recorder.getWritePosition(), 0);
+
+    // With the memory there again, the same capture starts and completes.
+    ASSERT_TRUE (recorder.start (oneBarAt8k (true), message)) << message;
+
+    while (recorder.isCapturing())
+        recorder.record (block, block);
+
+    EXPECT_TRUE (recorder.isComplete());
+    EXPECT_EQ (recorder.buildMatched().getNumSamples(), 48000);
 }
