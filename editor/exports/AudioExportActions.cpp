@@ -128,10 +128,12 @@ bool AudioExportActions::startAudioExportJob (const juce::File& destination, boo
     request.kind = drag ? vortisane::CreatorExportKind::dragOutWav : vortisane::CreatorExportKind::wavExport;
     request.destination = destination;
     request.destinationIsFolder = false;
+    // The job runs its work once, so the capture is handed on to the writer rather than copied: a
+    // second copy of a long capture on the job's thread is memory the system may not have.
     request.work = [audio = std::move (capture), sampleRate = processor.getCaptureSampleRate(),
                     comment = processor.getCaptureMetadataText()] (const juce::File& target, std::atomic<float>& progress,
-                                                                   const std::atomic<bool>& cancel, juce::String& message)
-    { return writeProcessedWav24 (target, audio, sampleRate, &progress, &cancel, message, comment); };
+                                                                   const std::atomic<bool>& cancel, juce::String& message) mutable
+    { return writeProcessedWav24 (target, std::move (audio), sampleRate, &progress, &cancel, message, comment); };
 
     // A job object still held is let go first: that cancels it and waits a bounded time for its thread.
     slots.exportJob.reset();

@@ -3,6 +3,8 @@
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
 #include "tests/processor/CaptureTestSupport.h"
+#include "tests/support/AllocationRefusal.h"
+#include "tests/support/HeapAndLockCounter.h"
 #include "tests/support/WavFileInspection.h"
 
 #include <gtest/gtest.h>
@@ -637,4 +639,53 @@ TEST (EditorAudioExport, ADragAfterANewerCaptureDragsTheNewerCapture)
     ASSERT_EQ (dragged.size(), 4u);
     EXPECT_EQ (dragged.back(), juce::StringArray (second.getFullPathName()));
     EXPECT_EQ (captures.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+// EXPORT WAV on a system short of memory. The export takes one copy of the capture on the message
+// thread; when it cannot be had, the status refuses as for a missing capture and the program goes on.
+// When it is had, the job writes that copy without asking for a second one on its own thread, where a
+// refused request used to end the program (std::bad_alloc has no catcher there).
+TEST (EditorAudioExport, AnExportShortOfMemoryIsRefusedOrWrittenFromItsOneCopy)
+{
+    if (! countingAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to refuse a request";
+
+    CallbackRig rig (48000.0);
+    EditorWindow window (*rig.processor);
+    auto access = window.access();
+    captureRange (rig, 0.0, 1.0, true);
+
+    const auto capture = rig.processor->buildMatchedCapture();
+    ASSERT_GT (capture.getNumSamples(), 0);
+    // A copy's block: the samples of every channel, then JUCE's channel list and padding.
+    const auto copyBytes = static_cast<size_t> (capture.getNumChannels()) * static_cast<size_t> (capture.getNumSamples()) * sizeof (float);
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("short of memory");
+    ASSERT_TRUE (folder.createDirectory());
+
+    {
+        const ScopedAllocationRefusal refusal (copyBytes, copyBytes + 64);
+        EXPECT_FALSE (access.audioExports().startAudioExportJob (folder.getChildFile ("refused.wav"), false));
+        EXPECT_EQ (refusal.requestsRefused(), 1);
+    }
+
+    EXPECT_EQ (access.statusMessage(), "CAPTURE IS NOT READY FOR EXPORT");
+    EXPECT_FALSE (access.exportRunning());
+    EXPECT_FALSE (access.hasExportJob());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    {
+        const ScopedAllocationRefusal refusal (copyBytes, copyBytes + 64, 1);
+        ASSERT_TRUE (access.audioExports().startAudioExportJob (folder.getChildFile ("loop.wav"), false));
+        tickUntilJobReleased (window);
+        EXPECT_EQ (refusal.requestsSeen(), 1);
+        EXPECT_EQ (refusal.requestsRefused(), 0);
+    }
+
+    EXPECT_EQ (access.statusMessage(), "WAV EXPORT COMPLETE");
+    WavReadBack wav;
+    ASSERT_TRUE (readWav (folder.getChildFile ("loop.wav"), wav));
+    EXPECT_EQ (wav.length, capture.getNumSamples());
+    EXPECT_EQ (wav.channels, capture.getNumChannels());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
