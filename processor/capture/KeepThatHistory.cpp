@@ -1,6 +1,7 @@
 #include "processor/capture/KeepThatHistory.h"
 
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -24,17 +25,39 @@ void copyOutOfRing (juce::AudioBuffer<float>& destination, const juce::AudioBuff
 }
 } // namespace
 
-void KeepThatHistory::sizeRings (double sampleRate, int channels)
+bool KeepThatHistory::sizeRings (double sampleRate, int channels)
 {
     const auto samples = juce::jmax (1, static_cast<int> (std::nearbyint (historySeconds * sampleRate)));
-    dryRing.setSize (juce::jmax (1, channels), samples);
-    wetRing.setSize (juce::jmax (1, channels), samples);
+
+    // 64 seconds of two rings are some 50 MB at 48 kHz and 200 MB at 192 kHz, asked for when an
+    // editor opens or the device restarts (in a host, on its thread). A resize lets the old block go
+    // before it asks for the new one, so a refused request leaves no history at all: both rings are
+    // emptied and the history stays unallocated (Keep That then has nothing played to keep) rather
+    // than the exception ending the program or the host, or a ring left pointing at freed memory.
+    try
+    {
+        dryRing.setSize (juce::jmax (1, channels), samples);
+        wetRing.setSize (juce::jmax (1, channels), samples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        allocated.store (false, std::memory_order_release);
+        length.store (0, std::memory_order_release);
+        dryRing = juce::AudioBuffer<float>();
+        wetRing = juce::AudioBuffer<float>();
+        ringRate = sampleRate;
+        writePosition = 0;
+        filled.store (0);
+        return false;
+    }
+
     dryRing.clear();
     wetRing.clear();
     ringRate = sampleRate;
     writePosition = 0;
     filled.store (0);
     length.store (samples, std::memory_order_release);
+    return true;
 }
 
 void KeepThatHistory::allocate (double sampleRate, int channels)
@@ -44,8 +67,8 @@ void KeepThatHistory::allocate (double sampleRate, int channels)
     if (allocated.load() && length.load() > 0)
         return;
 
-    sizeRings (sampleRate, channels);
-    allocated.store (true, std::memory_order_release);
+    if (sizeRings (sampleRate, channels))
+        allocated.store (true, std::memory_order_release);
 }
 
 void KeepThatHistory::prepare (double sampleRate, int channels)
@@ -171,8 +194,20 @@ bool KeepThatHistory::finish()
     }
 
     BeforeAfterWindow cut;
-    cut.before.setSize (channels, count);
-    cut.after.setSize (channels, count);
+
+    // Eight bars at a slow tempo are most of both rings again. A cut the system cannot give is dropped
+    // as an emptied history is: the window kept last stays, and recording resumes.
+    try
+    {
+        cut.before.setSize (channels, count);
+        cut.after.setSize (channels, count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        requested.store (false, std::memory_order_release);
+        frozen.store (false);
+        return false;
+    }
 
     // The newest sample is the one just before the write position.
     const auto start = ((writePosition - count) % ringLength + ringLength) % ringLength;
@@ -217,10 +252,19 @@ BeforeAfterWindow KeepThatHistory::getWindow()
     if (! window.isComplete())
         return {};
 
-    // The caller gets a sound of its own: changing it must not reach the stored window.
-    auto copy = window;
-    copy.state = window.state.createCopy();
-    return copy;
+    // The caller gets a sound of its own: changing it must not reach the stored window. Eight bars at
+    // a slow tempo make two copies of most of a ring; when the system cannot give them the caller
+    // finds no window, as it does before the first Keep That, and the stored one stays.
+    try
+    {
+        auto copy = window;
+        copy.state = window.state.createCopy();
+        return copy;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 }
 
 double KeepThatHistory::windowSeconds()

@@ -69,7 +69,8 @@ public:
     bool isFrozen() const noexcept { return frozen.load(); }
 
 private:
-    void sizeRings (double sampleRate, int channels); // with the mutex held
+    // With the mutex held; false (and the history unallocated and empty) when the memory was refused.
+    bool sizeRings (double sampleRate, int channels);
 
     juce::AudioBuffer<float> dryRing, wetRing;
     double ringRate = 44100.0;

@@ -1,4 +1,6 @@
 #include "processor/capture/KeepThatHistory.h"
+#include "tests/support/AllocationRefusal.h"
+#include "tests/support/HeapAndLockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +152,153 @@ TEST (KeepThatHistoryConcurrency, PreparingWhileAWindowIsCutIsSafe)
     }
 
     SUCCEED() << cuts.load() << " windows cut";
+}
+
+// The rings are asked for when an editor opens and again when the device restarts (in a host, on the
+// host's thread). A system short of memory may refuse either ring; the history then stays unallocated
+// and empty, so the audio thread writes nothing and Keep That says nothing was played, instead of the
+// exception ending the program (or the host), or the first ring's old block being written after the
+// resize let it go.
+TEST (KeepThatHistory, RingsTheSystemCannotGiveLeaveTheHistoryUnallocatedAndEmpty)
+{
+    if (! vortisane::testing::countingAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to refuse a request";
+
+    struct Row
+    {
+        const char* name;
+        bool restart;     // refused when the device restarts at 2 kHz, not when the editor opens at 1 kHz
+        int ringsAllowed; // 0: the first ring is refused, 1: the second
+    };
+    const Row rows[] = { { "editor opens, first ring", false, 0 },
+                         { "editor opens, second ring", false, 1 },
+                         { "device restarts, first ring", true, 0 },
+                         { "device restarts, second ring", true, 1 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        KeepThatHistory history;
+
+        if (row.restart)
+        {
+            history.allocate (1000.0, 2);
+            history.record (constantBlock (2, 1000, 0.5f), constantBlock (2, 1000, 0.5f));
+            ASSERT_EQ (history.getFilled(), 1000);
+        }
+
+        const auto rate = row.restart ? 2000.0 : 1000.0;
+        const size_t ringBytes = 2 * static_cast<size_t> (64 * rate) * sizeof (float);
+
+        {
+            const vortisane::testing::ScopedAllocationRefusal refusal (ringBytes, ringBytes + 64, row.ringsAllowed);
+            EXPECT_NO_THROW (row.restart ? history.prepare (rate, 2) : history.allocate (rate, 2));
+            EXPECT_EQ (refusal.requestsRefused(), 1);
+        }
+
+        EXPECT_FALSE (history.isAllocated());
+        EXPECT_EQ (history.getLength(), 0);
+
+        history.record (constantBlock (2, 1000, 0.5f), constantBlock (2, 1000, 0.5f));
+        EXPECT_EQ (history.getFilled(), 0);
+
+        juce::String message;
+        EXPECT_FALSE (history.request (requestAt (120.0, 4), message));
+        EXPECT_EQ (message, "Play audio before using Keep That.");
+
+        // The next editor to open asks again and gets its history.
+        history.allocate (rate, 2);
+        EXPECT_TRUE (history.isAllocated());
+        EXPECT_EQ (history.getLength(), static_cast<int> (64 * rate));
+        history.record (constantBlock (2, 1000, 0.5f), constantBlock (2, 1000, 0.5f));
+        EXPECT_EQ (history.getFilled(), 1000);
+    }
+}
+
+// Cutting the kept bars asks for two more blocks as long as the bars. When the system refuses them the
+// request is dropped as for an emptied history: no exception on the editor's timer, the window kept
+// last stays, and the audio thread records again.
+TEST (KeepThatHistory, ACutTheSystemCannotGiveDropsTheRequestAndKeepsTheLastWindow)
+{
+    if (! vortisane::testing::countingAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to refuse a request";
+
+    KeepThatHistory history;
+    history.allocate (1000.0, 2);
+    juce::String message;
+
+    // A first window of 4 bars at 120 BPM (8,000 samples) is kept.
+    for (int i = 0; i < 10; ++i)
+        history.record (constantBlock (2, 1000, 0.25f), constantBlock (2, 1000, 0.25f));
+
+    ASSERT_TRUE (history.request (requestAt (120.0, 4), message)) << message;
+    history.record (constantBlock (2, 1000, 0.0f), constantBlock (2, 1000, 0.0f));
+    ASSERT_TRUE (history.finish());
+
+    // The next request is for 8 bars at 60 BPM: 32,000 samples a channel, and more has played since.
+    for (int i = 0; i < 40; ++i)
+        history.record (constantBlock (2, 1000, 0.5f), constantBlock (2, 1000, 0.5f));
+
+    ASSERT_TRUE (history.request (requestAt (60.0, 8), message)) << message;
+    history.record (constantBlock (2, 1000, 0.0f), constantBlock (2, 1000, 0.0f));
+    ASSERT_TRUE (history.isFrozen());
+
+    const size_t cutBytes = 2 * 32000 * sizeof (float);
+
+    {
+        const vortisane::testing::ScopedAllocationRefusal refusal (cutBytes, cutBytes + 64);
+        bool finished = true;
+        EXPECT_NO_THROW (finished = history.finish());
+        EXPECT_FALSE (finished);
+        EXPECT_EQ (refusal.requestsRefused(), 1);
+    }
+
+    EXPECT_FALSE (history.isPending());
+    EXPECT_FALSE (history.isFrozen());
+    EXPECT_DOUBLE_EQ (history.windowSeconds(), 8.0);
+    EXPECT_FLOAT_EQ (history.getWindow().after.getSample (0, 0), 0.25f);
+
+    const auto filled = history.getFilled();
+    history.record (constantBlock (2, 1000, 0.5f), constantBlock (2, 1000, 0.5f));
+    EXPECT_EQ (history.getFilled(), filled + 1000);
+}
+
+// A social export of the kept window starts from a copy of it (two blocks as long as the kept bars).
+// When the system cannot give them the export finds no window, as before the first Keep That, instead
+// of an exception on the message thread; the stored window stays for a later try.
+TEST (KeepThatHistory, AWindowCopyTheSystemCannotGiveIsNoWindowAndTheStoredOneStays)
+{
+    if (! vortisane::testing::countingAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be made to refuse a request";
+
+    KeepThatHistory history;
+    history.allocate (1000.0, 2);
+    juce::String message;
+
+    for (int i = 0; i < 10; ++i)
+        history.record (constantBlock (2, 1000, 0.25f), constantBlock (2, 1000, 0.5f));
+
+    ASSERT_TRUE (history.request (requestAt (120.0, 4), message)) << message;
+    history.record (constantBlock (2, 1000, 0.0f), constantBlock (2, 1000, 0.0f));
+    ASSERT_TRUE (history.finish());
+
+    const size_t copyBytes = 2 * 8000 * sizeof (float);
+
+    for (const int allowed : { 0, 1 }) // the dry copy refused, then the processed one
+    {
+        SCOPED_TRACE (allowed);
+        const vortisane::testing::ScopedAllocationRefusal refusal (copyBytes, copyBytes + 64, allowed);
+        BeforeAfterWindow copy;
+        copy.before.setSize (1, 1);
+        EXPECT_NO_THROW (copy = history.getWindow());
+        EXPECT_FALSE (copy.isComplete());
+        EXPECT_EQ (copy.before.getNumSamples(), 0);
+        EXPECT_EQ (refusal.requestsRefused(), 1);
+    }
+
+    EXPECT_TRUE (history.hasWindow());
+    EXPECT_DOUBLE_EQ (history.windowSeconds(), 8.0);
+    const auto copy = history.getWindow();
+    ASSERT_TRUE (copy.isComplete());
+    EXPECT_FLOAT_EQ (copy.after.getSample (1, 7999), 0.5f);
 }
