@@ -1,6 +1,7 @@
 #include "processor/capture/BeforeAfterAudio.h"
 
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -29,7 +30,18 @@ juce::AudioBuffer<float> buildBeforeAfterAudio (const BeforeAfterWindow& window,
     if (! effectedOnly && length > std::numeric_limits<int>::max() / 2)
         return {};
 
-    juce::AudioBuffer<float> result (after.getNumChannels(), effectedOnly ? length : 2 * length);
+    juce::AudioBuffer<float> result;
+
+    // Up to twice the kept window at once; a block the system cannot give is no audio to export, which
+    // the export refuses with its sentence.
+    try
+    {
+        result.setSize (after.getNumChannels(), effectedOnly ? length : 2 * length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 
     if (effectedOnly)
     {
