@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -79,6 +80,10 @@ Function nextSymbol (std::atomic<Function>& slot, const char* name) noexcept
 
     return function;
 }
+
+// The name whose threads count from their naming on; written by the test before such threads start.
+std::atomic<bool> countingNamedThreads { false };
+char countedThreadName[16] {};
 
 using MutexFunction = int (*) (pthread_mutex_t*);
 using RwLockFunction = int (*) (pthread_rwlock_t*);
@@ -184,6 +189,23 @@ extern "C"
         return next (lock);
     }
 
+    int pthread_setname_np (pthread_t thread, const char* name)
+    {
+        using SetNameFunction = int (*) (pthread_t, const char*);
+        static std::atomic<SetNameFunction> slot { nullptr };
+        const auto next = nextSymbol (slot, "pthread_setname_np");
+
+        if (pthread_equal (thread, pthread_self()) && countingNamedThreads.load() && std::strncmp (name, countedThreadName, sizeof (countedThreadName)) == 0)
+        {
+            heapCallsThisThread = 0;
+            mutexLocksThisThread = 0;
+            recordedCallers = 0;
+            countingThisThread = true;
+        }
+
+        return next (thread, name);
+    }
+
     int pthread_rwlock_wrlock (pthread_rwlock_t* lock)
     {
         static std::atomic<RwLockFunction> slot { nullptr };
@@ -223,6 +245,18 @@ std::vector<RecordedCaller> recentCallers()
     return callers;
 }
 
+void countThreadsFromTheirName (const std::string& name)
+{
+    countingNamedThreads = false;
+    std::strncpy (countedThreadName, name.c_str(), sizeof (countedThreadName) - 1);
+    countingNamedThreads = ! name.empty();
+}
+
+HeapAndLockCounts countsSinceThisThreadWasNamed()
+{
+    return { heapCallsThisThread, mutexLocksThisThread };
+}
+
 ScopedCount::ScopedCount() : start { heapCallsThisThread, mutexLocksThisThread }, wasCounting (countingThisThread)
 {
     recordedCallers = 0;
@@ -249,6 +283,11 @@ bool countingAvailable()
     return false;
 }
 std::vector<RecordedCaller> recentCallers()
+{
+    return {};
+}
+void countThreadsFromTheirName (const std::string&) {}
+HeapAndLockCounts countsSinceThisThreadWasNamed()
 {
     return {};
 }

@@ -30,6 +30,15 @@ std::string describe (const std::vector<RecordedCaller>& callers);
 // False in sanitizer builds, where the sanitizer owns the allocator and nothing is counted.
 bool countingAvailable();
 
+// Threads that take this name from now on count their heap calls and mutex acquisitions from the
+// moment they take it, as though a ScopedCount had begun there and lasted as long as the thread (an
+// empty name stops it for threads named later). A device's audio thread can so be counted from its
+// first cycle, before any callback of the test runs on it.
+void countThreadsFromTheirName (const std::string& name);
+
+// What the calling thread counted since it took the name given to countThreadsFromTheirName.
+HeapAndLockCounts countsSinceThisThreadWasNamed();
+
 class ScopedCount
 {
 public:
