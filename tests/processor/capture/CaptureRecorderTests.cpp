@@ -40,6 +40,22 @@ CaptureRecorder::Request oneBarAt8k (bool tail = false)
     return request;
 }
 
+// Records one bar at 8 kHz (16,000 samples a channel) to the end.
+bool completeOneBar (CaptureRecorder& recorder)
+{
+    juce::String message;
+
+    if (! recorder.start (oneBarAt8k(), message))
+        return false;
+
+    const auto block = constantBlock (4000, 0.25f);
+
+    while (recorder.isCapturing())
+        recorder.record (block, block);
+
+    return recorder.isComplete();
+}
+
 void sleepMilliseconds (int milliseconds)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
@@ -268,14 +284,7 @@ TEST (CaptureRecorder, AMatchedCopyTheSystemCannotGiveIsNoCaptureAndTheCaptureSt
 
     CaptureRecorder recorder;
     juce::String message;
-    ASSERT_TRUE (recorder.start (oneBarAt8k(), message));
-
-    const auto block = constantBlock (4000, 0.25f);
-
-    while (recorder.isCapturing())
-        recorder.record (block, block);
-
-    ASSERT_TRUE (recorder.isComplete());
+    ASSERT_TRUE (completeOneBar (recorder));
     ASSERT_EQ (recorder.getBuffer().getNumSamples(), 16000);
 
     // The copy's block: the samples of both channels, then JUCE's channel list and padding.
@@ -321,14 +330,7 @@ TEST (CaptureRecorder, ABufferTheSystemCannotGiveRefusesTheStartAndLeavesNoCaptu
 
     CaptureRecorder recorder;
     juce::String message;
-    ASSERT_TRUE (recorder.start (oneBarAt8k(), message));
-
-    const auto block = constantBlock (4000, 0.25f);
-
-    while (recorder.isCapturing())
-        recorder.record (block, block);
-
-    ASSERT_TRUE (recorder.isComplete());
+    ASSERT_TRUE (completeOneBar (recorder));
 
     // With the tail: 48,000 samples a channel, a size the finished capture does not have.
     const size_t bufferBytes = 2 * 48000 * sizeof (float);
@@ -348,6 +350,7 @@ TEST (CaptureRecorder, ABufferTheSystemCannotGiveRefusesTheStartAndLeavesNoCaptu
     EXPECT_EQ (recorder.buildMatched().getNumChannels(), 0);
 
     // Blocks that arrive meanwhile are not recorded anywhere.
+    const auto block = constantBlock (4000, 0.25f);
     recorder.record (block, block);
     EXPECT_EQ (recorder.getWritePosition(), 0);
 

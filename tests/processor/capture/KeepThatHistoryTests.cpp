@@ -27,6 +27,21 @@ KeepThatHistory::Request requestAt (double tempo, int bars)
     details.bars = bars;
     return details;
 }
+// Plays ten blocks at the given levels into a history of 1,000 samples a second and keeps them as 4
+// bars at 120 BPM (8,000 samples a channel).
+bool keepFourBars (KeepThatHistory& history, float before, float after)
+{
+    for (int i = 0; i < 10; ++i)
+        history.record (constantBlock (2, 1000, before), constantBlock (2, 1000, after));
+
+    juce::String message;
+
+    if (! history.request (requestAt (120.0, 4), message))
+        return false;
+
+    history.record (constantBlock (2, 1000, 0.0f), constantBlock (2, 1000, 0.0f));
+    return history.finish();
+}
 } // namespace
 
 TEST (KeepThatHistory, CutsTheNewestBarsOnceTheAudioThreadHasFrozen)
@@ -228,12 +243,7 @@ TEST (KeepThatHistory, ACutTheSystemCannotGiveDropsTheRequestAndKeepsTheLastWind
     juce::String message;
 
     // A first window of 4 bars at 120 BPM (8,000 samples) is kept.
-    for (int i = 0; i < 10; ++i)
-        history.record (constantBlock (2, 1000, 0.25f), constantBlock (2, 1000, 0.25f));
-
-    ASSERT_TRUE (history.request (requestAt (120.0, 4), message)) << message;
-    history.record (constantBlock (2, 1000, 0.0f), constantBlock (2, 1000, 0.0f));
-    ASSERT_TRUE (history.finish());
+    ASSERT_TRUE (keepFourBars (history, 0.25f, 0.25f));
 
     // The next request is for 8 bars at 60 BPM: 32,000 samples a channel, and more has played since.
     for (int i = 0; i < 40; ++i)
@@ -273,14 +283,7 @@ TEST (KeepThatHistory, AWindowCopyTheSystemCannotGiveIsNoWindowAndTheStoredOneSt
 
     KeepThatHistory history;
     history.allocate (1000.0, 2);
-    juce::String message;
-
-    for (int i = 0; i < 10; ++i)
-        history.record (constantBlock (2, 1000, 0.25f), constantBlock (2, 1000, 0.5f));
-
-    ASSERT_TRUE (history.request (requestAt (120.0, 4), message)) << message;
-    history.record (constantBlock (2, 1000, 0.0f), constantBlock (2, 1000, 0.0f));
-    ASSERT_TRUE (history.finish());
+    ASSERT_TRUE (keepFourBars (history, 0.25f, 0.5f));
 
     const size_t copyBytes = 2 * 8000 * sizeof (float);
 
