@@ -35,35 +35,31 @@ XEvent pointerEventAt (::Display* display, ::Window window, juce::Point<int> scr
     const auto root = juce::X11Symbols::getInstance()->xRootWindow (display, 0);
     constexpr int x = 40, y = 12;
 
+    const auto place = [&] (auto& pointer)
+    {
+        pointer.display = display;
+        pointer.window = window;
+        pointer.root = root;
+        pointer.x = x;
+        pointer.y = y;
+        pointer.x_root = screenPosition.x + x;
+        pointer.y_root = screenPosition.y + y;
+        pointer.same_screen = True;
+    };
+
     if (type == EnterNotify)
     {
-        auto& crossing = event.xcrossing;
-        crossing.type = EnterNotify;
-        crossing.display = display;
-        crossing.window = window;
-        crossing.root = root;
-        crossing.x = x;
-        crossing.y = y;
-        crossing.x_root = screenPosition.x + x;
-        crossing.y_root = screenPosition.y + y;
-        crossing.mode = NotifyNormal;
-        crossing.detail = NotifyAncestor;
-        crossing.same_screen = True;
+        event.xcrossing.type = EnterNotify;
+        place (event.xcrossing);
+        event.xcrossing.mode = NotifyNormal;
+        event.xcrossing.detail = NotifyAncestor;
     }
     else
     {
         // The wheel: a press that is no click.
-        auto& button = event.xbutton;
-        button.type = ButtonPress;
-        button.display = display;
-        button.window = window;
-        button.root = root;
-        button.x = x;
-        button.y = y;
-        button.x_root = screenPosition.x + x;
-        button.y_root = screenPosition.y + y;
-        button.button = Button4;
-        button.same_screen = True;
+        event.xbutton.type = ButtonPress;
+        place (event.xbutton);
+        event.xbutton.button = Button4;
     }
 
     return event;

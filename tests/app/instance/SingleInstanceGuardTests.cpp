@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 // The guard across two processes: this binary starts itself again to run the later start, since a
 // process never meets its own lock.
@@ -53,6 +54,23 @@ juce::String roleOf (juce::ChildProcess& child)
     child.waitForProcessToFinish (60000);
     return output.fromFirstOccurrenceOf ("ROLE=", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
 }
+
+// Starts a later start while the owner's message loop runs: the later start must end as handed over,
+// and the owner must hear its command line.
+void expectHandOverHeard (SingleInstanceGuard& owner, const juce::File& profile)
+{
+    auto heard = std::make_shared<juce::StringArray>();
+    owner.onAnotherInstance = [heard] (const juce::StringArray& commandLine) { *heard = commandLine; };
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (startLaterStart (child, profile));
+
+    for (int i = 0; i < 3000 && heard->isEmpty(); ++i)
+        vortisane::testing::pumpMessages (10);
+
+    EXPECT_EQ (roleOf (child), "handedOver");
+    EXPECT_EQ (*heard, juce::StringArray ({ "--later" }));
+}
 } // namespace
 
 // The child's side; skipped unless a test below started it.
@@ -78,18 +96,7 @@ TEST (SingleInstanceGuard, ALaterStartHandsOverToARunningOwner)
     SingleInstanceGuard owner (profile, "unused");
     ASSERT_EQ (owner.claim ({}, 1000), SingleInstanceGuard::Role::owner);
 
-    juce::StringArray heard;
-    owner.onAnotherInstance = [&] (const juce::StringArray& commandLine) { heard = commandLine; };
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (startLaterStart (child, profile));
-
-    // The owner's message loop runs, so the hand-over is heard.
-    for (int i = 0; i < 3000 && heard.isEmpty(); ++i)
-        vortisane::testing::pumpMessages (10);
-
-    EXPECT_EQ (roleOf (child), "handedOver");
-    EXPECT_EQ (heard, juce::StringArray ({ "--later" }));
+    expectHandOverHeard (owner, profile);
 }
 
 TEST (SingleInstanceGuard, AnOwnerShuttingDownRefusesTheHandOverAndTheLaterStartBecomesTheInstance)
@@ -149,15 +156,5 @@ TEST (SingleInstanceGuard, AnOwnerReplacesPlainFilesAtItsPipeAndIsReached)
     makePlainFilesAtPipeEnds (owner.getPipePath());
     ASSERT_EQ (owner.claim ({}, 1000), SingleInstanceGuard::Role::owner);
 
-    juce::StringArray heard;
-    owner.onAnotherInstance = [&] (const juce::StringArray& commandLine) { heard = commandLine; };
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (startLaterStart (child, profile));
-
-    for (int i = 0; i < 3000 && heard.isEmpty(); ++i)
-        vortisane::testing::pumpMessages (10);
-
-    EXPECT_EQ (roleOf (child), "handedOver");
-    EXPECT_EQ (heard, juce::StringArray ({ "--later" }));
+    expectHandOverHeard (owner, profile);
 }
