@@ -1,8 +1,9 @@
 // A stand-in for the JACK client library (built as libjack.so.0), so that a test can drive JUCE's
 // JACK device the way a server drives it: a server with one client "system" (two capture and two
-// playback ports), a sample rate and a buffer size that the test sets, a sample-rate callback called
-// from a thread of the server's (as PipeWire's JACK calls it when its graph changes rate, and as
-// every server calls it when a client activates) and process cycles the test runs on its own thread.
+// playback ports), a sample rate and a buffer size (up to 8192 frames) that the test sets, a
+// sample-rate callback called from a thread of the server's (as PipeWire's JACK calls it when its
+// graph changes rate, and as every server calls it when a client activates) and process cycles the
+// test runs on its own thread.
 //
 // JUCE finds it because a test executable linked against it has it loaded under the name it asks
 // the dynamic loader for. Only what JUCE's device uses is here.
@@ -264,6 +265,25 @@ void vortisaneFakeJackChangeSampleRate (unsigned int newRate)
                 tellSampleRate (*client);
     });
     notifier.join();
+}
+
+void vortisaneFakeJackChangeBufferSize (unsigned int newSize)
+{
+    server().bufferSize.store (newSize);
+}
+
+const float* vortisaneFakeJackClientOutput (int number)
+{
+    const auto suffix = ":out_" + std::to_string (number);
+    const std::scoped_lock sl (server().lock);
+
+    for (const auto* client : server().clients)
+        for (const auto& port : client->ports)
+            if ((port->flags & JackPortIsOutput) != 0 && port->name.size() > suffix.size()
+                && port->name.compare (port->name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return port->buffer.data();
+
+    return nullptr;
 }
 
 void vortisaneFakeJackRunCycle()

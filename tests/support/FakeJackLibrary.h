@@ -7,6 +7,13 @@ extern "C"
 // of its own, before this returns.
 void vortisaneFakeJackChangeSampleRate (unsigned int newRate);
 
+// The server runs at another buffer size from now on. As with JACK's jack_bufsize, the next cycle is
+// the first of the new size.
+void vortisaneFakeJackChangeBufferSize (unsigned int newSize);
+
+// What the first client with output ports wrote to its output port out_<number> in the last cycle.
+const float* vortisaneFakeJackClientOutput (int number);
+
 // One process cycle of every active client, on the caller's thread, at the server's buffer size.
 void vortisaneFakeJackRunCycle();
 }
