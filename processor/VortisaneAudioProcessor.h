@@ -297,6 +297,19 @@ public:
     // window says so. A plug-in, and a processor nobody told, counts as running. Any thread.
     void setAudioDeviceRunning (bool running) noexcept { audioDeviceRunning.store (running); }
     bool isAudioDeviceRunning() const noexcept { return audioDeviceRunning.load(); }
+
+    // The buffer size of the standalone program's running audio device, as its window reads it from
+    // the device (0: no device is open). A JACK server's buffer size can change under the running program
+    // without a new prepareToPlay, and larger device blocks reach processBlock cut to the prepared size.
+    void setAudioDeviceBlockSize (int samples) noexcept { audioDeviceBlockSize.store (juce::jmax (0, samples)); }
+    // The block size the audio runs at: the device's buffer size when the window reported one, else
+    // (a plug-in, or a processor nobody told) the size prepareToPlay was given. Message thread.
+    int getAudioBlockSize() const noexcept
+    {
+        const auto device = audioDeviceBlockSize.load();
+        return device > 0 ? device : getBlockSize();
+    }
+
     void pause() { sources.getPlayer().pause(); }
     void stop() { sources.getPlayer().stop(); }
     void seekSource (double position);
@@ -439,6 +452,7 @@ private:
     // Set by the first prepareToPlay; until then the engine, player and recorders have no storage.
     std::atomic<bool> preparedToPlay { false };
     std::atomic<bool> audioDeviceRunning { true };
+    std::atomic<int> audioDeviceBlockSize { 0 };
     int currentProgram = 0;
     // True while the host's own program choice is applied (message thread).
     bool hostIsChoosingProgram = false;

@@ -423,10 +423,15 @@ void StandaloneFullscreenWindow::reportAudioDevice()
 
     // No sound card or server, a device that failed to open, one the user closed or one whose server
     // stopped answering: the processor is not called, so nothing it plays or records moves.
-    const auto running = heartbeat.isBeating (devices.getCurrentAudioDevice(), now);
+    auto* current = devices.getCurrentAudioDevice();
+    const auto running = heartbeat.isBeating (current, now);
 
     if (auto* processor = dynamic_cast<VortisaneAudioProcessor*> (getAudioProcessor()))
+    {
         processor->setAudioDeviceRunning (running);
+        // Asked of the device each time: JACK's buffer size changes without telling its clients.
+        processor->setAudioDeviceBlockSize (current != nullptr && current->isOpen() ? current->getCurrentBufferSizeSamples() : 0);
+    }
 }
 
 void StandaloneFullscreenWindow::timerCallback()

@@ -53,7 +53,7 @@ vortisane::SetupAdvisorRequest AdvisorActions::makeAdvisorRequest() const
     AdvisorRequestFigures f;
     f.standalone = processor.isStandalone();
     f.sampleRate = processor.getSampleRate();
-    f.blockSize = processor.getBlockSize();
+    f.blockSize = processor.getAudioBlockSize();
     f.logicalCpuCount = juce::SystemStats::getNumCpus();
     f.memoryMegabytes = juce::SystemStats::getMemorySizeInMegabytes();
     f.displayScale = juce::Desktop::getInstance().getGlobalScaleFactor();

@@ -125,7 +125,7 @@ public:
     void stop() override { playing = false; }
     bool isPlaying() override { return playing; }
     juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 512; }
+    int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return 48000.0; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return 3; }
@@ -141,6 +141,8 @@ public:
 
     static inline ServerDevice* latest = nullptr;
     static inline bool serverUp = true;
+    // The server's buffer size, which another program may change while the device stays open.
+    static inline int bufferSize = 512;
 
 private:
     bool deviceOpen = false, playing = false;
@@ -699,6 +701,7 @@ protected:
         processor = dynamic_cast<VortisaneAudioProcessor*> (window->getAudioProcessor());
         ASSERT_NE (processor, nullptr);
         ServerDevice::serverUp = true;
+        ServerDevice::bufferSize = 512;
         devices().addAudioDeviceType (std::make_unique<ServerDeviceType>());
         devices().setCurrentAudioDeviceType ("Server", true);
         ASSERT_NE (ServerDevice::latest, nullptr);
@@ -763,6 +766,29 @@ TEST_F (WindowOnAServer, ADeviceWhoseServerWentAwayPlaysAgainOnceTheServerIsBack
     ServerDevice::serverUp = true;
     vortisane::testing::pumpMessages (3000);
     EXPECT_EQ (devices().getCurrentAudioDevice(), nullptr);
+}
+
+TEST_F (WindowOnAServer, TheProcessorLearnsTheBufferSizeTheServerRunsAt)
+{
+    // JUCE prepared the processor for the device's size when it opened.
+    ASSERT_TRUE (waitUntil ([&] { return processor->getAudioBlockSize() == 512; }));
+    const auto prepared = processor->getBlockSize();
+
+    // Another program changes the server's buffer size; JUCE's JACK device does not restart for it.
+    for (const auto size : { 256, 1024, 512 })
+    {
+        ServerDevice::bufferSize = size;
+        EXPECT_TRUE (waitUntil ([&] { return processor->getAudioBlockSize() == size; })) << size;
+        EXPECT_EQ (processor->getBlockSize(), prepared);
+    }
+
+    // A device that closed runs at no size of its own.
+    ServerDevice::bufferSize = 256;
+    ServerDevice::serverUp = false;
+    ServerDevice::latest->serverWentAway();
+    EXPECT_TRUE (waitUntil ([&] { return processor->getAudioBlockSize() == processor->getBlockSize(); }));
+    vortisane::testing::pumpMessages (300);
+    EXPECT_EQ (processor->getAudioBlockSize(), processor->getBlockSize());
 }
 
 TEST_F (FullscreenWindow, WithoutAnAudioDevicePlayAndCaptureSayWhereToChooseOne)

@@ -88,3 +88,47 @@ TEST (AdvisorActions, RequestReadsTheControlsAndTheFolderAnExportWouldUse)
         EXPECT_EQ (request.socialBackground, 2);
     }
 }
+
+// The audio configuration the advisor reports is the block size the audio runs at. A JACK server
+// whose buffer size another program changes keeps the standalone program running without a new
+// prepareToPlay; its window reads the device's size and tells the processor. Without a size from the
+// window (a plug-in, or no device running) the size prepareToPlay was given stands.
+TEST (AdvisorActions, RequestStatesTheBlockSizeTheAudioRunsAt)
+{
+    struct Case
+    {
+        bool standalone;
+        int deviceBlockSize, expectedBlockSize;
+    };
+
+    const Case cases[] = {
+        { true, 0, 512 },     // no device runs
+        { true, 512, 512 },
+        { true, 256, 256 },   // the server's buffer shrank
+        { true, 1024, 1024 }, // or grew: the processor still gets blocks of 512
+        { false, 0, 512 },
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EditorSettings settings (home.getChildFile ("settings-blocks"), "Vortisane", home);
+
+    for (const auto& c : cases)
+    {
+        auto processor = c.standalone ? makeStandaloneProcessor() : makePluginProcessor();
+        // What JUCE's audio processor player and the plug-in wrappers do before prepareToPlay.
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
+        processor->setAudioDeviceBlockSize (c.deviceBlockSize);
+
+        AdvisorControls controls;
+        RecordedFeedback feedback;
+        AdvisorActions actions (*processor, settings, feedback,
+                                AdvisorActions::Controls { controls.parent, controls.advisorButton, controls.visualQualityMode,
+                                                           controls.captureLength, controls.visualQuality },
+                                nullptr);
+        const auto request = actions.makeAdvisorRequest();
+
+        EXPECT_EQ (request.blockSize, c.expectedBlockSize) << c.standalone << " " << c.deviceBlockSize;
+        EXPECT_EQ (request.sampleRate, 48000.0);
+    }
+}
