@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vortisane;
 using namespace vortisane::testing;
@@ -24,6 +27,29 @@ bool isStill (const juce::File& file, mode_t type)
     };
 
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+// Writes text to the file of these exact path bytes, whatever JUCE would make of them.
+bool writeRawPath (const std::string& path, const juce::String& text)
+{
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    const auto* bytes = text.toRawUTF8();
+    const auto size = (ssize_t) text.getNumBytesAsUTF8();
+    const bool written = ::write (fd, bytes, (size_t) size) == size;
+    return ::close (fd) == 0 && written;
+}
+
+bool existsAtRawPath (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -145,4 +171,56 @@ TEST_F (PresetLibraryOutsideFiles, APresetThatMayNotBeReadIsRefusedAsOneThatCann
 
     EXPECT_EQ (outcome, ChildOutcome::passed) << describe (outcome);
     ::chmod (file.getFullPathName().toRawUTF8(), 0600);
+}
+
+// Names unpacked from an archive that hold overlong byte sequences, which are not UTF-8 but decode to
+// fewer bytes than they take (a zero character, a slash, a letter). The library comes up over them,
+// and every preset it lists is a file that is there under the bytes it was listed by.
+TEST_F (PresetLibraryOutsideFiles, NamesWithOverlongByteSequencesAreListedWithTheirOwnBytes)
+{
+    const auto real = writePreset ("Real.vortisane", presetText ("presetName=\"Real\""));
+    const std::string tail (180, 'b');
+    const std::string names[] {
+        std::string ("a\xc0\x80") + tail + ".vortisane",
+        std::string ("\xe0\x80\xaf") + tail + ".vortisane",
+        std::string ("\xc1\xbf\xc1\xbf") + tail + ".vortisane",
+        std::string ("\xf0\x80\x80\x80") + tail + ".vortisane",
+    };
+    const auto folder = presets.getFullPathName().toStdString() + "/";
+
+    for (const auto& name : names)
+        ASSERT_TRUE (writeRawPath (folder + name, presetText()));
+
+    const auto outcome = runInChildWithin (20000,
+                                           [&]
+                                           {
+                                               for (int round = 0; round < 3; ++round)
+                                               {
+                                                   PresetLibrary built (presets, browserFile);
+                                                   int users = 0;
+                                                   bool realListed = false;
+
+                                                   for (const auto& entry : built.getEntries())
+                                                   {
+                                                       if (entry.source != PresetSource::user)
+                                                           continue;
+
+                                                       ++users;
+                                                       realListed = realListed || entry.file == real;
+
+                                                       if (! existsAtRawPath (entry.file))
+                                                           return false;
+                                                   }
+
+                                                   if (! realListed || users != 1 + (int) std::size (names))
+                                                       return false;
+                                               }
+
+                                               return true;
+                                           });
+
+    EXPECT_EQ (outcome, ChildOutcome::passed) << describe (outcome);
+
+    for (const auto& name : names)
+        EXPECT_EQ (::access ((folder + name).c_str(), F_OK), 0);
 }
