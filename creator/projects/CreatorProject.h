@@ -48,6 +48,6 @@ struct CreatorProject
     bool sourceMatches (const juce::File& file) const;
 };
 
-// The file a stored path names, or an empty File when the text is no absolute path on this system
-// (a path written on another system names nothing here).
-juce::File fileFromStoredPath (const juce::String& path);
+// The file a stored path names (as storedPathText wrote it, or as it is), or an empty File when the
+// text is no absolute path on this system (a path written on another system names nothing here).
+juce::File fileFromStoredPath (const juce::String& text);

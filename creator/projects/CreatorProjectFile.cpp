@@ -4,6 +4,7 @@
 #include "core/ContentHash.h"
 #include "core/GuardedXml.h"
 #include "core/RegularFile.h"
+#include "core/StoredPathText.h"
 #include "creator/projects/SourceRangeRule.h"
 #include "creator/quarn/QuarnSessionTree.h"
 
@@ -68,7 +69,7 @@ juce::ValueTree writeCreatorProjectTree (const CreatorProject& project)
     juce::ValueTree tree (vortisane::projectfile::rootType);
 
     tree.setProperty (id::schemaVersion, vortisane::projectfile::schemaVersion, nullptr);
-    tree.setProperty (id::sourcePath, project.sourcePath, nullptr);
+    tree.setProperty (id::sourcePath, vortisane::storedPathText (project.sourcePath), nullptr);
     tree.setProperty (id::sourceFingerprint, project.sourceFingerprint, nullptr);
     tree.setProperty (id::mutationSeed, static_cast<juce::int64> (project.mutationSeed), nullptr);
     tree.setProperty (id::macroLockMask, static_cast<juce::int64> (project.macroLockMask), nullptr);
@@ -90,7 +91,7 @@ juce::ValueTree writeCreatorProjectTree (const CreatorProject& project)
     tree.setProperty (id::videoEffectedOnly, project.videoEffectedOnly, nullptr);
     tree.setProperty (id::autosave, project.autosave, nullptr);
     tree.setProperty (id::autosaveTimestampMilliseconds, static_cast<juce::int64> (project.autosaveTimestampMilliseconds), nullptr);
-    tree.setProperty (id::originProjectPath, project.originProjectPath, nullptr);
+    tree.setProperty (id::originProjectPath, vortisane::storedPathText (project.originProjectPath), nullptr);
 
     if (project.parameterState.isValid())
         tree.appendChild (project.parameterState.createCopy(), nullptr);

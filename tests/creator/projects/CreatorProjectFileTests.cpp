@@ -445,6 +445,53 @@ TEST (CreatorProjectFile, ForeignPathsAreKeptAsTextAndNameNoFile)
     EXPECT_FALSE (read.sourceMatches (fileFromStoredPath (read.sourcePath)));
 }
 
+// A source, and the project an autosave came from, named by bytes that are not UTF-8 (a Latin-1 name
+// from an old archive) beside files whose names those bytes were read as: the project read back names
+// the very same files, and its source is found.
+TEST (CreatorProjectFile, PathsOfBytesThatAreNotUtf8AreKeptExactly)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.root().getFullPathName().toStdString() + "/";
+    const auto fileAt = [] (const std::string& path)
+    { return juce::File (juce::String (juce::CharPointer_UTF8 (path.data()), juce::CharPointer_UTF8 (path.data() + path.size()))); };
+    const auto write = [] (const std::string& path, const char* text)
+    {
+        auto* out = std::fopen (path.c_str(), "wb");
+        return out != nullptr && std::fputs (text, out) >= 0 && std::fclose (out) == 0;
+    };
+
+    const std::pair<const char*, const char*> names[] {
+        { "caf\xe9.wav", "caf\t.wav" },
+        { "Track\xa0" "1.wav", "Track 1.wav" },
+        { "Take\xb0.wav", "Take0.wav" },
+    };
+
+    for (const auto& [name, lookalike] : names)
+    {
+        SCOPED_TRACE (lookalike);
+        const auto sourcePath = folder + name;
+        ASSERT_TRUE (write (sourcePath, "the source"));
+        ASSERT_TRUE (write (folder + lookalike, "another file"));
+        const auto source = fileAt (sourcePath);
+        const auto origin = fileAt (folder + name + ".vortisaneproject");
+
+        auto project = makeFullProject (source);
+        project.sourceFingerprint = fingerprintSourceFile (source);
+        project.originProjectPath = origin.getFullPathName();
+        const auto file = scratch.child ("p.vortisaneproject");
+        juce::String error;
+        ASSERT_TRUE (saveCreatorProjectFile (file, project, error)) << error;
+
+        CreatorProject read;
+        ASSERT_TRUE (readCreatorProjectFile (file, read, error)) << error;
+        EXPECT_EQ (std::string (read.sourcePath.toRawUTF8()), sourcePath);
+        EXPECT_EQ (std::string (fileFromStoredPath (read.sourcePath).getFullPathName().toRawUTF8()), sourcePath);
+        EXPECT_TRUE (read.sourceMatches (fileFromStoredPath (read.sourcePath)));
+        EXPECT_EQ (std::string (read.originProjectPath.toRawUTF8()), std::string (origin.getFullPathName().toRawUTF8()));
+        EXPECT_TRUE (file.deleteFile());
+    }
+}
+
 // The hash and the fingerprint as an independent implementation (a python3 script) computes them
 // from the saved bytes.
 TEST (CreatorProjectFile, HashAndFingerprintMatchAnIndependentComputation)
