@@ -1,5 +1,6 @@
 #include "processor/VortisaneAudioProcessor.h"
 
+#include "core/StoredPathText.h"
 #include "creator/projects/SourceRangeRule.h"
 #include "creator/quarn/QuarnSessionTree.h"
 #include "processor/state/HostStateCodec.h"
@@ -31,7 +32,7 @@ void VortisaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                 if (loaded == nullptr)
                     return;
 
-                tree.setProperty ("samplePath", loaded->filePath, nullptr);
+                tree.setProperty ("samplePath", vortisane::storedPathText (loaded->filePath), nullptr);
                 tree.setProperty ("sampleName", loaded->fileName, nullptr);
                 sampleLoaded = true;
             });

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace vortisane::testing;
 
@@ -155,4 +159,42 @@ TEST (HostState, ASampleOnStorageThatDoesNotAnswerNeverHoldsTheRestore)
     EXPECT_DOUBLE_EQ (processor->getSourceRange().start, 0.25);
     EXPECT_FALSE (processor->isStateDirty());
     ReaderGates::instance().reset();
+}
+
+// A sample whose name is not UTF-8 (Latin-1 "Take<no-break space>1.wav" from an old archive) beside
+// the file its bytes half-decode to ("Take 1.wav"): the saved state brings back the very sample that
+// was loaded, not the other file.
+TEST (HostState, ASampleNamedByBytesThatAreNotUtf8ComesBackItself)
+{
+    const auto latin1 = writeWav ("host-state-latin1.wav", 1, 48000.0, 4800);
+    const auto lookalike = writeWav ("Take 1.wav", 1, 48000.0, 9600);
+    const auto rawPath = latin1.getParentDirectory().getFullPathName().toStdString() + "/Take\xa0" "1.wav";
+    ASSERT_EQ (::rename (latin1.getFullPathName().toRawUTF8(), rawPath.c_str()), 0);
+    const juce::File file (juce::String (juce::CharPointer_UTF8 (rawPath.data()), juce::CharPointer_UTF8 (rawPath.data() + rawPath.size())));
+
+    auto source = makeStandaloneProcessor();
+    juce::String error;
+    ASSERT_TRUE (source->startSourcePreparation (file, error, false)) << error;
+    ASSERT_EQ (waitForPreparation (*source).state, (int) SourcePreparationState::done);
+    ASSERT_EQ (source->loadedSampleInfo().frames, 4800);
+
+    juce::MemoryBlock blob;
+    source->getStateInformation (blob);
+
+    auto target = makeStandaloneProcessor();
+    target->setStateInformation (blob.getData(), (int) blob.getSize());
+    const auto status = waitForPreparation (*target);
+    EXPECT_EQ (status.state, (int) SourcePreparationState::done) << status.message;
+    EXPECT_EQ (target->loadedSampleInfo().frames, 4800);
+    EXPECT_EQ (std::string (target->getLoadedSampleFile().getFullPathName().toRawUTF8()), rawPath);
+
+    // Saved again, the state still names the same file.
+    target->getStateInformation (blob);
+    auto again = makeStandaloneProcessor();
+    again->setStateInformation (blob.getData(), (int) blob.getSize());
+    waitForPreparation (*again);
+    EXPECT_EQ (std::string (again->getLoadedSampleFile().getFullPathName().toRawUTF8()), rawPath);
+
+    ::unlink (rawPath.c_str());
+    lookalike.deleteFile();
 }
