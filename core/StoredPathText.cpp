@@ -1,5 +1,7 @@
 #include "core/StoredPathText.h"
 
+#include "core/GuardedXml.h"
+
 #include <cstring>
 #include <string>
 
@@ -8,49 +10,6 @@ namespace vortisane
 namespace
 {
 constexpr const char* uriPrefix = "file://";
-
-bool isContinuation (unsigned char byte)
-{
-    return (byte & 0xc0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at bytes (which ends at end), or 0.
-size_t sequenceLength (const unsigned char* bytes, const unsigned char* end)
-{
-    const auto lead = bytes[0];
-
-    if (lead < 0x80)
-        return 1;
-
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
-
-    if (lead >= 0xc2 && lead <= 0xdf)
-        length = 2;
-    else if (lead >= 0xe0 && lead <= 0xef)
-    {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;
-        high = lead == 0xed ? 0x9f : 0xbf;
-    }
-    else if (lead >= 0xf0 && lead <= 0xf4)
-    {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    }
-    else
-        return 0;
-
-    if ((size_t) (end - bytes) < length || bytes[1] < low || bytes[1] > high)
-        return 0;
-
-    for (size_t i = 2; i < length; ++i)
-        if (! isContinuation (bytes[i]))
-            return 0;
-
-    return length;
-}
 
 bool isKeptInUri (unsigned char c)
 {
@@ -73,27 +32,9 @@ int hexValue (char c)
 }
 } // namespace
 
-bool holdsUtf8 (const juce::String& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto* end = bytes + std::strlen (text.toRawUTF8());
-
-    while (bytes < end)
-    {
-        const auto length = sequenceLength (bytes, end);
-
-        if (length == 0)
-            return false;
-
-        bytes += length;
-    }
-
-    return true;
-}
-
 juce::String storedPathText (const juce::String& path)
 {
-    if (holdsUtf8 (path))
+    if (isWellFormedUtf8 (path.toRawUTF8(), std::strlen (path.toRawUTF8())))
         return path;
 
     std::string uri (uriPrefix);

@@ -15,13 +15,10 @@
 // Pure functions; any thread.
 namespace vortisane
 {
-// True when text's bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool holdsUtf8 (const juce::String& text);
-
 // path as text an XML file keeps exactly.
 juce::String storedPathText (const juce::String& path);
 
 // The path storedPathText stored as text; any other text, including a malformed URI, unchanged.
 juce::String pathFromStoredText (const juce::String& text);
+
 } // namespace vortisane

@@ -1,5 +1,7 @@
 #include "core/StoredPathText.h"
 
+#include "core/GuardedXml.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +37,7 @@ TEST (StoredPathText, Utf8PathsAreStoredAsTheyAre)
     for (const auto& path : paths)
     {
         SCOPED_TRACE (path);
-        EXPECT_TRUE (vortisane::holdsUtf8 (fromBytes (path)));
+        EXPECT_TRUE (vortisane::isWellFormedUtf8 (path.data(), path.size()));
         EXPECT_EQ (bytesOf (vortisane::storedPathText (fromBytes (path))), path);
         EXPECT_EQ (bytesOf (vortisane::pathFromStoredText (fromBytes (path))), path);
     }
@@ -58,7 +60,7 @@ TEST (StoredPathText, OtherBytesComeBackExactly)
     for (const auto& [path, stored] : cases)
     {
         SCOPED_TRACE (stored);
-        EXPECT_FALSE (vortisane::holdsUtf8 (fromBytes (path)));
+        EXPECT_FALSE (vortisane::isWellFormedUtf8 (path.data(), path.size()));
         const auto text = vortisane::storedPathText (fromBytes (path));
         EXPECT_EQ (bytesOf (text), stored);
         EXPECT_EQ (bytesOf (vortisane::pathFromStoredText (text)), path);
