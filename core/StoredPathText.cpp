@@ -97,4 +97,13 @@ juce::String pathFromStoredText (const juce::String& text)
     // The bytes as they are: a String made from UTF-8 text copies its bytes unchanged.
     return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
 }
+
+bool holdsPath (const juce::StringArray& paths, const juce::String& path)
+{
+    for (const auto& known : paths)
+        if (std::strcmp (known.toRawUTF8(), path.toRawUTF8()) == 0)
+            return true;
+
+    return false;
+}
 } // namespace vortisane

@@ -21,4 +21,7 @@ juce::String storedPathText (const juce::String& path);
 // The path storedPathText stored as text; any other text, including a malformed URI, unchanged.
 juce::String pathFromStoredText (const juce::String& text);
 
+// True when paths holds path byte for byte. juce::String's own comparison decodes the bytes first, so
+// two names that are not UTF-8 can compare equal ("Take\xa01" and "Take 1").
+bool holdsPath (const juce::StringArray& paths, const juce::String& path);
 } // namespace vortisane

@@ -1,5 +1,6 @@
 #include "creator/projects/RecentProjectList.h"
 
+#include "core/StoredPathText.h"
 #include "creator/projects/RecentProjectsFile.h"
 
 RecentProjectList::RecentProjectList (juce::File storageFile) : file (std::move (storageFile))
@@ -19,10 +20,10 @@ void RecentProjectList::add (const juce::String& path)
         juce::StringArray merged;
         merged.add (path);
 
-        // One entry per file: paths name the same file here only when they are equal, letter case included.
+        // One entry per file: paths name the same file here only when their bytes are equal.
         for (const juce::StringArray* list : { &stored, static_cast<const juce::StringArray*> (&paths) })
             for (const auto& known : *list)
-                if (merged.size() < vortisane::recentprojects::maximumEntries && ! merged.contains (known))
+                if (merged.size() < vortisane::recentprojects::maximumEntries && ! vortisane::holdsPath (merged, known))
                     merged.add (known);
 
         paths = merged;

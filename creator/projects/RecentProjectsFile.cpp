@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/GuardedXml.h"
+#include "core/StoredPathText.h"
 #include "core/UserFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -51,9 +52,9 @@ juce::StringArray readRecentProjects (const juce::File& file)
         if (paths.size() >= vortisane::recentprojects::maximumEntries)
             break;
 
-        const auto path = child.getProperty (pathProperty).toString();
+        const auto path = vortisane::pathFromStoredText (child.getProperty (pathProperty).toString());
 
-        if (path.isNotEmpty() && ! paths.contains (path))
+        if (path.isNotEmpty() && ! vortisane::holdsPath (paths, path))
             paths.add (path);
     }
 
@@ -67,7 +68,7 @@ bool writeRecentProjectsFile (const juce::File& file, const juce::StringArray& p
     for (int i = 0; i < juce::jmin (paths.size(), vortisane::recentprojects::maximumEntries); ++i)
     {
         juce::ValueTree entry (entryType);
-        entry.setProperty (pathProperty, paths[i], nullptr);
+        entry.setProperty (pathProperty, vortisane::storedPathText (paths[i]), nullptr);
         tree.appendChild (entry, nullptr);
     }
 

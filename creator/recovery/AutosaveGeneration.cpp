@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/GuardedXml.h"
+#include "core/StoredPathText.h"
 #include "core/UserFolders.h"
 #include "creator/projects/CreatorProjectFile.h"
 
@@ -92,7 +93,7 @@ bool writeSessionMarker (const juce::File& markerFile, bool clean, int64_t nowMi
     tree.setProperty (clean ? "closedMilliseconds" : "startedMilliseconds", static_cast<juce::int64> (nowMilliseconds), nullptr);
 
     if (! clean && savedProjectPath.isNotEmpty())
-        tree.setProperty ("savedProject", savedProjectPath, nullptr);
+        tree.setProperty ("savedProject", vortisane::storedPathText (savedProjectPath), nullptr);
 
     // Written for every open run, empty when there were none: its absence means "not known".
     if (! clean)
@@ -141,7 +142,7 @@ SessionMarker readSessionMarker (const juce::File& markerFile)
         marker.startedMilliseconds = started.getLargeIntValue();
 
     // Only an absolute path names a file; anything else names none.
-    if (const auto saved = tree.getProperty ("savedProject").toString(); juce::File::isAbsolutePath (saved))
+    if (const auto saved = vortisane::pathFromStoredText (tree.getProperty ("savedProject").toString()); juce::File::isAbsolutePath (saved))
         marker.savedProjectPath = saved;
 
     // A list that is not a short list of plain times leaves the generations at the start unknown.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +61,35 @@ TEST (RecentProjects, WriterRoundTripsAndWritesAnEmptyListAsTheRootAlone)
     blocker.replaceWithText ("x");
     EXPECT_FALSE (writeRecentProjectsFile (blocker.getChildFile ("RecentProjects.xml"), { "/a" }, error));
     EXPECT_EQ (error, "Could not create the Recent Projects folder.");
+}
+
+// Projects named by bytes that are not UTF-8 (a Latin-1 name) come back from the list as the same
+// files, not as the files their bytes half-decode to.
+TEST (RecentProjects, PathsOfBytesThatAreNotUtf8ComeBackExactly)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.child ("RecentProjects.xml");
+    const std::string paths[] { "/p/Song\xa0" "A.vortisaneproject", "/p/caf\xe9.vortisaneproject", "/p/Song A.vortisaneproject" };
+    juce::StringArray list;
+
+    for (const auto& path : paths)
+        list.add (juce::String (juce::CharPointer_UTF8 (path.data()), juce::CharPointer_UTF8 (path.data() + path.size())));
+
+    juce::String error;
+    ASSERT_TRUE (writeRecentProjectsFile (file, list, error)) << error;
+    const auto read = readRecentProjects (file);
+    ASSERT_EQ (read.size(), (int) std::size (paths));
+
+    for (int i = 0; i < read.size(); ++i)
+        EXPECT_EQ (std::string (read[i].toRawUTF8()), paths[i]);
+
+    // Opening one of them again keeps the others, the one whose bytes half-decode to it included.
+    RecentProjectList recent (file);
+    recent.add (list[0]);
+    const auto afterOpening = readRecentProjects (file);
+    ASSERT_EQ (afterOpening.size(), (int) std::size (paths));
+    EXPECT_EQ (std::string (afterOpening[0].toRawUTF8()), paths[0]);
+    EXPECT_EQ (std::string (afterOpening[2].toRawUTF8()), paths[2]);
 }
 
 TEST (RecentProjects, ListPutsTheNewestFirstKeepsTenAndWritesThrough)

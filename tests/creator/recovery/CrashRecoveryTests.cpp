@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -942,6 +943,21 @@ TEST (CrashRecovery, AMarkersListOfGenerationsIsTakenOnlyWhenItIsPlain)
         EXPECT_EQ (read.startedMilliseconds, 5000) << name;
         EXPECT_EQ (read.generationsAtStartKnown, c.known) << name;
         EXPECT_EQ (read.generationsAtStart, c.times) << name;
+    }
+}
+
+// The project saved during the run is named in the marker by its bytes, also when they are not UTF-8.
+TEST (CrashRecovery, TheMarkerNamesASavedProjectByItsBytes)
+{
+    for (const std::string path : { "/p/Song\xa0" "A.vortisaneproject", "/p/caf\xe9.vortisaneproject", "/p/Caf\xc3\xa9.vortisaneproject" })
+    {
+        ScratchFolder scratch;
+        const auto marker = scratch.child ("Session.xml");
+        const juce::String saved (juce::CharPointer_UTF8 (path.data()), juce::CharPointer_UTF8 (path.data() + path.size()));
+        ASSERT_TRUE (vortisane::recovery::writeSessionMarker (marker, false, 5000, saved));
+        const auto read = vortisane::recovery::readSessionMarker (marker);
+        EXPECT_FALSE (read.clean);
+        EXPECT_EQ (std::string (read.savedProjectPath.toRawUTF8()), path);
     }
 }
 
