@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <string>
+
 using namespace vortisane::testing;
 
 namespace
@@ -234,4 +238,43 @@ TEST (EditorSource, PluginCaptureExplainsItself)
     EXPECT_EQ (access.lastMessageBoxText(), "Load a sample in the standalone app before capturing.");
     EXPECT_NE (openBox ("Could not start capture"), nullptr);
     closeBoxes();
+}
+
+// The folder list of the program's file dialog shows every file of a folder: a Latin-1 name
+// ("Take<no-break space>1.wav", from an old archive) beside the name its bytes half-decode to
+// ("Take 1.wav") is its own entry, listed by its own bytes.
+TEST (EditorSource, TheFileDialogListsFilesWhoseNamesDecodeAlike)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Audio");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto base = folder.getFullPathName().toStdString() + "/";
+    const std::string names[] { "Take\xa0" "1.wav", "Take 1.wav", "caf\xe9.wav", "caf\t.wav" };
+
+    for (const auto& name : names)
+    {
+        auto* out = std::fopen ((base + name).c_str(), "wb");
+        ASSERT_NE (out, nullptr);
+        std::fclose (out);
+    }
+
+    juce::TimeSliceThread thread ("file dialog listing");
+    thread.startThread();
+    juce::DirectoryContentsList list (nullptr, thread);
+    list.setDirectory (folder, false, true);
+
+    for (int i = 0; i < 500 && list.isStillLoading(); ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_FALSE (list.isStillLoading());
+    std::set<std::string> listed;
+
+    for (int i = 0; i < list.getNumFiles(); ++i)
+        listed.insert (list.getFile (i).getFullPathName().toRawUTF8());
+
+    EXPECT_EQ (listed.size(), std::size (names));
+
+    for (const auto& name : names)
+        EXPECT_EQ (listed.count (base + name), 1u) << name;
+
+    thread.stopThread (2000);
 }
