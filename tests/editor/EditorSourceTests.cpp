@@ -278,3 +278,50 @@ TEST (EditorSource, TheFileDialogListsFilesWhoseNamesDecodeAlike)
 
     thread.stopThread (2000);
 }
+
+// Choosing a file in the dialog's list gives that very file, also when its name is not UTF-8 and
+// the text its name shows as names another file of the folder.
+TEST (EditorSource, TheFileDialogGivesTheFileThatWasChosen)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Audio");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto base = folder.getFullPathName().toStdString() + "/";
+    const std::string names[] { "Take\xa0" "1.wav", "Take 1.wav", "caf\xe9.wav", "caf\t.wav", "plain.wav" };
+
+    for (const auto& name : names)
+    {
+        auto* out = std::fopen ((base + name).c_str(), "wb");
+        ASSERT_NE (out, nullptr);
+        std::fclose (out);
+    }
+
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, folder, nullptr,
+                                        nullptr);
+    browser.setSize (600, 400);
+    juce::FileListComponent* list = nullptr;
+
+    for (auto* child : browser.getChildren())
+        if (auto* found = dynamic_cast<juce::FileListComponent*> (child))
+            list = found;
+
+    ASSERT_NE (list, nullptr);
+    const auto rows = [list] { return static_cast<juce::ListBox*> (list)->getModel()->getNumRows(); };
+
+    for (int i = 0; i < 500 && rows() < (int) std::size (names); ++i)
+        pumpMessages (10);
+
+    ASSERT_EQ (rows(), (int) std::size (names));
+    static_cast<juce::ListBox*> (list)->updateContent();
+    std::set<std::string> chosen;
+
+    for (int row = 0; row < rows(); ++row)
+    {
+        list->selectRow (row);
+        const std::string shown = list->getSelectedFile (0).getFullPathName().toRawUTF8();
+        EXPECT_EQ (std::string (browser.getSelectedFile (0).getFullPathName().toRawUTF8()), shown);
+        EXPECT_TRUE (browser.currentFileIsValid());
+        chosen.insert (browser.getSelectedFile (0).getFullPathName().toRawUTF8());
+    }
+
+    EXPECT_EQ (chosen.size(), std::size (names));
+}
