@@ -26,6 +26,16 @@ struct AdvisorControls
     juce::TextButton advisorButton;
     juce::ComboBox visualQualityMode, captureLength;
     VisualQualityState visualQuality;
+
+    // The request the advisor group makes of the processor and these controls.
+    vortisane::SetupAdvisorRequest requestOf (VortisaneAudioProcessor& processor, EditorSettings& settings)
+    {
+        RecordedFeedback feedback;
+        AdvisorActions actions (processor, settings, feedback,
+                                AdvisorActions::Controls { parent, advisorButton, visualQualityMode, captureLength, visualQuality },
+                                nullptr);
+        return actions.makeAdvisorRequest();
+    }
 };
 } // namespace
 
@@ -70,13 +80,7 @@ TEST (AdvisorActions, RequestReadsTheControlsAndTheFolderAnExportWouldUse)
         controls.visualQualityMode.setSelectedId (c.visualId, juce::dontSendNotification);
         controls.captureLength.setSelectedId (c.captureId, juce::dontSendNotification);
         controls.visualQuality.lateFrames = 17 + c.visualId;
-        RecordedFeedback feedback;
-
-        AdvisorActions actions (*processor, settings, feedback,
-                                AdvisorActions::Controls { controls.parent, controls.advisorButton, controls.visualQualityMode,
-                                                           controls.captureLength, controls.visualQuality },
-                                nullptr);
-        const auto request = actions.makeAdvisorRequest();
+        const auto request = controls.requestOf (*processor, settings);
 
         EXPECT_EQ (request.selectedVisualTier, c.expectedTier) << c.visualId;
         EXPECT_EQ (request.captureBars, c.expectedBars) << c.visualId;
@@ -121,12 +125,7 @@ TEST (AdvisorActions, RequestStatesTheBlockSizeTheAudioRunsAt)
         processor->setAudioDeviceBlockSize (c.deviceBlockSize);
 
         AdvisorControls controls;
-        RecordedFeedback feedback;
-        AdvisorActions actions (*processor, settings, feedback,
-                                AdvisorActions::Controls { controls.parent, controls.advisorButton, controls.visualQualityMode,
-                                                           controls.captureLength, controls.visualQuality },
-                                nullptr);
-        const auto request = actions.makeAdvisorRequest();
+        const auto request = controls.requestOf (*processor, settings);
 
         EXPECT_EQ (request.blockSize, c.expectedBlockSize) << c.standalone << " " << c.deviceBlockSize;
         EXPECT_EQ (request.sampleRate, 48000.0);
