@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,11 +29,14 @@ namespace
 {
 using namespace Steinberg;
 
-// Records every restart the controller asks for, and those asked for while the host is inside one of
-// its own calls into the controller (where a host may hold a lock that its restartComponent takes).
+// Records every restart the controller asks for, and those asked for from inside one of the host's own
+// calls into the controller. Such a host holds a lock of its own around the call that its
+// restartComponent takes again: a restart from inside the call (on the calling thread) would hang it
+// for good, and one from another thread waits for the call to end, as it does here.
 struct RecordingHandler final : public vortisane::testing::Vst3TestInterface<Vst::IComponentHandler>
 {
-    std::atomic<bool> insideHostCall { false };
+    std::mutex hostLock;
+    std::atomic<std::thread::id> hostCallThread {};
     std::atomic<int> restarts { 0 }, restartsInsideHostCall { 0 };
 
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
@@ -41,12 +45,26 @@ struct RecordingHandler final : public vortisane::testing::Vst3TestInterface<Vst
 
     tresult PLUGIN_API restartComponent (int32) override
     {
-        ++restarts;
-
-        if (insideHostCall)
+        if (hostCallThread.load() == std::this_thread::get_id())
+        {
             ++restartsInsideHostCall;
+            ++restarts;
+            return kResultOk;
+        }
 
+        const std::scoped_lock waitForTheHostCall (hostLock);
+        ++restarts;
         return kResultOk;
+    }
+
+    // Calls into the controller as such a host does: under its lock.
+    template <typename Call>
+    void hostCall (Call&& call)
+    {
+        const std::scoped_lock sl (hostLock);
+        hostCallThread = std::this_thread::get_id();
+        call();
+        hostCallThread = std::thread::id {};
     }
 };
 
@@ -147,11 +165,9 @@ TEST (Vst3ControllerState, RestoringTheControllerAsksTheHostToRereadOnlyAfterThe
     state.seek (0, IBStream::kIBSeekSet, nullptr);
 
     const auto restartsBefore = handler.restarts.load();
-    handler.insideHostCall = true;
     // JUCE's controller answers kNotImplemented after taking the values; what matters here is when
     // it calls back.
-    plugin.controller->setComponentState (&state);
-    handler.insideHostCall = false;
+    handler.hostCall ([&] { plugin.controller->setComponentState (&state); });
 
     EXPECT_EQ (handler.restartsInsideHostCall.load(), 0);
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -57,6 +58,9 @@ bool isFixedSleep (long call)
 
 TEST (Vst3IdleInstance, ThePlugInsMessageThreadWaitsForEventsWhileNoEditorIsOpen)
 {
+    // ThreadSanitizer's runtime starts a thread of its own, which sleeps in a loop, with the first
+    // thread the process makes: one made here puts it among the threads that were there before.
+    std::thread ([] {}).join();
     const auto before = threadsOfThisProcess();
 
     vortisane::testing::Vst3TestHostApplication host;
