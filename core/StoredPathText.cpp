@@ -32,11 +32,8 @@ int hexValue (char c)
 }
 } // namespace
 
-juce::String storedPathText (const juce::String& path)
+juce::String fileUri (const juce::String& path)
 {
-    if (isWellFormedUtf8 (path.toRawUTF8(), std::strlen (path.toRawUTF8())))
-        return path;
-
     std::string uri (uriPrefix);
 
     for (const auto* p = path.toRawUTF8(); *p != 0; ++p)
@@ -57,6 +54,14 @@ juce::String storedPathText (const juce::String& path)
     }
 
     return juce::String (uri.c_str());
+}
+
+juce::String storedPathText (const juce::String& path)
+{
+    if (isWellFormedUtf8 (path.toRawUTF8(), std::strlen (path.toRawUTF8())))
+        return path;
+
+    return fileUri (path);
 }
 
 juce::String pathFromStoredText (const juce::String& text)

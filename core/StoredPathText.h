@@ -15,6 +15,10 @@
 // Pure functions; any thread.
 namespace vortisane
 {
+// "file://" and the path's bytes, every one but letters, digits, "-._~" and "/" percent-encoded: a URI
+// that names the path exactly, whatever its bytes, and that no reader cuts at a "#" or a "%".
+juce::String fileUri (const juce::String& path);
+
 // path as text an XML file keeps exactly.
 juce::String storedPathText (const juce::String& path);
 

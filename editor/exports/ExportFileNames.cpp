@@ -1,6 +1,7 @@
 #include "editor/exports/ExportFileNames.h"
 
 #include "core/LiteralFileNames.h"
+#include "core/StoredPathText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -79,25 +80,7 @@ juce::StringArray dragUris (const juce::StringArray& paths)
     juce::StringArray uris;
 
     for (const auto& path : paths)
-    {
-        juce::String uri ("file://");
-        const auto* bytes = path.toRawUTF8();
-
-        for (size_t i = 0; bytes[i] != 0; ++i)
-        {
-            const auto c = (unsigned char) bytes[i];
-
-            const auto unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-                                    || c == '_' || c == '~';
-
-            if (unreserved || c == '/')
-                uri << (char) c;
-            else
-                uri << '%' << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 2);
-        }
-
-        uris.add (uri);
-    }
+        uris.add (vortisane::fileUri (path));
 
     return uris;
 }
