@@ -87,6 +87,8 @@ char countedThreadName[16] {};
 
 using MutexFunction = int (*) (pthread_mutex_t*);
 using RwLockFunction = int (*) (pthread_rwlock_t*);
+
+std::atomic<vortisane::testing::MutexLockHook> mutexLockHook { nullptr };
 } // namespace
 
 extern "C"
@@ -170,6 +172,10 @@ extern "C"
         static std::atomic<MutexFunction> slot { nullptr };
         const auto next = nextSymbol (slot, "pthread_mutex_lock");
         NOTE_MUTEX_LOCK();
+
+        if (const auto hook = mutexLockHook.load (std::memory_order_acquire))
+            hook (mutex);
+
         return next (mutex);
     }
 
@@ -257,6 +263,11 @@ HeapAndLockCounts countsSinceThisThreadWasNamed()
     return { heapCallsThisThread, mutexLocksThisThread };
 }
 
+void setMutexLockHook (MutexLockHook hook)
+{
+    mutexLockHook.store (hook, std::memory_order_release);
+}
+
 ScopedCount::ScopedCount() : start { heapCallsThisThread, mutexLocksThisThread }, wasCounting (countingThisThread)
 {
     recordedCallers = 0;
@@ -287,6 +298,7 @@ std::vector<RecordedCaller> recentCallers()
     return {};
 }
 void countThreadsFromTheirName (const std::string&) {}
+void setMutexLockHook (MutexLockHook) {}
 HeapAndLockCounts countsSinceThisThreadWasNamed()
 {
     return {};

@@ -30,6 +30,13 @@ std::string describe (const std::vector<RecordedCaller>& callers);
 // False in sanitizer builds, where the sanitizer owns the allocator and nothing is counted.
 bool countingAvailable();
 
+// While set, called on every thread just before each pthread_mutex_lock, with the mutex about to be
+// locked: a test stretches chosen moments of another component's locking with it, to bring about an
+// order of events that is otherwise rare. It must take no lock and allocate nothing. nullptr ends it;
+// nothing is called in sanitizer builds.
+using MutexLockHook = void (*) (const void* mutex);
+void setMutexLockHook (MutexLockHook hook);
+
 // Threads that take this name from now on count their heap calls and mutex acquisitions from the
 // moment they take it, as though a ScopedCount had begun there and lasted as long as the thread (an
 // empty name stops it for threads named later). A device's audio thread can so be counted from its
