@@ -1,5 +1,7 @@
 #include "core/LiteralFileNames.h"
 
+#include "core/AtomicFile.h"
+
 namespace vortisane
 {
 juce::File childFileNamed (const juce::File& folder, const juce::String& name)
@@ -19,11 +21,22 @@ juce::File withExtensionReplaced (const juce::File& file, const juce::String& ex
 
 juce::File nonexistentChildFileNamed (const juce::File& folder, const juce::String& prefix, const juce::String& suffix)
 {
-    auto candidate = childFileNamed (folder, prefix + suffix);
-    const auto separator = juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? juce::String ("_") : juce::String();
+    // A name that already takes all the bytes a file name may have leaves no room for a number: the
+    // prefix gives way (at a character boundary) so that every candidate is a name the file system
+    // accepts. Otherwise each one would be refused, and the file could never be moved aside.
+    const auto numbered = [&prefix, &suffix] (int number)
+    {
+        const auto tail = juce::String (number) + suffix;
+        const auto name = fitFileName (prefix, tail);
+        const auto stem = name.dropLastCharacters (tail.length());
+
+        return juce::CharacterFunctions::isDigit (stem.getLastCharacter()) ? fitFileName (stem, "_" + tail) : name;
+    };
+
+    auto candidate = childFileNamed (folder, fitFileName (prefix, suffix));
 
     for (int number = 2; candidate.exists(); ++number)
-        candidate = childFileNamed (folder, prefix + separator + juce::String (number) + suffix);
+        candidate = childFileNamed (folder, numbered (number));
 
     return candidate;
 }

@@ -23,6 +23,7 @@ juce::File siblingFileNamed (const juce::File& file, const juce::String& name);
 juce::File withExtensionReplaced (const juce::File& file, const juce::String& extension);
 
 // prefix + suffix inside folder, or while that exists prefix followed by 2, 3, ... (after an
-// underscore when prefix ends in a digit), as JUCE numbers free names.
+// underscore when prefix ends in a digit), as JUCE numbers free names. A prefix too long for the
+// number and suffix to fit maximumFileNameBytes is shortened at a character boundary.
 juce::File nonexistentChildFileNamed (const juce::File& folder, const juce::String& prefix, const juce::String& suffix);
 } // namespace vortisane

@@ -206,6 +206,56 @@ TEST_F (PresetFileOperations, TrashKeepsEveryFileUnderAFreeName)
     EXPECT_EQ (userEntryCount(), 0);
 }
 
+// A preset whose file name takes all 255 bytes a name may have (saved from the file dialog with a
+// long name) goes to the trash, and a damaged one to the quarantine, beside an earlier file of the
+// same name: the numbered name is shortened to fit. It was refused as too long, so the trash failed
+// with "Could not move the preset to the recoverable Trash folder." every time and the damaged file
+// stayed in the list.
+TEST_F (PresetFileOperations, ALongNameThatIsTakenInTrashOrQuarantineGetsAShortenedFreeName)
+{
+    const auto stem = "xx" + juce::String::repeatedString (juce::String::fromUTF8 ("\xE9\x9F\xB3"), 81);
+    const auto name = stem + ".vortisane";
+    ASSERT_EQ (name.getNumBytesAsUTF8(), 255u);
+
+    const auto writeSettled = [this] (const juce::File& file, const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.writeText (text, false, false, nullptr));
+        out.flush();
+        ASSERT_TRUE (out.getStatus().wasOk());
+        setModifiedMilliseconds (file, juce::Time::currentTimeMillis() - 60000);
+    };
+
+    writeSettled (presets.getChildFile ("Trash").getChildFile (name), presetText());
+    writeSettled (presets.getChildFile ("Quarantine").getChildFile (name), "not xml");
+    writeSettled (presets.getChildFile (name), presetText());
+    auto& lib = open();
+
+    juce::String error;
+    EXPECT_TRUE (lib.moveUserPresetToTrash (vortisane::userPresetId (presets.getChildFile (name)), error)) << error;
+
+    // The damaged one is moved aside by the next scan.
+    writeSettled (presets.getChildFile (name), "not xml");
+    lib.refresh (true);
+
+    const auto shortened = "xx" + juce::String::repeatedString (juce::String::fromUTF8 ("\xE9\x9F\xB3"), 80) + "2.vortisane";
+    const juce::StringArray expected { "Presets/",
+                                       "Presets/Quarantine/",
+                                       "Presets/Quarantine/" + shortened,
+                                       "Presets/Quarantine/" + name,
+                                       "Presets/Trash/",
+                                       "Presets/Trash/" + shortened,
+                                       "Presets/Trash/" + name };
+    EXPECT_EQ (scratch.listing().upToFirstOccurrenceOf (", config/", false, false), expected.joinIntoString (", "));
+
+    const auto* quarantined = entryFor (presets.getChildFile ("Quarantine").getChildFile (shortened));
+    ASSERT_NE (quarantined, nullptr);
+    EXPECT_FALSE (quarantined->valid);
+    EXPECT_EQ (entryFor (presets.getChildFile (name)), nullptr);
+}
+
 TEST_F (PresetFileOperations, DuplicateUsesTheLegalNameAndIsNoFavourite)
 {
     const auto file = writePreset ("Bass.vortisane", presetText ("presetName=\"Bass\" presetCategory=\"Low\""));
