@@ -1,5 +1,8 @@
 #include "editor/browser/UserPresetDialog.h"
 
+#include "core/AtomicFile.h"
+#include "core/GuardedXml.h"
+#include "creator/presets/PresetFileReader.h"
 #include "creator/presets/PresetLibrary.h"
 
 namespace UserPresetDialog
@@ -13,13 +16,30 @@ constexpr const char* editMessage = "Changes are written atomically and the pres
 constexpr int longestPresetName = 128;
 constexpr const char* nameTooLong = "A preset name can have at most 128 characters.";
 
+// Characters of most scripts take two to four bytes in a file name, which may have no more than
+// maximumFileNameBytes: far fewer than 128 of them fit with the extension, and the library's write
+// under a longer name fails as if the disk had.
+constexpr const char* nameTooLongForAFile = "This preset name is too long for a file name; shorten it.";
+
 bool nameFits (const juce::String& typed, juce::String& error)
 {
-    if (typed.trim().length() <= longestPresetName)
-        return true;
+    if (typed.trim().length() > longestPresetName)
+    {
+        error = nameTooLong;
+        return false;
+    }
 
-    error = nameTooLong;
-    return false;
+    // Measured as the library makes the file name of it.
+    const auto fileName = juce::File::createLegalFileName (vortisane::replaceCharactersXmlCannotHold (typed).trim())
+            + vortisane::presetFileExtension;
+
+    if (fileName.getNumBytesAsUTF8() > (size_t) vortisane::maximumFileNameBytes)
+    {
+        error = nameTooLongForAFile;
+        return false;
+    }
+
+    return true;
 }
 } // namespace
 

@@ -310,12 +310,34 @@ TEST_F (PresetBrowserWindow, ANameOfTheLongestLengthIsKeptWhole)
     EXPECT_TRUE (itemTexts().contains ("* " + longest));
 }
 
+// The longest name of two-byte characters that a file name can hold with the extension (255 bytes in
+// all) is kept whole.
+TEST_F (PresetBrowserWindow, AMultibyteNameThatFillsAFileNameIsKeptWhole)
+{
+    showUserPresets();
+    pick ("Foo");
+    window->click (button ("renameUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+    const auto longest = "x" + juce::String::repeatedString (juce::String::fromUTF8 ("\xC3\xA9"), 122);
+    ASSERT_EQ ((longest + ".vortisane").getNumBytesAsUTF8(), 255u);
+    access().presetDialog()->getTextEditor ("name")->setText (longest);
+    pressInDialog (juce::KeyPress::returnKey);
+
+    EXPECT_EQ (status(), "USER PRESET LIBRARY UPDATED");
+    EXPECT_TRUE (folder.getChildFile (longest + ".vortisane").existsAsFile());
+    EXPECT_TRUE (itemTexts().contains ("* " + longest));
+}
+
 TEST_F (PresetBrowserWindow, RefusedEditsChangeNoFileAndCloseTheDialog)
 {
     showUserPresets();
     const auto fooText = foo.loadFileAsString();
     const auto longNameText = juce::String::repeatedString ("Long", 32) + "X";
     const auto* longName = longNameText.toRawUTF8();
+    // 125 characters of two bytes each: within the 128 characters, past the 255 bytes of a file name.
+    const auto wideNameText = juce::String::repeatedString (juce::String::fromUTF8 ("\xC3\xA9"), 125);
+    const auto* wideName = wideNameText.toRawUTF8();
+    const auto* wideNameRefused = "This preset name is too long for a file name; shorten it.";
 
     struct Case
     {
@@ -332,6 +354,9 @@ TEST_F (PresetBrowserWindow, RefusedEditsChangeNoFileAndCloseTheDialog)
         // A name the file system would cut short is refused rather than cut.
         { UserPresetDialog::rename, "name", longName, juce::KeyPress::returnKey, "A preset name can have at most 128 characters." },
         { UserPresetDialog::duplicate, "name", longName, juce::KeyPress::returnKey, "A preset name can have at most 128 characters." },
+        // One the file system cannot hold fails with a sentence that says so, not as a failed write.
+        { UserPresetDialog::rename, "name", wideName, juce::KeyPress::returnKey, wideNameRefused },
+        { UserPresetDialog::duplicate, "name", wideName, juce::KeyPress::returnKey, wideNameRefused },
         { UserPresetDialog::editMetadata, "category", "", juce::KeyPress::returnKey, "Preset category and at least one tag are required." },
         { UserPresetDialog::editMetadata, "tags", "", juce::KeyPress::returnKey, "Preset category and at least one tag are required." },
         { UserPresetDialog::rename, "name", "Other", juce::KeyPress::escapeKey, nullptr },
@@ -345,7 +370,7 @@ TEST_F (PresetBrowserWindow, RefusedEditsChangeNoFileAndCloseTheDialog)
         ASSERT_NE (access().presetDialog(), nullptr);
 
         if (c.field != nullptr)
-            access().presetDialog()->getTextEditor (c.field)->setText (c.text);
+            access().presetDialog()->getTextEditor (c.field)->setText (juce::String::fromUTF8 (c.text));
 
         pressInDialog (c.key);
         EXPECT_EQ (access().presetDialog(), nullptr) << c.action;
