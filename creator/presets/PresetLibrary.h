@@ -127,6 +127,9 @@ public:
     bool duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
     bool renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
 
+    // The file name a rename or a duplicate makes of a typed name.
+    static juce::String userPresetFileName (const juce::String& typedName);
+
 private:
     bool adoptSharedScan();
     // A rescan with the index as cache less the given files (useIndex), or with no cache at all.

@@ -34,6 +34,11 @@ PresetIndexEntry* findUserEntry (PresetIndexEntry* entry)
 }
 } // namespace
 
+juce::String PresetLibrary::userPresetFileName (const juce::String& typedName)
+{
+    return legalPresetName (typedName) + vortisane::presetFileExtension;
+}
+
 bool PresetLibrary::editUserPresetMetadata (const juce::String& id, const juce::String& category, const juce::StringArray& tags,
                                             juce::String& error)
 {

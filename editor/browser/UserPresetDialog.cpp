@@ -1,8 +1,6 @@
 #include "editor/browser/UserPresetDialog.h"
 
 #include "core/AtomicFile.h"
-#include "core/GuardedXml.h"
-#include "creator/presets/PresetFileReader.h"
 #include "creator/presets/PresetLibrary.h"
 
 namespace UserPresetDialog
@@ -29,11 +27,7 @@ bool nameFits (const juce::String& typed, juce::String& error)
         return false;
     }
 
-    // Measured as the library makes the file name of it.
-    const auto fileName = juce::File::createLegalFileName (vortisane::replaceCharactersXmlCannotHold (typed).trim())
-            + vortisane::presetFileExtension;
-
-    if (fileName.getNumBytesAsUTF8() > (size_t) vortisane::maximumFileNameBytes)
+    if (PresetLibrary::userPresetFileName (typed).getNumBytesAsUTF8() > (size_t) vortisane::maximumFileNameBytes)
     {
         error = nameTooLongForAFile;
         return false;
