@@ -128,6 +128,12 @@ TEST (AlsaDeviceGone, ClosingADeviceThatStoppedTakingAudioEndsItsThread)
     // Killing a thread that stays blocked ends the whole process, this test with it.
     device->stop();
     device->close();
-    EXPECT_EQ (alsaAudioThreads(), 0);
     EXPECT_FALSE (device->isOpen());
+
+    // The thread's work has ended when close returns; the system lists a detached thread until it has
+    // finished leaving, which a busy machine can stretch.
+    for (int look = 0; look < 1000 && alsaAudioThreads() != 0; ++look)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (alsaAudioThreads(), 0);
 }
