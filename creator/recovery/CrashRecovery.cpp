@@ -110,6 +110,11 @@ int64_t CrashRecovery::currentTime() const
     return links.now ? links.now() : juce::Time::currentTimeMillis();
 }
 
+double CrashRecovery::steadyTime() const
+{
+    return links.steadyNow ? links.steadyNow() : juce::Time::getMillisecondCounterHiRes();
+}
+
 std::optional<int64_t> CrashRecovery::askSavedTime (const juce::File& file) const
 {
     struct Answer
@@ -505,7 +510,9 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
         // 2 s, 4 s, 8 s ... up to the longest wait, counted from this poll.
         const auto doublings = juce::jmin (consecutiveFailures, 20);
         ++consecutiveFailures;
-        nextAttemptMilliseconds = currentTime() + juce::jmin (longestRetryMilliseconds, firstRetryMilliseconds << doublings);
+        retryWaitMilliseconds = juce::jmin (longestRetryMilliseconds, firstRetryMilliseconds << doublings);
+        nextAttemptMilliseconds = currentTime() + retryWaitMilliseconds;
+        lastFailureSteady = steadyTime();
     };
 
     if (autosaveJob != nullptr)
@@ -524,6 +531,7 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
         }
 
         lastAutosaveMilliseconds = currentTime();
+        lastAutosaveSteady = steadyTime();
         consecutiveFailures = 0;
         autosaveJob.reset();
 
@@ -540,11 +548,18 @@ bool CrashRecovery::autosaveIfNeeded (juce::String& message)
 
     // The wall clock can be set back while the program runs (a time sync correcting a clock that ran
     // ahead): a last autosave that lies ahead of now, or a retry planned further ahead than any wait,
-    // would hold the autosaves back until the clock caught up with it, so either counts as due.
+    // would hold the autosaves back until the clock caught up with it, so either counts as due. A
+    // smaller step back would still stretch the wait by its size; the steady clock ends it on time.
     const auto now = currentTime();
+    const auto steadyNow = steadyTime();
+    const auto steadilyPassed = [steadyNow] (const std::optional<double>& since, int64_t wait)
+    { return since.has_value() && steadyNow - *since >= (double) wait; };
+
     const auto due = consecutiveFailures > 0
                              ? now >= nextAttemptMilliseconds || nextAttemptMilliseconds - now > longestRetryMilliseconds
-                             : now - lastAutosaveMilliseconds > autosaveIntervalMilliseconds || now < lastAutosaveMilliseconds;
+                                       || steadilyPassed (lastFailureSteady, retryWaitMilliseconds)
+                             : now - lastAutosaveMilliseconds > autosaveIntervalMilliseconds || now < lastAutosaveMilliseconds
+                                       || steadilyPassed (lastAutosaveSteady, autosaveIntervalMilliseconds + 1);
 
     if (! due)
         return true;

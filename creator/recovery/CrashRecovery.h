@@ -33,6 +33,11 @@
 // longestRetryMilliseconds, so that a persistent fault (a read-only folder, a full disk) does not
 // start a snapshot and a thread at every poll.
 //
+// The interval and the waits are counted on the wall clock and on a steady clock, and each is over
+// when either says so: the wall clock can be set back by a time sync, which by itself would stretch
+// them by as much as it went back; the steady clock stands still while the machine sleeps, after
+// which the wall clock ends the wait.
+//
 // Only one run of a profile owns the Recovery folder: checkAtStartup holds a lock on the folder until
 // the clean mark. A run that finds it held by a live run (a second window of the profile, opened when
 // the instance guard could not reach the first) leaves the marker, the generations and the offer to
@@ -59,6 +64,10 @@ public:
         // The modification time of a saved project file (milliseconds since 1970), none when it is not
         // a file; the file system when empty. May never return (see above).
         std::function<std::optional<int64_t> (const juce::File&)> savedTime {};
+
+        // Milliseconds of a clock that nothing sets and that only runs forward (it may stand still
+        // while the machine sleeps); juce::Time::getMillisecondCounterHiRes when empty.
+        std::function<double()> steadyNow {};
     };
 
     // An empty folder disables the marker and the generations (no usable home folder).
@@ -108,6 +117,7 @@ public:
 
 private:
     int64_t currentTime() const;
+    double steadyTime() const;
     std::optional<int64_t> askSavedTime (const juce::File& file) const;
     bool removeGenerations (bool includingOffered, juce::String& error);
     void setAsideOffered (juce::File& chosen);
@@ -141,6 +151,11 @@ private:
     int64_t lastAutosaveMilliseconds = 0;
     int consecutiveFailures = 0;
     int64_t nextAttemptMilliseconds = 0;
+
+    // The same moments by the steady clock, and the wait planned after the last failure.
+    std::optional<double> lastAutosaveSteady;
+    std::optional<double> lastFailureSteady;
+    int64_t retryWaitMilliseconds = 0;
 
     JUCE_DECLARE_NON_COPYABLE (CrashRecovery)
 };

@@ -47,12 +47,14 @@ void saveProject (const juce::File& file, const CreatorProject& project)
     ASSERT_TRUE (saveCreatorProjectFile (file, project, error)) << error;
 }
 
-// A recovery over a scratch folder with a clock the test moves and a dirty flag it sets.
+// A recovery over a scratch folder with clocks the test moves and a dirty flag it sets: the wall
+// clock, and a steady clock that stands still unless a test moves it.
 struct Fixture
 {
     ScratchFolder scratch;
     juce::File folder = scratch.child ("Recovery");
     int64_t now = 1'000'000;
+    double steady = 5'000.0;
     bool dirty = false;
     int snapshots = 0;
     std::unique_ptr<CrashRecovery> recovery = make();
@@ -65,7 +67,8 @@ struct Fixture
                                                                            ++snapshots;
                                                                            return autosaveProject (snapshots, now);
                                                                        },
-                                                                       [this] { return dirty; }, [this] { return now; } });
+                                                                       [this] { return dirty; }, [this] { return now; }, {},
+                                                                       [this] { return steady; } });
     }
 
     // Polls until the running job has ended and the poll has taken it in.
@@ -410,6 +413,62 @@ TEST (CrashRecovery, AutosavesGoOnWhenTheClockIsSetBack)
         ASSERT_TRUE (f.pollUntilIdle (message)) << message;
         EXPECT_EQ (f.snapshots, 2);
         EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.vortisaneproject")), 2.0);
+    }
+}
+
+// A time sync that sets the wall clock back by less than the wait (a correction of a few seconds)
+// must not stretch the wait by as much: the next autosave, or the retry after a failed one, comes when
+// the wait has passed on a clock that nothing sets, and not before.
+TEST (CrashRecovery, AutosavesKeepTheirRhythmWhenTheClockIsSetBackALittle)
+{
+    struct Case
+    {
+        const char* name;
+        bool failing;        // the last attempt failed (its retry waits 2 s) rather than succeeded (30 s)
+        int64_t wait;        // the wait before the next attempt
+        int64_t stepBack;    // how far the wall clock is set back meanwhile
+    };
+
+    const Case cases[] {
+        { "interval after an autosave, clock set back 25 s", false, 30'000, 25'000 },
+        { "interval after an autosave, clock set back 1 s", false, 30'000, 1'000 },
+        { "retry after a failure, clock set back 200 s", true, 2'000, 200'000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f;
+        f.dirty = true;
+        const auto blocker = f.folder.getChildFile ("Autosave.vortisaneproject/inside");
+        juce::String message;
+
+        if (c.failing)
+        {
+            ASSERT_TRUE (blocker.create()) << c.name;
+            ASSERT_FALSE (f.pollUntilIdle (message)) << c.name;
+            blocker.getParentDirectory().deleteRecursively();
+        }
+        else
+        {
+            ASSERT_TRUE (f.pollUntilIdle (message)) << c.name << ": " << message;
+        }
+
+        ASSERT_EQ (f.snapshots, 1) << c.name;
+
+        // Part of the wait passes, the clock is set back, and the rest passes.
+        f.now += c.wait / 2;
+        f.steady += (double) (c.wait / 2);
+        f.now -= c.stepBack;
+        f.now += c.wait / 2 - 1;
+        f.steady += (double) (c.wait / 2 - 1);
+        EXPECT_TRUE (f.recovery->autosaveIfNeeded (message)) << c.name << ": " << message;
+        EXPECT_EQ (f.snapshots, 1) << c.name << ": nothing before the wait has passed";
+
+        f.now += 1;
+        f.steady += 1.0;
+        ASSERT_TRUE (f.pollUntilIdle (message)) << c.name << ": " << message;
+        EXPECT_EQ (f.snapshots, 2) << c.name << ": the wait has passed";
+        EXPECT_DOUBLE_EQ (driveIn (f.folder.getChildFile ("Autosave.vortisaneproject")), 2.0) << c.name;
     }
 }
 
