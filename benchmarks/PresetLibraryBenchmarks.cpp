@@ -5,6 +5,7 @@
 #include "creator/presets/PresetLibrary.h"
 #include "creator/presets/PresetLibraryFiles.h"
 #include "creator/presets/SharedPresetScan.h"
+#include "editor/browser/PresetSelectorContents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +92,60 @@ static void presetLibraryWarmRefresh (benchmark::State& state)
         state.SkipWithError ("the warm rescan rewrote the index or lost entries");
 }
 BENCHMARK (presetLibraryWarmRefresh)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The periodic rescan an open editor asks for every ten seconds, of an unchanged library of 10,000
+// presets, by a library made as the program and the plug-in make theirs: its first scan in the
+// background and its scans offered to the other instances of the process.
+static void presetLibraryPeriodicRescanOfUnchangedLibrary (benchmark::State& state)
+{
+    auto& home = presetHome();
+    SharedPresetScan::clear();
+    PresetLibrary library (home.presets, home.browserFile, PresetLibrary::FileSteps::real(), PresetLibrary::ScanSharing::processWide,
+                           PresetLibrary::FirstScan::inBackground);
+    library.waitForFirstScan (60000);
+    library.refresh (false);
+    const auto index = home.browserFile.getSiblingFile ("PresetIndex.xml");
+    const auto indexTime = index.getLastModificationTime();
+
+    for (auto _ : state)
+    {
+        library.refresh (false);
+        benchmark::DoNotOptimize (library.getEntries().size());
+    }
+
+    if (index.getLastModificationTime() != indexTime || library.getEntries().size() != (size_t) numUserPresets + 37)
+        state.SkipWithError ("the periodic rescan rewrote the index or lost entries");
+
+    SharedPresetScan::clear();
+}
+BENCHMARK (presetLibraryPeriodicRescanOfUnchangedLibrary)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// What an open editor's timer does every ten seconds with that library: the rescan, then the preset
+// list rebuilt from it into the browser's box.
+static void editorPeriodicPresetRescanOfUnchangedLibrary (benchmark::State& state)
+{
+    auto& home = presetHome();
+    SharedPresetScan::clear();
+    PresetLibrary library (home.presets, home.browserFile, PresetLibrary::FileSteps::real(), PresetLibrary::ScanSharing::processWide,
+                           PresetLibrary::FirstScan::inBackground);
+    library.waitForFirstScan (60000);
+    library.refresh (false);
+    juce::ComboBox box;
+
+    for (auto _ : state)
+    {
+        library.refresh (false);
+        auto contents = buildPresetSelectorContents (library.findEntries ("All", "All", false, ""), {}, "factory:0");
+        showPresetSelectorContents (box, contents);
+        benchmark::DoNotOptimize (box.getNumItems());
+    }
+
+    if (box.getNumItems() != numUserPresets + 37)
+        state.SkipWithError ("the list does not hold every preset");
+
+    SharedPresetScan::clear();
+}
+BENCHMARK (editorPeriodicPresetRescanOfUnchangedLibrary)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // A library whose user has marked 2,000 of the 10,000 presets as favourites: starring one more
 // (and taking it back), and a warm rescan, each of which marks every entry.
