@@ -147,6 +147,17 @@ static void editorPeriodicPresetRescanOfUnchangedLibrary (benchmark::State& stat
 }
 BENCHMARK (editorPeriodicPresetRescanOfUnchangedLibrary)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// Listing the 10,000 presets with each file's size and time, the floor of any rescan that looks at
+// every file.
+static void listPresetFilesWithFacts (benchmark::State& state)
+{
+    auto& home = presetHome();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vortisane::listPresetFilesWithFacts (home.presets).size());
+}
+BENCHMARK (listPresetFilesWithFacts)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 // A library whose user has marked 2,000 of the 10,000 presets as favourites: starring one more
 // (and taking it back), and a warm rescan, each of which marks every entry.
 namespace

@@ -91,23 +91,23 @@ bool PresetFolderScan::run (const PresetIndexCache& cache, const std::atomic<boo
     // listed from its new place in the same scan.
     size_t unchanged = 0;
 
-    for (const auto& file : vortisane::listPresetFiles (presetsFolder))
+    for (const auto& listed : vortisane::listPresetFilesWithFacts (presetsFolder))
     {
         if (cancelled (cancel))
             return false;
 
-        if (indexPresetFile (cache, file, false))
+        if (indexPresetFile (cache, listed, false))
             ++unchanged;
     }
 
     if (presetsFolder.getFullPathName().isNotEmpty())
     {
-        for (const auto& file : vortisane::listPresetFiles (presetsFolder.getChildFile ("Quarantine")))
+        for (const auto& listed : vortisane::listPresetFilesWithFacts (presetsFolder.getChildFile ("Quarantine")))
         {
             if (cancelled (cancel))
                 return false;
 
-            if (indexPresetFile (cache, file, true))
+            if (indexPresetFile (cache, listed, true))
                 ++unchanged;
         }
     }
@@ -126,20 +126,21 @@ bool PresetFolderScan::run (const PresetIndexCache& cache, const std::atomic<boo
     return true;
 }
 
-bool PresetFolderScan::indexPresetFile (const PresetIndexCache& cache, const juce::File& file, bool fromQuarantine)
+bool PresetFolderScan::indexPresetFile (const PresetIndexCache& cache, const vortisane::ListedPresetFile& listed, bool fromQuarantine)
 {
-    const auto size = file.getSize();
-    const auto modified = vortisane::fileModifiedMilliseconds (file);
-    const auto cached = cache.find (pathKey (file));
+    // The size and time are those the listing found: a file is looked at once when it is unchanged.
+    const auto& file = listed.file;
+    const auto key = pathKey (file);
+    const auto cached = cache.find (key);
 
-    if (cached != cache.end() && cached->second.name.isNotEmpty() && cached->second.fileSize == size
-        && cached->second.lastModifiedMilliseconds == modified && cached->second.valid == ! fromQuarantine)
+    if (cached != cache.end() && cached->second.name.isNotEmpty() && cached->second.fileSize == listed.size
+        && cached->second.lastModifiedMilliseconds == listed.modifiedMilliseconds && cached->second.valid == ! fromQuarantine)
     {
         auto entry = cached->second;
-        const bool asIndexed = entry.file.getFullPathName() == file.getFullPathName() && entry.id == vortisane::userPresetId (file)
-                               && userIds.count (entry.id) == 0;
+        auto id = "user:" + key; // userPresetId, whose lower-cased path is the key
+        const bool asIndexed = entry.file.getFullPathName() == file.getFullPathName() && entry.id == id && userIds.count (id) == 0;
         entry.file = file;
-        entry.id = vortisane::userPresetId (file);
+        entry.id = std::move (id);
         entry.favourite = false;
         removeEntriesWithId (entry.id);
         addUserEntry (std::move (entry));

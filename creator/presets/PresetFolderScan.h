@@ -2,6 +2,7 @@
 
 #include "creator/presets/PresetFileSteps.h"
 #include "creator/presets/PresetIndexCache.h"
+#include "creator/presets/PresetLibraryFiles.h"
 
 #include <atomic>
 #include <set>
@@ -43,7 +44,7 @@ public:
 
 private:
     // True when the entry was taken from the index exactly as the index holds it.
-    bool indexPresetFile (const PresetIndexCache& cache, const juce::File& file, bool fromQuarantine);
+    bool indexPresetFile (const PresetIndexCache& cache, const vortisane::ListedPresetFile& listed, bool fromQuarantine);
     void readUserPreset (const juce::File& file);
     void addInvalidPresetEntry (const juce::File& file, const juce::String& error);
     void quarantine (const juce::File& file, const juce::String& movedText, const juce::String& failedText);

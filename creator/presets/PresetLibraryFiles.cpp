@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vortisane
@@ -198,16 +200,55 @@ juce::Array<juce::File> listPresetFiles (const juce::File& folder)
 {
     juce::Array<juce::File> found;
 
-    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+    for (auto& listed : listPresetFilesWithFacts (folder))
+        found.add (std::move (listed.file));
+
+    return found;
+}
+
+std::vector<ListedPresetFile> listPresetFilesWithFacts (const juce::File& folder)
+{
+    std::vector<ListedPresetFile> found;
+
+    if (folder.getFullPathName().isEmpty())
         return found;
 
-    // JUCE's wildcard match is case-sensitive on Linux, so the extension is matched here. Hidden
-    // files are listed too. Only regular files (after links) are presets: a pipe or a link to a
-    // device such as /dev/zero would block or never end when read, so it is not listed at all.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (hasPresetFileExtension (entry.getFile()) && isRegularFile (entry.getFile()))
-            found.add (entry.getFile());
+    // The folder is read as JUCE's directory iterator reads it (same order, same names, same paths),
+    // but each entry is looked at once: the iterator's own look, its access check and the separate
+    // looks for the kind, size and time of every file cost a large library five system calls a file.
+    auto* const folderStream = ::opendir (folder.getFullPathName().toRawUTF8());
 
+    if (folderStream == nullptr)
+        return found;
+
+    const auto folderDescriptor = ::dirfd (folderStream);
+    const auto parentPath = juce::File::addTrailingSeparator (folder.getFullPathName());
+
+    while (const auto* child = ::readdir (folderStream))
+    {
+        const juce::String name (juce::CharPointer_UTF8 (child->d_name));
+
+        // JUCE's wildcard match is case-sensitive on Linux, so the extension is matched here. Hidden
+        // files are listed too. Only regular files (after links) are presets: a pipe or a link to a
+        // device such as /dev/zero would block or never end when read, so it is not listed at all.
+        if (name.containsOnly (".") || ! name.endsWithIgnoreCase (presetFileExtension))
+            continue;
+
+        struct stat info
+        {
+        };
+
+        if (::fstatat (folderDescriptor, name.toRawUTF8(), &info, 0) != 0 || ! S_ISREG (info.st_mode))
+            continue;
+
+        ListedPresetFile listed;
+        listed.file = juce::File::createFileWithoutCheckingPath (parentPath + name);
+        listed.size = (juce::int64) info.st_size;
+        listed.modifiedMilliseconds = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+        found.push_back (std::move (listed));
+    }
+
+    ::closedir (folderStream);
     return found;
 }
 } // namespace vortisane

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The files behind the preset library: where they live, how a user preset is named, hashed and
 // listed, and the one way the library writes XML. Pure functions; message thread in practice (file
@@ -85,4 +86,16 @@ bool hasPresetFileExtension (const juce::File& file);
 // The preset files directly inside folder (hidden ones included, subfolders not), in listing order.
 // Only regular files after links: a pipe or a device named like a preset is skipped.
 juce::Array<juce::File> listPresetFiles (const juce::File& folder);
+
+// A listed preset file with its size and modification time (milliseconds since 1970) as the one
+// look at its attributes that told it is a regular file found them.
+struct ListedPresetFile
+{
+    juce::File file;
+    juce::int64 size = 0, modifiedMilliseconds = 0;
+};
+
+// listPresetFiles with each file's facts: one query of the file system per file, so that a rescan
+// of a large unchanged folder costs no more than that.
+std::vector<ListedPresetFile> listPresetFilesWithFacts (const juce::File& folder);
 } // namespace vortisane

@@ -4,6 +4,8 @@
 #include "creator/presets/PresetFileReader.h"
 
 #include "tests/creator/presets/PresetLibraryFixture.h"
+#include "tests/support/FileQueryCounter.h"
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -203,6 +205,55 @@ TEST_F (PresetLibraryScan, ARescanDoesNotReadBackTheIndexItsOwnScanLeft)
     ASSERT_TRUE (indexFile.setLastModificationTime (juce::Time (2001, 0, 1, 0, 0)));
     library->refresh (false);
     EXPECT_EQ (reads.names->size(), 2);
+}
+
+// A rescan of a library nothing changed looks at each preset file's attributes once, in the folder
+// and in its quarantine, and opens none; a file changed since is still read again. Counted at the C
+// library, so that the looks JUCE and the C++ library make count too: a library of 10,000 presets
+// took five looks a file at every rescan, a third of a second of the editor's time every ten seconds.
+TEST_F (PresetLibraryScan, ARescanOfAnUnchangedLibraryLooksAtEachPresetOnceAndOpensNone)
+{
+    if (! vortisane::testing::fileQueryCountingAvailable())
+        GTEST_SKIP() << "sanitizer builds count no file queries";
+
+    for (int i = 0; i < 6; ++i)
+        writePreset ("Preset " + juce::String (i) + ".vortisane", presetText ("presetName=\"Preset " + juce::String (i) + "\""));
+
+    writePreset (".hidden.vortisane", presetText ("presetName=\"Hidden\""));
+    writePreset ("Damaged.vortisane", "not a preset");
+    open();
+    const auto quarantined = presets.getChildFile ("Quarantine/Damaged.vortisane");
+    ASSERT_TRUE (quarantined.existsAsFile());
+    ASSERT_EQ (userEntryCount(), 8);
+
+    {
+        const vortisane::testing::ScopedFileQueryCount count;
+        library->refresh (false);
+        EXPECT_EQ (count.counts().opens, 0u);
+        EXPECT_EQ (count.counts().attributeLooks, 8u);
+    }
+
+    ASSERT_EQ (userEntryCount(), 8);
+    ASSERT_NE (entryFor (quarantined), nullptr);
+    EXPECT_FALSE (entryFor (quarantined)->valid);
+    ASSERT_NE (entryFor (presets.getChildFile (".hidden.vortisane")), nullptr);
+    EXPECT_EQ (entryFor (presets.getChildFile (".hidden.vortisane"))->name, "Hidden");
+
+    const auto changed = presets.getChildFile ("Preset 3.vortisane");
+    const auto modified = vortisane::fileModifiedMilliseconds (changed);
+    writePreset ("Preset 3.vortisane", presetText ("presetName=\"Changed\""));
+    setModifiedMilliseconds (changed, modified + 2000);
+
+    {
+        const vortisane::testing::ScopedFileQueryCount count;
+        library->refresh (false);
+        EXPECT_GE (count.counts().opens, 1u);
+    }
+
+    ASSERT_NE (entryFor (changed), nullptr);
+    EXPECT_EQ (entryFor (changed)->name, "Changed");
+    EXPECT_EQ (entryFor (changed)->lastModifiedMilliseconds, modified + 2000);
+    EXPECT_EQ (userEntryCount(), 8);
 }
 
 TEST_F (PresetLibraryScan, AnUnchangedFolderLeavesTheIndexFileAlone)
