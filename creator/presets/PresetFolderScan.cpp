@@ -323,6 +323,17 @@ PresetIndexCache PresetFolderScan::readIndex (const juce::File& file)
     return cache;
 }
 
+PresetIndexCache PresetFolderScan::cacheOf (const Entries& userEntries)
+{
+    PresetIndexCache cache;
+
+    for (const auto& entry : userEntries)
+        if (entry.source == PresetSource::user)
+            cache.emplace (pathKey (entry.file), entry);
+
+    return cache;
+}
+
 bool PresetFolderScan::writeIndex (const juce::File& indexFile, const Entries& userEntries)
 {
     const auto folder = indexFile.getParentDirectory();

@@ -41,6 +41,8 @@ public:
     // only a cache.
     static bool writeIndex (const juce::File& indexFile, const Entries& userEntries);
     static PresetIndexCache readIndex (const juce::File& indexFile);
+    // The cache a scan takes from user entries that the index file holds.
+    static PresetIndexCache cacheOf (const Entries& userEntries);
 
 private:
     // True when the entry was taken from the index exactly as the index holds it.

@@ -35,6 +35,16 @@ PresetIndexEntry makeFactoryEntry (size_t row, const FavouriteSet& favourites)
     entry.favourite = favourites.contains (entry.id);
     return entry;
 }
+
+// Whether two user entries list the same preset alike, favourite marks aside.
+bool sameListing (const PresetIndexEntry& a, const PresetIndexEntry& b)
+{
+    return a.fileSize == b.fileSize && a.lastModifiedMilliseconds == b.lastModifiedMilliseconds && a.valid == b.valid
+           && a.source == b.source && a.intensity == b.intensity && a.factoryIndex == b.factoryIndex && a.id == b.id && a.file == b.file
+           && a.name == b.name && a.category == b.category && a.tags == b.tags && a.bestSource == b.bestSource && a.bank == b.bank
+           && a.description == b.description && a.variationNames == b.variationNames && a.contentHash == b.contentHash
+           && a.error == b.error;
+}
 } // namespace
 
 PresetLibrary::PresetLibrary (const juce::File& presets, const juce::File& browser, FileSteps fileSteps, ScanSharing scanSharing,
@@ -73,6 +83,7 @@ PresetLibrary::~PresetLibrary()
     // The scan no longer tells this library; a scan nobody else waits for is cancelled and its
     // thread waited for (bounded) when the last holder lets go.
     dropFirstScan();
+    dropBackgroundRescan();
     scanNotice.cancelPendingUpdate();
 }
 
@@ -103,6 +114,7 @@ bool PresetLibrary::adoptSharedScan()
 void PresetLibrary::listUserEntries (const std::vector<PresetIndexEntry>& users)
 {
     entriesInIndex = false;
+    ++listingGeneration;
     entries.erase (
             std::remove_if (entries.begin(), entries.end(), [] (const PresetIndexEntry& e) { return e.source == PresetSource::user; }),
             entries.end());
@@ -195,6 +207,7 @@ void PresetLibrary::scanNoticeArrived()
     // finished.
     beginAskedScan();
     adoptFirstScan();
+    adoptBackgroundRescan();
 
     if (! std::exchange (listenersOwedNotice, false))
         return;
@@ -212,8 +225,127 @@ void PresetLibrary::refreshAfterWriting (const juce::Array<juce::File>& written)
     rescan (true, written);
 }
 
+void PresetLibrary::refreshInBackground()
+{
+    // A first scan still pending answers it, as it answers a rescan against the index; a library
+    // without a presets folder has nothing to wait for.
+    if (firstScanAsked || firstScan != nullptr || ! presetsFolder.isDirectory())
+    {
+        refresh (false);
+        return;
+    }
+
+    // The stars set elsewhere show at once, as a rescan shows them.
+    reloadFavourites();
+
+    // A rescan that has finished is taken now (its notice may still be on its way); one that is still
+    // running answers this call.
+    adoptBackgroundRescan();
+
+    if (backgroundRescan != nullptr)
+        return;
+
+    // Made here for the scan that may write the index, as for the first scan (see startFirstScan).
+    const auto indexFolder = indexFile.getParentDirectory();
+
+    if (indexFile.getFullPathName().isNotEmpty() && ! indexFolder.isDirectory())
+        indexFolder.createDirectory();
+
+    // The entries themselves while the index file still holds them, else the scan reads that file.
+    std::shared_ptr<const std::vector<PresetIndexEntry>> known;
+
+    if (indexHoldsEntries())
+    {
+        auto users = std::make_shared<std::vector<PresetIndexEntry>>();
+        users->reserve (entries.size());
+
+        for (const auto& entry : entries)
+            if (entry.source == PresetSource::user)
+                users->push_back (entry);
+
+        known = std::move (users);
+    }
+
+    PresetScanJob::Publish publish;
+
+    if (sharing == ScanSharing::processWide)
+        publish = [folder = presetsFolder, index = indexFile] (const PresetFolderStamp& before, const std::vector<PresetIndexEntry>& found)
+        { SharedPresetScan::publish (folder, index, before, found); };
+
+    backgroundRescan = PresetScanJob::start (presetsFolder, indexFile, steps, std::move (publish), std::move (known));
+
+    // No thread could be had for it: the library rescans here and now.
+    if (backgroundRescan == nullptr)
+    {
+        refresh (false);
+        return;
+    }
+
+    backgroundRescan->addWaiter (&scanNotice);
+}
+
+bool PresetLibrary::waitForBackgroundRescan (int timeoutMilliseconds)
+{
+    if (backgroundRescan != nullptr)
+        backgroundRescan->waitUntilFinished (timeoutMilliseconds);
+
+    adoptBackgroundRescan();
+    return backgroundRescan == nullptr;
+}
+
+bool PresetLibrary::adoptBackgroundRescan()
+{
+    if (backgroundRescan == nullptr || ! backgroundRescan->hasFinished())
+        return false;
+
+    const auto job = backgroundRescan;
+    dropBackgroundRescan();
+
+    // Only a cancelled scan has no result, and nothing cancels a scan this library still holds.
+    const auto found = job->getResult();
+
+    if (found == nullptr)
+        return true;
+
+    // An unchanged folder leaves the list as it is: nothing for the listeners to rebuild.
+    std::vector<const PresetIndexEntry*> listed;
+
+    for (const auto& entry : entries)
+        if (entry.source == PresetSource::user)
+            listed.push_back (&entry);
+
+    const bool same = listed.size() == found->size()
+                      && std::equal (listed.begin(), listed.end(), found->begin(),
+                                     [] (const PresetIndexEntry* a, const PresetIndexEntry& b) { return sameListing (*a, b); });
+
+    if (! same)
+    {
+        listUserEntries (*found);
+        listenersOwedNotice = true;
+    }
+
+    entriesInIndex = job->indexHoldsResult();
+
+    if (entriesInIndex)
+        indexStamp = job->getStampAfterScan();
+
+    return true;
+}
+
+void PresetLibrary::dropBackgroundRescan()
+{
+    if (backgroundRescan == nullptr)
+        return;
+
+    backgroundRescan->removeWaiter (&scanNotice);
+    backgroundRescan.reset();
+}
+
 void PresetLibrary::rescan (bool useIndex, const juce::Array<juce::File>& reread)
 {
+    // A rescan in the background has not seen what this one will: its result is let go.
+    dropBackgroundRescan();
+
     // A rescan that must see files just written cannot be answered by a scan that may have passed
     // them already: it scans now, as a full rebuild does.
     const bool answeredByFirstScan = useIndex && reread.isEmpty();
@@ -266,23 +398,22 @@ void PresetLibrary::rescan (bool useIndex, const juce::Array<juce::File>& reread
         SharedPresetScan::publish (presetsFolder, indexFile, stampBefore, scan.getEntries());
 }
 
-PresetLibrary::IndexCache PresetLibrary::currentIndex() const
+bool PresetLibrary::indexHoldsEntries() const
 {
     const auto now = PresetFolderStamp::of (presetsFolder, indexFile);
 
     // Any writer replaces the file through a temporary one, which gives it a new time to the
     // nanosecond.
-    if (! entriesInIndex || now.indexTime == PresetFolderStamp::missing || now.indexTime != indexStamp.indexTime
-        || now.indexSize != indexStamp.indexSize)
+    return entriesInIndex && now.indexTime != PresetFolderStamp::missing && now.indexTime == indexStamp.indexTime
+           && now.indexSize == indexStamp.indexSize;
+}
+
+PresetLibrary::IndexCache PresetLibrary::currentIndex() const
+{
+    if (! indexHoldsEntries())
         return readIndex (indexFile);
 
-    IndexCache cache;
-
-    for (const auto& entry : entries)
-        if (entry.source == PresetSource::user)
-            cache.emplace (entry.file.getFullPathName().toLowerCase(), entry);
-
-    return cache;
+    return PresetFolderScan::cacheOf (entries);
 }
 
 PresetIndexEntry* PresetLibrary::findEntry (const juce::String& id)

@@ -8,6 +8,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,7 +59,9 @@ public:
                    ScanSharing sharing = ScanSharing::own, FirstScan firstScan = FirstScan::now);
     ~PresetLibrary();
 
-    // Told on the message thread once the user entries of a background first scan are listed.
+    // Told on the message thread once the user entries of a background first scan are listed, and
+    // when a rescan in the background (refreshInBackground) listed entries that differ from those it
+    // replaced.
     struct Listener
     {
         virtual ~Listener() = default;
@@ -87,6 +90,22 @@ public:
     // from the index as a rescan against it takes it. Like a full rebuild, it scans at once even while
     // the first scan still runs in the background.
     void refreshAfterWriting (const juce::Array<juce::File>& written);
+
+    // A rescan against the index, as refresh (false), whose file-system work runs on a thread of its
+    // own: the call takes the favourites PresetBrowser.xml holds now and returns without waiting for
+    // the folder. The user entries the scan found are listed on the message thread once it has
+    // finished, and listeners are told when they differ from those listed before. A rescan in the
+    // background still running answers the call; so does a first scan still pending. Any other
+    // rescan, and the library's destruction, cancel one still running: its result would be older.
+    void refreshInBackground();
+
+    // Waits up to timeoutMilliseconds for a rescan in the background and lists what it found; true
+    // when none is running any more. Listeners are told with the scan's own message, not from here.
+    bool waitForBackgroundRescan (int timeoutMilliseconds);
+
+    // Changes whenever what findEntries can return may have changed: user entries listed anew or a
+    // favourite mark changed.
+    uint64_t getListingGeneration() const noexcept { return listingGeneration; }
 
     // Exact (case-sensitive) lookup; nullptr when no entry has the id. Valid until the next refresh.
     PresetIndexEntry* findEntry (const juce::String& id);
@@ -137,6 +156,11 @@ private:
     // The index as a rescan's cache: the user entries themselves while the index file is the one
     // this library's last scan left holding them, else what the file says.
     IndexCache currentIndex() const;
+    // Whether the index file still holds exactly the user entries (see entriesInIndex).
+    bool indexHoldsEntries() const;
+    // Takes the background rescan's result once it has finished; true when it did.
+    bool adoptBackgroundRescan();
+    void dropBackgroundRescan();
     // Replaces the user entries by scanned ones (favourite flags clear), marking this library's favourites.
     void listUserEntries (const std::vector<PresetIndexEntry>& users);
     // Starts the background first scan that the constructor asked for, if it has not started yet.
@@ -183,6 +207,8 @@ private:
 
     ScanNotice scanNotice { *this };
     std::shared_ptr<PresetScanJob> firstScan;
+    std::shared_ptr<PresetScanJob> backgroundRescan; // a rescan of refreshInBackground, told through scanNotice too
+    uint64_t listingGeneration = 0;
     bool firstScanAsked = false; // asked for by the constructor, not yet started
     bool listenersOwedNotice = false;
     juce::ListenerList<Listener> listeners;

@@ -95,9 +95,17 @@ void PresetLibrary::applyFavouriteChange (juce::StringArray& ids, const Favourit
 void PresetLibrary::markFavourites()
 {
     const FavouriteSet marked (favourites);
+    bool changed = false;
 
     for (auto& entry : entries)
-        entry.favourite = entry.valid && marked.contains (entry.id);
+    {
+        const bool favourite = entry.valid && marked.contains (entry.id);
+        changed = changed || favourite != entry.favourite;
+        entry.favourite = favourite;
+    }
+
+    if (changed)
+        ++listingGeneration;
 }
 
 void PresetLibrary::reloadFavourites()

@@ -12,19 +12,22 @@ namespace
 constexpr int scanReleaseTimeoutMilliseconds = 10000;
 } // namespace
 
-PresetScanJob::PresetScanJob (juce::File presets, juce::File index, PresetFileSteps fileSteps, Publish publishFound)
+PresetScanJob::PresetScanJob (juce::File presets, juce::File index, PresetFileSteps fileSteps, Publish publishFound,
+                              std::shared_ptr<const Entries> known)
     : BackgroundJob ("Preset scan", scanReleaseTimeoutMilliseconds), presetsFolder (std::move (presets)), indexFile (std::move (index)),
-      steps (std::move (fileSteps)), publish (std::move (publishFound)), stampBefore (PresetFolderStamp::of (presetsFolder, indexFile))
+      steps (std::move (fileSteps)), publish (std::move (publishFound)), knownEntries (std::move (known)),
+      stampBefore (PresetFolderStamp::of (presetsFolder, indexFile))
 {
 }
 
 PresetScanJob::~PresetScanJob() = default;
 
 std::shared_ptr<PresetScanJob> PresetScanJob::start (const juce::File& presetsFolder, const juce::File& indexFile,
-                                                     PresetFileSteps steps, Publish publish)
+                                                     PresetFileSteps steps, Publish publish, std::shared_ptr<const Entries> knownEntries)
 {
-    std::shared_ptr<PresetScanJob> job (new PresetScanJob (presetsFolder, indexFile, std::move (steps), std::move (publish)),
-                                        vortisane::BackgroundJob::Releaser {});
+    std::shared_ptr<PresetScanJob> job (
+            new PresetScanJob (presetsFolder, indexFile, std::move (steps), std::move (publish), std::move (knownEntries)),
+            vortisane::BackgroundJob::Releaser {});
 
     if (! job->launch())
         return nullptr;
@@ -60,6 +63,18 @@ std::shared_ptr<const PresetScanJob::Entries> PresetScanJob::getResult() const
     return result;
 }
 
+bool PresetScanJob::indexHoldsResult() const
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return resultInIndex;
+}
+
+PresetFolderStamp PresetScanJob::getStampAfterScan() const
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return stampAfter;
+}
+
 bool PresetScanJob::waitUntilFinished (int timeoutMilliseconds) const
 {
     std::unique_lock<std::mutex> hold (lock);
@@ -69,13 +84,19 @@ bool PresetScanJob::waitUntilFinished (int timeoutMilliseconds) const
 void PresetScanJob::run()
 {
     std::shared_ptr<const Entries> found;
+    bool foundInIndex = false;
+    PresetFolderStamp stampAfterScan;
 
     {
         const auto folderHeld = holdPresetFolder (presetsFolder, &cancelFlag());
         PresetFolderScan scan (presetsFolder, indexFile, steps);
 
-        if (folderHeld.owns_lock() && ! isCancelRequested() && scan.run (PresetFolderScan::readIndex (indexFile), &cancelFlag()))
+        if (folderHeld.owns_lock() && ! isCancelRequested()
+            && scan.run (knownEntries != nullptr ? PresetFolderScan::cacheOf (*knownEntries) : PresetFolderScan::readIndex (indexFile),
+                         &cancelFlag()))
         {
+            foundInIndex = scan.indexHoldsEntries();
+            stampAfterScan = PresetFolderStamp::of (presetsFolder, indexFile);
             auto entries = std::make_shared<const Entries> (scan.takeEntries());
 
             if (publish != nullptr)
@@ -88,6 +109,8 @@ void PresetScanJob::run()
     // Told under the lock: a waiter is removed under it before it is destroyed.
     const std::lock_guard<std::mutex> hold (lock);
     result = std::move (found);
+    resultInIndex = foundInIndex;
+    stampAfter = stampAfterScan;
     finished = true;
     finishedCondition.notify_all();
 

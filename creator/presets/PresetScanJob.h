@@ -32,9 +32,10 @@ public:
     ~PresetScanJob() override;
 
     // A started scan, or nullptr when its thread could not be started. publish (when given) is called
-    // with a finished scan's result before the waiters are told.
+    // with a finished scan's result before the waiters are told. knownEntries (when given) are the
+    // user entries the index file holds, taken as the scan's cache instead of reading that file.
     static std::shared_ptr<PresetScanJob> start (const juce::File& presetsFolder, const juce::File& indexFile, PresetFileSteps steps,
-                                                 Publish publish);
+                                                 Publish publish, std::shared_ptr<const Entries> knownEntries = nullptr);
 
     // waiter->triggerAsyncUpdate() once the scan has finished (at once when it already has). A waiter
     // must be removed before it is destroyed.
@@ -51,18 +52,27 @@ public:
     // The folder's stamp taken before the scan listed anything.
     const PresetFolderStamp& getStampBeforeScan() const noexcept { return stampBefore; }
 
+    // Whether the index file held exactly the result when the scan finished, and the stamp taken
+    // then; both meaningful only once there is a result.
+    bool indexHoldsResult() const;
+    PresetFolderStamp getStampAfterScan() const;
+
 private:
-    PresetScanJob (juce::File presetsFolder, juce::File indexFile, PresetFileSteps steps, Publish publish);
+    PresetScanJob (juce::File presetsFolder, juce::File indexFile, PresetFileSteps steps, Publish publish,
+                   std::shared_ptr<const Entries> knownEntries);
     void run() override;
 
     const juce::File presetsFolder, indexFile;
     const PresetFileSteps steps;
     const Publish publish;
+    const std::shared_ptr<const Entries> knownEntries;
     const PresetFolderStamp stampBefore;
 
     mutable std::mutex lock;
     mutable std::condition_variable finishedCondition;
     bool finished = false;                   // guarded by lock
     std::shared_ptr<const Entries> result;   // guarded by lock
+    bool resultInIndex = false;              // guarded by lock
+    PresetFolderStamp stampAfter;            // guarded by lock
     std::vector<juce::AsyncUpdater*> waiters; // guarded by lock
 };

@@ -268,5 +268,102 @@ TEST_F (PresetLibraryBackgroundScan, AScanStillRunningIsSharedWhileTheFolderLook
     ASSERT_NE (third->getResult(), nullptr);
     EXPECT_EQ (third->getResult()->size(), 2u);
 }
+
+// The editor's periodic rescan leaves the folder to a thread of its own: with the folder held by
+// another scan, the call returns at once and the list stays as it was; once the folder is free the
+// scan lists the new preset and the listeners are told on the message thread.
+TEST_F (PresetLibraryBackgroundScan, ARescanInTheBackgroundLeavesTheMessageThreadFreeWhileTheFolderIsHeld)
+{
+    writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\""));
+    auto& lib = openInBackground (PresetLibrary::FileSteps::real());
+    ASSERT_TRUE (lib.waitForFirstScan (60000));
+    pumpUntilNoticed();
+    ASSERT_EQ (notices, 1);
+    notices = 0;
+
+    writePreset ("Lead.vortisane", presetText ("presetName=\"Lead\""));
+    auto held = std::make_unique<HeldPresetFolder> (presets);
+    lib.refreshInBackground();
+    EXPECT_EQ (userNames().joinIntoString ("|"), "Pad") << "the call waited for the folder";
+    EXPECT_EQ (notices, 0);
+
+    held->release();
+    pumpUntilNoticed();
+    EXPECT_EQ (notices, 1);
+    EXPECT_EQ (userNames().joinIntoString ("|"), "Lead|Pad");
+    EXPECT_TRUE (indexFile.loadFileAsString().contains ("Lead"));
+}
+
+// A rescan in the background of a folder nothing changed opens no preset and leaves the list as it
+// is (nothing for the editor to rebuild); one that finds a preset rewritten elsewhere lists it anew,
+// favourites kept, and the index follows.
+TEST_F (PresetLibraryBackgroundScan, ARescanInTheBackgroundRelistsOnlyWhatChanged)
+{
+    const auto pad = writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\""));
+    writePreset ("Lead.vortisane", presetText ("presetName=\"Lead\""));
+    auto& lib = openInBackground (gatedSteps());
+    openGate();
+    ASSERT_TRUE (lib.waitForFirstScan (60000));
+    ASSERT_TRUE (lib.setFavourite (vortisane::userPresetId (pad), true));
+    pumpUntilNoticed();
+    notices = 0;
+    const auto readsBefore = reads.load();
+
+    // The first rescan after a first scan reads the index that scan left; the next one takes the
+    // entries themselves.
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto generation = lib.getListingGeneration();
+        lib.refreshInBackground();
+        ASSERT_TRUE (lib.waitForBackgroundRescan (60000));
+        EXPECT_EQ (lib.getListingGeneration(), generation) << round;
+        EXPECT_EQ (reads.load(), readsBefore) << round;
+        EXPECT_EQ (userNames().joinIntoString ("|"), "Lead|Pad *") << round;
+    }
+
+    const auto modified = vortisane::fileModifiedMilliseconds (pad);
+    writePreset ("Pad.vortisane", presetText ("presetName=\"Pad Two\""));
+    setModifiedMilliseconds (pad, modified + 2000);
+    const auto generation = lib.getListingGeneration();
+    lib.refreshInBackground();
+    ASSERT_TRUE (lib.waitForBackgroundRescan (60000));
+    EXPECT_NE (lib.getListingGeneration(), generation);
+    EXPECT_EQ (reads.load(), readsBefore + 1);
+    EXPECT_EQ (userNames().joinIntoString ("|"), "Lead|Pad Two *");
+    EXPECT_TRUE (indexFile.loadFileAsString().contains ("Pad Two"));
+
+    pumpUntilNoticed();
+    EXPECT_EQ (notices, 1);
+}
+
+// Any other rescan (a saved preset, a user preset operation) while a rescan in the background runs
+// lets that one go: its older result is never listed over the newer one, and it tells nobody.
+TEST_F (PresetLibraryBackgroundScan, AFullRebuildWhileARescanRunsInTheBackgroundLetsItGo)
+{
+    writePreset ("Pad.vortisane", presetText ("presetName=\"Pad\""));
+    auto& lib = openInBackground (PresetLibrary::FileSteps::real());
+    ASSERT_TRUE (lib.waitForFirstScan (60000));
+    pumpUntilNoticed();
+    notices = 0;
+
+    auto held = std::make_unique<HeldPresetFolder> (presets);
+    writePreset ("Lead.vortisane", presetText ("presetName=\"Lead\""));
+    lib.refreshInBackground();
+    ASSERT_EQ (userNames().joinIntoString ("|"), "Pad");
+
+    writePreset ("Saved.vortisane", presetText ("presetName=\"Saved\""));
+    std::thread letGo ([&held] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        held->release();
+    });
+    lib.refresh (true);
+    letGo.join();
+    EXPECT_EQ (userNames().joinIntoString ("|"), "Lead|Pad|Saved");
+    EXPECT_TRUE (lib.waitForBackgroundRescan (0)) << "no rescan is left running";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (notices, 0) << "the dropped scan tells nobody";
+    EXPECT_EQ (userNames().joinIntoString ("|"), "Lead|Pad|Saved");
+}
 } // namespace
 } // namespace vortisane::testing
