@@ -120,8 +120,9 @@ static void presetLibraryPeriodicRescanOfUnchangedLibrary (benchmark::State& sta
 }
 BENCHMARK (presetLibraryPeriodicRescanOfUnchangedLibrary)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-// What an open editor's timer does every ten seconds with that library: the rescan, then the preset
-// list rebuilt from it into the browser's box.
+// What an open editor's timer does every ten seconds with that library: the rescan in the background,
+// and the preset list rebuilt into the browser's box when the listing changed. The CPU column is the
+// calling (message) thread's own time; the real time includes the wait for the scan's thread.
 static void editorPeriodicPresetRescanOfUnchangedLibrary (benchmark::State& state)
 {
     auto& home = presetHome();
@@ -132,11 +133,17 @@ static void editorPeriodicPresetRescanOfUnchangedLibrary (benchmark::State& stat
     library.refresh (false);
     juce::ComboBox box;
 
+    showPresetSelectorContents (box, buildPresetSelectorContents (library.findEntries ("All", "All", false, ""), {}, "factory:0"));
+
     for (auto _ : state)
     {
-        library.refresh (false);
-        auto contents = buildPresetSelectorContents (library.findEntries ("All", "All", false, ""), {}, "factory:0");
-        showPresetSelectorContents (box, contents);
+        const auto listed = library.getListingGeneration();
+        library.refreshInBackground();
+        library.waitForBackgroundRescan (60000);
+
+        if (library.getListingGeneration() != listed)
+            showPresetSelectorContents (box, buildPresetSelectorContents (library.findEntries ("All", "All", false, ""), {}, "factory:0"));
+
         benchmark::DoNotOptimize (box.getNumItems());
     }
 

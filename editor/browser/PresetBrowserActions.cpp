@@ -136,11 +136,18 @@ void PresetBrowserActions::tick (int timerHz)
     if (refreshCountdown > 0 && --refreshCountdown == 0)
         refreshPresetSelector();
 
+    // The folder is looked at on the library's own thread; the list is rebuilt here only when the
+    // favourites changed, and by the library's notice when the scan found the folder changed. A
+    // library of thousands of presets otherwise held the window for a third of a second each time.
     if (++rescanCounter >= timerHz * 10)
     {
         rescanCounter = 0;
-        refreshPresetLibrary();
-        refreshPresetSelector();
+        auto& library = processor.getPresetLibrary();
+        const auto listed = library.getListingGeneration();
+        library.refreshInBackground();
+
+        if (library.getListingGeneration() != listed)
+            refreshPresetSelector();
     }
 }
 

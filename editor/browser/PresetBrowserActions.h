@@ -81,7 +81,7 @@ public:
     bool isPresetExperimentActive() const;
 
     // One editor timer tick at the given rate: the search's rebuild once typing paused and the rescan
-    // every ten seconds.
+    // every ten seconds, in the background (the list follows through the library's notice).
     void tick (int timerHz);
     // A shown tick: the level lock and the audition buttons follow the processor, and the list's
     // selection follows a sound that changed entry without the box (a host's program change, undo, a
