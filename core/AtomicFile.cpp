@@ -17,6 +17,25 @@ namespace vortisane
 namespace
 {
 std::atomic<DiskSyncObserver> diskSyncObserver { nullptr };
+std::atomic<FileRenameObserver> fileRenameObserver { nullptr };
+
+bool renameEntry (const juce::File& from, const juce::File& to)
+{
+    if (const auto observer = fileRenameObserver.load(); observer != nullptr && ! observer (from, to))
+    {
+        errno = EPERM;
+        return false;
+    }
+
+    return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+// True when something that is not a folder has this name (a link counts, whatever it leads to).
+bool existsAsNonFolderEntry (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISDIR (info.st_mode);
+}
 
 bool isRegularFile (const juce::File& file)
 {
@@ -42,6 +61,11 @@ void keepPermissionsOf (const juce::File& original, const juce::File& replacemen
 void setDiskSyncObserver (DiskSyncObserver observer) noexcept
 {
     diskSyncObserver.store (observer);
+}
+
+void setFileRenameObserver (FileRenameObserver observer) noexcept
+{
+    fileRenameObserver.store (observer);
 }
 
 bool syncToDisk (const juce::File& file, bool isFolder)
@@ -207,11 +231,36 @@ bool AtomicFileReplacement::publish() const
     if (! syncToDisk (temporary, false))
         return false;
 
-    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (renameEntry (temporary, target))
+    {
+        // The new name is only durable once the folder is. A failure here cannot undo the
+        // replacement, which readers already see, so it is not reported as one.
+        syncToDisk (target.getParentDirectory(), true);
+        return true;
+    }
+
+    // Some network shares refuse to rename onto an existing name (an SFTP server without the POSIX
+    // rename extension answers EPERM). There the old file steps aside under a temporary name of its
+    // own first, so that at every moment one whole version is on the share; it is dropped only once
+    // the new file holds the target's name, and takes that name back when the new file cannot.
+    const bool refusedReplacing = errno == EPERM || errno == EEXIST || errno == EACCES;
+
+    if (! refusedReplacing || ! existsAsNonFolderEntry (target))
         return false;
 
-    // The new name is only durable once the folder is. A failure here cannot undo the replacement,
-    // which readers already see, so it is not reported as one.
+    const auto previous = temporarySiblingOf (target);
+
+    if (! renameEntry (target, previous))
+        return false;
+
+    if (! renameEntry (temporary, target))
+    {
+        // Should even this fail (the share gone), the old content stays whole under the aside name.
+        renameEntry (previous, target);
+        return false;
+    }
+
+    ::unlink (previous.getFullPathName().toRawUTF8());
     syncToDisk (target.getParentDirectory(), true);
     return true;
 }

@@ -42,6 +42,13 @@ bool isTemporaryFileName (const juce::String& name);
 using DiskSyncObserver = bool (*) (const juce::File& fileOrFolder, bool isFolder);
 void setDiskSyncObserver (DiskSyncObserver observer) noexcept;
 
+// Sees every rename that publish() makes before it runs; returning false makes that rename fail with
+// EPERM, as a file server does that refuses to give an existing name to another file (an SFTP server
+// without the POSIX rename extension, reached through sshfs). For tests; nullptr (the default)
+// removes it. Set it while no other thread publishes.
+using FileRenameObserver = bool (*) (const juce::File& from, const juce::File& to);
+void setFileRenameObserver (FileRenameObserver observer) noexcept;
+
 // A file that is written under a unique name beside its target and then renamed over the target in
 // one step, so that readers of the target see either the old content or the complete new one, never
 // a half-written file. Because the temporary file lies in the target's folder, the final rename never
@@ -64,9 +71,12 @@ public:
 
     // Gives the temporary file the permissions of the file it replaces (a new target keeps those
     // the umask gives), makes it durable (fsync), renames it over the target and makes the rename
-    // durable (fsync of the folder). False (and the target untouched) when nothing was written, when
-    // something other than a plain file sits at the temporary path, when the data cannot be
-    // committed to the disk, or when the rename fails.
+    // durable (fsync of the folder). Where the file system refuses to rename onto an existing name
+    // (some network shares), the old file is first renamed aside to a temporary name of its own and
+    // removed only once the new one holds the target's name; it is put back when that fails. False
+    // (and the target untouched) when nothing was written, when something other than a plain file
+    // sits at the temporary path, when the data cannot be committed to the disk, or when the rename
+    // fails.
     bool publish() const;
 
 private:

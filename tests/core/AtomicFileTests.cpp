@@ -285,3 +285,84 @@ TEST (AtomicFile, AReplacedFileKeepsThePermissionsItHad)
         EXPECT_EQ (modeOf (target), 0640u);
     }
 }
+
+namespace
+{
+// Plays a file server that refuses some renames, as an SFTP server without the POSIX rename extension
+// (reached through sshfs) refuses every rename onto an existing name.
+struct RefusedRenames
+{
+    enum Rule
+    {
+        ontoExistingNames, // what such a server does
+        ontoExistingNamesAndTheNewFile, // the share goes away right after the old file stepped aside
+        all
+    };
+
+    static inline Rule rule = ontoExistingNames;
+    static inline int refused = 0;
+
+    static bool observe (const juce::File& from, const juce::File& to)
+    {
+        const bool refuse = rule == all || to.exists()
+                            || (rule == ontoExistingNamesAndTheNewFile && ! vortisane::isTemporaryFileName (to.getFileName())
+                                && vortisane::isTemporaryFileName (from.getFileName()) && from.loadFileAsString() == "new");
+        refused += refuse ? 1 : 0;
+        return ! refuse;
+    }
+
+    explicit RefusedRenames (Rule r)
+    {
+        rule = r;
+        refused = 0;
+        vortisane::setFileRenameObserver (&observe);
+    }
+
+    ~RefusedRenames() { vortisane::setFileRenameObserver (nullptr); }
+};
+} // namespace
+
+// On a share that refuses to rename onto an existing name a second save of the same project still
+// replaces it; when the new file cannot take the name after all, the old one keeps it, whole.
+TEST (AtomicFile, ReplacesTheTargetWhereTheFileSystemRefusesToRenameOntoAnExistingName)
+{
+    struct Case
+    {
+        RefusedRenames::Rule rule;
+        bool published;
+        const char* content;
+    };
+
+    for (const auto& c : { Case { RefusedRenames::ontoExistingNames, true, "new" },
+                           Case { RefusedRenames::ontoExistingNamesAndTheNewFile, false, "old" },
+                           Case { RefusedRenames::all, false, "old" } })
+    {
+        SCOPED_TRACE (static_cast<int> (c.rule));
+        ScratchFolder scratch;
+        const auto target = scratch.child ("Take.vortisaneproject");
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0640), 0);
+
+        const RefusedRenames refusing (c.rule);
+        EXPECT_EQ (vortisane::writeTextFileContentAtomically (target, "new"), c.published);
+        EXPECT_GT (RefusedRenames::refused, 0);
+        EXPECT_EQ (target.loadFileAsString(), c.content);
+        EXPECT_EQ (scratch.listing(), "Take.vortisaneproject"); // neither the new file nor the old one left aside
+
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, 0640u);
+    }
+
+    // A new target needs no rename onto an existing name.
+    {
+        ScratchFolder scratch;
+        const auto target = scratch.child ("New.vortisaneproject");
+        const RefusedRenames refusing (RefusedRenames::ontoExistingNames);
+        EXPECT_TRUE (vortisane::writeTextFileContentAtomically (target, "new"));
+        EXPECT_EQ (RefusedRenames::refused, 0);
+        EXPECT_EQ (target.loadFileAsString(), "new");
+    }
+}
