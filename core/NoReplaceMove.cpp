@@ -69,12 +69,15 @@ bool moveWithoutReplacing (const juce::File& from, const juce::File& to, const N
 
     ::close (claim);
 
-    if (::rename (source.toRawUTF8(), target.toRawUTF8()) != 0)
-    {
-        ::unlink (target.toRawUTF8());
-        return false;
-    }
+    if (calls.plainRename (source.toRawUTF8(), target.toRawUTF8()) == 0)
+        return true;
 
-    return true;
+    // Some network shares (an SFTP server without OpenSSH's extensions) refuse to rename onto any
+    // existing name, the claim included. On such a share a rename onto a free name is itself one that
+    // never replaces: should another file take the name once the claim is gone, the rename fails.
+    const bool refusesReplacing = errno == EPERM || errno == EEXIST;
+    ::unlink (target.toRawUTF8());
+
+    return refusesReplacing && calls.plainRename (source.toRawUTF8(), target.toRawUTF8()) == 0;
 }
 } // namespace vortisane
