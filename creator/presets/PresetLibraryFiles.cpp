@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/ContentHash.h"
+#include "core/FileTimes.h"
 #include "core/GuardedXml.h"
 #include "core/LiteralFileNames.h"
 #include "core/RegularFile.h"
@@ -244,7 +245,7 @@ std::vector<ListedPresetFile> listPresetFilesWithFacts (const juce::File& folder
         ListedPresetFile listed;
         listed.file = juce::File::createFileWithoutCheckingPath (parentPath + name);
         listed.size = (juce::int64) info.st_size;
-        listed.modifiedMilliseconds = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+        listed.modifiedMilliseconds = millisecondsSince1970 (info.st_mtim);
         found.push_back (std::move (listed));
     }
 
