@@ -85,7 +85,16 @@ std::unique_ptr<juce::AlertWindow> create (const Layout& layout)
     auto window = std::make_unique<juce::AlertWindow> (layout.title, layout.message, layout.icon, nullptr);
 
     for (const auto& field : layout.fields)
+    {
         window->addTextEditor (field.name, field.initialText, field.label);
+
+        // The user opens the dialog to type: the window's focus goes to its first field, with the
+        // whole text selected so that typing replaces it. JUCE numbers the buttons 1 in the focus
+        // order; a field numbered 1 as well comes before them because it lies above them, so the
+        // field is the one the window focuses when it opens and whenever it gets the focus back.
+        if (auto* editor = window->getTextEditor (field.name))
+            editor->setExplicitFocusOrder (1);
+    }
 
     window->addButton (layout.confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -40,7 +40,7 @@ juce::String refusal (const PresetIndexEntry* selected);
 Layout layoutFor (int action, const PresetIndexEntry& entry);
 
 // The window of the layout: its fields, the confirm button (result 1, Return) and "Cancel" (result 0,
-// Escape). Not yet shown.
+// Escape). Not yet shown; once shown with the keyboard focus, its first field has it, text selected.
 std::unique_ptr<juce::AlertWindow> create (const Layout& layout);
 
 // The "tags" text split at every comma, exactly as typed: no quoting, no trimming.

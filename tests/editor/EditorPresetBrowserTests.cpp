@@ -102,6 +102,43 @@ protected:
         pumpMessages (80);
     }
 
+    // The dialog's window gets the focus back when another test's window on the shared display took
+    // it, as a window manager gives it back to the window the user looks at. JUCE then focuses what
+    // had the focus in that window, or what the window's focus order puts first.
+    void refocusDialog()
+    {
+        auto* dialog = access().presetDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_NE (dialog->getPeer(), nullptr);
+
+        if (! dialog->hasKeyboardFocus (true))
+        {
+            dialog->getPeer()->handleFocusGain();
+            pumpMessages (10);
+        }
+    }
+
+    // Types into the open dialog through its window, one key press a character, wherever the window's
+    // focus is: nothing picks a field first.
+    void typeInDialog (const juce::String& text)
+    {
+        for (auto c : text)
+        {
+            auto* dialog = access().presetDialog();
+            ASSERT_NE (dialog, nullptr);
+            const juce::Component::SafePointer<juce::Component> focused (juce::Component::getCurrentlyFocusedComponent());
+            refocusDialog();
+
+            // A field given the focus back selects its whole text; the user types on at the end.
+            if (auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+                field != nullptr && focused.getComponent() != field)
+                field->setCaretPosition (field->getTotalNumChars());
+
+            dialog->getPeer()->handleKeyPress (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (c), juce::ModifierKeys(), c));
+            pumpMessages (5);
+        }
+    }
+
     void closeDialogs()
     {
         if (window != nullptr)
@@ -292,6 +329,60 @@ TEST_F (PresetBrowserWindow, RenameKeepsTheFavourite)
     EXPECT_FALSE (foo.exists());
     EXPECT_TRUE (folder.getChildFile ("Fizz.vortisane").existsAsFile());
     EXPECT_TRUE (itemTexts().contains ("* Fizz"));
+}
+
+TEST_F (PresetBrowserWindow, ADialogOpensReadyToTypeIntoItsFirstField)
+{
+    showUserPresets();
+    const auto updated = "USER PRESET LIBRARY UPDATED";
+
+    struct Case
+    {
+        const char* button;
+        const char* field; // the first field, which must hold the focus with its text selected
+        const char* initialText;
+        const char* typed;
+        int key;
+        const char* status;
+        const char* afterwards; // a preset file that exists afterwards, or nullptr
+    };
+    const Case cases[] = {
+        { "renameUserPreset", "name", "Foo", "Zed one", juce::KeyPress::escapeKey, "", "Foo" },
+        { "editUserPresetMetadata", "category", "Texture", "Drone", juce::KeyPress::returnKey, updated, "Foo" },
+        { "duplicateUserPreset", "name", "Foo Copy", "Zed one", juce::KeyPress::returnKey, updated, "Zed one" },
+        { "renameUserPreset", "name", "Foo", "Yew", juce::KeyPress::returnKey, updated, "Yew" },
+    };
+    for (const auto& c : cases)
+    {
+        pick ("Foo");
+        window->editor().setStatusMessage ({}, 0);
+        window->click (button (c.button));
+        pumpMessages (20);
+        refocusDialog();
+
+        auto* dialog = access().presetDialog();
+        ASSERT_NE (dialog, nullptr) << c.button;
+        auto* field = dialog->getTextEditor (c.field);
+        ASSERT_NE (field, nullptr) << c.button;
+        EXPECT_TRUE (field->hasKeyboardFocus (false)) << c.button;
+        EXPECT_EQ (field->getHighlightedText(), juce::String (c.initialText)) << c.button;
+
+        typeInDialog (c.typed);
+        EXPECT_EQ (field->getText(), juce::String (c.typed)) << c.button;
+        pressInDialog (c.key);
+
+        EXPECT_EQ (access().presetDialog(), nullptr) << c.button;
+        EXPECT_EQ (status(), juce::String (c.status)) << c.button;
+        EXPECT_TRUE (folder.getChildFile (juce::String (c.afterwards) + ".vortisane").existsAsFile()) << c.button;
+    }
+
+    // Escape left the name alone; the category typed straight away reached the file, and the renamed
+    // preset keeps it.
+    EXPECT_FALSE (foo.exists());
+    const auto yew = juce::parseXML (folder.getChildFile ("Yew.vortisane"));
+    ASSERT_NE (yew, nullptr);
+    EXPECT_EQ (yew->getStringAttribute ("presetCategory"), "Drone");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.vortisane").size(), 3);
 }
 
 TEST_F (PresetBrowserWindow, ANameOfTheLongestLengthIsKeptWhole)
