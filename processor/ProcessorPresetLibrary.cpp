@@ -116,7 +116,16 @@ bool VortisaneAudioProcessor::duplicateUserPreset (const juce::String& id, const
 
 bool VortisaneAudioProcessor::renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error)
 {
-    return workspace.getPresetLibrary().renameUserPreset (id, newName, error);
+    auto& library = workspace.getPresetLibrary();
+    const auto* entry = library.findEntry (id);
+    const auto oldFile = entry != nullptr ? entry->file : juce::File();
+
+    if (! library.renameUserPreset (id, newName, error))
+        return false;
+
+    auto root = parameters.state;
+    vortisane::followRenamedRecentPreset (root, oldFile, library.userPresetFileFor (newName));
+    return true;
 }
 
 std::vector<PresetIndexEntry> VortisaneAudioProcessor::findEntries (const juce::String& filterText, const juce::String& tagText,

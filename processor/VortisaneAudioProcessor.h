@@ -392,6 +392,7 @@ public:
     bool editUserPresetMetadata (const juce::String& id, const juce::String& category, const juce::StringArray& tags, juce::String& error);
     bool moveUserPresetToTrash (const juce::String& id, juce::String& error);
     bool duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
+    // The recent-preset list follows the renamed file, so the sound loaded from it keeps naming it.
     bool renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
     std::vector<PresetIndexEntry> findEntries (const juce::String& filterText, const juce::String& tagText, bool favouritesOnly,
                                                const juce::String& searchText) const;

@@ -145,9 +145,9 @@ public:
     bool moveUserPresetToTrash (const juce::String& id, juce::String& error);
     bool duplicateUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
     bool renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error);
-
-    // The file name a rename or a duplicate makes of a typed name.
+    // The file name a rename or a duplicate makes of a typed name, and that file in the presets folder.
     static juce::String userPresetFileName (const juce::String& typedName);
+    juce::File userPresetFileFor (const juce::String& typedName) const;
 
 private:
     bool adoptSharedScan();

@@ -144,7 +144,7 @@ bool PresetLibrary::duplicateUserPreset (const juce::String& id, const juce::Str
         return false;
     }
 
-    const auto target = vortisane::childFileNamed (presetsFolder, legalName + vortisane::presetFileExtension);
+    const auto target = userPresetFileFor (newName);
 
     // A name that differs from another preset's only in letter case is taken too: both files would
     // share one id, and one of them could no longer be reached.
@@ -188,6 +188,11 @@ bool PresetLibrary::duplicateUserPreset (const juce::String& id, const juce::Str
     return true;
 }
 
+juce::File PresetLibrary::userPresetFileFor (const juce::String& typedName) const
+{
+    return vortisane::childFileNamed (presetsFolder, userPresetFileName (typedName));
+}
+
 bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String& newName, juce::String& error)
 {
     error.clear();
@@ -207,7 +212,7 @@ bool PresetLibrary::renameUserPreset (const juce::String& id, const juce::String
     }
 
     const auto oldFile = entry->file;
-    const auto target = vortisane::childFileNamed (presetsFolder, legalName + vortisane::presetFileExtension);
+    const auto target = userPresetFileFor (newName);
 
     // "The same file" is the file system's own answer (case-sensitive here): a preset whose name
     // differs from the old one only in letter case is another preset and must not be overwritten.

@@ -3,6 +3,7 @@
 #include "core/GuardedJson.h"
 #include "creator/presets/FactoryBank.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vortisane
@@ -153,5 +154,35 @@ void recordRecentPreset (juce::ValueTree& stateRoot, int program, const juce::St
     }
 
     stateRoot.setProperty (historyProperty, toStrictJson (juce::var (items), true), nullptr);
+}
+
+bool followRenamedRecentPreset (juce::ValueTree& stateRoot, const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || to == juce::File())
+        return false;
+
+    const auto entries = readRecentPresets (stateRoot);
+    const auto mentions = [] (const PresetIndexEntry& e, const juce::File& file) { return e.factoryIndex < 0 && e.file == file; };
+
+    if (std::none_of (entries.begin(), entries.end(), [&] (const auto& e) { return mentions (e, from); }))
+        return false;
+
+    juce::Array<juce::var> items;
+    bool listed = false;
+
+    for (const auto& e : entries)
+    {
+        const bool renamed = mentions (e, from) || mentions (e, to);
+
+        if (renamed && ! listed)
+            appendItem (items, -1, to.getFullPathName(), nameFromPath (to.getFullPathName()));
+        else if (! renamed)
+            appendItem (items, e.factoryIndex, e.file.getFullPathName(), e.name);
+
+        listed = listed || renamed;
+    }
+
+    stateRoot.setProperty (historyProperty, toStrictJson (juce::var (items), true), nullptr);
+    return true;
 }
 } // namespace vortisane

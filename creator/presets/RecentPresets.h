@@ -20,6 +20,11 @@ inline constexpr int maximumRecentPresets = 10;
 // its older mention and keeps at most ten. Set without an undo manager.
 void recordRecentPreset (juce::ValueTree& stateRoot, int program, const juce::String& path);
 
+// Points the list's mentions of the user preset file from at the file to, named after it, keeping
+// their places; a later mention of to is dropped. False, with the list untouched, when nothing
+// mentions from. Set without an undo manager.
+bool followRenamedRecentPreset (juce::ValueTree& stateRoot, const juce::File& from, const juce::File& to);
+
 // The state's list as it stands, void when the state has none.
 juce::var recentPresetHistoryOf (const juce::ValueTree& stateRoot);
 

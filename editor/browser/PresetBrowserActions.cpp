@@ -305,7 +305,7 @@ void PresetBrowserActions::finishUserPresetAction (int action, const juce::Strin
     }
 
     juce::String error;
-    const auto ok = UserPresetDialog::apply (processor.getPresetLibrary(), action, id, *c.dialog, error);
+    const auto ok = UserPresetDialog::apply (processor, action, id, *c.dialog, error);
     c.dialog.reset();
     refreshPresetSelector();
     // A change that was made with a part left undone (a favourite not saved) says so.

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "creator/presets/PresetLibrary.h"
+#include "processor/VortisaneAudioProcessor.h"
 
 namespace UserPresetDialog
 {
@@ -108,7 +109,7 @@ juce::StringArray splitTags (const juce::String& text)
     return tags;
 }
 
-bool apply (PresetLibrary& library, int action, const juce::String& id, juce::AlertWindow& dialog, juce::String& error)
+bool apply (VortisaneAudioProcessor& processor, int action, const juce::String& id, juce::AlertWindow& dialog, juce::String& error)
 {
     error.clear();
 
@@ -116,14 +117,14 @@ bool apply (PresetLibrary& library, int action, const juce::String& id, juce::Al
     {
         case rename:
             return nameFits (dialog.getTextEditorContents ("name"), error)
-                   && library.renameUserPreset (id, dialog.getTextEditorContents ("name"), error);
+                   && processor.renameUserPreset (id, dialog.getTextEditorContents ("name"), error);
         case duplicate:
             return nameFits (dialog.getTextEditorContents ("name"), error)
-                   && library.duplicateUserPreset (id, dialog.getTextEditorContents ("name"), error);
+                   && processor.duplicateUserPreset (id, dialog.getTextEditorContents ("name"), error);
         case editMetadata:
-            return library.editUserPresetMetadata (id, dialog.getTextEditorContents ("category"),
-                                                   splitTags (dialog.getTextEditorContents ("tags")), error);
-        case moveToTrash: return library.moveUserPresetToTrash (id, error);
+            return processor.editUserPresetMetadata (id, dialog.getTextEditorContents ("category"),
+                                                     splitTags (dialog.getTextEditorContents ("tags")), error);
+        case moveToTrash: return processor.moveUserPresetToTrash (id, error);
         default: break;
     }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class PresetLibrary;
+class VortisaneAudioProcessor;
 
 // The four dialogs that rename, duplicate, re-tag or move a user preset to the Trash: what each one
 // asks, and what its confirmation does to the library. The dialogs are asynchronous; the editor owns
@@ -46,7 +46,8 @@ std::unique_ptr<juce::AlertWindow> create (const Layout& layout);
 // The "tags" text split at every comma, exactly as typed: no quoting, no trimming.
 juce::StringArray splitTags (const juce::String& text);
 
-// Runs the confirmed action on the entry with this id, with the texts the dialog's fields hold now.
+// Runs the confirmed action on the entry with this id, with the texts the dialog's fields hold now,
+// through the processor's library (a rename also moves the processor's recent-preset list along).
 // False with the library's sentence in error when the library refused; nothing is changed then.
-bool apply (PresetLibrary& library, int action, const juce::String& id, juce::AlertWindow& dialog, juce::String& error);
+bool apply (VortisaneAudioProcessor& processor, int action, const juce::String& id, juce::AlertWindow& dialog, juce::String& error);
 } // namespace UserPresetDialog

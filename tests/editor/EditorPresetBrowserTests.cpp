@@ -331,6 +331,37 @@ TEST_F (PresetBrowserWindow, RenameKeepsTheFavourite)
     EXPECT_TRUE (itemTexts().contains ("* Fizz"));
 }
 
+TEST_F (PresetBrowserWindow, RenamingThePresetThatPlaysKeepsItNamedInTheBoxAndTheRecentList)
+{
+    showUserPresets();
+    pick ("Foo");
+    ASSERT_EQ (box ("presetBrowser").getText(), "* Foo");
+
+    window->click (button ("renameUserPreset"));
+    ASSERT_NE (access().presetDialog(), nullptr);
+    access().presetDialog()->getTextEditor ("name")->setText ("Fizz");
+    pressInDialog (juce::KeyPress::returnKey);
+    ASSERT_EQ (status(), "USER PRESET LIBRARY UPDATED");
+
+    // The sound is still the preset's, now under its new name: the box names it and its buttons
+    // stay usable, also after the timer has looked again.
+    for (int ticks : { 0, 1 })
+    {
+        window->tick (ticks);
+        EXPECT_EQ (box ("presetBrowser").getText(), juce::String ("* Fizz")) << ticks;
+        EXPECT_TRUE (button ("editUserPresetMetadata").isEnabled()) << ticks;
+    }
+
+    // RECENT PRESETS offers the renamed file, not the old name that no longer loads.
+    const auto recent = processor->getRecentPresets();
+    ASSERT_FALSE (recent.empty());
+    EXPECT_EQ (recent[0].name, juce::String ("Fizz"));
+    EXPECT_EQ (recent[0].file, folder.getChildFile ("Fizz.vortisane"));
+    EXPECT_TRUE (recent[0].valid);
+    for (const auto& e : recent)
+        EXPECT_NE (e.name, "Foo");
+}
+
 TEST_F (PresetBrowserWindow, ADialogOpensReadyToTypeIntoItsFirstField)
 {
     showUserPresets();

@@ -209,3 +209,63 @@ TEST (RecentPresets, NamesOfAnyUnicodeTextComeBackUnchanged)
     const auto reread = juce::ValueTree::fromXml (state.toXmlString());
     EXPECT_EQ (describe (vortisane::readRecentPresets (reread)), describe (list));
 }
+
+TEST (RecentPresets, ARenamedPresetFileKeepsItsPlaceUnderItsNewName)
+{
+    ScratchFolder scratch;
+    const auto warm = scratch.child ("Warm.vortisane"), cold = scratch.child ("Cold.vortisane"), deep = scratch.child ("Deep.vortisane");
+    ASSERT_TRUE (deep.replaceWithText ("x"));
+    ASSERT_TRUE (cold.replaceWithText ("x"));
+
+    struct Case
+    {
+        const char* listed; // newest first: w Warm, c Cold, d Deep, a digit the factory program
+        juce::File from, to;
+        bool followed;
+        const char* afterwards;
+    };
+    const Case cases[] {
+        // Warm was renamed to Deep: its mention points at Deep, in the same place.
+        { "4wc", warm, deep, true, "4:Microdrum shredder|-1:Deep|-1:Cold" },
+        { "w4", warm, deep, true, "-1:Deep|4:Microdrum shredder" },
+        // An older mention of the new name (a preset of that name deleted before) is not kept twice.
+        { "wcd", warm, deep, true, "-1:Deep|-1:Cold" },
+        { "dcw", warm, deep, true, "-1:Deep|-1:Cold" },
+        // Nothing mentions the renamed file: the list stays as it is.
+        { "c4", warm, deep, false, "-1:Cold|4:Microdrum shredder" },
+        { "w", warm, {}, false, "-1:Warm!" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.listed);
+        auto state = stateWithHistory ({});
+        const juce::String listed (c.listed);
+
+        for (int i = listed.length(); --i >= 0;)
+        {
+            const auto letter = listed[i];
+            if (letter >= '0' && letter <= '9')
+                vortisane::recordRecentPreset (state, letter - '0', {});
+            else
+                vortisane::recordRecentPreset (state, -1, (letter == 'w' ? warm : letter == 'c' ? cold : deep).getFullPathName());
+        }
+
+        const auto before = state["recentPresetHistory"].toString();
+        EXPECT_EQ (vortisane::followRenamedRecentPreset (state, c.from, c.to), c.followed);
+        EXPECT_EQ (describe (vortisane::readRecentPresets (state)), c.afterwards);
+
+        if (! c.followed)
+        {
+            EXPECT_EQ (state["recentPresetHistory"].toString(), before);
+        }
+
+        for (const auto& e : vortisane::readRecentPresets (state))
+        {
+            if (e.name == "Deep")
+            {
+                EXPECT_EQ (e.file, deep);
+            }
+        }
+    }
+}
