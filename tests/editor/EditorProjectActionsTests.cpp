@@ -1,4 +1,5 @@
 #include "core/LiteralFileNames.h"
+#include "creator/presets/PresetLibraryFiles.h"
 #include "editor/project/ProjectFileNames.h"
 #include "processor/VortisaneAudioProcessor.h"
 #include "tests/editor/support/EditorWindow.h"
@@ -266,6 +267,123 @@ TEST (EditorProjectActions, ATypedNameThatStartsWithATildeIsSavedInTheFolderShow
     EXPECT_EQ (access.statusMessage(), "PROJECT SAVED / SOURCE REFERENCED / STATE VERSIONED");
     EXPECT_TRUE (vortisane::childFileNamed (folder, "~take.vortisaneproject").existsAsFile());
     closeBoxes();
+}
+
+// The save dialogs open ready for the name: its field has the keyboard focus with the proposed name
+// selected, so the name typed straight away replaces it. The focus used to stay with the dialog
+// window itself, and typed keys reached nothing.
+TEST (EditorProjectActions, ASaveDialogTakesTheNameTypedStraightAway)
+{
+    auto processor = makePreparedProcessor (true);
+    EditorWindow window (*processor);
+    auto access = window.access();
+
+    const auto folder = home().getChildFile ("typed");
+    ASSERT_TRUE (folder.createDirectory());
+    access.editorSettings().rememberFolder ("projectDirectory", folder);
+
+    struct Case
+    {
+        bool project;
+        const char* proposed;
+        const char* written;
+    };
+    const Case cases[] {
+        { true, "Vortisane Project.vortisaneproject", "Mix two.vortisaneproject" },
+        { false, "", "Mix two.vortisane" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.written);
+
+        if (c.project)
+            access.projectActions().chooseProjectFile (true);
+        else
+            access.projectActions().choosePresetFile (true);
+
+        pumpMessages (100);
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_NE (dialog->getPeer(), nullptr);
+        auto* fileName = findShowingTextEditor (*dialog);
+        ASSERT_NE (fileName, nullptr);
+
+        // Another test's window on the shared display may have taken the focus: the dialog's window
+        // gets it back as a window manager gives it back, and JUCE puts it where the window's focus
+        // order says.
+        if (! dialog->hasKeyboardFocus (true))
+        {
+            dialog->getPeer()->handleFocusGain();
+            pumpMessages (10);
+        }
+
+        EXPECT_TRUE (fileName->hasKeyboardFocus (false));
+        EXPECT_EQ (fileName->getHighlightedText(), juce::String (c.proposed));
+
+        for (auto ch : juce::String ("Mix two"))
+        {
+            dialog->getPeer()->handleKeyPress (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (ch), juce::ModifierKeys(), ch));
+            pumpMessages (5);
+        }
+
+        EXPECT_EQ (fileName->getText(), juce::String ("Mix two"));
+
+        // The dialog's New Folder prompt takes its name the same way.
+        if (c.project)
+        {
+            ASSERT_TRUE (clickButtonInWindow (*dialog, "New Folder"));
+            auto* namePrompt = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            ASSERT_NE (namePrompt, nullptr);
+            ASSERT_NE (namePrompt->getPeer(), nullptr);
+
+            if (! namePrompt->hasKeyboardFocus (true))
+            {
+                namePrompt->getPeer()->handleFocusGain();
+                pumpMessages (10);
+            }
+
+            for (auto ch : juce::String ("Stems"))
+            {
+                namePrompt->getPeer()->handleKeyPress (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase (ch), juce::ModifierKeys(), ch));
+                pumpMessages (5);
+            }
+
+            EXPECT_EQ (namePrompt->getTextEditorContents ("Folder Name"), juce::String ("Stems"));
+            ASSERT_TRUE (clickButtonInWindow (*namePrompt, "Create Folder"));
+
+            for (int i = 0; i < 100 && juce::Component::getCurrentlyModalComponent() != dialog; ++i)
+                pumpMessages (10);
+
+            EXPECT_TRUE (folder.getChildFile ("Stems").isDirectory());
+            ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), dialog);
+            EXPECT_EQ (fileName->getText(), juce::String ("Mix two"));
+        }
+
+        ASSERT_TRUE (clickButtonInWindow (*dialog, "Save"));
+        pumpMessages (100);
+        // A preset is saved among the user presets, whatever folder was remembered.
+        const auto written = vortisane::childFileNamed (c.project ? folder : vortisane::presetsFolder(), c.written);
+        EXPECT_TRUE (written.existsAsFile());
+        written.deleteFile();
+        closeBoxes();
+    }
+
+    // Escape, the Cancel button's shortcut, still cancels with the focus in the name field.
+    access.projectActions().chooseProjectFile (true);
+    pumpMessages (100);
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (dialog, nullptr);
+    auto* fileName = findShowingTextEditor (*dialog);
+    ASSERT_NE (fileName, nullptr);
+    ASSERT_TRUE (window.focus (*fileName));
+    const juce::Component::SafePointer<juce::Component> shown (dialog);
+    dialog->getPeer()->handleKeyPress (juce::KeyPress ('Z', juce::ModifierKeys(), 'z'));
+    dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages (100);
+    EXPECT_NE (juce::Component::getCurrentlyModalComponent(), dialog);
+    EXPECT_TRUE (shown == nullptr || ! shown->isShowing());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 0);
 }
 
 // A dismissed dialog (an empty result) does nothing, not even remember a folder; the recent-projects
