@@ -82,8 +82,8 @@ PresetLibrary::~PresetLibrary()
 {
     // The scan no longer tells this library; a scan nobody else waits for is cancelled and its
     // thread waited for (bounded) when the last holder lets go.
-    dropFirstScan();
-    dropBackgroundRescan();
+    dropScan (firstScan);
+    dropScan (backgroundRescan);
     scanNotice.cancelPendingUpdate();
 }
 
@@ -168,7 +168,7 @@ bool PresetLibrary::adoptFirstScan()
         return false;
 
     const auto found = firstScan->getResult();
-    dropFirstScan();
+    dropScan (firstScan);
 
     // Only a cancelled scan has no result, and nothing cancels a scan this library still holds;
     // should it happen all the same, the library scans for itself.
@@ -181,13 +181,13 @@ bool PresetLibrary::adoptFirstScan()
     return true;
 }
 
-void PresetLibrary::dropFirstScan()
+void PresetLibrary::dropScan (std::shared_ptr<PresetScanJob>& scan)
 {
-    if (firstScan == nullptr)
+    if (scan == nullptr)
         return;
 
-    firstScan->removeWaiter (&scanNotice);
-    firstScan.reset();
+    scan->removeWaiter (&scanNotice);
+    scan.reset();
 }
 
 bool PresetLibrary::waitForFirstScan (int timeoutMilliseconds)
@@ -299,7 +299,7 @@ bool PresetLibrary::adoptBackgroundRescan()
         return false;
 
     const auto job = backgroundRescan;
-    dropBackgroundRescan();
+    dropScan (backgroundRescan);
 
     // Only a cancelled scan has no result, and nothing cancels a scan this library still holds.
     const auto found = job->getResult();
@@ -332,19 +332,10 @@ bool PresetLibrary::adoptBackgroundRescan()
     return true;
 }
 
-void PresetLibrary::dropBackgroundRescan()
-{
-    if (backgroundRescan == nullptr)
-        return;
-
-    backgroundRescan->removeWaiter (&scanNotice);
-    backgroundRescan.reset();
-}
-
 void PresetLibrary::rescan (bool useIndex, const juce::Array<juce::File>& reread)
 {
     // A rescan in the background has not seen what this one will: its result is let go.
-    dropBackgroundRescan();
+    dropScan (backgroundRescan);
 
     // A rescan that must see files just written cannot be answered by a scan that may have passed
     // them already: it scans now, as a full rebuild does.
@@ -373,7 +364,7 @@ void PresetLibrary::rescan (bool useIndex, const juce::Array<juce::File>& reread
         if (! adoptFirstScan() && answeredByFirstScan)
             return;
 
-        dropFirstScan();
+        dropScan (firstScan);
     }
 
     const auto folderHeld = holdPresetFolder (presetsFolder);

@@ -160,7 +160,6 @@ private:
     bool indexHoldsEntries() const;
     // Takes the background rescan's result once it has finished; true when it did.
     bool adoptBackgroundRescan();
-    void dropBackgroundRescan();
     // Replaces the user entries by scanned ones (favourite flags clear), marking this library's favourites.
     void listUserEntries (const std::vector<PresetIndexEntry>& users);
     // Starts the background first scan that the constructor asked for, if it has not started yet.
@@ -168,7 +167,8 @@ private:
     bool startFirstScan();
     // Takes the background scan's result once it has finished; true when it did.
     bool adoptFirstScan();
-    void dropFirstScan();
+    // Lets a scan go: it no longer tells this library, and one nobody else holds is cancelled.
+    void dropScan (std::shared_ptr<PresetScanJob>& scan);
     void scanNoticeArrived();
     struct FavouriteChange
     {

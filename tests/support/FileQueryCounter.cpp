@@ -1,4 +1,5 @@
 #include "tests/support/FileQueryCounter.h"
+#include "tests/support/NextSymbol.h"
 
 // No system header that declares the replaced functions is included here: with large-file names
 // they would be renamed, and the replacements must carry the C library's own names.
@@ -8,6 +9,8 @@
 #include <dlfcn.h>
 
 #if VORTISANE_COUNTING_AVAILABLE
+
+using vortisane::testing::nextSymbol;
 
 namespace
 {
@@ -58,20 +61,6 @@ inline void noteOpen (const char* path) noexcept
 {
     if (countingThisThread && namesPresetFile (path))
         ++opensThisThread;
-}
-
-template <typename Function>
-Function nextSymbol (std::atomic<Function>& slot, const char* name) noexcept
-{
-    auto function = slot.load (std::memory_order_acquire);
-
-    if (function == nullptr)
-    {
-        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-        slot.store (function, std::memory_order_release);
-    }
-
-    return function;
 }
 
 unsigned int modeArgument (int flags, va_list arguments) noexcept

@@ -1,4 +1,5 @@
 #include "tests/support/HeapAndLockCounter.h"
+#include "tests/support/NextSymbol.h"
 
 #include "tests/support/AllocationRefusal.h"
 
@@ -22,6 +23,8 @@ extern "C"
     void* __libc_valloc (size_t);
     void* __libc_pvalloc (size_t);
 }
+
+using vortisane::testing::nextSymbol;
 
 namespace
 {
@@ -65,21 +68,6 @@ inline void recordCaller (void* caller, bool isHeap) noexcept
         errno = ENOMEM;                                                                                                                    \
         return failure;                                                                                                                    \
     }
-
-// Looked up on first use; no function-local static, whose guard could itself take a lock.
-template <typename Function>
-Function nextSymbol (std::atomic<Function>& slot, const char* name) noexcept
-{
-    auto function = slot.load (std::memory_order_acquire);
-
-    if (function == nullptr)
-    {
-        function = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-        slot.store (function, std::memory_order_release);
-    }
-
-    return function;
-}
 
 // The name whose threads count from their naming on; written by the test before such threads start.
 std::atomic<bool> countingNamedThreads { false };
